@@ -1,0 +1,40 @@
+# Shared set-up for scripts/run and scripts/test: Debian packages, configure, build.
+set -euo pipefail
+
+BL_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+
+BL_PACKAGES=(
+  cmake ninja-build g++ pkg-config ccache
+  qt6-base-dev qt6-base-dev-tools qt6-l10n-tools qt6-tools-dev qt6-tools-dev-tools
+  qt6-svg-dev qt6-image-formats-plugins qt6-httpserver-dev qt6-websockets-dev libgl-dev
+  libfreeimage-dev liblcms2-dev libzip-dev zlib1g-dev qtkeychain-qt6-dev
+  libimage-exiftool-perl fonts-freefont-ttf
+  libbenchmark-dev
+  gnome-keyring dbus-x11 xvfb xauth
+)
+
+bl_ensure_packages() {
+  local missing=() p
+  for p in "${BL_PACKAGES[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  if [ "$(id -u)" -eq 0 ]; then
+    echo "Installing: ${missing[*]}"
+    export DEBIAN_FRONTEND=noninteractive
+    apt-get update -qq
+    apt-get install -y -qq --no-install-recommends "${missing[@]}"
+  else
+    echo "Missing Debian packages. Install them with:"
+    echo "  sudo apt-get install ${missing[*]}"
+    exit 1
+  fi
+}
+
+# bl_build <build-dir> <build-type> [extra cmake args...]
+bl_build() {
+  local dir="$1" type="$2"
+  shift 2
+  cmake -S "$BL_ROOT" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE="$type" "$@" >/dev/null
+  cmake --build "$dir" --parallel "$(nproc)"
+}
