@@ -1,0 +1,27 @@
+#pragma once
+
+#include "exif_tag_map.h"
+
+#include <QString>
+
+#include <functional>
+
+namespace vel {
+
+// The image loader and saver reach the ExifTool bridge (which links the
+// toolkit, not the other way round) through these functions. The bridge
+// installs them; until it does, reads give an empty map and writes fail.
+struct metadata_bridge
+{
+    std::function<exif_tag_map(const QString& path, bool group_prefixes, bool log_tags)> read_tags;
+    std::function<bool(const QString& path, const exif_tag_map& tags)> write_tags;
+    std::function<exif_tag_map(const exif_tag_map& tags, bool keep_file_names)> remove_nonwriteable_tags;
+};
+
+void set_metadata_bridge(metadata_bridge bridge);
+
+exif_tag_map metadata_read_tags(const QString& path, bool group_prefixes = false, bool log_tags = false);
+bool metadata_write_tags(const QString& path, const exif_tag_map& tags);
+exif_tag_map metadata_remove_nonwriteable_tags(const exif_tag_map& tags, bool keep_file_names);
+
+} // namespace vel
