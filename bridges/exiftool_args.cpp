@@ -8,10 +8,22 @@
 namespace vel::exiftool_args {
 
 namespace {
-bool refuse(const char* what, const QString& text)
+// Control characters shown as escapes, so the refused text can't forge log lines.
+QString printable(const QString& text)
 {
-    qCWarning(lc_exiftool, "Refusing exiftool task: unsafe %s '%s'.", what, qUtf8Printable(text.toHtmlEscaped()));
-    return false;
+    QString shown;
+    for (const QChar c : text) {
+        if (c.category() == QChar::Other_Control)
+            shown += QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QLatin1Char('0'));
+        else
+            shown += c;
+    }
+    return shown;
+}
+
+void refuse(const char* what, const QString& text)
+{
+    qCWarning(lc_exiftool, "Refusing exiftool task: unsafe %s '%s'.", what, qUtf8Printable(printable(text)));
 }
 
 QString line(const QString& text)
