@@ -79,7 +79,9 @@ bool exif_response::await(int ms)
 
 void exif_response::await_async(int ms)
 {
-    if (timer)
+    // A thread without an event dispatcher can't run timers; await's own
+    // deadline ends its wait.
+    if (timer || !QAbstractEventDispatcher::instance(QThread::currentThread()))
         return;
     timer = new QTimer(this);
     timer->setTimerType(Qt::PreciseTimer);

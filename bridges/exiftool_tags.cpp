@@ -24,7 +24,7 @@ std::optional<QByteArray> run_task(const QString& path, const char* operation, c
     else
         qCWarning(lc_exiftool, "%s: %s task for '%s' failed: %s.", __func__, operation, qUtf8Printable(path),
                   qUtf8Printable(response->error_string()));
-    response->deleteLater();
+    delete response; // the worker reaches it only through its shared state
     return output;
 }
 
@@ -131,7 +131,7 @@ bool exiftool::write_tags(const QString& path, const exif_tag_map& tags)
         return false;
     const bool answered = response->await(task_time_limit_ms);
     const QString output = QString::fromUtf8(response->get_data());
-    response->deleteLater();
+    delete response;
     if (!answered) {
         qCWarning(lc_exiftool, "%s: No answer writing '%s'.", __func__, qUtf8Printable(path));
         return false;
