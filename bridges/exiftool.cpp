@@ -107,6 +107,10 @@ void exiftool::shutdown(bool later)
     QMutexLocker lock(&b.mutex);
     if (!b.thread)
         return;
+    if (QThread::currentThread() == b.thread) {
+        qCCritical(lc_exiftool, "%s: Called from the worker thread; not stopping.", __func__);
+        return;
+    }
     bool stopped = false;
     if (!QMetaObject::invokeMethod(b.worker, "shutdown", Qt::BlockingQueuedConnection, Q_RETURN_ARG(bool, stopped)))
         qCWarning(lc_exiftool, "Failed to call shutdown method on exiftool worker");

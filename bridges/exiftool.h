@@ -29,7 +29,7 @@ public:
     static QString default_program();
 
     // Queues one task; the caller waits on the response and releases it
-    // (deferred deletion) when the wait is over.
+    // (delete or deferred deletion) when the wait is over.
     static exif_response* start_task(const QString& path, const QString& operation, const QByteArray& data);
 
     // Ends the child process and the worker thread; later asks for deferred

@@ -78,7 +78,7 @@ private slots:
         const ino_t before = inode_of(jpeg);
         // The prompt's JSON holds "=" and "%1", which must reach the file as they are.
         const QString json = QStringLiteral(R"({"prompt":"a=b %1 c","model":"m"})");
-        const exif_tag_map tags{{QStringLiteral("XMP-dc:Description"), json},
+        const exif_tag_map tags{{QStringLiteral("Description"), json},
                                 {QStringLiteral("Rating"), QStringLiteral("4")},
                                 {QStringLiteral("Orientation#"), QStringLiteral("3")}};
         QVERIFY(exiftool::write_tags(jpeg, tags));
