@@ -26,6 +26,14 @@ void refuse(const char* what, const QString& text)
     qCWarning(lc_exiftool, "Refusing exiftool task: unsafe %s '%s'.", what, qUtf8Printable(printable(text)));
 }
 
+bool accepted_name(const QString& name)
+{
+    if (valid_tag_name(name))
+        return true;
+    refuse("tag name", name);
+    return false;
+}
+
 QString line(const QString& text)
 {
     return text + QLatin1Char('\n');
@@ -77,10 +85,8 @@ std::optional<QByteArray> read_specific(const QString& path, const QStringList& 
         return std::nullopt;
     QString text;
     for (const QString& name : names) {
-        if (!valid_tag_name(name)) {
-            refuse("tag name", name);
+        if (!accepted_name(name))
             return std::nullopt;
-        }
         // A bare request line could spell one of the tool's options ("-o",
         // "-execute"); the group "All" matches every group and no option.
         text += line(name.contains(QLatin1Char(':')) ? QLatin1Char('-') + name : QStringLiteral("-All:") + name);
@@ -97,10 +103,8 @@ std::optional<QByteArray> write(const QString& path, const exif_tag_map& tags)
     QString text = line(QString()) + line(*file) + line(QStringLiteral("-overwrite_original_in_place")) +
                    line(QStringLiteral("-m"));
     for (auto it = tags.cbegin(); it != tags.cend(); ++it) {
-        if (!valid_tag_name(it.key())) {
-            refuse("tag name", it.key());
+        if (!accepted_name(it.key()))
             return std::nullopt;
-        }
         if (!safe_text(it.value())) {
             refuse("value of", it.key());
             return std::nullopt;

@@ -40,7 +40,8 @@ private slots:
 
     void init()
     {
-        jpeg = exif_fixture::make_jpeg(dir.path(), QStringLiteral("photo.jpg"));
+        // Space and non-ASCII letters: the path travels as UTF-8 on its own line.
+        jpeg = exif_fixture::make_jpeg(dir.path(), QStringLiteral("phötö 1.jpg"));
         QVERIFY(!jpeg.isEmpty());
     }
 
@@ -59,7 +60,7 @@ private slots:
         QCOMPARE(tags.value(QStringLiteral("ColorSpace")), QStringLiteral("sRGB"));
         QVERIFY(tags.value(QStringLiteral("InteropIndex")).startsWith(QStringLiteral("R98")));
         QCOMPARE(tags.value(QStringLiteral("Description")), QStringLiteral("padded"));
-        QCOMPARE(tags.value(QStringLiteral("FileName")), QStringLiteral("photo.jpg"));
+        QCOMPARE(tags.value(QStringLiteral("FileName")), QStringLiteral("phötö 1.jpg"));
         for (const QString& name : tags.keys())
             QVERIFY2(!name.contains(QLatin1Char(':')) && name == name.trimmed(), qPrintable(name));
 
@@ -83,7 +84,7 @@ private slots:
                                 {QStringLiteral("Orientation#"), QStringLiteral("3")}};
         QVERIFY(exiftool::write_tags(jpeg, tags));
         QCOMPARE(inode_of(jpeg), before);
-        QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("photo.jpg")});
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("phötö 1.jpg")});
 
         const exif_tag_map all = exiftool::read_tags(jpeg);
         QCOMPARE(all.value(QStringLiteral("Description")), json);
@@ -121,7 +122,7 @@ private slots:
         QTest::newRow("name with LF") << QString() << QStringLiteral("Rating\n-o") << QStringLiteral("1");
         QTest::newRow("name copying a file") << QString() << QStringLiteral("Description<") << QStringLiteral("x");
         QTest::newRow("empty name") << QString() << QString() << QStringLiteral("x");
-        QTest::newRow("path with LF") << QStringLiteral("photo.jpg\n-o\nEVIL") << QStringLiteral("Rating")
+        QTest::newRow("path with LF") << QStringLiteral("phötö 1.jpg\n-o\nEVIL") << QStringLiteral("Rating")
                                       << QStringLiteral("1");
         QTest::newRow("empty path") << QStringLiteral("<empty>") << QStringLiteral("Rating") << QStringLiteral("1");
     }
@@ -156,7 +157,7 @@ private slots:
         const exif_tag_map tags = exiftool::read_specific_tags(
             jpeg, {QStringLiteral("o"), QStringLiteral("execute"), QStringLiteral("Description")});
         QCOMPARE(tags, (exif_tag_map{{QStringLiteral("Description"), QStringLiteral("kept")}}));
-        QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("photo.jpg")});
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("phötö 1.jpg")});
     }
 
     void output_lines_parse_data()
