@@ -29,6 +29,11 @@ QList<QByteArray> counting_network_manager::sent_verbs() const
     return verbs;
 }
 
+QList<QNetworkAccessManager::Operation> counting_network_manager::sent_operations() const
+{
+    return operations;
+}
+
 QList<QPointer<QNetworkReply>> counting_network_manager::sent_replies() const
 {
     return replies;
@@ -57,6 +62,7 @@ QNetworkReply* counting_network_manager::createRequest(Operation op, const QNetw
     default: verb = request.attribute(QNetworkRequest::CustomVerbAttribute).toByteArray(); break;
     }
     verbs.append(verb);
+    operations.append(op);
     QNetworkReply* reply = QNetworkAccessManager::createRequest(op, request, outgoing_data);
     replies.append(reply);
     return reply;

@@ -20,6 +20,7 @@ public:
     QList<qint64> request_times() const; // ms since construction
     QList<QNetworkRequest> sent_requests() const;
     QList<QByteArray> sent_verbs() const; // verb on the wire
+    QList<Operation> sent_operations() const;
     QList<QPointer<QNetworkReply>> sent_replies() const;
     // Gaps between consecutive requests, in ms.
     QList<qint64> gaps() const;
@@ -33,6 +34,7 @@ private:
     QList<qint64> times;
     QList<QNetworkRequest> requests;
     QList<QByteArray> verbs;
+    QList<Operation> operations;
     QList<QPointer<QNetworkReply>> replies;
 };
 
