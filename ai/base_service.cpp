@@ -201,7 +201,7 @@ void base_service::resend_later(network_request::Reply* reply)
 
 void base_service::refresh_token_info()
 {
-    if (token_info_pending)
+    if (!initialized || token_info_pending)
         return;
     token_info_pending = true;
     if (info_refresh_timer.isActive())
