@@ -24,7 +24,8 @@ std::unique_ptr<QNetworkReply> send(QNetworkAccessManager& manager, const QUrl& 
     QNetworkRequest request(url);
     request.setRawHeader("X-Probe", "1");
     std::unique_ptr<QNetworkReply> reply(manager.sendCustomRequest(request, verb, body));
-    QTest::qWaitFor([&reply] { return reply->isFinished(); }, 10000);
+    if (!QTest::qWaitFor([&reply] { return reply->isFinished(); }, 10000))
+        qWarning("request did not finish");
     return reply;
 }
 

@@ -71,6 +71,8 @@ RequestContext::RequestContext()
 
 RequestContext::~RequestContext()
 {
+    if (reply)
+        reply->context = nullptr;
     if (network_reply) {
         if (signal_context)
             QObject::disconnect(network_reply, nullptr, signal_context, nullptr);
