@@ -253,6 +253,15 @@ private slots:
         QCOMPARE(index.entries()[0].fileSize, QFileInfo(dir.filePath("p.json")).size());
         QVERIFY(index.entries()[0].mtimeMs > 0);
 
+        Snippet single;
+        bool fromIndex = false;
+        QVERIFY(c.loadOneSnippetFile(dir.filePath("p.json"), SnippetLoadDepth::Metadata, single, &fromIndex, nullptr));
+        QVERIFY(fromIndex);
+        QCOMPARE(single.text, QString("from index"));
+        QVERIFY(c.loadOneSnippetFile(dir.filePath("p.json"), SnippetLoadDepth::Full, single, &fromIndex, nullptr));
+        QVERIFY(!fromIndex);
+        QCOMPARE(single.text, QString("some text"));
+
         QVERIFY(c.ensureSnippetFullyLoaded(c.getItems()[0].seed));
         QCOMPARE(c.getItems()[0].text, QString("some text"));
         QCOMPARE(c.getItems()[0].variants.size(), 1);
