@@ -1,6 +1,7 @@
 #include "prompt_fixtures.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QtEndian>
 
@@ -89,6 +90,17 @@ bool writeFile(const QString& path, const QByteArray& bytes)
 QJsonObject parseObject(const QByteArray& bytes)
 {
     return QJsonDocument::fromJson(bytes).object();
+}
+
+bool setModificationTime(const QString& path, const QDateTime& time)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadWrite) && file.setFileTime(time, QFileDevice::FileModificationTime);
+}
+
+QDateTime modificationTime(const QString& path)
+{
+    return QFileInfo(path).lastModified();
 }
 
 } // namespace fixture

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QJsonObject>
 #include <QList>
 #include <QString>
@@ -27,5 +28,7 @@ void setDeclaredSizeOfFirstEntry(QByteArray& zip, quint32 size);
 QByteArray readFile(const QString& path);
 bool writeFile(const QString& path, const QByteArray& bytes);
 QJsonObject parseObject(const QByteArray& bytes);
+bool setModificationTime(const QString& path, const QDateTime& time);
+QDateTime modificationTime(const QString& path);
 
 } // namespace fixture
