@@ -1,5 +1,7 @@
 #include "GeneratedImageNames.h"
 
+#include "vel/image_file_name_filters.h"
+
 #include "FileNameLimits.h"
 
 #include <QDateTime>
@@ -117,6 +119,24 @@ QString uniqueNumberedFilePath(const QString& folder, const QString& fileName)
     const QString name =
         uniqueNumberedFileName(fileName, [&dir](const QString& candidate) { return QFileInfo::exists(dir.filePath(candidate)); });
     return dir.filePath(name);
+}
+
+bool isImageAsset(const QString& pathOrName, const QString& mimeType)
+{
+    static const QList<QRegularExpression> patterns = [] {
+        QList<QRegularExpression> list;
+        for (const QString& pattern : imageFileNameFilters())
+            list << QRegularExpression(QRegularExpression::wildcardToRegularExpression(pattern),
+                                       QRegularExpression::CaseInsensitiveOption);
+        return list;
+    }();
+    const QString name = QFileInfo(pathOrName).fileName();
+    if (!name.isEmpty()) {
+        for (const QRegularExpression& pattern : patterns)
+            if (pattern.match(name).hasMatch())
+                return true;
+    }
+    return mimeType.startsWith(QLatin1String("image/"), Qt::CaseInsensitive);
 }
 
 } // namespace vel

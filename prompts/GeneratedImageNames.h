@@ -28,4 +28,8 @@ QString buildGeneratedImageBasename(const QString& promptText, const QString& ti
 QString uniqueNumberedFileName(const QString& fileName, const std::function<bool(const QString&)>& isTaken);
 QString uniqueNumberedFilePath(const QString& folder, const QString& fileName);
 
+// True when the file name matches one of the image name patterns (any case),
+// else when the MIME type is an image type.
+bool isImageAsset(const QString& pathOrName, const QString& mimeType);
+
 } // namespace vel

@@ -154,6 +154,25 @@ private slots:
         QCOMPARE(uniqueNumberedFilePath(dir.path(), name), dir.filePath(expected));
     }
 
+    void imageAsset_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("mime");
+        QTest::addColumn<bool>("expected");
+        QTest::newRow("suffix in capitals") << "/a/b/x.JPG" << "application/octet-stream" << true;
+        QTest::newRow("mime type in any case") << "x.bin" << "Image/png" << true;
+        QTest::newRow("neither") << "x.bin" << "" << false;
+        QTest::newRow("raw suffixes are not listed") << "x.cr2" << "" << false;
+        QTest::newRow("folder part is not the name") << "/photos.png/readme" << "" << false;
+    }
+    void imageAsset()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, mime);
+        QFETCH(bool, expected);
+        QCOMPARE(vel::isImageAsset(name, mime), expected);
+    }
+
     void tempFiles()
     {
         const QString folder = tempImageFolderPath();
