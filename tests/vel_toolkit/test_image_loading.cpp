@@ -6,6 +6,7 @@
 #include "vel/image_unified_crossbreed.h"
 #include "vel/image_unified_freeimage.h"
 #include "vel/adobe_rgb_profile.h"
+#include "vel/exif_orientation_code.h"
 #include "vel/metadata_bridge.h"
 #include "vel/monitor_profile_helper.h"
 
@@ -115,6 +116,29 @@ private slots:
         QCOMPARE(tags.value("Orientation"), QString("Rotate 90 CW"));
         QCOMPARE(pixels.size(), size);
         QCOMPARE(quadrant_letters(pixels), letters);
+    }
+
+    void orientation_codes_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("code");
+        QTest::newRow("normal") << "Horizontal (normal)" << 0;
+        QTest::newRow("empty") << "" << 0;
+        QTest::newRow("mirror") << "Mirror horizontal" << 2;
+        QTest::newRow("half turn") << "Rotate 180" << 3;
+        QTest::newRow("mirror vertical") << "Mirror vertical" << 4;
+        QTest::newRow("transpose, not 6 or 2") << "Mirror horizontal and rotate 270 CW" << 5;
+        QTest::newRow("counter-clockwise") << "Rotate 270 CW" << 6;
+        QTest::newRow("transverse") << "Mirror horizontal and rotate 90 CW" << 7;
+        QTest::newRow("clockwise") << "Rotate 90 CW" << 8;
+        QTest::newRow("case matters") << "rotate 90 cw" << 0;
+    }
+
+    void orientation_codes()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, code);
+        QCOMPARE(vel::exif_orientation_code(text), code);
     }
 
     void missing_orientation_is_an_empty_entry()
