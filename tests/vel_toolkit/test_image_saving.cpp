@@ -220,6 +220,14 @@ private slots:
         QCOMPARE(entries(dir.path()), QStringList{"old.png"});
     }
 
+    void name_at_the_length_limit()
+    {
+        QTemporaryDir dir;
+        const QString name = QString(250, QLatin1Char('n')) + ".png"; // 254 bytes: the temporary must be shorter
+        QVERIFY(translucent_image().save(dir.filePath(name), -1, freeimage, true, true, false));
+        QCOMPARE(entries(dir.path()), QStringList{name});
+    }
+
     void replacing_keeps_permissions_and_name()
     {
         QTemporaryDir dir;

@@ -27,7 +27,8 @@ temporary_sibling_file::temporary_sibling_file(const QString& target) : target_(
     const QFileInfo info(target);
     const QString suffix = info.suffix();
     for (int attempt = 0; attempt < 16 && path_.isEmpty(); ++attempt) {
-        QString name = QLatin1Char('.') + info.completeBaseName() + QLatin1Char('-') + random_letters(8);
+        // A shortened base name keeps long targets within the name length limit.
+        QString name = QLatin1Char('.') + info.completeBaseName().left(64) + QLatin1Char('-') + random_letters(8);
         if (!suffix.isEmpty())
             name += QLatin1Char('.') + suffix;
         const QString candidate = info.dir().filePath(name);
