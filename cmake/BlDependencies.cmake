@@ -16,3 +16,15 @@ if(NOT TARGET FreeImage::FreeImage)
 endif()
 
 find_package(benchmark QUIET)
+
+# OpenCV's image processing, the reference for the pixel-loop benchmarks and
+# the blur oracle test. Debian's imgproc package ships no CMake config.
+find_path(OPENCV_INCLUDE_DIR opencv2/imgproc.hpp PATH_SUFFIXES opencv4)
+find_library(OPENCV_CORE_LIBRARY opencv_core)
+find_library(OPENCV_IMGPROC_LIBRARY opencv_imgproc)
+if(OPENCV_INCLUDE_DIR AND OPENCV_CORE_LIBRARY AND OPENCV_IMGPROC_LIBRARY AND NOT TARGET OpenCV::imgproc)
+  add_library(OpenCV::imgproc INTERFACE IMPORTED)
+  set_target_properties(OpenCV::imgproc PROPERTIES
+    INTERFACE_INCLUDE_DIRECTORIES "${OPENCV_INCLUDE_DIR}"
+    INTERFACE_LINK_LIBRARIES "${OPENCV_IMGPROC_LIBRARY};${OPENCV_CORE_LIBRARY}")
+endif()

@@ -9,7 +9,7 @@ BL_PACKAGES=(
   qt6-svg-dev qt6-image-formats-plugins qt6-httpserver-dev qt6-websockets-dev libgl-dev
   libfreeimage-dev liblcms2-dev libzip-dev zlib1g-dev qtkeychain-qt6-dev
   libimage-exiftool-perl fonts-freefont-ttf
-  libbenchmark-dev
+  libbenchmark-dev libopencv-imgproc-dev
   gnome-keyring dbus-x11 xvfb xauth
 )
 
