@@ -39,6 +39,10 @@ public:
     // Area average when shrinking, bilinear interpolation when enlarging.
     image_unified scaled_bilinear(int w, int h) const;
 
+    // Box blur in place, edges repeated; 8-bit images are left alone, other
+    // depths than 32 bits throw vel::exception.
+    void blur_box(int radius, bool horizontal, bool vertical, int iterations);
+
     // ---- loading and saving: owned by image_unified_crossbreed_load.cpp ----
     image_unified(const QString& path, bool skip_metadata, bool unused, bool correct_orientation);
 
