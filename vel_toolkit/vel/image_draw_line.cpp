@@ -1,0 +1,210 @@
+#include "image_unified_crossbreed.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <vector>
+
+namespace vel {
+
+namespace {
+
+struct segment
+{
+    int x0, y0, x1, y1;
+};
+
+// Cohen-Sutherland against [-m, w - 1 + m] x [-m, h - 1 + m]; false when nothing is left.
+bool clip(segment& s, int w, int h, int m)
+{
+    const auto outcode = [&](int x, int y) {
+        int code = x < -m ? 1 : (x > w - 1 + m ? 2 : 0);
+        code |= y < -m ? 4 : (y > h - 1 + m ? 8 : 0);
+        return code;
+    };
+    int c0 = outcode(s.x0, s.y0);
+    int c1 = outcode(s.x1, s.y1);
+    while ((c0 || c1) && !(c0 & c1)) {
+        const bool first = c0 != 0;
+        const int code = first ? c0 : c1;
+        int x, y;
+        if (code & 12) {
+            y = code & 4 ? -m : h - 1 + m;
+            x = int(float(s.x0) + float(s.x1 - s.x0) * float(y - s.y0) / float(s.y1 - s.y0));
+        } else {
+            x = code & 1 ? -m : w - 1 + m;
+            y = int(float(s.y0) + float(s.y1 - s.y0) * float(x - s.x0) / float(s.x1 - s.x0));
+        }
+        if (first) {
+            s.x0 = x, s.y0 = y;
+            c0 = outcode(x, y);
+        } else {
+            s.x1 = x, s.y1 = y;
+            c1 = outcode(x, y);
+        }
+    }
+    return !(c0 | c1);
+}
+
+// Transparency of the capsule around a -> b at (x, y), 0 (solid) to 1024 (outside).
+int transparency(int x, int y, int ax, int ay, int bx, int by, float radius, float hardness)
+{
+    const int dx = bx - ax, dy = by - ay;
+    const int length2 = dx * dx + dy * dy;
+    float nx = float(ax), ny = float(ay);
+    if (length2 > 0) {
+        const float t = float((x - ax) * dx + (y - ay) * dy) / float(length2);
+        if (t > 1) {
+            nx = float(bx), ny = float(by);
+        } else if (t >= 0) {
+            nx = float(ax) + t * float(dx), ny = float(ay) + t * float(dy);
+        }
+    }
+    const float dist = std::sqrt((float(x) - nx) * (float(x) - nx) + (float(y) - ny) * (float(y) - ny));
+    const float h = std::min(hardness, 0.9999f);
+    float q = std::min(1.f, dist / radius) - h;
+    if (q > 0)
+        q = q / (1 - h);
+    return int(std::clamp(q, 0.f, 1.f) * 1024);
+}
+
+void mix(std::uint8_t* p, pixel_argb colour, int r, bool blend)
+{
+    const std::uint8_t c[4] = {colour.b(), colour.g(), colour.r(), colour.a()};
+    if (blend) {
+        for (int i = 0; i < 4; ++i)
+            p[i] = std::uint8_t((p[i] * (1024 - r) + c[i] * r) / 1024);
+        return;
+    }
+    if (c[3] == 0) {
+        p[3] = std::uint8_t((p[3] * (1024 - r)) / 1024);
+        return;
+    }
+    const std::uint8_t a = std::uint8_t(int(float(r) / 1024.f * float(c[3])));
+    const float w = float(a) / 255.f;
+    if (w > 0.999f) {
+        p[0] = c[0], p[1] = c[1], p[2] = c[2], p[3] = a;
+        return;
+    }
+    if (w < 0.001f)
+        return;
+    const float v = (1 - w) * (float(p[3]) / 255.f);
+    const float k = 1 / (w + v);
+    for (int i = 0; i < 3; ++i)
+        p[i] = std::uint8_t(int((float(c[i]) * w + float(p[i]) * v) * k));
+    p[3] = std::uint8_t(int((w + v) * 255));
+}
+
+// Crossings of row y with the polygon's edges (half-open rule), ascending.
+void row_crossings(const std::array<std::array<long, 2>, 4>& q, int y, std::vector<long>& out)
+{
+    out.clear();
+    static constexpr int order[4][2] = {{3, 0}, {0, 1}, {1, 2}, {2, 3}};
+    for (const auto& edge : order) {
+        const auto& a = q[std::size_t(edge[0])];
+        const auto& b = q[std::size_t(edge[1])];
+        if ((a[1] < y && b[1] >= y) || (b[1] < y && a[1] >= y)) {
+            const double x = double(a[0]) + double(b[0] - a[0]) * double(y - a[1]) / double(b[1] - a[1]);
+            out.push_back(std::lround(x));
+        }
+    }
+    std::sort(out.begin(), out.end());
+}
+
+// Symmetric Bresenham from both ends, storing the colour as it is.
+void core_line(QImage& image, segment s, pixel_argb colour)
+{
+    if (!clip(s, image.width(), image.height(), 0))
+        return;
+    const int dx = s.x1 - s.x0, dy = s.y1 - s.y0;
+    const int ax = std::abs(dx), ay = std::abs(dy);
+    const int sx = dx < 0 ? -1 : 1, sy = dy < 0 ? -1 : 1;
+    const bool x_major = ax >= ay;
+    const int major = x_major ? ax : ay, minor = x_major ? ay : ax;
+    const auto put = [&](int x, int y) {
+        reinterpret_cast<std::uint32_t*>(image.scanLine(y))[x] = colour.value;
+    };
+    int x = s.x0, y = s.y0;
+    int decision = 2 * minor - major;
+    for (int i = 0; i < (major + 1) / 2; ++i) {
+        put(x, y);
+        put(s.x1 - (x - s.x0), s.y1 - (y - s.y0));
+        if (decision >= 0) {
+            x += sx, y += sy;
+            decision += 2 * (minor - major);
+        } else {
+            (x_major ? x : y) += x_major ? sx : sy;
+            decision += 2 * minor;
+        }
+    }
+    if (major % 2 == 0)
+        put(x, y);
+}
+
+} // namespace
+
+void image_unified<image_crossbreed>::draw_line(int x0, int y0, int x1, int y1, pixel_argb colour, float radius,
+                                                float hardness, int previous_x, int previous_y, float previous_radius,
+                                                float previous_hardness, bool blend)
+{
+    if (isNull() || depth() != 32)
+        return;
+    const int w = width(), h = height();
+    segment s{x0, y0, x1, y1};
+    if (!clip(s, w, h, int(radius)))
+        return;
+    if (radius > 1) {
+        const int dx = s.x1 - s.x0, dy = s.y1 - s.y0;
+        const float len = float(std::sqrt(double(dx * dx + dy * dy)));
+        const float ux = len > 0 ? float(dx) / len : 1.f, uy = len > 0 ? float(dy) / len : 0.f;
+        const float d = radius + 1;
+        const auto corner = [](float x, float y) { return std::array<long, 2>{std::lroundf(x), std::lroundf(y)}; };
+        const std::array<std::array<long, 2>, 4> q{
+            corner(float(s.x0) - d * ux + d * uy, float(s.y0) - d * uy - d * ux),
+            corner(float(s.x1) + d * ux + d * uy, float(s.y1) + d * uy - d * ux),
+            corner(float(s.x1) + d * ux - d * uy, float(s.y1) + d * uy + d * ux),
+            corner(float(s.x0) - d * ux - d * uy, float(s.y0) - d * uy + d * ux)};
+        const bool has_previous = previous_x != 0 || previous_y != 0;
+        const float r2 = previous_radius < 0 ? radius : previous_radius;
+        const float h2 = std::min(previous_hardness < 0 ? hardness : previous_hardness, 0.9999f);
+        std::vector<long> crossings;
+        crossings.reserve(4);
+        for (int y = 0; y < h; ++y) {
+            row_crossings(q, y, crossings);
+            auto* row = scanLine(y);
+            for (std::size_t i = 0; i + 1 < crossings.size(); i += 2) {
+                if (crossings[i] >= w)
+                    break;
+                if (crossings[i + 1] <= 0)
+                    continue;
+                const int begin = int(std::max(crossings[i], 0L)), end = int(std::min(crossings[i + 1], long(w)));
+                for (int x = begin; x < end; ++x) {
+                    const int t = transparency(x, y, s.x0, s.y0, s.x1, s.y1, radius, hardness);
+                    int r;
+                    if (has_previous && r2 > 1) {
+                        r = 1024;
+                        if (t >= 1) {
+                            const int u = transparency(x, y, s.x0, s.y0, previous_x, previous_y, r2, h2);
+                            if (u == 0)
+                                continue;
+                            r = int(float(u - t) / float(u) * 1024);
+                            if (r <= 0)
+                                continue;
+                        }
+                    } else {
+                        if (t > 1023)
+                            continue;
+                        r = 1024 - t;
+                    }
+                    mix(row + std::ptrdiff_t(x) * 4, colour, r, blend);
+                }
+            }
+        }
+    }
+    if (radius < 4)
+        core_line(*this, segment{x0, y0, x1, y1}, colour);
+}
+
+} // namespace vel
