@@ -10,6 +10,7 @@
 #include "toolkit_assert.h"
 
 #include <cstdint>
+#include <vector>
 
 namespace vel {
 
@@ -18,7 +19,7 @@ namespace {
 struct blur_variant
 {
     void (*rows)(const blur_kernels::view&, const blur_kernels::view&, int, int, int);
-    void (*columns)(const blur_kernels::view&, const blur_kernels::view&, int, int, int);
+    void (*columns)(const blur_kernels::view&, const blur_kernels::view&, int, int, int, int*);
 };
 
 // Taken on the calling thread: the pixel pointer detaches a shared image.
@@ -56,7 +57,10 @@ void run_blur(image_unified<image_crossbreed>& img, int r, bool horizontal, bool
             timer t("columns", false, std::uint64_t(pass_bytes), timer::hierarchy_mode_default(), true);
             const blur_kernels::view src = view_of(temp), dst = view_of(img);
             image_threaded_process<0>(QRect(0, 0, w, h), [=](const QRect& band) {
-                variant.columns(src, dst, band.left(), band.right() + 1, r);
+                // Running sums of the band's columns, aligned for the widest vector loads.
+                std::vector<int> storage(std::size_t(band.width()) * 4 + 8);
+                int* sums = reinterpret_cast<int*>((reinterpret_cast<std::uintptr_t>(storage.data()) + 31) & ~std::uintptr_t(31));
+                variant.columns(src, dst, band.left(), band.right() + 1, r, sums);
             }, true);
         } else {
             assign_image_checked(img, temp);

@@ -1,10 +1,9 @@
 // The box blur's inner loops, included once by each instruction-set variant
-// inside an anonymous namespace. Before including, the variant defines
-// BL_BLUR_GROUP (columns per vector group), BL_BLUR_VECTOR_MIN (band width
-// from which groups are used) and blur_column_group(). No standard library
-// here: everything in this file is compiled for the variant's instruction set.
-
-// (The including file has included the intrinsics headers.)
+// inside an anonymous namespace, after the intrinsics headers. The variant
+// defines BL_BLUR_GROUP (columns per vector group), BL_BLUR_VECTOR_MIN (band
+// width from which groups are used), group_add() and group_step(). No
+// standard library here: everything in this file is compiled for the
+// variant's instruction set.
 
 inline int clamp_index(int i, int size)
 {
@@ -30,40 +29,69 @@ inline int narrow_pixel(__m128i channels)
     return _mm_cvtsi128_si32(_mm_packus_epi16(words, words));
 }
 
-// One pixel at a time, the four channel sums side by side; samples step bytes apart.
-inline void blur_line(const unsigned char* in, std::ptrdiff_t in_step, unsigned char* out, std::ptrdiff_t out_step,
-                      int size, int r, bool stream)
-{
-    const __m128 reciprocal = _mm_set1_ps(1.f / float(2 * r + 1));
-    __m128i sum = _mm_setzero_si128();
-    for (int i = -r; i < r; ++i)
-        sum = _mm_add_epi32(sum, widen_pixel(in + clamp_index(i, size) * in_step));
-    for (int i = 0; i < size; ++i) {
-        const __m128i window = _mm_add_epi32(sum, widen_pixel(in + clamp_index(i + r, size) * in_step));
-        const int value = narrow_pixel(divide(window, reciprocal));
-        int* target = reinterpret_cast<int*>(out + i * out_step);
-        if (stream)
-            _mm_stream_si32(target, value);
-        else
-            __builtin_memcpy(target, &value, 4);
-        sum = _mm_sub_epi32(window, widen_pixel(in + clamp_index(i - r, size) * in_step));
-    }
-}
-
 inline void blur_rows(const vel::blur_kernels::view& src, const vel::blur_kernels::view& dst, int y_begin, int y_end, int r)
 {
-    for (int y = y_begin; y < y_end; ++y)
-        blur_line(src.base + y * src.pitch, 4, dst.base + y * dst.pitch, 4, src.width, r, true);
+    const __m128 reciprocal = _mm_set1_ps(1.f / float(2 * r + 1));
+    const int w = src.width;
+    for (int y = y_begin; y < y_end; ++y) {
+        const unsigned char* in = src.base + y * src.pitch;
+        unsigned char* out = dst.base + y * dst.pitch;
+        // The four channel sums of one pixel side by side.
+        __m128i sum = _mm_setzero_si128();
+        for (int i = -r; i < r; ++i)
+            sum = _mm_add_epi32(sum, widen_pixel(in + clamp_index(i, w) * 4));
+        for (int x = 0; x < w; ++x) {
+            const __m128i window = _mm_add_epi32(sum, widen_pixel(in + clamp_index(x + r, w) * 4));
+            _mm_stream_si32(reinterpret_cast<int*>(out + x * 4), narrow_pixel(divide(window, reciprocal)));
+            sum = _mm_sub_epi32(window, widen_pixel(in + clamp_index(x - r, w) * 4));
+        }
+    }
     _mm_sfence();
 }
 
-inline void blur_columns(const vel::blur_kernels::view& src, const vel::blur_kernels::view& dst, int x_begin, int x_end, int r)
+// One column outside the vector groups, the same arithmetic on one pixel.
+inline void single_add(int* sums, const unsigned char* p)
+{
+    __m128i* s = reinterpret_cast<__m128i*>(sums);
+    _mm_store_si128(s, _mm_add_epi32(_mm_load_si128(s), widen_pixel(p)));
+}
+
+inline void single_step(int* sums, const unsigned char* entering, const unsigned char* leaving, unsigned char* out,
+                        __m128 reciprocal)
+{
+    __m128i* s = reinterpret_cast<__m128i*>(sums);
+    const __m128i window = _mm_add_epi32(_mm_load_si128(s), widen_pixel(entering));
+    const int value = narrow_pixel(divide(window, reciprocal));
+    __builtin_memcpy(out, &value, 4);
+    _mm_store_si128(s, _mm_sub_epi32(window, widen_pixel(leaving)));
+}
+
+// Rows in the outer loop so memory is read in order; every column keeps its own sums.
+inline void blur_columns(const vel::blur_kernels::view& src, const vel::blur_kernels::view& dst, int x_begin, int x_end,
+                         int r, int* sums)
 {
     const int band = x_end - x_begin;
     const int grouped = band >= BL_BLUR_VECTOR_MIN ? band / BL_BLUR_VECTOR_MIN * BL_BLUR_VECTOR_MIN : 0;
-    int x = x_begin;
-    for (; x < x_begin + grouped; x += BL_BLUR_GROUP)
-        blur_column_group(src, dst, x, r);
-    for (; x < x_end; ++x)
-        blur_line(src.base + x * 4, src.pitch, dst.base + x * 4, dst.pitch, src.height, r, false);
+    const int h = src.height;
+    const __m128 reciprocal = _mm_set1_ps(1.f / float(2 * r + 1));
+    for (int i = 0; i < band * 4; ++i)
+        sums[i] = 0;
+    for (int i = -r; i < r; ++i) {
+        const unsigned char* row = src.base + clamp_index(i, h) * src.pitch + x_begin * 4;
+        int x = 0;
+        for (; x < grouped; x += BL_BLUR_GROUP)
+            group_add(sums + x * 4, row + x * 4);
+        for (; x < band; ++x)
+            single_add(sums + x * 4, row + x * 4);
+    }
+    for (int y = 0; y < h; ++y) {
+        const unsigned char* entering = src.base + clamp_index(y + r, h) * src.pitch + x_begin * 4;
+        const unsigned char* leaving = src.base + clamp_index(y - r, h) * src.pitch + x_begin * 4;
+        unsigned char* out = dst.base + y * dst.pitch + x_begin * 4;
+        int x = 0;
+        for (; x < grouped; x += BL_BLUR_GROUP)
+            group_step(sums + x * 4, entering + x * 4, leaving + x * 4, out + x * 4, reciprocal);
+        for (; x < band; ++x)
+            single_step(sums + x * 4, entering + x * 4, leaving + x * 4, out + x * 4, reciprocal);
+    }
 }
