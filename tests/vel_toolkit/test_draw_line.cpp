@@ -2,6 +2,9 @@
 
 #include "image_test_helpers.h"
 
+#include <QLine>
+
+#include <algorithm>
 #include <cmath>
 
 using image_cb = vel::image_unified<vel::image_crossbreed>;
@@ -41,6 +44,32 @@ private slots:
         // Round caps: beyond the end by the radius nothing is painted.
         QCOMPARE(image.pixel(30 + 6, 15), 0xFFFFFFFFu);
         QVERIFY(blue(image, 30 + 4, 15) < 255);
+    }
+
+    void only_the_hard_core_becomes_solid()
+    {
+        // Any direction: a pixel painted fully lies within hardness x radius of the segment.
+        const float radius = 8.f, hardness = 0.6f;
+        const QList<QLine> segments{{10, 10, 50, 10}, {10, 10, 10, 50}, {12, 40, 50, 13}, {30, 30, 31, 52}, {25, 25, 25, 25}};
+        for (const QLine& line : segments) {
+            image_cb image = white(64, 64);
+            image.draw_line(line.x1(), line.y1(), line.x2(), line.y2(), 0xFF000000u, radius, hardness, 0, 0, -1, -1, true);
+            int solid = 0;
+            for (int y = 0; y < 64; ++y)
+                for (int x = 0; x < 64; ++x) {
+                    const double dx = line.x2() - line.x1(), dy = line.y2() - line.y1();
+                    const double length2 = dx * dx + dy * dy;
+                    const double t = length2 > 0 ? std::clamp(((x - line.x1()) * dx + (y - line.y1()) * dy) / length2, 0.0, 1.0) : 0.0;
+                    const double dist = std::hypot(x - (line.x1() + t * dx), y - (line.y1() + t * dy));
+                    if (image.pixel(x, y) == 0xFF000000u) {
+                        ++solid;
+                        QVERIFY2(dist <= hardness * radius + 0.1 * radius, qPrintable(QString("%1,%2").arg(x).arg(y)));
+                    } else {
+                        QVERIFY2(dist > hardness * radius - 0.01, qPrintable(QString("%1,%2").arg(x).arg(y)));
+                    }
+                }
+            QVERIFY(solid > 0);
+        }
     }
 
     void a_point_paints_a_disc()

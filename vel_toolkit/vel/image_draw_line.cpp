@@ -113,6 +113,47 @@ void row_crossings(const std::array<std::array<long, 2>, 4>& q, int y, std::vect
     std::sort(out.begin(), out.end());
 }
 
+// The x range of row y that certainly lies within solid of the segment a -> b
+// (unit direction u, length len): the row's chord of the capsule, shrunk by
+// half a pixel at each end. Empty when begin >= end.
+std::pair<int, int> solid_span(int y, float ax, float ay, float bx, float by, float ux, float uy, float len, float solid)
+{
+    float lo = 1e30f, hi = -1e30f;
+    const auto take = [&](float a, float b) {
+        if (a <= b)
+            lo = std::min(lo, a), hi = std::max(hi, b);
+    };
+    for (const auto& [cx, cy] : {std::pair{ax, ay}, std::pair{bx, by}}) {
+        const float dy = float(y) - cy;
+        if (std::abs(dy) <= solid) {
+            const float half = std::sqrt(solid * solid - dy * dy);
+            take(cx - half, cx + half);
+        }
+    }
+    if (len > 0) {
+        // X * ux + Y * uy in [0, len] and X * uy - Y * ux in [-solid, solid], X = x - ax, Y = y - ay.
+        const float Y = float(y) - ay;
+        float a = -1e30f, b = 1e30f;
+        const auto limit = [&](float k, float c, float from, float to) {
+            if (k == 0) {
+                if (c < from || c > to)
+                    a = 1e30f, b = -1e30f;
+                return;
+            }
+            float p = (from - c) / k, q = (to - c) / k;
+            if (p > q)
+                std::swap(p, q);
+            a = std::max(a, p), b = std::min(b, q);
+        };
+        limit(ux, Y * uy, 0, len);
+        limit(uy, -Y * ux, -solid, solid);
+        take(ax + a, ax + b);
+    }
+    if (lo > hi)
+        return {0, 0};
+    return {int(std::ceil(lo + 0.5f)), int(std::floor(hi - 0.5f))};
+}
+
 // Symmetric Bresenham from both ends, storing the colour as it is.
 void core_line(QImage& image, segment s, pixel_argb colour)
 {
@@ -169,11 +210,16 @@ void image_unified<image_crossbreed>::draw_line(int x0, int y0, int x1, int y1, 
         const bool has_previous = previous_x != 0 || previous_y != 0;
         const float r2 = previous_radius < 0 ? radius : previous_radius;
         const float h2 = std::min(previous_hardness < 0 ? hardness : previous_hardness, 0.9999f);
+        const float solid = std::min(hardness, 0.9999f) * radius;
         std::vector<long> crossings;
         crossings.reserve(4);
         for (int y = 0; y < h; ++y) {
             row_crossings(q, y, crossings);
             auto* row = scanLine(y);
+            // Blending at full coverage gives the colour itself: the solid span needs no distances.
+            const auto [solid_begin, solid_end] = blend ? solid_span(y, float(s.x0), float(s.y0), float(s.x1), float(s.y1),
+                                                                     ux, uy, len, solid)
+                                                        : std::pair{0, 0};
             for (std::size_t i = 0; i + 1 < crossings.size(); i += 2) {
                 if (crossings[i] >= w)
                     break;
@@ -181,6 +227,13 @@ void image_unified<image_crossbreed>::draw_line(int x0, int y0, int x1, int y1, 
                     continue;
                 const int begin = int(std::max(crossings[i], 0L)), end = int(std::min(crossings[i + 1], long(w)));
                 for (int x = begin; x < end; ++x) {
+                    if (x >= solid_begin && x < solid_end) {
+                        const int stop = std::min(end, solid_end);
+                        std::fill(reinterpret_cast<std::uint32_t*>(row) + x, reinterpret_cast<std::uint32_t*>(row) + stop,
+                                  colour.value);
+                        x = stop - 1;
+                        continue;
+                    }
                     const int t = transparency(x, y, s.x0, s.y0, s.x1, s.y1, radius, hardness);
                     int r;
                     if (has_previous && r2 > 1) {
