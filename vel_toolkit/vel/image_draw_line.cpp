@@ -184,6 +184,78 @@ void core_line(QImage& image, segment s, pixel_argb colour)
         put(x, y);
 }
 
+// One capsule segment, ready to paint row by row.
+struct stroke
+{
+    segment s;
+    pixel_argb colour;
+    float radius, hardness;
+    bool blend;
+    bool has_previous;
+    int previous_x, previous_y;
+    float previous_radius, previous_hardness;
+    float ux = 1, uy = 0, len = 0, solid = 0;
+    std::array<std::array<long, 2>, 4> corners{};
+
+    void prepare()
+    {
+        const int dx = s.x1 - s.x0, dy = s.y1 - s.y0;
+        len = float(std::sqrt(double(dx * dx + dy * dy)));
+        if (len > 0)
+            ux = float(dx) / len, uy = float(dy) / len;
+        solid = std::min(hardness, 0.9999f) * radius;
+        // The rectangle around the segment, extended by radius + 1 along it and to both sides.
+        const float d = radius + 1;
+        const auto corner = [](float x, float y) { return std::array<long, 2>{std::lroundf(x), std::lroundf(y)}; };
+        corners = {corner(float(s.x0) - d * ux + d * uy, float(s.y0) - d * uy - d * ux),
+                   corner(float(s.x1) + d * ux + d * uy, float(s.y1) + d * uy - d * ux),
+                   corner(float(s.x1) + d * ux - d * uy, float(s.y1) + d * uy + d * ux),
+                   corner(float(s.x0) - d * ux - d * uy, float(s.y0) - d * uy + d * ux)};
+    }
+
+    // Coverage to add at (x, y), 1 to 1024, or 0 to leave the pixel alone. With a
+    // previous segment only what it has not covered yet is added.
+    int weight(int x, int y) const
+    {
+        const int t = transparency(x, y, s.x0, s.y0, s.x1, s.y1, radius, hardness);
+        const float r2 = previous_radius < 0 ? radius : previous_radius;
+        if (!has_previous || r2 <= 1)
+            return t > 1023 ? 0 : 1024 - t;
+        if (t < 1)
+            return 1024;
+        const float h2 = std::min(previous_hardness < 0 ? hardness : previous_hardness, 0.9999f);
+        const int u = transparency(x, y, s.x0, s.y0, previous_x, previous_y, r2, h2);
+        if (u == 0)
+            return 0;
+        return std::max(0, int(float(u - t) / float(u) * 1024));
+    }
+
+    void paint_row(unsigned char* row, int y, int w, std::vector<long>& crossings) const
+    {
+        row_crossings(corners, y, crossings);
+        // Blending at full coverage gives the colour itself: the solid span needs no distances.
+        const auto [solid_begin, solid_end] =
+            blend ? solid_span(y, float(s.x0), float(s.y0), float(s.x1), float(s.y1), ux, uy, len, solid) : std::pair{0, 0};
+        auto* pixels = reinterpret_cast<std::uint32_t*>(row);
+        for (std::size_t i = 0; i + 1 < crossings.size(); i += 2) {
+            if (crossings[i] >= w)
+                break;
+            if (crossings[i + 1] <= 0)
+                continue;
+            const int begin = int(std::max(crossings[i], 0L)), end = int(std::min(crossings[i + 1], long(w)));
+            for (int x = begin; x < end; ++x) {
+                if (x >= solid_begin && x < solid_end) {
+                    const int stop = std::min(end, solid_end);
+                    std::fill(pixels + x, pixels + stop, colour.value);
+                    x = stop - 1;
+                } else if (const int r = weight(x, y); r > 0) {
+                    mix(row + std::ptrdiff_t(x) * 4, colour, r, blend);
+                }
+            }
+        }
+    }
+};
+
 } // namespace
 
 void image_unified<image_crossbreed>::draw_line(int x0, int y0, int x1, int y1, pixel_argb colour, float radius,
@@ -192,69 +264,17 @@ void image_unified<image_crossbreed>::draw_line(int x0, int y0, int x1, int y1, 
 {
     if (isNull() || depth() != 32)
         return;
-    const int w = width(), h = height();
     segment s{x0, y0, x1, y1};
-    if (!clip(s, w, h, int(radius)))
+    if (!clip(s, width(), height(), int(radius)))
         return;
     if (radius > 1) {
-        const int dx = s.x1 - s.x0, dy = s.y1 - s.y0;
-        const float len = float(std::sqrt(double(dx * dx + dy * dy)));
-        const float ux = len > 0 ? float(dx) / len : 1.f, uy = len > 0 ? float(dy) / len : 0.f;
-        const float d = radius + 1;
-        const auto corner = [](float x, float y) { return std::array<long, 2>{std::lroundf(x), std::lroundf(y)}; };
-        const std::array<std::array<long, 2>, 4> q{
-            corner(float(s.x0) - d * ux + d * uy, float(s.y0) - d * uy - d * ux),
-            corner(float(s.x1) + d * ux + d * uy, float(s.y1) + d * uy - d * ux),
-            corner(float(s.x1) + d * ux - d * uy, float(s.y1) + d * uy + d * ux),
-            corner(float(s.x0) - d * ux - d * uy, float(s.y0) - d * uy + d * ux)};
-        const bool has_previous = previous_x != 0 || previous_y != 0;
-        const float r2 = previous_radius < 0 ? radius : previous_radius;
-        const float h2 = std::min(previous_hardness < 0 ? hardness : previous_hardness, 0.9999f);
-        const float solid = std::min(hardness, 0.9999f) * radius;
+        stroke st{s, colour, radius, hardness, blend, previous_x != 0 || previous_y != 0, previous_x, previous_y,
+                  previous_radius, previous_hardness};
+        st.prepare();
         std::vector<long> crossings;
         crossings.reserve(4);
-        for (int y = 0; y < h; ++y) {
-            row_crossings(q, y, crossings);
-            auto* row = scanLine(y);
-            // Blending at full coverage gives the colour itself: the solid span needs no distances.
-            const auto [solid_begin, solid_end] = blend ? solid_span(y, float(s.x0), float(s.y0), float(s.x1), float(s.y1),
-                                                                     ux, uy, len, solid)
-                                                        : std::pair{0, 0};
-            for (std::size_t i = 0; i + 1 < crossings.size(); i += 2) {
-                if (crossings[i] >= w)
-                    break;
-                if (crossings[i + 1] <= 0)
-                    continue;
-                const int begin = int(std::max(crossings[i], 0L)), end = int(std::min(crossings[i + 1], long(w)));
-                for (int x = begin; x < end; ++x) {
-                    if (x >= solid_begin && x < solid_end) {
-                        const int stop = std::min(end, solid_end);
-                        std::fill(reinterpret_cast<std::uint32_t*>(row) + x, reinterpret_cast<std::uint32_t*>(row) + stop,
-                                  colour.value);
-                        x = stop - 1;
-                        continue;
-                    }
-                    const int t = transparency(x, y, s.x0, s.y0, s.x1, s.y1, radius, hardness);
-                    int r;
-                    if (has_previous && r2 > 1) {
-                        r = 1024;
-                        if (t >= 1) {
-                            const int u = transparency(x, y, s.x0, s.y0, previous_x, previous_y, r2, h2);
-                            if (u == 0)
-                                continue;
-                            r = int(float(u - t) / float(u) * 1024);
-                            if (r <= 0)
-                                continue;
-                        }
-                    } else {
-                        if (t > 1023)
-                            continue;
-                        r = 1024 - t;
-                    }
-                    mix(row + std::ptrdiff_t(x) * 4, colour, r, blend);
-                }
-            }
-        }
+        for (int y = 0; y < height(); ++y)
+            st.paint_row(scanLine(y), y, width(), crossings);
     }
     if (radius < 4)
         core_line(*this, segment{x0, y0, x1, y1}, colour);
