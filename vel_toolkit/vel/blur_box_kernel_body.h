@@ -40,11 +40,21 @@ inline void blur_rows(const vel::blur_kernels::view& src, const vel::blur_kernel
         __m128i sum = _mm_setzero_si128();
         for (int i = -r; i < r; ++i)
             sum = _mm_add_epi32(sum, widen_pixel(in + clamp_index(i, w) * 4));
-        for (int x = 0; x < w; ++x) {
-            const __m128i window = _mm_add_epi32(sum, widen_pixel(in + clamp_index(x + r, w) * 4));
+        const auto step = [&](int x, int entering, int leaving) {
+            const __m128i window = _mm_add_epi32(sum, widen_pixel(in + entering * 4));
             _mm_stream_si32(reinterpret_cast<int*>(out + x * 4), narrow_pixel(divide(window, reciprocal)));
-            sum = _mm_sub_epi32(window, widen_pixel(in + clamp_index(x - r, w) * 4));
-        }
+            sum = _mm_sub_epi32(window, widen_pixel(in + leaving * 4));
+        };
+        // Only the ends need their samples clamped into the row.
+        const int middle_begin = r < w ? r : w;
+        const int middle_end = w - r > middle_begin ? w - r : middle_begin;
+        int x = 0;
+        for (; x < middle_begin; ++x)
+            step(x, clamp_index(x + r, w), clamp_index(x - r, w));
+        for (; x < middle_end; ++x)
+            step(x, x + r, x - r);
+        for (; x < w; ++x)
+            step(x, clamp_index(x + r, w), clamp_index(x - r, w));
     }
     _mm_sfence();
 }
