@@ -8,6 +8,9 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <vector>
+
+#include <emmintrin.h>
 
 namespace vel {
 
@@ -54,6 +57,55 @@ void reduce_line(const unsigned char* in, std::ptrdiff_t in_step, int S, unsigne
         std::fill(acc, acc + C, 0.f);
         if (g != 0) {
             add(k, float(-g) / float(N));
+            ++k;
+        }
+        g += S;
+    }
+}
+
+// The same reduction for 4-channel pixels, the channels side by side in one
+// float vector: identical arithmetic, so identical results.
+inline __m128 widen(const unsigned char* p)
+{
+    int value;
+    std::memcpy(&value, p, 4);
+    const __m128i zero = _mm_setzero_si128();
+    return _mm_cvtepi32_ps(_mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(value), zero), zero));
+}
+
+// Rounds non-negative values half away from zero, as lroundf does.
+inline __m128i round_half_up(__m128 v)
+{
+    const __m128i whole = _mm_cvttps_epi32(v);
+    const __m128 fraction = _mm_sub_ps(v, _mm_cvtepi32_ps(whole));
+    const __m128i up = _mm_and_si128(_mm_castps_si128(_mm_cmpge_ps(fraction, _mm_set1_ps(0.5f))), _mm_set1_epi32(1));
+    return _mm_add_epi32(whole, up);
+}
+
+template<>
+void reduce_line<4>(const unsigned char* in, std::ptrdiff_t in_step, int S, unsigned char* out, std::ptrdiff_t out_step, int N)
+{
+    __m128 acc = _mm_setzero_ps();
+    int k = 0;
+    int g = S;
+    const __m128 ratio = _mm_set1_ps(float(N) / float(S));
+    const auto sample = [&](int index) { return widen(in + std::ptrdiff_t(std::min(index, S - 1)) * in_step); };
+    for (int j = 0; j < N; ++j) {
+        while (g >= N) {
+            acc = _mm_add_ps(acc, sample(k));
+            g -= N;
+            ++k;
+        }
+        if (g > 0) {
+            acc = _mm_add_ps(acc, _mm_mul_ps(sample(k), _mm_set1_ps(float(g) / float(N))));
+            g -= N;
+        }
+        const __m128i words = _mm_packs_epi32(round_half_up(_mm_mul_ps(acc, ratio)), _mm_setzero_si128());
+        const int value = _mm_cvtsi128_si32(_mm_packus_epi16(words, words));
+        std::memcpy(out + std::ptrdiff_t(j) * out_step, &value, 4);
+        acc = _mm_setzero_ps();
+        if (g != 0) {
+            acc = _mm_mul_ps(sample(k), _mm_set1_ps(float(-g) / float(N)));
             ++k;
         }
         g += S;
@@ -120,13 +172,16 @@ void interpolate_4(const plane& src, const plane& dst)
     const float sx = float(src.width) / float(dst.width);
     const float sy = float(src.height) / float(dst.height);
     image_threaded_process<0>(QRect(0, 0, dst.width, dst.height), [=](const QRect& band) {
+        std::vector<tap> columns(std::size_t(dst.width));
+        for (int x = 0; x < dst.width; ++x)
+            columns[std::size_t(x)] = float_tap(x, sx, src.width);
         for (int y = band.top(); y <= band.bottom(); ++y) {
             const tap ty = float_tap(y, sy, src.height);
             const unsigned char* r0 = src.row(ty.i0);
             const unsigned char* r1 = src.row(ty.i1);
             unsigned char* out = dst.row(y);
             for (int x = 0; x < dst.width; ++x, out += 4) {
-                const tap tx = float_tap(x, sx, src.width);
+                const tap& tx = columns[std::size_t(x)];
                 const std::ptrdiff_t a = std::ptrdiff_t(tx.i0) * 4, b = std::ptrdiff_t(tx.i1) * 4;
                 for (int c = 0; c < 4; ++c)
                     out[c] = static_cast<unsigned char>(blend(r0[a + c], r0[b + c], r1[a + c], r1[b + c], tx, ty));

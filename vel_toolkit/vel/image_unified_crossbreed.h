@@ -39,6 +39,17 @@ public:
     // Area average when shrinking, bilinear interpolation when enlarging.
     image_unified scaled_bilinear(int w, int h) const;
 
+    // Box blur in place, edges repeated; 8-bit images are left alone, other
+    // depths than 32 bits throw vel::exception.
+    void blur_box(int radius, bool horizontal, bool vertical, int iterations);
+
+    // One anti-aliased capsule segment of a stroke. The previous point (0, 0
+    // for none) is where the stroke's previous segment started; the joint then
+    // only gets the coverage that segment has not given. Negative previous
+    // radius or hardness stand for this segment's.
+    void draw_line(int x0, int y0, int x1, int y1, pixel_argb colour, float radius, float hardness, int previous_x,
+                   int previous_y, float previous_radius, float previous_hardness, bool blend);
+
     // ---- loading and saving: owned by image_unified_crossbreed_load.cpp ----
     image_unified(const QString& path, bool skip_metadata, bool unused, bool correct_orientation);
 

@@ -1,0 +1,140 @@
+#include "bl_test_main.h"
+
+#include "vel/background_image_loader.h"
+#include "vel/background_image_loader_freeimage.h"
+
+#include <QFile>
+#include <QImage>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+#include <thread>
+
+using image_fi = vel::image_unified<vel::image_freeimage>;
+
+class test_background_image_loader : public QObject
+{
+    Q_OBJECT
+    QTemporaryDir dir;
+
+    QString make_png(const QString& name, int w, int h, QRgb colour = qRgb(200, 30, 90))
+    {
+        QImage image(w, h, QImage::Format_ARGB32);
+        image.fill(colour);
+        const QString path = dir.filePath(name);
+        image.save(path, "PNG");
+        return path;
+    }
+
+private slots:
+    void fits_the_box_data()
+    {
+        QTest::addColumn<QSize>("source");
+        QTest::addColumn<QSize>("box");
+        QTest::addColumn<QSize>("expected");
+        QTest::newRow("wide") << QSize(400, 200) << QSize(100, 100) << QSize(100, 50);
+        QTest::newRow("tall") << QSize(100, 400) << QSize(100, 100) << QSize(25, 100);
+        QTest::newRow("small is enlarged") << QSize(50, 50) << QSize(100, 100) << QSize(100, 100);
+        QTest::newRow("no box keeps the size") << QSize(30, 20) << QSize(0, 100) << QSize(30, 20);
+        QTest::newRow("a sliver keeps a side of 1") << QSize(1000, 3) << QSize(100, 100) << QSize(100, 1);
+    }
+    void fits_the_box()
+    {
+        QFETCH(QSize, source);
+        QFETCH(QSize, box);
+        QFETCH(QSize, expected);
+        vel::background_image_loader_freeimage front(0);
+        QSignalSpy loaded(&front, &vel::background_image_loader_freeimage::signal_image_loaded);
+        QSignalSpy sized(&front, &vel::background_image_loader_freeimage::signal_image_loaded_with_size);
+        const QString path = make_png(QString("fit_%1x%2.png").arg(source.width()).arg(source.height()), source.width(),
+                                      source.height());
+        front.queue_image_load(path, box.width(), box.height());
+        QVERIFY(sized.wait(20000));
+        QCOMPARE(loaded.size(), 1);
+        const auto image = sized.at(0).at(0).value<image_fi>();
+        QCOMPARE(QSize(image.width(), image.height()), expected);
+        QCOMPARE(sized.at(0).at(1).toString(), path);
+        QCOMPARE(sized.at(0).at(2).toSize(), source);
+    }
+
+    void failed_load_is_signalled_without_scaling()
+    {
+        vel::background_image_loader_freeimage front(10);
+        QSignalSpy sized(&front, &vel::background_image_loader_freeimage::signal_image_loaded_with_size);
+        const QString missing = dir.filePath("missing.png");
+        front.queue_image_load(missing, 100, 100);
+        QVERIFY(sized.wait(20000));
+        QVERIFY(!sized.at(0).at(0).value<image_fi>());
+        QCOMPARE(sized.at(0).at(2).toSize(), QSize(0, 0));
+        QDateTime time;
+        QVERIFY(!front.load_buffered_image(missing, time));
+    }
+
+    void cancel_drops_everything_queued_before_it()
+    {
+        vel::background_image_loader_freeimage front(0);
+        QSignalSpy loaded(&front, &vel::background_image_loader_freeimage::signal_image_loaded);
+        const QString big = make_png("big.png", 1500, 1000);
+        front.queue_images_load({big, big, big}, 150, 100);
+        front.cancel_pending();
+        const QString after = make_png("after.png", 20, 10);
+        front.queue_image_load(after, 150, 100);
+        front.queue_image_load(after, 150, 100);
+        QTRY_COMPARE_WITH_TIMEOUT(loaded.size(), 2, 20000);
+        QTest::qWait(200);
+        QCOMPARE(loaded.size(), 2);
+        QCOMPARE(loaded.at(0).at(1).toString(), after);
+        QCOMPARE(loaded.at(1).at(1).toString(), after);
+    }
+
+    void cache_keeps_eleven_and_notices_changes()
+    {
+        vel::background_image_loader loader(vel::background_image_loader::mode_freeimage, 10);
+        QSignalSpy loaded(&loader, &vel::background_image_loader::signal_image_loaded_freeimage);
+        std::vector<QString> paths;
+        for (int i = 0; i < 12; ++i)
+            paths.push_back(make_png(QString("cache_%1.png").arg(i), 8 + i, 8));
+        loader.queue_images_load(paths, 0, 0);
+        QTRY_COMPARE_WITH_TIMEOUT(loaded.size(), 12, 30000);
+        QCOMPARE(loader.cached_count(), 11);
+
+        QDateTime time;
+        QVERIFY(!loader.load_buffered_freeimage(paths.front(), time));
+        QVERIFY(time.isNull());
+        const image_fi hit = loader.load_buffered_freeimage(paths.back(), time);
+        QCOMPARE(hit.width(), 19);
+        QCOMPARE(time, QFileInfo(paths.back()).fileTime(QFileDevice::FileModificationTime));
+
+        QFile file(paths.back());
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.setFileTime(time.addSecs(5), QFileDevice::FileModificationTime));
+        file.close();
+        QDateTime untouched = QDateTime::fromSecsSinceEpoch(42);
+        QVERIFY(!loader.load_buffered_freeimage(paths.back(), untouched));
+        QCOMPARE(untouched, QDateTime::fromSecsSinceEpoch(42));
+    }
+
+    void shutdown_refuses_later_requests()
+    {
+        vel::background_image_loader loader(vel::background_image_loader::mode_freeimage, 0);
+        QSignalSpy loaded(&loader, &vel::background_image_loader::signal_image_loaded_freeimage);
+        QVERIFY(loader.shutdown(-1));
+        loader.queue_image_load(make_png("late.png", 4, 4), 10, 10);
+        QTest::qWait(100);
+        QCOMPARE(loaded.size(), 0);
+    }
+
+    void same_path_twice_is_loaded_twice_in_crossbreed_mode()
+    {
+        vel::background_image_loader loader(vel::background_image_loader::mode_crossbreed, 0);
+        QSignalSpy loaded(&loader, &vel::background_image_loader::signal_image_loaded_crossbreed);
+        const QString path = make_png("twice.png", 40, 20);
+        loader.queue_image_load(path, 10, 10);
+        loader.queue_image_load(path, 10, 10);
+        QTRY_COMPARE_WITH_TIMEOUT(loaded.size(), 2, 20000);
+        QCOMPARE(loaded.at(1).at(0).value<vel::image_unified<vel::image_crossbreed>>().size(), QSize(10, 5));
+    }
+};
+
+BL_TEST_GUILESS_MAIN(test_background_image_loader)
+#include "test_background_image_loader.moc"

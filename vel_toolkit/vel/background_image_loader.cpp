@@ -1,0 +1,216 @@
+#include "background_image_loader.h"
+
+#include <QFileInfo>
+#include <QMetaObject>
+#include <QMutexLocker>
+
+#include <algorithm>
+
+namespace vel {
+
+namespace {
+
+QDateTime modification_time(const QString& path)
+{
+    return QFileInfo(path).fileTime(QFileDevice::FileModificationTime);
+}
+
+// Clears the busy mark on every way out of a processing step.
+struct busy_scope
+{
+    std::atomic<bool>& busy;
+    explicit busy_scope(std::atomic<bool>& b) : busy(b) { busy = true; }
+    ~busy_scope() { busy = false; }
+};
+
+} // namespace
+
+background_image_loader::background_image_loader(mode m, int cache_switch_, QObject*)
+    : QObject(nullptr), mode_(m), cache_switch(cache_switch_)
+{
+    qRegisterMetaType<image_unified<image_crossbreed>>("vel::image_unified<vel::image_crossbreed>");
+    qRegisterMetaType<image_unified<image_freeimage>>("vel::image_unified<vel::image_freeimage>");
+    thread.setObjectName("Image Loading Thread");
+    moveToThread(&thread);
+    thread.start(QThread::InheritPriority);
+    connect(this, &background_image_loader::load_image_requested, this, &background_image_loader::slot_load_image,
+            Qt::QueuedConnection);
+}
+
+background_image_loader::~background_image_loader()
+{
+    shutdown(-1);
+}
+
+void background_image_loader::queue_image_load(const QString& path, int max_width, int max_height)
+{
+    if (stopping)
+        return;
+    emit load_image_requested(path, max_width, max_height, generation.load());
+}
+
+void background_image_loader::queue_images_load(const std::vector<QString>& paths, int max_width, int max_height)
+{
+    for (const QString& path : paths)
+        queue_image_load(path, max_width, max_height);
+}
+
+void background_image_loader::slot_load_image(const QString& path, int max_width, int max_height, qint64 stamp)
+{
+    if (stopping)
+        return;
+    QMutexLocker lock(&mutex);
+    requests.append({path, max_width, max_height, stamp});
+    if (requests.size() == 1 && !busy)
+        post_step();
+}
+
+void background_image_loader::post_step()
+{
+    QMetaObject::invokeMethod(
+        this, [this] { mode_ == mode_freeimage ? process_freeimage() : process_crossbreed(); }, Qt::QueuedConnection);
+}
+
+bool background_image_loader::take_request(request& out)
+{
+    QMutexLocker lock(&mutex);
+    if (requests.isEmpty())
+        return false;
+    out = requests.takeFirst();
+    return true;
+}
+
+bool background_image_loader::dropped(const request& r) const
+{
+    return stopping || r.generation != generation.load();
+}
+
+void background_image_loader::finish_step()
+{
+    QMutexLocker lock(&mutex);
+    if (!requests.isEmpty())
+        post_step();
+}
+
+QSize background_image_loader::fitted_size(QSize image, int max_width, int max_height)
+{
+    const double r = double(image.width()) / double(image.height());
+    const double b = double(max_width) / double(max_height);
+    const QSize fitted = r > b ? QSize(max_width, int(max_width / r)) : QSize(int(r * max_height), max_height);
+    return fitted.expandedTo(QSize(1, 1));
+}
+
+void background_image_loader::process_freeimage()
+{
+    request r;
+    if (stopping || !take_request(r))
+        return;
+    {
+        busy_scope scope(busy);
+        if (!dropped(r)) {
+            image_unified<image_freeimage> image(r.path, false, false, true);
+            const QSize loaded(image.width(), image.height());
+            if (!dropped(r)) {
+                // A failed load is delivered as such: nothing to scale or keep.
+                if (image && r.max_width > 0 && r.max_height > 0) {
+                    image.convert_to_32_bits();
+                    const QSize size = fitted_size(loaded, r.max_width, r.max_height);
+                    image = image.scaled_fast(size.width(), size.height());
+                }
+                if (cache_switch > 0 && image)
+                    store_buffered_image(image, r.path, modification_time(r.path));
+                emit signal_image_loaded_freeimage(image, r.path, loaded);
+            }
+        }
+    }
+    finish_step();
+}
+
+void background_image_loader::process_crossbreed()
+{
+    request r;
+    if (stopping || !take_request(r))
+        return;
+    {
+        busy_scope scope(busy);
+        if (!dropped(r)) {
+            image_unified<image_crossbreed> image(r.path, false, false, true);
+            const QSize loaded = image.size();
+            if (!image.isNull()) {
+                if (r.max_width > 0 && r.max_height > 0) {
+                    const QSize size = fitted_size(loaded, r.max_width, r.max_height);
+                    image = image.scaled_fast(size.width(), size.height());
+                }
+                if (cache_switch > 0)
+                    store_buffered_image(image, r.path, modification_time(r.path));
+            }
+            if (!dropped(r))
+                emit signal_image_loaded_crossbreed(image, r.path, loaded);
+        }
+    }
+    finish_step();
+}
+
+void background_image_loader::cancel_pending()
+{
+    ++generation;
+    QMutexLocker lock(&mutex);
+    requests.clear();
+}
+
+bool background_image_loader::shutdown(int ms)
+{
+    stopping = true;
+    {
+        QMutexLocker lock(&mutex);
+        requests.clear();
+    }
+    disconnect(this, &background_image_loader::load_image_requested, this, &background_image_loader::slot_load_image);
+    thread.requestInterruption();
+    thread.quit();
+    if (QThread::currentThread() == &thread)
+        return false;
+    if (ms < 0)
+        return thread.wait();
+    if (ms > 0)
+        return thread.wait(QDeadlineTimer(ms));
+    return !thread.isRunning();
+}
+
+void background_image_loader::store_buffered_image(cached_image image, const QString& path, const QDateTime& time)
+{
+    if (path.isEmpty())
+        return;
+    QMutexLocker lock(&mutex);
+    while (cache.size() > 10)
+        cache.erase(cache.begin());
+    cache.erase(std::remove_if(cache.begin(), cache.end(), [&](const cache_entry& e) { return e.path == path; }),
+                cache.end());
+    cache.push_back({std::move(image), path, time});
+}
+
+image_unified<image_freeimage> background_image_loader::load_buffered_freeimage(const QString& path, QDateTime& time)
+{
+    if (path.isEmpty())
+        return {};
+    const QDateTime current = modification_time(path);
+    QMutexLocker lock(&mutex);
+    for (const cache_entry& entry : cache) {
+        if (entry.path != path)
+            continue;
+        const auto* image = std::get_if<image_unified<image_freeimage>>(&entry.image);
+        if (!image || entry.time != current)
+            return {};
+        time = current;
+        return *image;
+    }
+    return {};
+}
+
+int background_image_loader::cached_count() const
+{
+    QMutexLocker lock(&mutex);
+    return int(cache.size());
+}
+
+} // namespace vel
