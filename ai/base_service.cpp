@@ -124,6 +124,11 @@ network_request::Reply* base_service::make_service_request(const QString& path, 
 
 QString base_service::path_segment(const QString& id)
 {
+    // Qt resolves "." and ".." segments before sending, even percent-encoded
+    // ones, so such an id goes out encoded twice: it then names nothing on the
+    // relay instead of reaching a parent path.
+    if (id == QLatin1String(".") || id == QLatin1String(".."))
+        return QString(id).replace('.', QLatin1String("%252E"));
     return QString::fromLatin1(QUrl::toPercentEncoding(id));
 }
 

@@ -15,6 +15,8 @@
 #include <QTimer>
 #include <QVariant>
 
+#include <optional>
+
 class QNetworkAccessManager;
 class QNetworkReply;
 
@@ -60,7 +62,8 @@ public:
     // as text. The caller connects the Reply's finished with this as context.
     vel::network_request::Reply* make_service_request(const QString& path, const QVariantMap& body);
 
-    // path_segment(id): id percent-encoded as exactly one URL path segment.
+    // id percent-encoded as exactly one URL path segment; ordinary ids stay
+    // as they are.
     static QString path_segment(const QString& id);
 
 signals:
