@@ -1,0 +1,31 @@
+#include "model_relay_fixture.h"
+
+#include <QJsonDocument>
+#include <QSignalSpy>
+
+namespace bl::test {
+
+model_relay_fixture::model_relay_fixture()
+{
+    relay.set_credentials("token-A", "license-B");
+    service.init(relay.base_url());
+    service.auth_token = "token-A";
+    service.auth_id = "license-B";
+}
+
+bool model_relay_fixture::load_catalogue()
+{
+    QSignalSpy changed(&service, &vel::api_proxy::base_service::available_models_changed);
+    service.refresh_model_info();
+    return changed.wait(10000);
+}
+
+QList<QJsonObject> model_relay_fixture::bodies_to(const QString& model_id) const
+{
+    QList<QJsonObject> bodies;
+    for (const auto& request : relay.requests_to("proxy/" + model_id))
+        bodies.append(QJsonDocument::fromJson(request.body).object());
+    return bodies;
+}
+
+} // namespace bl::test

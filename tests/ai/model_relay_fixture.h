@@ -1,0 +1,24 @@
+#pragma once
+
+#include "api_proxy.h"
+#include "fake_relay.h"
+#include "fake_relay_models.h"
+
+namespace bl::test {
+
+// An AI client against the fake relay with its model routes, initialised
+// with a credential pair the relay accepts.
+struct model_relay_fixture {
+    model_relay_fixture();
+
+    fake_relay relay{"/relay"};
+    fake_relay_models models{relay};
+    vel::api_proxy::api_proxy service;
+
+    // Fetches the catalogue; true once available_models_changed came.
+    bool load_catalogue();
+    // The JSON bodies that reached a model's proxy path, in order.
+    QList<QJsonObject> bodies_to(const QString& model_id) const;
+};
+
+} // namespace bl::test
