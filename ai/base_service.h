@@ -5,6 +5,7 @@
 #include "full_token_info.h"
 #include "token_info.h"
 
+#include "vel/image_unified_freeimage.h"
 #include "vel/json_utils.h"
 
 #include <QByteArray>
@@ -54,6 +55,22 @@ public:
     virtual QString get_api_error_description(ApiError code, const QString& fallback, bool wrap_internal) const;
     virtual void request_info_updates();
     virtual QMap<QString, QString> request_extra_headers() const;
+
+    // Images travel as JPEG (quality 85; 4:2:2 for the base image, 4:1:1 for
+    // references), transparency composed over white; replies decode to 32-bit
+    // top-down images without profile. Failures are marked on the handle with
+    // the image's label, except the two empty results described at decode.
+    virtual std::optional<QString> encode_image_base64(base_handle* handle,
+        const vel::image_unified<vel::image_freeimage>& image, const QString& name, bool base_image) const;
+    virtual std::optional<QByteArray> encode_image_binary(base_handle* handle,
+        const vel::image_unified<vel::image_freeimage>& image, const QString& name, bool base_image) const;
+    // Base64 text that decodes to nothing gives an empty result without error.
+    virtual std::optional<vel::image_unified<vel::image_freeimage>> decode_image_base64(base_handle* handle,
+        const QByteArray& data, const QString& name) const;
+    // A bitmap of another depth than 24 or 32 bits gives an empty result without error.
+    virtual std::optional<vel::image_unified<vel::image_freeimage>> decode_image_binary(base_handle* handle,
+        const QByteArray& data, const QString& name) const;
+
     virtual bool init(const QString& url);
     virtual void set_service_url(const QString& url);
     virtual void set_auth(const QString& token, const QString& id);
@@ -89,6 +106,7 @@ protected:
     static constexpr int minimum_resend_delay_ms = 1000;
 
 private:
+    void mark_decode_error(base_handle* handle, const QString& name) const;
     void on_token_info_reply(vel::network_request::Reply* reply, QNetworkReply* raw_reply);
     // True when the request was sent again and stays pending.
     bool handle_token_info_reply(vel::network_request::Reply* reply, QNetworkReply* raw_reply);
