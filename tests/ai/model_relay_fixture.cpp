@@ -2,6 +2,7 @@
 
 #include <QJsonDocument>
 #include <QSignalSpy>
+#include <QTest>
 
 namespace bl::test {
 
@@ -18,6 +19,17 @@ bool model_relay_fixture::load_catalogue()
     QSignalSpy changed(&service, &vel::api_proxy::base_service::available_models_changed);
     service.refresh_model_info();
     return changed.wait(10000);
+}
+
+bool model_relay_fixture::finishes_later(const QPointer<vel::api_proxy::handle>& request)
+{
+    if (!request)
+        return false;
+    QSignalSpy finished(request.data(), &vel::api_proxy::handle::finished);
+    if (!finished.isEmpty() || !finished.wait(15000))
+        return false;
+    QTest::qWait(0);
+    return finished.size() == 1;
 }
 
 QList<QJsonObject> model_relay_fixture::bodies_to(const QString& model_id) const

@@ -17,6 +17,9 @@ struct model_relay_fixture {
 
     // Fetches the catalogue; true once available_models_changed came.
     bool load_catalogue();
+    // True when the handle's finished comes exactly once, later than now
+    // (never during the call that made it).
+    static bool finishes_later(const QPointer<vel::api_proxy::handle>& request);
     // The JSON bodies that reached a model's proxy path, in order.
     QList<QJsonObject> bodies_to(const QString& model_id) const;
 };
