@@ -75,6 +75,8 @@ void base_service::set_auth(const QString& token, const QString& id)
     const bool unchanged = token == auth_token && id == auth_id;
     auth_token = token;
     auth_id = id;
+    if (!unchanged)
+        ++auth_generation;
     if (!initialized) {
         qCWarning(relaygate_common, "set_auth called without calling init first.");
         return;
@@ -212,13 +214,30 @@ void base_service::refresh_token_info()
     if (info_refresh_timer.isActive())
         info_refresh_timer.stop();
     auto* reply = make_service_request(QStringLiteral("/token-info"), {});
-    connect(reply, &network_request::Reply::finished, this, &base_service::on_token_info_reply);
+    const quint64 generation = auth_generation;
+    connect(reply, &network_request::Reply::finished, this,
+        [this, generation](network_request::Reply* done, QNetworkReply* raw_reply) {
+            on_token_info_reply(done, raw_reply, generation);
+        });
 }
 
-void base_service::on_token_info_reply(network_request::Reply* reply, QNetworkReply* raw_reply)
+void base_service::on_token_info_reply(network_request::Reply* reply, QNetworkReply* raw_reply, quint64 generation)
 {
+    if (generation != auth_generation) {
+        // Sent with credentials that changed meanwhile: ask again for the current ones.
+        qCDebug(relaygate_common, "Dropping token-info fetched for earlier credentials.");
+        end_token_info_request(reply);
+        if (!auth_token.isEmpty() && !auth_id.isEmpty())
+            request_info_updates();
+        return;
+    }
     if (handle_token_info_reply(reply, raw_reply))
         return;
+    end_token_info_request(reply);
+}
+
+void base_service::end_token_info_request(network_request::Reply* reply)
+{
     reply->deleteLater();
     token_info_pending = false;
     info_refresh_timer.start();

@@ -107,11 +107,16 @@ protected:
 
 private:
     void mark_decode_error(base_handle* handle, const QString& name) const;
-    void on_token_info_reply(vel::network_request::Reply* reply, QNetworkReply* raw_reply);
+    void on_token_info_reply(vel::network_request::Reply* reply, QNetworkReply* raw_reply, quint64 generation);
+    void end_token_info_request(vel::network_request::Reply* reply);
     // True when the request was sent again and stays pending.
     bool handle_token_info_reply(vel::network_request::Reply* reply, QNetworkReply* raw_reply);
     void take_token_info(const QJsonObject& object);
     void install_translator();
+
+    // Counts credential changes: a balance fetched for earlier credentials is
+    // never shown for the current ones.
+    quint64 auth_generation = 0;
 };
 
 } // namespace vel::api_proxy
