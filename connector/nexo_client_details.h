@@ -95,6 +95,9 @@ public:
     qint64 max_download_bytes = 0;
     QNetworkAccessManager network;
 
+    // The body of a finished reply; empty (and no warning) when an abort closed it.
+    static QByteArray read_body(QNetworkReply* raw);
+
 private:
     void on_json_reply(QPointer<handle> h, const request_spec& spec, const success_callback& on_success,
                        network_request::Reply* reply, QNetworkReply* raw);

@@ -73,7 +73,7 @@ void client_details::on_json_reply(QPointer<handle> h, const request_spec& spec,
                            QStringLiteral("nexo")));
         return;
     }
-    const QByteArray body = raw->readAll();
+    const QByteArray body = read_body(raw);
     if (raw->error() != QNetworkReply::NoError) {
         const error_info error =
             error_from_network_reply(body, status, raw->error(), raw->errorString(), request_error::api, QString());
