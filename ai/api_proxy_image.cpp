@@ -1,6 +1,5 @@
 #include "api_proxy.h"
 
-#include "relay_image_codec.h"
 #include "thirdparty_log.h"
 
 #include "vel/network_request.h"
@@ -227,7 +226,7 @@ bool api_proxy::check_image_constraints(handle* request, const relay_image& imag
 std::optional<QString> api_proxy::encode_image(handle* request, const relay_image& image, const QString& label,
                                                bool base_image) const
 {
-    return encode_relay_image_base64(*this, request, image, label, base_image);
+    return encode_image_base64(request, image, label, base_image);
 }
 
 void api_proxy::take_output_image(handle* request, const QJsonObject& data) const
@@ -238,17 +237,17 @@ void api_proxy::take_output_image(handle* request, const QJsonObject& data) cons
         return;
     }
     const QString label = tr_label("Output Image");
-    const QByteArray bytes = QByteArray::fromBase64(images.first().toString().toUtf8());
+    const QByteArray text = images.first().toString().toUtf8();
+    const QByteArray bytes = QByteArray::fromBase64(text);
     // An output with no bytes in it is a failure, never an empty success.
     if (bytes.isEmpty()) {
-        mark_undecodable(*this, request, label);
+        request->mark_error(image_decode_failed,
+            label + QStringLiteral(": ") + get_api_error_description(image_decode_failed, QString(), true));
         return;
     }
-    auto image = decode_relay_image_bytes(*this, request, bytes, label);
-    if (!image)
-        return;
-    request->result_image = *image;
-    request->result_image_data = bytes;
+    request->result_image = decode_image_base64(request, text, label);
+    if (request->error == no_error)
+        request->result_image_data = bytes;
 }
 
 void api_proxy::handle_gen_or_edit_response(handle* request, network_request::Reply* reply, QNetworkReply* raw_reply)

@@ -1,7 +1,6 @@
 #include "prompt_visualizer_service.h"
 
 #include "prompt_vis_log.h"
-#include "relay_image_codec.h"
 #include "token_info_reply.h"
 
 #include "vel/network_request.h"
@@ -95,7 +94,7 @@ QPointer<prompt_visualizer_handle> prompt_visualizer_service::get_similarity(con
 {
     return create_request("get_similarity(for_image)", [=, this](prompt_visualizer_handle* handle) {
         const QString label = QStringLiteral("visualizer_input");
-        const auto encoded = encode_relay_image_base64(*this, handle, for_image, label, false);
+        const auto encoded = encode_image_base64(handle, for_image, label, false);
         if (!encoded)
             return;
         post(handle, similarity, label, QStringLiteral("/visualizer/image"),
@@ -162,9 +161,9 @@ void prompt_visualizer_service::handle_thumbnail_reply(const QPointer<prompt_vis
         return;
     if (network_reply->error() != QNetworkReply::NoError) {
         mark_error_with_default_description(handle, network_error);
-    } else if (auto image = decode_relay_image_bytes(*this, handle, network_reply->readAll(),
-                   QStringLiteral("thumbnail"))) {
-        handle->image = *image;
+    } else {
+        // An empty result without a marked error (an unusual depth) leaves image empty.
+        handle->image = decode_image_binary(handle, network_reply->readAll(), QStringLiteral("thumbnail"));
     }
     settle(handle);
 }
@@ -234,12 +233,10 @@ void prompt_visualizer_service::take_result(request_type type, const QString& fo
     }
     case full_size: {
         const QByteArray bytes = QByteArray::fromBase64(object.value("image_b64").toString().toUtf8());
-        // Not decoded here, but only bytes the image guard accepts are handed on.
-        if (!decode_relay_image(bytes)) {
-            mark_undecodable(*this, handle, QStringLiteral("full_size"));
-            return;
-        }
-        handle->image_data = bytes;
+        // Handed on undecoded, but only bytes that pass the image guard.
+        decode_image_binary(handle, bytes, QStringLiteral("full_size"));
+        if (handle->error == no_error)
+            handle->image_data = bytes;
         return;
     }
     case prompt:

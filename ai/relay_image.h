@@ -1,32 +1,26 @@
 #pragma once
 
-#include <QByteArray>
-#include <QImage>
+#include "vel/exif_tag_map.h"
+#include "vel/image_unified_freeimage.h"
+
 #include <QSize>
 #include <QString>
 
-#include <optional>
-
 namespace vel::api_proxy {
 
-// The image type that generation and edit requests take and return.
-using relay_image = QImage;
+// The image type that the relay requests take and return.
+using relay_image = vel::image_unified<vel::image_freeimage>;
 
 inline QSize relay_image_size(const relay_image& image)
 {
-    return image.size();
+    return QSize(image.width(), image.height());
 }
 
-// Image bytes from outside are decoded only in these formats and up to this
-// many pixels; anything else gives no image.
-inline constexpr qint64 relay_image_pixel_cap = qint64(20000) * 20000;
-std::optional<relay_image> decode_relay_image(const QByteArray& bytes);
-
-// An image file from disk for the size checks of an edit; a null image (0 x 0)
-// when it cannot be read.
-relay_image load_relay_image_file(const QString& path);
-
-// JPEG bytes at quality 85, transparency composed over white.
-std::optional<QByteArray> encode_relay_image_jpeg(const relay_image& image);
+// An image file from disk for the size checks of an edit; 0 x 0 when it
+// cannot be read.
+inline relay_image load_relay_image_file(const QString& path)
+{
+    return relay_image(vel::image_freeimage(path, true, vel::exif_tag_map()));
+}
 
 } // namespace vel::api_proxy

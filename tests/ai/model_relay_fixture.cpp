@@ -4,7 +4,19 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include "vel/image_unified_crossbreed.h"
+
 namespace bl::test {
+
+vel::api_proxy::relay_image to_relay_image(const QImage& image)
+{
+    return vel::api_proxy::relay_image(vel::image_unified<vel::image_crossbreed>(image));
+}
+
+unsigned pixel_at(const vel::api_proxy::relay_image& image, int x, int y)
+{
+    return image.get(x, y).value;
+}
 
 model_relay_fixture::model_relay_fixture()
 {

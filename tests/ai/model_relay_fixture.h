@@ -4,7 +4,14 @@
 #include "fake_relay.h"
 #include "fake_relay_models.h"
 
+#include <QImage>
+
 namespace bl::test {
+
+// The relay client's image type holding the picture's pixels.
+vel::api_proxy::relay_image to_relay_image(const QImage& image);
+// The pixel as 0xAARRGGBB.
+unsigned pixel_at(const vel::api_proxy::relay_image& image, int x, int y);
 
 // An AI client against the fake relay with its model routes, initialised
 // with a credential pair the relay accepts.

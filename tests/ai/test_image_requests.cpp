@@ -39,9 +39,9 @@ private slots:
 
 namespace {
 
-QImage picture(int w = 80, int h = 60)
+relay_image picture(int w = 80, int h = 60)
 {
-    return fake_relay_models::drawn_image(QSize(w, h));
+    return bl::test::to_relay_image(fake_relay_models::drawn_image(QSize(w, h)));
 }
 
 QList<relay_image> pictures(int n)
@@ -75,11 +75,11 @@ void test_image_requests::generation_with_references_end_to_end()
     QVERIFY(request->success);
 
     QVERIFY(request->result_image);
-    const QImage& image = *request->result_image;
-    QCOMPARE(image.size(), QSize(96, 64));
-    QCOMPARE(image.pixel(48, 32), fake_relay_models::centre_colour);
-    QCOMPARE(image.pixel(2, 2), fake_relay_models::left_colour);
-    QCOMPARE(image.pixel(93, 60), fake_relay_models::right_colour);
+    const relay_image& image = *request->result_image;
+    QCOMPARE(relay_image_size(image), QSize(96, 64));
+    QCOMPARE(bl::test::pixel_at(image, 48, 32), unsigned(fake_relay_models::centre_colour));
+    QCOMPARE(bl::test::pixel_at(image, 2, 2), unsigned(fake_relay_models::left_colour));
+    QCOMPARE(bl::test::pixel_at(image, 93, 60), unsigned(fake_relay_models::right_colour));
     QCOMPARE(request->result_image_data, fake_relay_models::png_of(fake_relay_models::drawn_image()));
     QCOMPARE(request->token_counts.used, 10);
     QCOMPARE(full_tokens.size(), 1);
@@ -198,7 +198,7 @@ void test_image_requests::edit_by_path_sends_file_bytes()
 {
     QTemporaryDir dir;
     const QString path = dir.filePath("source.png");
-    const QByteArray png = fake_relay_models::png_of(picture(200, 100));
+    const QByteArray png = fake_relay_models::png_of(fake_relay_models::drawn_image(QSize(200, 100)));
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write(png);

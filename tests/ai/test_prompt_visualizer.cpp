@@ -1,5 +1,6 @@
 #include "bl_test_main.h"
 #include "message_log.h"
+#include "model_relay_fixture.h"
 
 #include "fake_relay.h"
 #include "fake_relay_models.h"
@@ -69,7 +70,7 @@ handle_ptr start(prompt_visualizer_service& service, operation op)
     switch (op) {
     case categories_op: return service.get_categories();
     case similar_id_op: return service.get_similarity("idea-7", 0.75f, 0.5f);
-    case similar_image_op: return service.get_similarity(fake_relay_models::drawn_image(), 0.25f, 0.0f);
+    case similar_image_op: return service.get_similarity(bl::test::to_relay_image(fake_relay_models::drawn_image()), 0.25f, 0.0f);
     case thumbnail_op: return service.get_thumbnail("idea-7", prompt_visualizer::small);
     case full_op: return service.get_full_size("idea-7");
     case prompt_op: return service.get_prompt("idea-7");
@@ -113,7 +114,7 @@ void test_prompt_visualizer::request_shapes()
     if (op == thumbnail_op) {
         QVERIFY(sent.body.isEmpty());
         QVERIFY(!sent.has_header("Authorization"));
-        QCOMPARE(request->image->size(), QSize(135, 90));
+        QCOMPARE(relay_image_size(*request->image), QSize(135, 90));
         return;
     }
     QCOMPARE(body.value("myvel_token").toString(), QString("token-A"));
@@ -179,8 +180,8 @@ void test_prompt_visualizer::thumbnail_is_decoded()
     const handle_ptr request = fixture.service.get_thumbnail("idea-7", prompt_visualizer::large);
     QVERIFY(fixture.finishes_later(request));
     QVERIFY(request->image);
-    QCOMPARE(request->image->size(), QSize(540, 360));
-    QCOMPARE(request->image->pixel(270, 180), fake_relay_models::centre_colour);
+    QCOMPARE(relay_image_size(*request->image), QSize(540, 360));
+    QCOMPARE(bl::test::pixel_at(*request->image, 270, 180), unsigned(fake_relay_models::centre_colour));
 }
 
 void test_prompt_visualizer::failures_data()
