@@ -6,10 +6,7 @@
 #include "vel/json_utils.h"
 #include "vel/network_request.h"
 
-#if __has_include("vel/language.h")
 #include "vel/language.h"
-#define BL_HAVE_LANGUAGE_SUFFIX 1
-#endif
 
 #include <QCoreApplication>
 #include <QDir>
@@ -41,14 +38,12 @@ void base_service::install_translator()
         return;
     // Set first: a failed load is not retried by later services.
     translator_installed = true;
-#ifdef BL_HAVE_LANGUAGE_SUFFIX
     auto* app = QCoreApplication::instance();
     if (!app)
         return;
     auto* translator = new QTranslator(app);
     if (translator->load(QStringLiteral(":/translations/relaygate_%1").arg(vel::get_language_suffix("lang"))))
         QCoreApplication::installTranslator(translator);
-#endif
 }
 
 bool base_service::init(const QString& url)
