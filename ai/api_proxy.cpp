@@ -1,5 +1,6 @@
 #include "api_proxy.h"
 
+#include "relay_reply.h"
 #include "thirdparty_log.h"
 #include "token_info_reply.h"
 
@@ -67,37 +68,18 @@ void api_proxy::on_model_info_reply(network_request::Reply* reply, QNetworkReply
 api_proxy::reply_outcome api_proxy::check_model_reply(handle* request, network_request::Reply* reply,
     QNetworkReply* raw_reply, const QList<json_utils::ExpectedFieldDef>& fields, QJsonObject& object)
 {
-    const QByteArray body = raw_reply->readAll();
-    const QString url = raw_reply->url().toString();
-    if (raw_reply->error() != QNetworkReply::NoError) {
-        qCWarning(thirdparty_log, "Request to %s failed: %s (%d).", qUtf8Printable(url),
-            qUtf8Printable(raw_reply->errorString()), int(raw_reply->error()));
-        qCWarning(thirdparty_log, "%s", body.constData());
-        mark_error_with_default_description(request, network_error);
+    const auto checked = relay_reply::check(*this, request, raw_reply, fields, thirdparty_log());
+    if (!checked)
         return reply_outcome::failed;
+    copy_envelope(reply, *checked);
+    if (!checked->envelope_ok) {
+        const bool resent = relay_reply::resend_or_mark(*this, request, reply, raw_reply->url().toString(),
+            thirdparty_log());
+        return resent ? reply_outcome::resent : reply_outcome::failed;
     }
-    const auto checked = json_utils::check_base_derived_object_reply(body, fields);
-    if (!checked.ok) {
-        qCWarning(thirdparty_log, "Request to %s failed with schema error: %s (%s).", qUtf8Printable(url),
-            qUtf8Printable(checked.error), qUtf8Printable(checked.detail));
-        mark_error_with_default_description(request, schema_invalid);
-        return reply_outcome::failed;
-    }
-    copy_envelope(reply, checked);
-    if (!checked.envelope_ok) {
-        qCWarning(thirdparty_log, "Request to %s failed with service error: %s (%d).", qUtf8Printable(url),
-            qUtf8Printable(reply->message_text), reply->message_id);
-        if (reply->message_id == relay_retry_later) {
-            network_request::start_request_from_reply_context(reply);
-            return reply_outcome::resent;
-        }
-        const auto code = ApiError(reply->message_id);
-        request->mark_error(code, get_api_error_description(code, reply->message_text, true));
-        return reply_outcome::failed;
-    }
-    apply_token_counts(request, token_info_reply::integer(checked.object.value("token_used")),
-        token_info_reply::integer(checked.object.value("token_limit")));
-    object = checked.object;
+    apply_token_counts(request, token_info_reply::integer(checked->object.value("token_used")),
+        token_info_reply::integer(checked->object.value("token_limit")));
+    object = checked->object;
     return reply_outcome::succeeded;
 }
 

@@ -4,7 +4,6 @@
 
 #include "vel/network_request.h"
 
-#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -27,11 +26,6 @@ const QList<ExpectedFieldDef>& image_reply_fields()
         {"vendor_detail", QJsonValue::Object, false, true},
     };
     return list;
-}
-
-QString tr_label(const char* text)
-{
-    return QCoreApplication::translate("vel::api_proxy::api_proxy", text);
 }
 
 QString megapixels(qint64 pixels)
@@ -123,7 +117,7 @@ bool api_proxy::add_ratio(handle* request, const ai_model_info& model, const std
 bool api_proxy::add_source(handle* request, const ai_model_info& model, const image_source& source,
                            QVariantMap& body) const
 {
-    const QString label = tr_label("Main Image");
+    const QString label = tr("Main Image");
     std::optional<QString> encoded;
     if (const auto* image = std::get_if<relay_image>(&source)) {
         if (!check_image_constraints(request, *image, model, label))
@@ -186,7 +180,7 @@ bool api_proxy::add_references(handle* request, const ai_model_info& model, cons
     }
     QStringList encoded;
     for (qsizetype i = 0; i < references.size(); ++i) {
-        const QString label = tr_label("Reference Image %1").arg(i + 1);
+        const QString label = tr("Reference Image %1").arg(i + 1);
         if (!check_image_constraints(request, references.at(i), model, label))
             return false;
         const auto text = encode_image(request, references.at(i), label, false);
@@ -236,7 +230,7 @@ void api_proxy::take_output_image(handle* request, const QJsonObject& data) cons
         mark_error_with_default_description(request, relay_no_image);
         return;
     }
-    const QString label = tr_label("Output Image");
+    const QString label = tr("Output Image");
     const QByteArray text = images.first().toString().toUtf8();
     const QByteArray bytes = QByteArray::fromBase64(text);
     // An output with no bytes in it is a failure, never an empty success.

@@ -1,6 +1,7 @@
 #include "prompt_visualizer_service.h"
 
 #include "prompt_vis_log.h"
+#include "relay_reply.h"
 #include "token_info_reply.h"
 
 #include "vel/network_request.h"
@@ -42,11 +43,6 @@ QList<ExpectedFieldDef> reply_fields(prompt_visualizer_service::request_type typ
         break;
     }
     return fields;
-}
-
-QString request_url(const QNetworkReply* reply)
-{
-    return reply->url().toString();
 }
 
 } // namespace
@@ -179,41 +175,20 @@ void prompt_visualizer_service::settle(prompt_visualizer_handle* handle)
 void prompt_visualizer_service::handle_service_response(request_type type, const QString& for_id,
     prompt_visualizer_handle* handle, network_request::Reply* api_reply, QNetworkReply* network_reply)
 {
-    const QByteArray body = network_reply->readAll();
-    const QString url = request_url(network_reply);
-    if (network_reply->error() != QNetworkReply::NoError) {
-        qCWarning(prompt_vis_log, "Request to %s failed: %s (%d).", qUtf8Printable(url),
-            qUtf8Printable(network_reply->errorString()), int(network_reply->error()));
-        qCWarning(prompt_vis_log, "%s", body.constData());
-        mark_error_with_default_description(handle, network_error);
-        complete_request(api_reply, handle);
-        return;
-    }
-    const auto checked = json_utils::check_base_derived_object_reply(body, reply_fields(type));
-    if (!checked.ok) {
-        qCWarning(prompt_vis_log, "Request to %s failed with schema error: %s (%s).", qUtf8Printable(url),
-            qUtf8Printable(checked.error), qUtf8Printable(checked.detail));
-        mark_error_with_default_description(handle, schema_invalid);
-        complete_request(api_reply, handle);
-        return;
-    }
-    copy_envelope(api_reply, checked);
-    if (!checked.envelope_ok) {
-        qCWarning(prompt_vis_log, "Request to %s failed with service error: %s (%d).", qUtf8Printable(url),
-            qUtf8Printable(api_reply->message_text), api_reply->message_id);
-        if (api_reply->message_id == relay_retry_later) {
-            network_request::start_request_from_reply_context(api_reply);
-            return;
+    const auto checked = relay_reply::check(*this, handle, network_reply, reply_fields(type), prompt_vis_log());
+    if (checked) {
+        copy_envelope(api_reply, *checked);
+        if (!checked->envelope_ok) {
+            if (relay_reply::resend_or_mark(*this, handle, api_reply, network_reply->url().toString(),
+                    prompt_vis_log()))
+                return;
+        } else {
+            if (type == full_size || type == prompt)
+                apply_token_counts(handle, token_info_reply::integer(checked->object.value("token_used")),
+                    token_info_reply::integer(checked->object.value("token_limit")));
+            take_result(type, for_id, handle, checked->object);
         }
-        const auto code = ApiError(api_reply->message_id);
-        handle->mark_error(code, get_api_error_description(code, api_reply->message_text, true));
-        complete_request(api_reply, handle);
-        return;
     }
-    if (type == full_size || type == prompt)
-        apply_token_counts(handle, token_info_reply::integer(checked.object.value("token_used")),
-            token_info_reply::integer(checked.object.value("token_limit")));
-    take_result(type, for_id, handle, checked.object);
     complete_request(api_reply, handle);
 }
 

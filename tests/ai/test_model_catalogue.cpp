@@ -21,6 +21,7 @@ class test_model_catalogue : public QObject {
 
 private slots:
     void fixture_is_filtered_and_filled();
+    void new_credentials_refresh_catalogue();
     void invalid_answer_is_ignored_whole_data();
     void invalid_answer_is_ignored_whole();
     void unsupported_envelope_empties_catalogue();
@@ -93,6 +94,22 @@ void test_model_catalogue::fixture_is_filtered_and_filled()
     QCOMPARE(fixture.service.get_available_models(ai_model_type::text).keys(), QStringList({"txt-writer"}));
     QCOMPARE(fixture.service.get_available_models(ai_model_type::image).size(), 3);
     QCOMPARE(fixture.service.get_available_models().size(), 4);
+}
+
+void test_model_catalogue::new_credentials_refresh_catalogue()
+{
+    model_relay_fixture fixture;
+    QSignalSpy changed(&fixture.service, &base_service::available_models_changed);
+    fixture.relay.set_credentials("token-C", "license-D");
+    fixture.service.set_auth("token-C", "license-D");
+    QVERIFY(changed.wait(10000));
+    QCOMPARE(fixture.relay.count("model-info"), 1);
+    QCOMPARE(fixture.relay.count("token-info"), 1);
+    // Clearing the credentials keeps the catalogue.
+    fixture.service.set_auth(QString(), QString());
+    QCOMPARE(fixture.service.model_infos.size(), 4);
+    QTest::qWait(50);
+    QCOMPARE(fixture.relay.count("model-info"), 1);
 }
 
 void test_model_catalogue::invalid_answer_is_ignored_whole_data()
