@@ -16,6 +16,15 @@ using vel::nexo::request_error;
 
 namespace {
 
+QStringList captured_log;
+QtMessageHandler previous_handler = nullptr;
+
+void capture(QtMsgType type, const QMessageLogContext& context, const QString& text)
+{
+    captured_log.append(text);
+    previous_handler(type, context, text);
+}
+
 // A provider access token whose payload carries the DAM credential.
 QString token_with_credential(const QString& credential)
 {
@@ -64,6 +73,7 @@ private slots:
     void oversized_body_fails();
     void cancel_before_and_during_transfer();
     void empty_urls_and_empty_bodies();
+    void credentials_stay_out_of_logs_and_errors();
 
 private:
     QPointer<handle> fetch(const QString& url, qint64 listed_size = 0);
@@ -471,6 +481,32 @@ void test_nexo_downloads::empty_urls_and_empty_bodies()
     later.watch(no_session);
     QTRY_COMPARE(later.failed, 1);
     QCOMPARE(no_session->error_code, vel::nexo::error_code::provider_access_token_missing());
+}
+
+void test_nexo_downloads::credentials_stay_out_of_logs_and_errors()
+{
+    const QString token = token_with_credential("s3cr3t-credential");
+    c->init_provider_session("payloaded", token, "r2", "");
+    connection = connection_of(*c, "payloaded");
+    dam->route("GET", "/forbidden", scripted_reply::raw("", 403));
+    dam->route("GET", "/cut", scripted_reply::raw(QByteArray(4000, 'x'), 200, "image/jpeg").with_fault(fault::malformed_body));
+    dam->route("GET", "/closed", scripted_reply::failing(fault::accept_then_close));
+    captured_log.clear();
+    previous_handler = qInstallMessageHandler(capture);
+    QList<QPointer<handle>> handles;
+    for (const char* path : {"/forbidden?k=$AUTH_PAYLOAD$", "/cut?k=$AUTH_PAYLOAD$", "/closed?k=$AUTH_PAYLOAD$"})
+        handles << fetch(dam->base_url() + path);
+    end_counter ends;
+    for (const auto& h : handles)
+        ends.watch(h);
+    QTRY_COMPARE_WITH_TIMEOUT(ends.total(), 3, 20000);
+    qInstallMessageHandler(previous_handler);
+    for (const QString& secret : {QStringLiteral("s3cr3t-credential"), token, nexo->access_token}) {
+        for (const QString& line : captured_log)
+            QVERIFY2(!line.contains(secret), qPrintable(line));
+        for (const auto& h : handles)
+            QVERIFY2(!h->error_message.contains(secret), qPrintable(h->error_message));
+    }
 }
 
 BL_TEST_GUILESS_MAIN(test_nexo_downloads)
