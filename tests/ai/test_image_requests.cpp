@@ -35,6 +35,7 @@ private slots:
     void relay_retry_delay_is_honoured();
     void cancelled_handle_updates_tokens_only();
     void unknown_model_gives_no_handle();
+    void model_leaving_catalogue_before_start();
 };
 
 namespace {
@@ -323,6 +324,21 @@ void test_image_requests::unknown_model_gives_no_handle()
     QVERIFY(log.contains("request_image_gen_or_edit called with unknown model_id='img-hidden'."));
     QTest::qWait(50);
     QCOMPARE(fixture.relay.count("proxy/img-hidden"), 0);
+}
+
+void test_image_requests::model_leaving_catalogue_before_start()
+{
+    model_relay_fixture fixture;
+    QVERIFY(fixture.load_catalogue());
+    const QPointer<handle> generation = fixture.service.generate_image("img-gen", "p", aspect_ratio{1, 1}, {});
+    const QPointer<handle> edit = fixture.service.edit_image("img-gen", "p", picture(), {});
+    QSignalSpy edit_finished(edit.data(), &handle::finished);
+    // An empty description has no ratios and an edge limit of 0.
+    fixture.service.model_infos.clear();
+    QVERIFY(fixture.finishes_later(generation));
+    QCOMPARE(generation->error, aspect_ratio_unsupported);
+    QTRY_COMPARE(edit_finished.size(), 1);
+    QCOMPARE(edit->error, image_edge_too_big);
 }
 
 BL_TEST_GUILESS_MAIN(test_image_requests)
