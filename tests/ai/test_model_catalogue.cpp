@@ -5,6 +5,7 @@
 #include "model_catalogue.h"
 
 #include <QJsonArray>
+#include <QMetaEnum>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -94,6 +95,7 @@ void test_model_catalogue::fixture_is_filtered_and_filled()
     QCOMPARE(fixture.service.get_available_models(ai_model_type::text).keys(), QStringList({"txt-writer"}));
     QCOMPARE(fixture.service.get_available_models(ai_model_type::image).size(), 3);
     QCOMPARE(fixture.service.get_available_models().size(), 4);
+    QCOMPARE(QMetaEnum::fromType<ai_model_type>().valueToKey(int(ai_model_type::text)), "text");
 }
 
 void test_model_catalogue::new_credentials_refresh_catalogue()
