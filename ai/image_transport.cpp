@@ -3,6 +3,7 @@
 #include "relay_log.h"
 
 #include "vel/image_freeimage.h"
+#include "vel/outside_image_guard.h"
 #include "vel/qbytearray_io.h"
 
 #include <QSettings>
@@ -23,24 +24,11 @@ struct bitmap_guard {
     }
 };
 
-// The formats the program takes from the network.
-bool accepted_from_relay(FREE_IMAGE_FORMAT fif)
-{
-    return fif == FIF_JPEG || fif == FIF_PNG || fif == FIF_WEBP || fif == FIF_TIFF;
-}
-
 // A header may announce any size: no decompression bombs past the loader's cap.
 bool within_pixel_cap(FREE_IMAGE_FORMAT fif, FreeImageIO& io, qbytearray_stream& stream, int flags)
 {
-    const bitmap_guard header{FreeImage_LoadFromHandle(fif, &io, &stream, FIF_LOAD_NOPIXELS | flags)};
-    if (!header.bitmap)
-        return true; // the full load reports the damage
-    const qint64 pixels = qint64(FreeImage_GetWidth(header.bitmap)) * qint64(FreeImage_GetHeight(header.bitmap));
-    const double megapixels = QSettings()
-                                  .value(QLatin1String(image_freeimage::image_decode_max_megapixels_key),
-                                         image_freeimage::default_decode_max_megapixels)
-                                  .toDouble();
-    if (pixels <= qint64(megapixels * 1e6))
+    const qint64 pixels = announced_pixel_count(fif, io, stream, flags);
+    if (pixels <= outside_image_pixel_cap())
         return true;
     qCWarning(relaygate_common, "Refused image data of %lld pixels", pixels);
     return false;
@@ -102,7 +90,7 @@ detected_format detect_format(const QByteArray& data)
 FIBITMAP* load_bitmap(const QByteArray& data, const detected_format& format)
 {
     const auto fif = FREE_IMAGE_FORMAT(format.format);
-    if (!accepted_from_relay(fif)) {
+    if (!is_accepted_outside_format(fif)) {
         if (fif != FIF_UNKNOWN)
             qCWarning(relaygate_common, "Refused image data of format %s", FreeImage_GetFormatFromFIF(fif));
         return nullptr;
