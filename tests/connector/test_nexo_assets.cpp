@@ -148,13 +148,11 @@ void test_nexo_assets::edits_are_sent_once_when_the_connection_drops()
     ends.watch(h);
     QTRY_COMPARE_WITH_TIMEOUT(ends.total(), 1, 10000);
     QTest::qWait(300);
-    // Qt's HTTP stack resends once by itself after such a drop; the request layer is asked to prevent it.
-    QEXPECT_FAIL("rename", "Qt resends after a dropped connection", Abort);
-    QEXPECT_FAIL("delete", "Qt resends after a dropped connection", Abort);
     QTEST(nexo->count("/assets/asset/*"), "sent");
     if (operation != "get") {
         QCOMPARE(ends.failed, 1);
         QCOMPARE(h->error_kind, request_error::network);
+        QCOMPARE(h->error_message, QStringLiteral("The connection closed before the service answered."));
     } else {
         QCOMPARE(ends.succeeded, 1);
     }
