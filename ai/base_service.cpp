@@ -6,10 +6,7 @@
 #include "vel/json_utils.h"
 #include "vel/network_request.h"
 
-#if __has_include("vel/language.h")
 #include "vel/language.h"
-#define BL_HAVE_LANGUAGE_SUFFIX 1
-#endif
 
 #include <QCoreApplication>
 #include <QDir>
@@ -41,14 +38,12 @@ void base_service::install_translator()
         return;
     // Set first: a failed load is not retried by later services.
     translator_installed = true;
-#ifdef BL_HAVE_LANGUAGE_SUFFIX
     auto* app = QCoreApplication::instance();
     if (!app)
         return;
     auto* translator = new QTranslator(app);
     if (translator->load(QStringLiteral(":/translations/relaygate_%1").arg(vel::get_language_suffix("lang"))))
         QCoreApplication::installTranslator(translator);
-#endif
 }
 
 bool base_service::init(const QString& url)
@@ -75,6 +70,8 @@ void base_service::set_auth(const QString& token, const QString& id)
     const bool unchanged = token == auth_token && id == auth_id;
     auth_token = token;
     auth_id = id;
+    if (!unchanged)
+        ++auth_generation;
     if (!initialized) {
         qCWarning(relaygate_common, "set_auth called without calling init first.");
         return;
@@ -124,6 +121,11 @@ network_request::Reply* base_service::make_service_request(const QString& path, 
 
 QString base_service::path_segment(const QString& id)
 {
+    // Qt resolves "." and ".." segments before sending, even percent-encoded
+    // ones, so such an id goes out encoded twice: it then names nothing on the
+    // relay instead of reaching a parent path.
+    if (id == QLatin1String(".") || id == QLatin1String(".."))
+        return QString(id).replace('.', QLatin1String("%252E"));
     return QString::fromLatin1(QUrl::toPercentEncoding(id));
 }
 
@@ -207,13 +209,30 @@ void base_service::refresh_token_info()
     if (info_refresh_timer.isActive())
         info_refresh_timer.stop();
     auto* reply = make_service_request(QStringLiteral("/token-info"), {});
-    connect(reply, &network_request::Reply::finished, this, &base_service::on_token_info_reply);
+    const quint64 generation = auth_generation;
+    connect(reply, &network_request::Reply::finished, this,
+        [this, generation](network_request::Reply* done, QNetworkReply* raw_reply) {
+            on_token_info_reply(done, raw_reply, generation);
+        });
 }
 
-void base_service::on_token_info_reply(network_request::Reply* reply, QNetworkReply* raw_reply)
+void base_service::on_token_info_reply(network_request::Reply* reply, QNetworkReply* raw_reply, quint64 generation)
 {
+    if (generation != auth_generation) {
+        // Sent with credentials that changed meanwhile: ask again for the current ones.
+        qCDebug(relaygate_common, "Dropping token-info fetched for earlier credentials.");
+        end_token_info_request(reply);
+        if (!auth_token.isEmpty() && !auth_id.isEmpty())
+            request_info_updates();
+        return;
+    }
     if (handle_token_info_reply(reply, raw_reply))
         return;
+    end_token_info_request(reply);
+}
+
+void base_service::end_token_info_request(network_request::Reply* reply)
+{
     reply->deleteLater();
     token_info_pending = false;
     info_refresh_timer.start();

@@ -5,6 +5,7 @@
 #include "full_token_info.h"
 #include "token_info.h"
 
+#include "vel/image_unified_freeimage.h"
 #include "vel/json_utils.h"
 
 #include <QByteArray>
@@ -14,6 +15,8 @@
 #include <QString>
 #include <QTimer>
 #include <QVariant>
+
+#include <optional>
 
 class QNetworkAccessManager;
 class QNetworkReply;
@@ -52,6 +55,22 @@ public:
     virtual QString get_api_error_description(ApiError code, const QString& fallback, bool wrap_internal) const;
     virtual void request_info_updates();
     virtual QMap<QString, QString> request_extra_headers() const;
+
+    // Images travel as JPEG (quality 85; 4:2:2 for the base image, 4:1:1 for
+    // references), transparency composed over white; replies decode to 32-bit
+    // top-down images without profile. Failures are marked on the handle with
+    // the image's label, except the two empty results described at decode.
+    virtual std::optional<QString> encode_image_base64(base_handle* handle,
+        const vel::image_unified<vel::image_freeimage>& image, const QString& name, bool base_image) const;
+    virtual std::optional<QByteArray> encode_image_binary(base_handle* handle,
+        const vel::image_unified<vel::image_freeimage>& image, const QString& name, bool base_image) const;
+    // Base64 text that decodes to nothing gives an empty result without error.
+    virtual std::optional<vel::image_unified<vel::image_freeimage>> decode_image_base64(base_handle* handle,
+        const QByteArray& data, const QString& name) const;
+    // A bitmap of another depth than 24 or 32 bits gives an empty result without error.
+    virtual std::optional<vel::image_unified<vel::image_freeimage>> decode_image_binary(base_handle* handle,
+        const QByteArray& data, const QString& name) const;
+
     virtual bool init(const QString& url);
     virtual void set_service_url(const QString& url);
     virtual void set_auth(const QString& token, const QString& id);
@@ -60,7 +79,8 @@ public:
     // as text. The caller connects the Reply's finished with this as context.
     vel::network_request::Reply* make_service_request(const QString& path, const QVariantMap& body);
 
-    // path_segment(id): id percent-encoded as exactly one URL path segment.
+    // id percent-encoded as exactly one URL path segment; ordinary ids stay
+    // as they are.
     static QString path_segment(const QString& id);
 
 signals:
@@ -86,11 +106,17 @@ protected:
     static constexpr int minimum_resend_delay_ms = 1000;
 
 private:
-    void on_token_info_reply(vel::network_request::Reply* reply, QNetworkReply* raw_reply);
+    void mark_decode_error(base_handle* handle, const QString& name) const;
+    void on_token_info_reply(vel::network_request::Reply* reply, QNetworkReply* raw_reply, quint64 generation);
+    void end_token_info_request(vel::network_request::Reply* reply);
     // True when the request was sent again and stays pending.
     bool handle_token_info_reply(vel::network_request::Reply* reply, QNetworkReply* raw_reply);
     void take_token_info(const QJsonObject& object);
     void install_translator();
+
+    // Counts credential changes: a balance fetched for earlier credentials is
+    // never shown for the current ones.
+    quint64 auth_generation = 0;
 };
 
 } // namespace vel::api_proxy

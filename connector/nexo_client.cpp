@@ -2,10 +2,11 @@
 
 #include "nexo_client_details.h"
 #include "nexo_error_code.h"
-#include "nexo_language.h"
 #include "nexo_session_map.h"
 #include "nexo_token.h"
 #include "nexo_tr.h"
+
+#include "vel/language.h"
 
 #include <QCoreApplication>
 #include <QTimer>
@@ -32,7 +33,7 @@ void install_translator_once()
     if (!app)
         return;
     auto* translator = new QTranslator(app);
-    if (translator->load(QStringLiteral(":/translations/nexo_%1").arg(interface_language())))
+    if (translator->load(QStringLiteral(":/translations/nexo_%1").arg(vel::get_language_suffix(QStringLiteral("lang")))))
         QCoreApplication::installTranslator(translator);
     else
         delete translator;

@@ -3,12 +3,15 @@
 #include "nexo_error_info.h"
 #include "nexo_handle.h"
 
+#include <QImage>
 #include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QVariantMap>
+
+#include "vel/image_unified_freeimage.h"
 
 #include <functional>
 #include <memory>
@@ -77,6 +80,12 @@ public:
                             std::optional<int> page_size, int pages, const QString& parent_folder_id);
     QPointer<handle> search_similar(const QString& connection_id, const QString& image_data,
                                     std::optional<int> page_size, int pages);
+    // Encodes the full-size image on a worker thread, then searches with it.
+    QPointer<handle> search_similar(const QString& connection_id, vel::image_unified<vel::image_freeimage> image,
+                                    std::optional<int> page_size, int pages);
+    // The similar search with an image that make_image gives on a worker thread.
+    QPointer<handle> search_similar_encoded(const QString& connection_id, std::function<QImage()> make_image,
+                                            std::optional<int> page_size, int pages);
     QPointer<handle> browse_folder_more(handle* previous, int pages);
     QPointer<handle> search_more(handle* previous, int pages);
     QPointer<handle> search_similar_more(handle* previous, int pages);

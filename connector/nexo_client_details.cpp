@@ -33,6 +33,11 @@ client_details::~client_details()
     provider_refresh_waiters.clear();
 }
 
+QByteArray client_details::read_body(QNetworkReply* raw)
+{
+    return raw->isOpen() ? raw->readAll() : QByteArray();
+}
+
 void client_details::fail(QPointer<handle> h, const error_info& error)
 {
     if (destroying || !h || h->finished)

@@ -3,6 +3,7 @@
 #include "nexo_error_info.h"
 #include "nexo_handle.h"
 #include "nexo_media_url.h"
+#include "nexo_network_manager.h"
 #include "nexo_request_spec.h"
 #include "nexo_stored_session.h"
 
@@ -93,7 +94,10 @@ public:
     int media_timeout_ms = 60000;
     // Hard cap of one download body, from setting "nexo/max_download_mb".
     qint64 max_download_bytes = 0;
-    QNetworkAccessManager network;
+    network_manager network;
+
+    // The body of a finished reply; empty (and no warning) when an abort closed it.
+    static QByteArray read_body(QNetworkReply* raw);
 
 private:
     void on_json_reply(QPointer<handle> h, const request_spec& spec, const success_callback& on_success,

@@ -73,10 +73,14 @@ void client_details::on_json_reply(QPointer<handle> h, const request_spec& spec,
                            QStringLiteral("nexo")));
         return;
     }
-    const QByteArray body = raw->readAll();
+    const QByteArray body = read_body(raw);
     if (raw->error() != QNetworkReply::NoError) {
-        const error_info error =
-            error_from_network_reply(body, status, raw->error(), raw->errorString(), request_error::api, QString());
+        // An edit that Qt could not send again after a dropped connection reads as the drop it was.
+        const bool dropped = network_manager::is_unrepeated_edit(raw);
+        const error_info error = error_from_network_reply(
+            body, status, dropped ? QNetworkReply::RemoteHostClosedError : raw->error(),
+            dropped ? tr_client("The connection closed before the service answered.") : raw->errorString(),
+            request_error::api, QString());
         auto retry = [this, h, spec, on_success] { send_json_api_request_now(h, spec, on_success); };
         if (!retry_after_invalid_access_token(h, spec, error, retry))
             fail(h, error);

@@ -197,7 +197,7 @@ void client_details::on_media_reply(QPointer<handle> h, QNetworkReply* raw, cons
                             tr_client("The download server sent no HTTP answer.")));
         return;
     }
-    h->data = raw->readAll();
+    h->data = read_body(raw);
     if (!destroying && h && !h->finished)
         owner->finish(h);
 }
@@ -216,7 +216,7 @@ bool client_details::follow_media_redirect(QPointer<handle> h, QNetworkReply* ra
 void client_details::fail_media_reply(QPointer<handle> h, QNetworkReply* raw, int status, const QString& url,
                                       bool listed)
 {
-    error_info error = error_from_network_reply(raw->readAll(), status, raw->error(), raw->errorString(),
+    error_info error = error_from_network_reply(read_body(raw), status, raw->error(), raw->errorString(),
                                                 request_error::download_failed, error_code::nexo_download_failed());
     if (status <= 0 && raw->error() == QNetworkReply::OperationCanceledError) {
         error.code = error_code::nexo_download_timeout();

@@ -30,7 +30,7 @@ struct reply_parts {
 reply_parts read_reply(network_request::Reply* reply, QNetworkReply* raw)
 {
     reply->deleteLater();
-    return {raw->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), raw->readAll(), raw->error(),
+    return {raw->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), client_details::read_body(raw), raw->error(),
             raw->errorString()};
 }
 

@@ -5,10 +5,15 @@
 #include "nexo_listing_page.h"
 #include "nexo_log.h"
 #include "nexo_path_id.h"
+#include "nexo_similar_image.h"
 #include "nexo_tr.h"
 
+#include "vel/image_unified_crossbreed.h"
+
 #include <QJsonDocument>
+#include <QFutureWatcher>
 #include <QJsonObject>
+#include <QtConcurrent/QtConcurrentRun>
 
 namespace vel::nexo {
 
@@ -105,6 +110,39 @@ QPointer<handle> client::search_similar(const QString& connection_id, const QStr
     h->similar_data = image_data;
     defer_handle(h, [this, h] { start_listing(h); });
     return h;
+}
+
+QPointer<handle> client::search_similar_encoded(const QString& connection_id, std::function<QImage()> make_image,
+                                                std::optional<int> page_size, int pages)
+{
+    QPointer<handle> h = make_listing(handle::similar, connection_id, page_size, pages);
+    // A large image takes long to write as PNG: keep it off the GUI thread.
+    auto* watcher = new QFutureWatcher<QString>(h);
+    connect(watcher, &QFutureWatcher<QString>::finished, this, [this, h, watcher] {
+        const QString data = watcher->result();
+        watcher->deleteLater();
+        if (!handle_is_active(h))
+            return;
+        if (data.isEmpty()) {
+            d->fail(h, make_error(request_error::image_encode_failed, error_code::nexo_image_encode_failed(),
+                                  tr_client("Reference image could not be encoded."), 0, QStringLiteral("nexo")));
+            return;
+        }
+        h->similar_data = data;
+        start_listing(h);
+    });
+    watcher->setFuture(QtConcurrent::run([make_image = std::move(make_image)] {
+        return similar_image_data(make_image());
+    }));
+    return h;
+}
+
+QPointer<handle> client::search_similar(const QString& connection_id, vel::image_unified<vel::image_freeimage> image,
+                                        std::optional<int> page_size, int pages)
+{
+    auto shared = std::make_shared<vel::image_unified<vel::image_freeimage>>(std::move(image));
+    return search_similar_encoded(
+        connection_id, [shared] { return QImage(shared->to_crossbreed()); }, page_size, pages);
 }
 
 QPointer<handle> client::browse_folder_more(handle* previous, int pages)

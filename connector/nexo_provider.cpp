@@ -1,7 +1,8 @@
 #include "nexo_provider.h"
 
 #include "nexo_json_read.h"
-#include "nexo_language.h"
+
+#include "vel/language.h"
 
 namespace vel::nexo {
 
@@ -22,7 +23,7 @@ void read_search(const QJsonObject& capabilities, provider& p)
 QString read_help(const QJsonObject& capabilities)
 {
     const QJsonObject help = object(object(capabilities, "assetSearch"), "help");
-    const QString text = help.value(interface_language()).toString();
+    const QString text = help.value(vel::get_language_suffix(QStringLiteral("lang"))).toString();
     return text.isEmpty() ? help.value(QLatin1String("en")).toString() : text;
 }
 

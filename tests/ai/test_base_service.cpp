@@ -130,6 +130,9 @@ void test_base_service::path_segment_encodes_one_segment_data()
     QTest::newRow("slash") << "a/b" << QByteArray("/relay/model/a%2Fb");
     QTest::newRow("query and fragment") << "x?y#z" << QByteArray("/relay/model/x%3Fy%23z");
     QTest::newRow("space and percent") << "a b%" << QByteArray("/relay/model/a%20b%25");
+    QTest::newRow("dots inside") << "..a.." << QByteArray("/relay/model/..a..");
+    QTest::newRow("dot dot stays below the path") << ".." << QByteArray("/relay/model/%252E%252E");
+    QTest::newRow("dot stays below the path") << "." << QByteArray("/relay/model/%252E");
     QTest::newRow("non-ascii") << QString::fromUtf8("modèl") << QByteArray("/relay/model/mod%C3%A8l");
 }
 

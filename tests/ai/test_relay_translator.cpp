@@ -17,9 +17,6 @@ private slots:
 
 void test_relay_translator::first_service_installs_catalogue_once()
 {
-#if !__has_include("vel/language.h")
-    QSKIP("the interface language helper is not part of this build yet");
-#else
     QSettings().setValue("lang", "de");
     QVERIFY(!base_service::translator_installed);
     bl::test::sample_service first;
@@ -30,7 +27,6 @@ void test_relay_translator::first_service_installs_catalogue_once()
     bl::test::sample_service second;
     QCOMPARE(second.get_api_error_description(network_error, QString(), true), QString("Netzwerkfehler"));
     QCOMPARE(QCoreApplication::instance()->findChildren<QTranslator*>().size(), 1);
-#endif
 }
 
 BL_TEST_GUILESS_MAIN(test_relay_translator)

@@ -29,6 +29,8 @@ private slots:
     void retry_later_honours_relay_delay();
     void unreachable_relay_waits_between_resends();
     void refresh_timer_fetches_again();
+    void balance_of_changed_credentials_is_dropped_data();
+    void balance_of_changed_credentials_is_dropped();
 
 private:
     // An initialised service with credentials, after its first answer.
@@ -275,6 +277,46 @@ void test_token_info::refresh_timer_fetches_again()
     service.info_refresh_timer.setInterval(20); // scaled down; the real interval is checked above
     QVERIFY(full.wait(10000));
     QVERIFY(relay.count("token-info") >= 2);
+}
+
+void test_token_info::balance_of_changed_credentials_is_dropped_data()
+{
+    QTest::addColumn<QString>("second_token");
+    QTest::addColumn<int>("requests");
+    QTest::addColumn<bool>("valid");
+    QTest::addColumn<int>("used");
+
+    QTest::newRow("other account") << "token-2" << 2 << true << 22;
+    QTest::newRow("signed out") << "" << 1 << false << 0;
+}
+
+void test_token_info::balance_of_changed_credentials_is_dropped()
+{
+    QFETCH(QString, second_token);
+    QFETCH(int, requests);
+    QFETCH(bool, valid);
+    QFETCH(int, used);
+
+    fake_relay relay;
+    relay.on("token-info", [&](const auto&, const QJsonObject& body) {
+        const bool first = body.value("myvel_token").toString() == "token-1";
+        QJsonObject fields = relay.token_info_fields();
+        fields.insert("token_used", first ? 11 : 22);
+        return first ? fake_relay::ok(fields).with_delay(400) : fake_relay::ok(fields);
+    });
+    sample_service service;
+    QVERIFY(service.init(relay.base_url()));
+    service.set_auth("token-1", "license-1");
+    QVERIFY(relay.server().wait_for_requests(1));
+    service.set_auth(second_token, "license-1"); // while the first is in flight
+    QTRY_VERIFY_WITH_TIMEOUT(!service.token_info_pending && relay.count("token-info") == requests
+                             && (requests == 1 || service.current_token_info.valid), 10000);
+    QTest::qWait(200);
+
+    QCOMPARE(relay.count("token-info"), requests);
+    QCOMPARE(service.current_token_info.valid, valid);
+    QCOMPARE(service.current_full_token_info.valid, valid);
+    QCOMPARE(service.current_token_info.used, used);
 }
 
 BL_TEST_GUILESS_MAIN(test_token_info)

@@ -5,7 +5,11 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QImage>
 #include <QTest>
+#include <QThread>
+
+#include "vel/image_unified_freeimage.h"
 
 using namespace bl::test;
 using vel::nexo::client;
@@ -24,6 +28,8 @@ private slots:
     void page_requests_data();
     void page_requests();
     void similar_search_posts_the_image_data();
+    void similar_search_with_an_image();
+    void image_is_encoded_off_the_gui_thread();
     void pages_are_fetched_back_to_back();
     void repeated_cursor_stops();
     void null_more_ends_the_listing();
@@ -158,6 +164,50 @@ void test_nexo_listings::similar_search_posts_the_image_data()
     QCOMPARE(sent.target, QByteArray("/api/v1/assets/search?size=5"));
     QCOMPARE(sent.header("Content-Type"), QByteArray("application/json"));
     QCOMPARE(sent.body, QByteArray(R"({"dataBase64":"data:image/png;base64,AAAA"})"));
+}
+
+void test_nexo_listings::similar_search_with_an_image()
+{
+    vel::image_unified<vel::image_freeimage> image(20, 10, true);
+    QPointer<handle> h = c->search_similar(connection, image, std::nullopt, 1);
+    end_counter ends;
+    ends.watch(h);
+    QTRY_COMPARE(ends.succeeded, 1);
+    const recorded_request sent = nexo->server().requests().last();
+    QCOMPARE(sent.method, QByteArray("POST"));
+    QCOMPARE(sent.target, QByteArray("/api/v1/assets/search"));
+    const QString data = QJsonDocument::fromJson(sent.body).object().value("dataBase64").toString();
+    const QString prefix = "data:image/png;base64,";
+    QVERIFY(data.startsWith(prefix));
+    const QImage sent_image = QImage::fromData(QByteArray::fromBase64(data.mid(prefix.size()).toLatin1()), "PNG");
+    QCOMPARE(sent_image.size(), QSize(20, 10)); // the full size, not scaled
+    QCOMPARE(h->similar_data, data);
+}
+
+void test_nexo_listings::image_is_encoded_off_the_gui_thread()
+{
+    QThread* encoder = nullptr;
+    QPointer<handle> h = c->search_similar_encoded(
+        connection,
+        [&encoder] {
+            encoder = QThread::currentThread();
+            return QImage();
+        },
+        std::nullopt, 1);
+    end_counter ends;
+    ends.watch(h);
+    QTRY_COMPARE(ends.failed, 1);
+    QVERIFY(encoder && encoder != QThread::currentThread());
+    QCOMPARE(h->error_kind, request_error::image_encode_failed);
+    QCOMPARE(h->error_code, vel::nexo::error_code::nexo_image_encode_failed());
+    QCOMPARE(h->error_message, QStringLiteral("Reference image could not be encoded."));
+    QCOMPARE(nexo->total_count(), 0);
+
+    QPointer<handle> dropped = c->search_similar_encoded(connection, [] { return QImage(4, 4, QImage::Format_ARGB32); },
+                                                         std::nullopt, 1);
+    delete dropped.data();
+    QTest::qWait(200);
+    QCOMPARE(nexo->total_count(), 0);
 }
 
 void test_nexo_listings::pages_are_fetched_back_to_back()

@@ -148,9 +148,12 @@ scripted_reply fake_connector::answer(const recorded_request& request)
     if (path == QLatin1String("/auth/refreshToken"))
         return refresh(request);
     auto it = endpoints.constFind(path);
-    for (auto e = endpoints.constBegin(); it == endpoints.constEnd() && e != endpoints.constEnd(); ++e)
-        if (e.key().endsWith('*') && matches(e.key(), path))
-            it = e;
+    if (it == endpoints.constEnd()) { // the longest matching prefix wins
+        for (auto e = endpoints.constBegin(); e != endpoints.constEnd(); ++e)
+            if (e.key().endsWith('*') && matches(e.key(), path) &&
+                (it == endpoints.constEnd() || e.key().size() > it.key().size()))
+                it = e;
+    }
     if (it == endpoints.constEnd())
         return error_reply(404, QStringLiteral("not-found"), QStringLiteral("No such endpoint."));
     if (it->needed != auth::none && !nexo_token_accepted(request))

@@ -58,7 +58,8 @@ public:
     void add_provider_session(const QString& access, const QString& refresh);
 
     // An endpoint and the authorization it needs; a newer one wins. A path
-    // ending in "*" matches as a prefix (here and in requests_to and count).
+    // ending in "*" matches as a prefix (here and in requests_to and count);
+    // an exact path wins over prefixes, and a longer prefix over a shorter one.
     void on(const QString& path, auth needed, endpoint_handler handler);
     // Answers used once each, in order, before the endpoint's checks and own answer.
     void script(const QString& path, const QList<scripted_reply>& replies);

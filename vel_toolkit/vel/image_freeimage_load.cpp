@@ -1,4 +1,5 @@
 #include "image_freeimage.h"
+#include "outside_image_guard.h"
 
 #include "adobe_rgb_profile.h"
 #include "monitor_profile_helper.h"
@@ -277,36 +278,18 @@ void finish_decoding(image_freeimage& image, FIBITMAP* dib, const exif_tag_map& 
         convert_to_fallback_profile(image);
 }
 
-qint64 decode_pixel_cap()
-{
-    const double megapixels = QSettings()
-                                  .value(QLatin1String(image_freeimage::image_decode_max_megapixels_key),
-                                         image_freeimage::default_decode_max_megapixels)
-                                  .toDouble();
-    return qint64(megapixels * 1e6);
-}
-
-bool accepted_from_outside(FREE_IMAGE_FORMAT fif)
-{
-    return fif == FIF_JPEG || fif == FIF_PNG || fif == FIF_WEBP || fif == FIF_TIFF;
-}
-
 // Bytes from outside may name any format and any size in their header: only
 // the formats the program takes from the network, and no decompression bombs.
 bool refuse_outside_bytes(FREE_IMAGE_FORMAT fif, FreeImageIO& io, qbytearray_stream& stream)
 {
-    if (!accepted_from_outside(fif)) {
+    if (!is_accepted_outside_format(fif)) {
         std::cerr << "Refused image data: format " << FreeImage_GetFormatFromFIF(fif) << " is not accepted"
                   << std::endl;
         return true;
     }
     stream.position = 0;
-    FIBITMAP* header = FreeImage_LoadFromHandle(fif, &io, &stream, FIF_LOAD_NOPIXELS | load_flags(fif, false));
-    if (!header)
-        return false; // the decoder itself reports the damage
-    const qint64 pixels = qint64(FreeImage_GetWidth(header)) * qint64(FreeImage_GetHeight(header));
-    FreeImage_Unload(header);
-    const qint64 cap = decode_pixel_cap();
+    const qint64 pixels = announced_pixel_count(fif, io, stream, load_flags(fif, false));
+    const qint64 cap = outside_image_pixel_cap();
     if (pixels > cap) {
         std::cerr << "Refused image data: " << pixels << " pixels exceed the limit of " << cap << std::endl;
         return true;
