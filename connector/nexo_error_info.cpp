@@ -86,7 +86,8 @@ error_info error_from_network_reply(const QByteArray& body, int http_status,
         error.message = error_string;
     } else if (http_status < 400 && network_error != QNetworkReply::NoError) {
         error.kind = request_error::network;
-        if (error.message.isEmpty())
+        // An empty body only yields the generic text; the transfer's own error says more.
+        if (error.message.isEmpty() || body.trimmed().isEmpty())
             error.message = error_string;
     } else {
         error.kind = default_kind;

@@ -91,5 +91,21 @@
         <source>Request was redirected (HTTP %1).</source>
         <translation>Die Anfrage wurde umgeleitet (HTTP %1).</translation>
     </message>
+    <message>
+        <source>The download URL is refused: only https links are fetched.</source>
+        <translation>Die Download-URL wird abgelehnt: Nur https-Links werden abgerufen.</translation>
+    </message>
+    <message>
+        <source>The download is larger than expected.</source>
+        <translation>Der Download ist größer als erwartet.</translation>
+    </message>
+    <message>
+        <source>The download server sent no HTTP answer.</source>
+        <translation>Der Download-Server hat keine HTTP-Antwort gesendet.</translation>
+    </message>
+    <message>
+        <source>The connection closed before the service answered.</source>
+        <translation>Die Verbindung wurde geschlossen, bevor der Dienst geantwortet hat.</translation>
+    </message>
 </context>
 </TS>

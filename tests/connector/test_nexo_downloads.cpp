@@ -60,6 +60,7 @@ private slots:
     void cross_host_redirect_drops_connector_headers();
     void redirect_limit_data();
     void redirect_limit();
+    void stall_times_out_data();
     void stall_times_out();
     void credential_placeholder_on_the_wire();
     void missing_credential_sends_nothing();
@@ -285,18 +286,32 @@ void test_nexo_downloads::redirect_limit()
     QCOMPARE(no_location->error_message, QStringLiteral("Download redirect could not be followed (HTTP 301)."));
 }
 
+void test_nexo_downloads::stall_times_out_data()
+{
+    QTest::addColumn<scripted_reply>("reply");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("code");
+    QTest::newRow("nothing arrives") << scripted_reply::failing(fault::stall) << 0 << "nexo-download-timeout";
+    QTest::newRow("stall after the head") << scripted_reply::raw(QByteArray(4000, 'x'), 200, "image/jpeg").with_trickle(1)
+                                          << 200 << "nexo-download-failed";
+}
+
 void test_nexo_downloads::stall_times_out()
 {
+    QFETCH(scripted_reply, reply);
     c->details().media_timeout_ms = 300;
-    dam->route("GET", "/slow", scripted_reply::failing(fault::stall));
+    dam->route("GET", "/slow", reply);
     QPointer<handle> h = fetch(dam->base_url() + "/slow");
     end_counter ends;
     ends.watch(h);
     QTRY_COMPARE_WITH_TIMEOUT(ends.failed, 1, 10000);
     QCOMPARE(h->error_kind, request_error::network);
-    QCOMPARE(h->error_code, vel::nexo::error_code::nexo_download_timeout());
-    QCOMPARE(h->error_message, QStringLiteral("Download timed out."));
-    QCOMPARE(h->http_status, 0);
+    QTEST(h->error_code, "code");
+    QTEST(h->http_status, "status");
+    if (h->http_status == 0)
+        QCOMPARE(h->error_message, QStringLiteral("Download timed out."));
+    else
+        QCOMPARE(h->error_message, QStringLiteral("Operation canceled")); // the transfer's own text
 }
 
 void test_nexo_downloads::credential_placeholder_on_the_wire()

@@ -91,6 +91,9 @@ void test_nexo_errors::reply_mapping_data()
     QTest::newRow("below 400 with network error keeps the body message")
         << QByteArray(R"({"message":"half"})") << 200 << int(QNetworkReply::RemoteHostClosedError)
         << int(request_error::network) << "default-code" << "half";
+    QTest::newRow("below 400 with network error and no body takes the reply text")
+        << QByteArray() << 200 << int(QNetworkReply::OperationCanceledError) << int(request_error::network)
+        << "default-code" << "Connection refused";
     QTest::newRow("429 without code") << QByteArray(R"({"message":"slow down"})") << 429
                                       << int(QNetworkReply::UnknownContentError) << session << "nexo-rate-limited"
                                       << "Too many requests.";
