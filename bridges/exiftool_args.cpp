@@ -1,0 +1,132 @@
+#include "exiftool_args.h"
+
+#include "exiftool_log.h"
+
+#include <QFileInfo>
+#include <QRegularExpression>
+
+namespace vel::exiftool_args {
+
+namespace {
+// Control characters shown as escapes, so the refused text can't forge log lines.
+QString printable(const QString& text)
+{
+    QString shown;
+    for (const QChar c : text) {
+        if (c.category() == QChar::Other_Control)
+            shown += QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QLatin1Char('0'));
+        else
+            shown += c;
+    }
+    return shown;
+}
+
+void refuse(const char* what, const QString& text)
+{
+    qCWarning(lc_exiftool, "Refusing exiftool task: unsafe %s '%s'.", what, qUtf8Printable(printable(text)));
+}
+
+bool accepted_name(const QString& name)
+{
+    if (valid_tag_name(name))
+        return true;
+    refuse("tag name", name);
+    return false;
+}
+
+QString line(const QString& text)
+{
+    return text + QLatin1Char('\n');
+}
+} // namespace
+
+bool valid_tag_name(const QString& name)
+{
+    static const QRegularExpression pattern(QStringLiteral("^[A-Za-z0-9_:-]+#?$"));
+    return pattern.match(name).hasMatch();
+}
+
+bool safe_text(const QString& text)
+{
+    for (const QChar c : text) {
+        if (c.category() == QChar::Other_Control)
+            return false;
+    }
+    return true;
+}
+
+std::optional<QString> argument_path(const QString& path)
+{
+    // An empty path would become the working folder, and the tool would then
+    // work on every file in it.
+    if (path.isEmpty() || !safe_text(path)) {
+        refuse("path", path);
+        return std::nullopt;
+    }
+    return QFileInfo(path).absoluteFilePath();
+}
+
+std::optional<QByteArray> read_all(const QString& path, bool group_prefixes)
+{
+    const auto file = argument_path(path);
+    if (!file)
+        return std::nullopt;
+    QString text;
+    if (group_prefixes)
+        text += line(QStringLiteral("-G1"));
+    text += line(*file);
+    return text.toUtf8();
+}
+
+std::optional<QByteArray> read_specific(const QString& path, const QStringList& names)
+{
+    const auto file = argument_path(path);
+    if (!file)
+        return std::nullopt;
+    QString text;
+    for (const QString& name : names) {
+        if (!accepted_name(name))
+            return std::nullopt;
+        // A bare request line could spell one of the tool's options ("-o",
+        // "-execute"); the group "All" matches every group and no option.
+        text += line(name.contains(QLatin1Char(':')) ? QLatin1Char('-') + name : QStringLiteral("-All:") + name);
+    }
+    text += line(*file);
+    return text.toUtf8();
+}
+
+std::optional<QByteArray> write(const QString& path, const exif_tag_map& tags)
+{
+    const auto file = argument_path(path);
+    if (!file)
+        return std::nullopt;
+    QString text = line(QString()) + line(*file) + line(QStringLiteral("-overwrite_original_in_place")) +
+                   line(QStringLiteral("-m"));
+    for (auto it = tags.cbegin(); it != tags.cend(); ++it) {
+        if (!accepted_name(it.key()))
+            return std::nullopt;
+        if (!safe_text(it.value())) {
+            refuse("value of", it.key());
+            return std::nullopt;
+        }
+        // "-Name=Value" can never be an option, whatever the value holds.
+        text += line(QLatin1Char('-') + it.key() + QLatin1Char('=') + it.value());
+    }
+    return text.toUtf8();
+}
+
+exif_tag_map parse_output(const QByteArray& output, bool keep_bare_lines)
+{
+    exif_tag_map tags;
+    const QStringList lines = QString::fromUtf8(output).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    for (const QString& text : lines) {
+        const qsizetype eq = text.indexOf(QLatin1Char('='));
+        if (eq < 0 && !keep_bare_lines)
+            continue;
+        const QString name = text.left(eq < 0 ? text.size() : eq).mid(1).trimmed();
+        tags.insert(name, eq < 0 ? QString() : text.mid(eq + 1).trimmed());
+    }
+    return tags;
+}
+
+} // namespace vel::exiftool_args

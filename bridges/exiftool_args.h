@@ -1,0 +1,31 @@
+#pragma once
+
+#include "vel/exif_tag_map.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace vel::exiftool_args {
+
+// Every task is sent as argument lines, so a line break in any text would let
+// it add options of its own. These builders refuse such input: no task data.
+
+// Tag names as the tool spells them, optionally with a group and a "#".
+bool valid_tag_name(const QString& name);
+// No control character at all (line breaks included).
+bool safe_text(const QString& text);
+// The path as sent: absolute, so it can never read as an option.
+std::optional<QString> argument_path(const QString& path);
+
+std::optional<QByteArray> read_all(const QString& path, bool group_prefixes);
+std::optional<QByteArray> read_specific(const QString& path, const QStringList& names);
+std::optional<QByteArray> write(const QString& path, const exif_tag_map& tags);
+
+// The tool's "-Name=Value" lines. Without keep_bare_lines, lines holding no
+// "=" are skipped; with it they count as a name with an empty value.
+exif_tag_map parse_output(const QByteArray& output, bool keep_bare_lines);
+
+} // namespace vel::exiftool_args

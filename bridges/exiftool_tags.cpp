@@ -1,0 +1,166 @@
+// The tag operations of vel::exiftool: argument lines out, tag maps back.
+#include "exiftool.h"
+
+#include "exiftool_args.h"
+#include "exiftool_data.h"
+#include "exiftool_log.h"
+
+#include <algorithm>
+
+namespace vel {
+
+namespace {
+const char* const op_read = "read";
+const char* const op_read_specific = "read specific tags";
+const char* const op_write = "write";
+
+// Runs one task and waits for it; the output, or nothing when the wait failed.
+std::optional<QByteArray> run_task(const QString& path, const char* operation, const QByteArray& data)
+{
+    exif_response* response = exiftool::start_task(path, QString::fromLatin1(operation), data);
+    std::optional<QByteArray> output;
+    if (response->await(exiftool::task_time_limit_ms))
+        output = response->get_data();
+    else
+        qCWarning(lc_exiftool, "%s: %s task for '%s' failed: %s.", __func__, operation, qUtf8Printable(path),
+                  qUtf8Printable(response->error_string()));
+    delete response; // the worker reaches it only through its shared state
+    return output;
+}
+
+const QStringList& look_tags()
+{
+    static const QStringList names{
+        QStringLiteral("LookAmount"),
+        QStringLiteral("LookGroup"),
+        QStringLiteral("LookName"),
+        QStringLiteral("LookParametersCameraProfile"),
+        QStringLiteral("LookParametersConvertToGrayscale"),
+        QStringLiteral("LookParametersLookTable"),
+        QStringLiteral("LookParametersProcessVersion"),
+        QStringLiteral("LookParametersToneCurvePV2012"),
+        QStringLiteral("LookParametersToneCurvePV2012Blue"),
+        QStringLiteral("LookParametersToneCurvePV2012Green"),
+        QStringLiteral("LookParametersToneCurvePV2012Red"),
+        QStringLiteral("LookParametersVersion"),
+        QStringLiteral("LookSupportsAmount"),
+        QStringLiteral("LookSupportsMonochrome"),
+        QStringLiteral("LookSupportsOutputReferred"),
+        QStringLiteral("LookUuid"),
+        QStringLiteral("OverrideLookVignette"),
+    };
+    return names;
+}
+
+const QStringList& file_name_tags()
+{
+    static const QStringList names{QStringLiteral("FileName"), QStringLiteral("Directory")};
+    return names;
+}
+
+// Written back, these would set the saved file's times to the source's.
+const QStringList& file_date_tags()
+{
+    static const QStringList names{QStringLiteral("FileAccessDate"), QStringLiteral("FileCreateDate"),
+                                   QStringLiteral("FileModifyDate")};
+    return names;
+}
+
+const QStringList& structural_tags()
+{
+    static const QStringList names{
+        QStringLiteral("ThumbnailLength"),  QStringLiteral("ThumbnailOffset"),
+        QStringLiteral("ThumbnailImage"),   QStringLiteral("PhotoshopThumbnail"),
+        QStringLiteral("Compression"),      QStringLiteral("BitsPerSample"),
+        QStringLiteral("SamplesPerPixel"),  QStringLiteral("YCbCrPositioning"),
+        QStringLiteral("YCbCrSubSampling"), QStringLiteral("ComponentsConfiguration"),
+        QStringLiteral("ImageHeight"),      QStringLiteral("ImageWidth"),
+        QStringLiteral("FilePermissions"),
+    };
+    return names;
+}
+
+void remove_names(exif_tag_map& tags, const QStringList& names)
+{
+    for (const QString& name : names)
+        tags.remove(name);
+}
+} // namespace
+
+exif_tag_map exiftool::read_tags(const QString& path, bool group_prefixes, bool dump)
+{
+    const auto data = exiftool_args::read_all(path, group_prefixes);
+    if (!data)
+        return {};
+    exiftool_worker_init();
+    const auto output = run_task(path, op_read, *data);
+    if (!output)
+        return {};
+    exif_tag_map tags = exiftool_args::parse_output(*output, false);
+    if (dump) {
+        qCDebug(lc_exiftool, "%s: tags of '%s':", __func__, qUtf8Printable(path));
+        for (auto it = tags.cbegin(); it != tags.cend(); ++it)
+            qCDebug(lc_exiftool, "  %s = %s", qUtf8Printable(it.key()), qUtf8Printable(it.value()));
+    }
+    return tags;
+}
+
+exif_tag_map exiftool::read_specific_tags(const QString& path, const QStringList& names)
+{
+    const auto data = exiftool_args::read_specific(path, names);
+    if (!data)
+        return {};
+    exiftool_worker_init();
+    const auto output = run_task(path, op_read_specific, *data);
+    return output ? exiftool_args::parse_output(*output, true) : exif_tag_map{};
+}
+
+exif_response* exiftool::write_tags_async(const QString& path, const exif_tag_map& tags)
+{
+    const auto data = exiftool_args::write(path, tags);
+    if (!data)
+        return nullptr;
+    exiftool_worker_init();
+    return start_task(path, QString::fromLatin1(op_write), *data);
+}
+
+bool exiftool::write_tags(const QString& path, const exif_tag_map& tags)
+{
+    exif_response* response = write_tags_async(path, tags);
+    if (!response)
+        return false;
+    const bool answered = response->await(task_time_limit_ms);
+    const QString output = QString::fromUtf8(response->get_data());
+    delete response;
+    if (!answered) {
+        qCWarning(lc_exiftool, "%s: No answer writing '%s'.", __func__, qUtf8Printable(path));
+        return false;
+    }
+    if (output.contains(QLatin1String("files weren't updated due to errors"))) {
+        qCWarning(lc_exiftool, "%s: Failed to execute command on '%s': '%s'.", __func__, qUtf8Printable(path),
+                  qUtf8Printable(output));
+        return false;
+    }
+    return true;
+}
+
+exif_tag_map exiftool::remove_nonwriteable_tags(const exif_tag_map& tags, bool keep_file_names)
+{
+    const QStringList& forbidden = exiftool_data::forbidden_tags();
+    exif_tag_map kept;
+    for (auto it = tags.cbegin(); it != tags.cend(); ++it) {
+        // A name the tool could not take as written would fail the whole write.
+        if (!exiftool_args::valid_tag_name(it.key()))
+            continue;
+        if (!std::binary_search(forbidden.cbegin(), forbidden.cend(), it.key()))
+            kept.insert(it.key(), it.value());
+    }
+    remove_names(kept, look_tags());
+    if (!keep_file_names)
+        remove_names(kept, file_name_tags());
+    remove_names(kept, file_date_tags());
+    remove_names(kept, structural_tags());
+    return kept;
+}
+
+} // namespace vel

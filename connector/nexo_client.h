@@ -1,0 +1,94 @@
+#pragma once
+
+#include "nexo_error_info.h"
+#include "nexo_handle.h"
+
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QVariantMap>
+
+#include <functional>
+#include <memory>
+
+namespace vel::nexo {
+
+class client_details;
+
+// One signed-in DAM account of one provider, as the connection list shows it.
+struct connection_info {
+    QString id;
+    QString provider_id;
+    bool has_session = false;
+};
+
+// The single entry point to the connector web service. Every operation returns
+// a handle at once and starts on the next turn of the event loop.
+class client : public QObject {
+    Q_OBJECT
+
+public:
+    static const QString default_live_url;
+    static const QString default_stage_url;
+    static const QString default_session_state_settings_key;
+
+    explicit client(QObject* parent = nullptr);
+    ~client() override;
+
+    // Frame.
+    QPointer<handle> start_request(std::function<void(handle*)> body);
+    handle* make_handle();
+    void defer_handle(QPointer<handle> h, std::function<void()> body);
+    void cancel(handle* h);
+    void finish(handle* h);
+    bool require_nexo_session(handle* h);
+    bool require_provider_session(handle* h, const QString& connection_id);
+    bool require_sessions(handle* h, const QString& connection_id);
+
+    // Sessions.
+    void init_nexo_session(const QString& base_url, const QString& access_token, const QString& refresh_token);
+    void set_nexo_session(const QString& access_token, const QString& refresh_token, int expires_in);
+    void init_provider_session(const QString& provider_id, const QString& access_token,
+                               const QString& refresh_token, const QString& server_url);
+    void clear_nexo_session();
+    void clear_provider_session(const QString& provider_id);
+    void clear_nexo_and_provider_sessions();
+
+    // Connections and the service address.
+    QList<connection_info> connections() const;
+    bool has_connection(const QString& connection_id) const;
+    void remove_connection(const QString& connection_id);
+    void set_base_url(const QString& url);
+    QString base_url() const;
+    bool has_nexo_session() const;
+    bool has_provider_session(const QString& provider_id) const;
+    QStringList connected_providers() const;
+    QString get_nexo_access_token() const;
+    QString get_connection_access_token(const QString& connection_id) const;
+    QString get_connection_provider_id(const QString& connection_id) const;
+
+    QVariantMap session_state() const;
+    void notify_session_state();
+
+    // The request path and session internals that the operations share.
+    client_details& details() const { return *d; }
+
+signals:
+    void nexo_session_changed();
+    void provider_session_changed(const QString& provider);
+    void provider_reauth_required(const QString& connection_id);
+    void nexo_reauth_required();
+    void login_redirect(const QString& provider, const QUrl& url);
+    void session_state_changed(const QVariantMap& state);
+
+private:
+    friend class client_details;
+    std::unique_ptr<client_details> d;
+};
+
+// A new connection id: a random UUID in its 36-character form without braces.
+QString make_connection_id();
+
+} // namespace vel::nexo

@@ -1,0 +1,54 @@
+#include "message_log.h"
+
+#include <QMutex>
+
+namespace bl::test {
+
+namespace {
+QMutex mutex;
+QStringList collected;
+QtMessageHandler chained = nullptr;
+} // namespace
+
+message_log::message_log()
+{
+    QMutexLocker lock(&mutex);
+    collected.clear();
+    previous = qInstallMessageHandler(&message_log::handle);
+    chained = previous;
+}
+
+message_log::~message_log()
+{
+    qInstallMessageHandler(previous);
+}
+
+QStringList message_log::messages() const
+{
+    QMutexLocker lock(&mutex);
+    return collected;
+}
+
+bool message_log::contains(const QString& text) const
+{
+    const QStringList all = messages();
+    for (const QString& message : all) {
+        if (message.contains(text))
+            return true;
+    }
+    return false;
+}
+
+void message_log::handle(QtMsgType type, const QMessageLogContext& context, const QString& text)
+{
+    QtMessageHandler next;
+    {
+        QMutexLocker lock(&mutex);
+        collected.append(text);
+        next = chained;
+    }
+    if (next)
+        next(type, context, text);
+}
+
+} // namespace bl::test

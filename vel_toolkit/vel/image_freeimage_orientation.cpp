@@ -1,0 +1,97 @@
+#include "image_freeimage.h"
+
+#include "image_threaded_process.h"
+
+#include <FreeImage.h>
+
+#include <cstring>
+#include <memory>
+
+namespace vel {
+
+void image_freeimage::flip_horizontal()
+{
+    const int w = width();
+    const int h = height();
+    const int b = bytes_per_pixel();
+    if (b == 0)
+        return;
+    const image_freeimage* self = this;
+    image_threaded_process<0>(QRect(0, 0, w, h), [self, w, b](const QRect& band) {
+        auto temp = std::make_unique<unsigned char[]>(std::size_t(b));
+        for (int y = band.top(); y <= band.bottom(); ++y) {
+            unsigned char* row = self->data_row(y);
+            for (int x = 0; x < w / 2; ++x) {
+                unsigned char* left = row + std::size_t(x) * b;
+                unsigned char* right = row + std::size_t(w - 1 - x) * b;
+                std::memcpy(temp.get(), left, std::size_t(b));
+                std::memcpy(left, right, std::size_t(b));
+                std::memcpy(right, temp.get(), std::size_t(b));
+            }
+        }
+    }, false);
+}
+
+void image_freeimage::flip_vertical()
+{
+    const int w = width();
+    const int h = height();
+    const int b = bytes_per_pixel();
+    if (b == 0)
+        return;
+    const image_freeimage* self = this;
+    image_threaded_process<0>(QRect(0, 0, w, h), [self, h, b](const QRect& band) {
+        const std::size_t run = std::size_t(band.width()) * std::size_t(b);
+        const std::size_t offset = std::size_t(band.left()) * std::size_t(b);
+        auto temp = std::make_unique<unsigned char[]>(run);
+        for (int y = 0; y < h / 2; ++y) {
+            unsigned char* top = self->data_row(y) + offset;
+            unsigned char* bottom = self->data_row(h - 1 - y) + offset;
+            std::memcpy(temp.get(), top, run);
+            std::memcpy(top, bottom, run);
+            std::memcpy(bottom, temp.get(), run);
+        }
+    }, true);
+}
+
+template<bool Clockwise>
+void image_freeimage::rotate_quarter()
+{
+    const int w = width();
+    const int h = height();
+    const int b = bytes_per_pixel();
+    if (!bitmap || b == 0)
+        return;
+    FIBITMAP* turned = FreeImage_AllocateT(FreeImage_GetImageType(bitmap), h, w, int(FreeImage_GetBPP(bitmap) & ~7u));
+    if (!turned)
+        return;
+    // Keep what saving writes: the embedded profile and the (swapped) resolution.
+    copy_embedded_profile_to(turned);
+    FreeImage_SetDotsPerMeterX(turned, FreeImage_GetDotsPerMeterY(bitmap));
+    FreeImage_SetDotsPerMeterY(turned, FreeImage_GetDotsPerMeterX(bitmap));
+    const image_freeimage* self = this;
+    image_threaded_process<0>(QRect(0, 0, w, h), [self, turned, w, h, b](const QRect& band) {
+        for (int y = band.top(); y <= band.bottom(); ++y) {
+            const unsigned char* src = self->data_row(y);
+            for (int x = 0; x < w; ++x, src += b) {
+                const int tx = Clockwise ? h - 1 - y : y;
+                const int ty = Clockwise ? x : w - 1 - x;
+                std::memcpy(FreeImage_GetScanLine(turned, ty) + std::size_t(tx) * b, src, std::size_t(b));
+            }
+        }
+    }, false);
+    FreeImage_Unload(bitmap);
+    bitmap = turned;
+}
+
+void image_freeimage::rotate_90()
+{
+    rotate_quarter<true>();
+}
+
+void image_freeimage::rotate_270()
+{
+    rotate_quarter<false>();
+}
+
+} // namespace vel

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "image_crossbreed.h"
+#include "image_file_info.h"
+#include "image_unified.h"
+#include "pixel_argb.h"
+
+#include <QImage>
+#include <QString>
+
+namespace vel {
+
+// The image for display, thumbnails and drawing.
+template<>
+class image_unified<image_crossbreed> : public image_crossbreed, public image_file_info
+{
+public:
+    image_unified() = default;
+    image_unified(int w, int h, bool fill_black);
+    image_unified(const QImage& src);
+    image_unified(const image_unified& other);
+    image_unified(image_unified&& other) noexcept = default;
+    image_unified& operator=(const image_unified& other);
+    image_unified& operator=(image_unified&& other) noexcept = default;
+    ~image_unified() override = default;
+
+    // Turns the image upright; codes 2 to 8 (6 counter-clockwise, 8 clockwise).
+    void correct_orientation(int code, bool unused);
+
+    void gamma(float g);
+    void adjust_black_white(float percent);
+    void fill(pixel_argb v);
+
+    // Every pixel's blue, green and red multiplied by colour's, alpha kept.
+    image_unified color_over(pixel_argb colour) const;
+
+    // ---- loading and saving: owned by image_unified_crossbreed_load.cpp ----
+    image_unified(const QString& path, bool skip_metadata, bool unused, bool correct_orientation);
+
+    // As the FreeImage-backed load, decoded by Qt; TIFFs are not turned.
+    bool load(const QString& path, bool skip_metadata, bool unused, bool correct_orientation);
+    // ---- end of loading and saving ----
+};
+
+} // namespace vel

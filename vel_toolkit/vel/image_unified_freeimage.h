@@ -1,0 +1,63 @@
+#pragma once
+
+#include "image_crossbreed.h"
+#include "image_file_info.h"
+#include "image_freeimage.h"
+#include "image_unified.h"
+#include "pixel_argb.h"
+
+#include <QString>
+
+namespace vel {
+
+struct policy_get_safe;
+
+// The image of the main view, of the AI requests and of every opened file.
+template<>
+class image_unified<image_freeimage> : public image_freeimage, public image_file_info
+{
+public:
+    image_unified() = default;
+    image_unified(int w, int h, bool fill_black);
+    explicit image_unified(const image_unified<image_crossbreed>& src);
+    image_unified(image_freeimage&& storage) noexcept : image_freeimage(std::move(storage)) {}
+    image_unified(const image_unified& other) = default;
+    image_unified(image_unified&& other) noexcept = default;
+    image_unified& operator=(const image_unified& other);
+    image_unified& operator=(image_unified&& other) noexcept;
+    ~image_unified() = default;
+
+    // Turns the image upright; codes 2 to 8 (6 counter-clockwise, 8 clockwise).
+    void correct_orientation(int code, bool unused);
+
+    void gamma(float g);
+    void adjust_black_white(float percent);
+    void fill(pixel_argb v);
+
+    // A rectangle of the image, also partly or wholly outside; Policy decides
+    // what a read outside gives.
+    template<class Result, class Policy>
+    Result copy(int x, int y, int w, int h, pixel_argb fill) const;
+
+    // ---- loading and saving: owned by image_unified_freeimage_load.cpp / image_unified_freeimage_save.cpp ----
+    image_unified(const QString& path, bool skip_metadata, bool unused, bool correct_orientation);
+
+    // Reads the tags through the metadata bridge, decodes, turns the picture
+    // upright and tone-corrects raw files; true when the image has pixels.
+    bool load(const QString& path, bool skip_metadata, bool unused, bool correct_orientation);
+
+    // Writes the pixels and then the (filtered) tags into a temporary file in
+    // the target's folder and renames it over the target; true when the pixels
+    // were written. An existing file is never lost on failure.
+    bool save(const QString& path, const QString& format, int quality, save_libraries library, bool copy_tags,
+              bool reset_orientation, bool skip_metadata) const;
+    bool save(const QString& path, int quality, save_libraries library, bool copy_tags, bool reset_orientation,
+              bool skip_metadata) const;
+    // ---- end of loading and saving ----
+};
+
+template<>
+image_unified<image_freeimage> image_unified<image_freeimage>::copy<image_unified<image_freeimage>, policy_get_safe>(
+    int x, int y, int w, int h, pixel_argb fill) const;
+
+} // namespace vel
