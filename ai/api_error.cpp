@@ -9,7 +9,7 @@ namespace {
 
 constexpr const char* context = "vel::api_proxy::base_service";
 
-QString tr(const char* text)
+QString translated(const char* text)
 {
     return QCoreApplication::translate(context, text);
 }
@@ -17,7 +17,7 @@ QString tr(const char* text)
 // Texts that name the support contact carry it as %1.
 QString with_support(const char* text)
 {
-    return tr(text).arg(support_address());
+    return translated(text).arg(support_address());
 }
 
 QString relay_text(int code)
@@ -33,10 +33,10 @@ QString relay_text(int code)
             "Some data is missing to process the request. Please contact %1 if you cannot "
             "resolve the issue yourself."));
     case 201:
-        return tr(QT_TRANSLATE_NOOP("vel::api_proxy::base_service", "The application sent invalid data."));
+        return translated(QT_TRANSLATE_NOOP("vel::api_proxy::base_service", "The application sent invalid data."));
     case 500:
     case 501:
-        return tr(QT_TRANSLATE_NOOP("vel::api_proxy::base_service",
+        return translated(QT_TRANSLATE_NOOP("vel::api_proxy::base_service",
             "Your tokens are empty. Please purchase a new package or wait until your subscription renews."));
     case 700:
     case 702:
@@ -46,23 +46,23 @@ QString relay_text(int code)
         return with_support(QT_TRANSLATE_NOOP("vel::api_proxy::base_service",
             "Service not available. Please contact %1."));
     case 704:
-        return tr(QT_TRANSLATE_NOOP("vel::api_proxy::base_service",
+        return translated(QT_TRANSLATE_NOOP("vel::api_proxy::base_service",
             "The AI model did not return an image. This could be due to a content filter used by the "
             "service provider, which may have filtered the prompt or the resulting image. Unfortunately, "
             "Velmora has no control over this. We therefore recommend that you try a different prompt or "
             "a different AI provider."));
     case 705:
-        return tr(QT_TRANSLATE_NOOP("vel::api_proxy::base_service",
+        return translated(QT_TRANSLATE_NOOP("vel::api_proxy::base_service",
             "The AI model does not understand the prompt. Please try a different prompt."));
     case 706:
-        return tr(QT_TRANSLATE_NOOP("vel::api_proxy::base_service",
+        return translated(QT_TRANSLATE_NOOP("vel::api_proxy::base_service",
             "Service detected sensitive content. Unfortunately, Velmora has no control over this."));
     case 707:
-        return tr(QT_TRANSLATE_NOOP("vel::api_proxy::base_service",
+        return translated(QT_TRANSLATE_NOOP("vel::api_proxy::base_service",
             "The AI model is currently unavailable due to high demand. Unfortunately, Velmora has no "
             "control over this, please try again later."));
     case 708:
-        return tr(QT_TRANSLATE_NOOP("vel::api_proxy::base_service",
+        return translated(QT_TRANSLATE_NOOP("vel::api_proxy::base_service",
             "The AI model failed to generate an image for an unknown reason. Unfortunately, Velmora has "
             "no control over this."));
     default:
@@ -74,43 +74,43 @@ QString client_text(int code)
 {
     switch (code) {
     case 0:
-        return tr(QT_TRANSLATE_NOOP("vel::api_proxy::base_service", "No error"));
+        return translated(QT_TRANSLATE_NOOP("vel::api_proxy::base_service", "No error"));
     case -100:
-        return tr(QT_TRANSLATE_NOOP("vel::api_proxy::base_service", "api_proxy not inizialized"));
+        return translated(QT_TRANSLATE_NOOP("vel::api_proxy::base_service", "api_proxy not inizialized"));
     case -99:
-        return tr(QT_TRANSLATE_NOOP("vel::api_proxy::base_service",
+        return translated(QT_TRANSLATE_NOOP("vel::api_proxy::base_service",
             "Failed to Validate JSON schema. See application log for details."));
     case -98:
-        return tr(QT_TRANSLATE_NOOP("vel::api_proxy::base_service", "Type not implemented."));
+        return translated(QT_TRANSLATE_NOOP("vel::api_proxy::base_service", "Type not implemented."));
     case -97:
-        return tr(QT_TRANSLATE_NOOP("vel::api_proxy::base_service",
+        return translated(QT_TRANSLATE_NOOP("vel::api_proxy::base_service",
             "An aspect ratio of %1 is not supported by the select model."));
     case -96:
-        return tr(QT_TRANSLATE_NOOP("vel::api_proxy::base_service",
+        return translated(QT_TRANSLATE_NOOP("vel::api_proxy::base_service",
             "Image is too small, size is %1x%2 but must be at least %3x%4."));
     case -95:
-        return tr(QT_TRANSLATE_NOOP("vel::api_proxy::base_service",
+        return translated(QT_TRANSLATE_NOOP("vel::api_proxy::base_service",
             "Image is too big, size is %1x%2 but must be at most %3x%4."));
     case -94:
-        return tr(QT_TRANSLATE_NOOP("vel::api_proxy::base_service",
+        return translated(QT_TRANSLATE_NOOP("vel::api_proxy::base_service",
             "Image is too big, it has %1 megapixels but must have at most %2."));
     case -93:
-        return tr(QT_TRANSLATE_NOOP("vel::api_proxy::base_service",
+        return translated(QT_TRANSLATE_NOOP("vel::api_proxy::base_service",
             "The selected model supports at most %1 reference images, you supplied %2."));
     case -92:
-        return tr(QT_TRANSLATE_NOOP("vel::api_proxy::base_service", "You must enter a prompt"));
+        return translated(QT_TRANSLATE_NOOP("vel::api_proxy::base_service", "You must enter a prompt"));
     case -91:
-        return tr(QT_TRANSLATE_NOOP("vel::api_proxy::base_service", "Model has wrong type for requested operation"));
+        return translated(QT_TRANSLATE_NOOP("vel::api_proxy::base_service", "Model has wrong type for requested operation"));
     case -90:
-        return tr(QT_TRANSLATE_NOOP("vel::api_proxy::base_service", "Image couldn't be encoded"));
+        return translated(QT_TRANSLATE_NOOP("vel::api_proxy::base_service", "Image couldn't be encoded"));
     case -89:
-        return tr(QT_TRANSLATE_NOOP("vel::api_proxy::base_service", "Image couldn't be decoded"));
+        return translated(QT_TRANSLATE_NOOP("vel::api_proxy::base_service", "Image couldn't be decoded"));
     case -88:
-        return tr(QT_TRANSLATE_NOOP("vel::api_proxy::base_service", "Error reading/writing image file"));
+        return translated(QT_TRANSLATE_NOOP("vel::api_proxy::base_service", "Error reading/writing image file"));
     case -87:
-        return tr(QT_TRANSLATE_NOOP("vel::api_proxy::base_service", "Request timeout"));
+        return translated(QT_TRANSLATE_NOOP("vel::api_proxy::base_service", "Request timeout"));
     case -86:
-        return tr(QT_TRANSLATE_NOOP("vel::api_proxy::base_service", "Network error"));
+        return translated(QT_TRANSLATE_NOOP("vel::api_proxy::base_service", "Network error"));
     default:
         return {};
     }
@@ -134,9 +134,9 @@ QString describe_api_error(ApiError code, const QString& fallback, bool wrap_int
     if (text.isEmpty())
         text = !fallback.isEmpty()
             ? fallback
-            : tr(QT_TRANSLATE_NOOP("vel::api_proxy::base_service", "<TODO: Undescribed error code %1>")).arg(int(code));
+            : translated(QT_TRANSLATE_NOOP("vel::api_proxy::base_service", "<TODO: Undescribed error code %1>")).arg(int(code));
     if (wrap_internal && code <= image_decode_failed)
-        text = tr(QT_TRANSLATE_NOOP("vel::api_proxy::base_service", "An internal error happened: %1")).arg(text);
+        text = translated(QT_TRANSLATE_NOOP("vel::api_proxy::base_service", "An internal error happened: %1")).arg(text);
     return text;
 }
 

@@ -12,6 +12,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace vel::nexo {
 
@@ -69,6 +70,27 @@ public:
     QString get_connection_access_token(const QString& connection_id) const;
     QString get_connection_provider_id(const QString& connection_id) const;
 
+    // Listings and search.
+    QPointer<handle> browse_folder(const QString& connection_id, const QString& folder_id,
+                                   std::optional<int> page_size, int pages, const QList<QString>& filters);
+    QPointer<handle> search(const QString& connection_id, const QString& query, const QList<QString>& filters,
+                            std::optional<int> page_size, int pages, const QString& parent_folder_id);
+    QPointer<handle> search_similar(const QString& connection_id, const QString& image_data,
+                                    std::optional<int> page_size, int pages);
+    QPointer<handle> browse_folder_more(handle* previous, int pages);
+    QPointer<handle> search_more(handle* previous, int pages);
+    QPointer<handle> search_similar_more(handle* previous, int pages);
+    QPointer<handle> continue_listing(handle* previous, handle::listing_kind kind, int pages);
+
+    // Single assets.
+    QPointer<handle> get_asset(const QString& connection_id, const QString& asset_id);
+    QPointer<handle> rename_asset(const QString& connection_id, const QString& asset_id, const QString& new_name);
+    QPointer<handle> delete_asset(const QString& connection_id, const QString& asset_id);
+
+    // Media: the asset's download_url (or a thumbnail or rendition URL put there).
+    QPointer<handle> download(const QString& connection_id, const vel::nexo::asset& asset);
+    QPointer<handle> start_download(const QString& connection_id, const QString& url);
+
     QVariantMap session_state() const;
     void notify_session_state();
 
@@ -85,6 +107,15 @@ signals:
 
 private:
     friend class client_details;
+    QPointer<handle> make_listing(handle::listing_kind kind, const QString& connection_id,
+                                  std::optional<int> page_size, int pages);
+    void start_listing(QPointer<handle> h);
+    void fetch_listing_page(QPointer<handle> h);
+    void on_listing_page(QPointer<handle> h, const std::optional<QString>& sent_cursor, const QByteArray& body);
+    QPointer<handle> asset_request(const QString& connection_id, const QString& asset_id, const QString& new_name,
+                                   const QByteArray& method);
+    QPointer<handle> start_bounded_download(const QString& connection_id, const QString& url, qint64 expected_size);
+
     std::unique_ptr<client_details> d;
 };
 

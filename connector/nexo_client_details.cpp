@@ -6,6 +6,7 @@
 
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QSettings>
 #include <QUrl>
 
 namespace vel::nexo {
@@ -13,6 +14,8 @@ namespace vel::nexo {
 client_details::client_details(client* owner_client) : owner(owner_client)
 {
     network.setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
+    const qint64 cap_mb = QSettings().value(QStringLiteral("nexo/max_download_mb"), 2048).toLongLong();
+    max_download_bytes = qMax<qint64>(1, cap_mb) * 1024 * 1024;
 }
 
 client_details::~client_details()

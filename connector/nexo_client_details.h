@@ -2,6 +2,7 @@
 
 #include "nexo_error_info.h"
 #include "nexo_handle.h"
+#include "nexo_media_url.h"
 #include "nexo_request_spec.h"
 #include "nexo_stored_session.h"
 
@@ -13,6 +14,7 @@
 #include <QPointer>
 #include <QSet>
 #include <QString>
+#include <QUrl>
 
 #include <functional>
 
@@ -65,6 +67,16 @@ public:
                                    const QByteArray& body, refresh_callback callback);
     void drop_connection(const QString& connection_id);
 
+    // Media downloads. A listed URL is one the connector handed out; only such a
+    // URL may have the DAM credential put into it, never a redirect target.
+    void start_media_download(QPointer<handle> h, const QString& url, bool listed = true);
+    void send_media_http_get(QPointer<handle> h, const QString& url, bool listed = true);
+    bool is_nexo_url(const QString& url) const;
+    media_url_class classify_media_url(const QString& url) const;
+    resolved_media_url resolve_media_url(const QString& url, const QString& connection_id) const;
+    // Plain http only between loopback hosts, for test servers; otherwise https.
+    bool media_scheme_allowed(const QUrl& url) const;
+
     client* owner;
     bool destroying = false;
     bool session_notifications_suppressed = false;
@@ -76,8 +88,11 @@ public:
     int refresh_generation = 0;
     QSet<QString> provider_refreshes_running;
     QMap<QString, QList<refresh_callback>> provider_refresh_waiters;
-    // Stall time-out of the session refresh requests; tests shorten it.
+    // Stall time-outs of the session refreshes and of media transfers; tests shorten them.
     int refresh_timeout_ms = 30000;
+    int media_timeout_ms = 60000;
+    // Hard cap of one download body, from setting "nexo/max_download_mb".
+    qint64 max_download_bytes = 0;
     QNetworkAccessManager network;
 
 private:
@@ -89,6 +104,10 @@ private:
                                    network_request::Reply* reply, QNetworkReply* raw);
     void finish_nexo_refresh(bool ok, const error_info& error, const QByteArray& body,
                              const refresh_callback& callback);
+    void on_media_reply(QPointer<handle> h, QNetworkReply* raw, const QString& url, bool listed);
+    bool follow_media_redirect(QPointer<handle> h, QNetworkReply* raw);
+    void fail_media_reply(QPointer<handle> h, QNetworkReply* raw, int status, const QString& url, bool listed);
+    qint64 download_bound(const handle& h) const;
     refresh_callback retry_continuation(QPointer<handle> h, std::function<void()> retry);
 };
 

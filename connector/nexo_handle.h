@@ -81,6 +81,8 @@ public:
     QString login_state;
     QString login_connection_id;
     int total_assets = 0;
+    // Most bytes a download may bring; 0 leaves only the client's hard cap.
+    qint64 download_limit = 0;
 
 signals:
     void succeeded(vel::nexo::handle* handle);

@@ -2,6 +2,7 @@
 #include "sample_handle.h"
 
 #include <QSettings>
+#include <QTranslator>
 #include <QTest>
 
 using namespace vel::api_proxy;
@@ -14,6 +15,7 @@ private slots:
     void description_data();
     void description();
     void default_description_is_wrapped();
+    void german_catalogue_is_embedded();
 };
 
 void test_api_error::initTestCase()
@@ -112,6 +114,21 @@ void test_api_error::default_description_is_wrapped()
     QCOMPARE(int(handle->error), -99);
     QCOMPARE(handle->error_text,
         QString("An internal error happened: Failed to Validate JSON schema. See application log for details."));
+}
+
+void test_api_error::german_catalogue_is_embedded()
+{
+    QTranslator german;
+    QVERIFY(german.load(":/translations/relaygate_de"));
+    QCoreApplication::installTranslator(&german);
+    const QString network = describe_api_error(network_error, QString(), true);
+    const QString wrapped = describe_api_error(image_encode_failed, QString(), true);
+    const QString unauthorized = describe_api_error(ApiError(101), QString(), false);
+    QCoreApplication::removeTranslator(&german);
+
+    QCOMPARE(network, QString("Netzwerkfehler"));
+    QCOMPARE(wrapped, QString("Ein interner Fehler ist aufgetreten: Das Bild konnte nicht codiert werden"));
+    QVERIFY(unauthorized.endsWith("help@relay.test."));
 }
 
 BL_TEST_GUILESS_MAIN(test_api_error)

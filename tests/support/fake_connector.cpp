@@ -100,7 +100,7 @@ QList<recorded_request> fake_connector::requests_to(const QString& path) const
 {
     QList<recorded_request> found;
     for (const auto& request : http.requests())
-        if (path_of(request) == path)
+        if (matches(path, path_of(request)))
             found.append(request);
     return found;
 }
@@ -120,6 +120,13 @@ scripted_reply fake_connector::error_reply(int status, const QString& code, cons
     return scripted_reply::json(QJsonObject{{"error", QJsonObject{{"code", code}, {"message", message}}}}, status);
 }
 
+bool fake_connector::matches(const QString& pattern, const QString& path)
+{
+    if (pattern.endsWith('*'))
+        return path.startsWith(pattern.chopped(1));
+    return path == pattern;
+}
+
 QString fake_connector::path_of(const recorded_request& request) const
 {
     const QString path = request.path();
@@ -135,12 +142,15 @@ bool fake_connector::nexo_token_accepted(const recorded_request& request) const
 scripted_reply fake_connector::answer(const recorded_request& request)
 {
     const QString path = path_of(request);
-    auto& queue = scripted[path];
-    if (!queue.isEmpty())
-        return queue.takeFirst();
+    for (auto queue = scripted.begin(); queue != scripted.end(); ++queue)
+        if (matches(queue.key(), path) && !queue->isEmpty())
+            return queue->takeFirst();
     if (path == QLatin1String("/auth/refreshToken"))
         return refresh(request);
-    const auto it = endpoints.constFind(path);
+    auto it = endpoints.constFind(path);
+    for (auto e = endpoints.constBegin(); it == endpoints.constEnd() && e != endpoints.constEnd(); ++e)
+        if (e.key().endsWith('*') && matches(e.key(), path))
+            it = e;
     if (it == endpoints.constEnd())
         return error_reply(404, QStringLiteral("not-found"), QStringLiteral("No such endpoint."));
     if (it->needed != auth::none && !nexo_token_accepted(request))

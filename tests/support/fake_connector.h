@@ -57,7 +57,8 @@ public:
     QMap<QString, QString> provider_sessions;
     void add_provider_session(const QString& access, const QString& refresh);
 
-    // An endpoint and the authorization it needs; a newer one wins.
+    // An endpoint and the authorization it needs; a newer one wins. A path
+    // ending in "*" matches as a prefix (here and in requests_to and count).
     void on(const QString& path, auth needed, endpoint_handler handler);
     // Answers used once each, in order, before the endpoint's checks and own answer.
     void script(const QString& path, const QList<scripted_reply>& replies);
@@ -79,6 +80,7 @@ private:
     scripted_reply refresh(const recorded_request& request);
     bool nexo_token_accepted(const recorded_request& request) const;
     QString path_of(const recorded_request& request) const;
+    static bool matches(const QString& pattern, const QString& path);
 
     fake_http_server http;
     QHash<QString, endpoint> endpoints;

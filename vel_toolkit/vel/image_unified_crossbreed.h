@@ -34,6 +34,11 @@ public:
     // Every pixel's blue, green and red multiplied by colour's, alpha kept.
     image_unified color_over(pixel_argb colour) const;
 
+    // Nearest neighbour; an empty source comes back as a copy.
+    image_unified scaled_fast(int w, int h) const;
+    // Area average when shrinking, bilinear interpolation when enlarging.
+    image_unified scaled_bilinear(int w, int h) const;
+
     // ---- loading and saving: owned by image_unified_crossbreed_load.cpp ----
     image_unified(const QString& path, bool skip_metadata, bool unused, bool correct_orientation);
 

@@ -39,6 +39,11 @@ public:
     template<class Result, class Policy>
     Result copy(int x, int y, int w, int h, pixel_argb fill) const;
 
+    // Nearest neighbour; sources of 2 pixels or less in a direction come back as copies.
+    image_unified scaled_fast(int w, int h) const;
+    // Area average when shrinking, bilinear interpolation when enlarging; 1 or 4 bytes per pixel.
+    image_unified scaled_bilinear(int w, int h) const;
+
     // ---- loading and saving: owned by image_unified_freeimage_load.cpp / image_unified_freeimage_save.cpp ----
     image_unified(const QString& path, bool skip_metadata, bool unused, bool correct_orientation);
 

@@ -1,0 +1,436 @@
+#include "bl_test_main.h"
+
+#include "exiftool.h"
+#include "image_test_files.h"
+#include "image_test_helpers.h"
+#include "vel/image_unified_crossbreed.h"
+#include "vel/image_unified_freeimage.h"
+#include "vel/adobe_rgb_profile.h"
+#include "vel/exif_orientation_code.h"
+#include "vel/metadata_bridge.h"
+#include "vel/monitor_profile_helper.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QSettings>
+#include <QTemporaryDir>
+
+#include <FreeImage.h>
+#include <cstring>
+#include <lcms2.h>
+
+using namespace image_test_files;
+
+namespace {
+
+QString description(const vel::image_freeimage& image)
+{
+    return vel::monitor_profile_helper::get_profile_description(static_cast<cmsHPROFILE>(image.profile));
+}
+
+QImage shown(const vel::image_unified<vel::image_freeimage>& image)
+{
+    return image.to_crossbreed();
+}
+
+} // namespace
+
+// Files and bytes into images: orientation, colour profiles, working formats,
+// and what bytes from outside may ask for.
+class test_image_loading : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir dir;
+
+    QString jpeg_with_exif(const QString& name, const QStringList& exif_arguments)
+    {
+        const QString file = dir.filePath(name);
+        if (!quadrants(64, 32).save(file, "JPEG", 95))
+            return {};
+        if (!exif_arguments.isEmpty()) {
+            bool ok = false;
+            exiftool(QStringList{"-overwrite_original"} + exif_arguments + QStringList{file}, &ok);
+            if (!ok)
+                return {};
+        }
+        return file;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(dir.isValid());
+        vel::exiftool::install_metadata_bridge();
+    }
+
+    void cleanupTestCase() { vel::exiftool::shutdown(false); }
+
+    void init()
+    {
+        vel::image_freeimage::ignore_non_d50_profile = false;
+        vel::image_freeimage::non_d50_profile_fallback = 0;
+        QSettings().remove(vel::image_freeimage::image_decode_max_megapixels_key);
+    }
+
+    void orientation_data()
+    {
+        QTest::addColumn<QString>("suffix");
+        QTest::addColumn<bool>("freeimage");
+        QTest::addColumn<QString>("letters");
+        QTest::addColumn<QSize>("size");
+        // Quadrants R G / B W; the clockwise quarter turn gives B R / W G.
+        QTest::newRow("JPEG, FreeImage storage") << "jpg" << true << "BRWG" << QSize(32, 64);
+        QTest::newRow("JPEG, QImage storage") << "jpg" << false << "BRWG" << QSize(32, 64);
+        QTest::newRow("TIFF, FreeImage storage") << "tif" << true << "BRWG" << QSize(32, 64);
+        QTest::newRow("TIFF, QImage storage is not turned") << "tif" << false << "RGBW" << QSize(64, 32);
+    }
+
+    void orientation()
+    {
+        QFETCH(QString, suffix);
+        QFETCH(bool, freeimage);
+        QFETCH(QString, letters);
+        QFETCH(QSize, size);
+        const QString file = dir.filePath("turned." + suffix);
+        QVERIFY(quadrants(64, 32).save(file, suffix == "jpg" ? "JPEG" : "TIFF"));
+        bool ok = false;
+        exiftool({"-overwrite_original", "-n", "-Orientation=6", file}, &ok);
+        QVERIFY(ok);
+
+        QImage pixels;
+        vel::exif_tag_map tags;
+        if (freeimage) {
+            vel::image_unified<vel::image_freeimage> image(file, false, false, true);
+            QVERIFY(image);
+            pixels = shown(image);
+            tags = image.exif_tags;
+            QCOMPARE(image.is_jpeg, suffix == "jpg");
+            QCOMPARE(image.is_tiff, suffix == "tif");
+        } else {
+            vel::image_unified<vel::image_crossbreed> image(file, false, false, true);
+            QVERIFY(!image.isNull());
+            pixels = image;
+            tags = image.exif_tags;
+        }
+        QCOMPARE(tags.value("Orientation"), QString("Rotate 90 CW"));
+        QCOMPARE(pixels.size(), size);
+        QCOMPARE(quadrant_letters(pixels), letters);
+    }
+
+    void orientation_codes_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("code");
+        QTest::newRow("normal") << "Horizontal (normal)" << 0;
+        QTest::newRow("empty") << "" << 0;
+        QTest::newRow("mirror") << "Mirror horizontal" << 2;
+        QTest::newRow("half turn") << "Rotate 180" << 3;
+        QTest::newRow("mirror vertical") << "Mirror vertical" << 4;
+        QTest::newRow("transpose, not 6 or 2") << "Mirror horizontal and rotate 270 CW" << 5;
+        QTest::newRow("counter-clockwise") << "Rotate 270 CW" << 6;
+        QTest::newRow("transverse") << "Mirror horizontal and rotate 90 CW" << 7;
+        QTest::newRow("clockwise") << "Rotate 90 CW" << 8;
+        QTest::newRow("case matters") << "rotate 90 cw" << 0;
+    }
+
+    void orientation_codes()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, code);
+        QCOMPARE(vel::exif_orientation_code(text), code);
+    }
+
+    void missing_orientation_is_an_empty_entry()
+    {
+        const QString file = jpeg_with_exif("upright.jpg", {});
+        QVERIFY(!file.isEmpty());
+        vel::image_unified<vel::image_freeimage> image(file, false, false, true);
+        QVERIFY(image.exif_tags.contains("Orientation"));
+        QCOMPARE(image.exif_tags.value("Orientation"), QString(""));
+        QCOMPARE(quadrant_letters(shown(image)), QString("RGBW"));
+    }
+
+    void exif_colour_space_data()
+    {
+        QTest::addColumn<QStringList>("exif");
+        QTest::addColumn<QString>("profile");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("Uncalibrated with R03 interop is Adobe RGB")
+            << QStringList{"-ExifIFD:ColorSpace=Uncalibrated", "-InteropIndex=R03"} << "Adobe RGB (1998)"
+            << "AdobeRGB profile detected";
+        QTest::newRow("Uncalibrated without interop is sRGB")
+            << QStringList{"-ExifIFD:ColorSpace=Uncalibrated"} << "sRGB"
+            << "Can't figure out color profile via EXIF! Assuming sRGB";
+        QTest::newRow("sRGB colour space")
+            << QStringList{"-ExifIFD:ColorSpace=sRGB"} << "sRGB" << "sRGB profile detected";
+        QTest::newRow("no EXIF") << QStringList{} << "sRGB"
+                                 << "EXIF profile detection failed or not available. Assuming sRGB";
+    }
+
+    void exif_colour_space()
+    {
+        QFETCH(QStringList, exif);
+        QFETCH(QString, profile);
+        QFETCH(QString, message);
+        const QString file = jpeg_with_exif(QString("space-%1.jpg").arg(QTest::currentDataTag()).replace(' ', '_'), exif);
+        QVERIFY(!file.isEmpty());
+        vel::image_unified<vel::image_freeimage> image;
+        const QByteArray out = bl::test::captured_stdout([&] { QVERIFY(image.load(file, false, false, true)); });
+        QVERIFY2(out.contains(QString(file + " has no embedded ICC profile. Trying EXIF... ").toUtf8()), out);
+        QVERIFY2(out.contains(message.toUtf8()), out);
+        QVERIFY2(description(image).startsWith(profile), qPrintable(description(image)));
+        QVERIFY(image.get_icc_profile_transform());
+        QVERIFY(image.profile_is_d50());
+    }
+
+    void embedded_profile_wins_over_exif()
+    {
+        FIBITMAP* bitmap = FreeImage_Allocate(8, 8, 24);
+        const QString file = dir.filePath("embedded.jpg");
+        QVERIFY(write_bitmap(bitmap, file, FIF_JPEG, 0, vel::adobe_rgb_profile_bytes()));
+        FreeImage_Unload(bitmap);
+        exiftool({"-overwrite_original", "-ExifIFD:ColorSpace=sRGB", file});
+        vel::image_unified<vel::image_freeimage> image;
+        const QByteArray out = bl::test::captured_stdout([&] { image.load(file, false, false, true); });
+        QVERIFY2(out.contains(QString(file + " has embedded ICC profile. Description: Adobe RGB (1998)").toUtf8()), out);
+        QVERIFY(description(image).startsWith("Adobe RGB (1998)"));
+    }
+
+    void non_d50_profile_data()
+    {
+        QTest::addColumn<bool>("ignore");
+        QTest::addColumn<int>("fallback");
+        QTest::addColumn<QString>("profile");
+        QTest::addColumn<bool>("converted");
+        QTest::newRow("kept when ignored") << true << 0 << "Adobe RGB (1998)" << false;
+        QTest::newRow("converted to sRGB") << false << 0 << "sRGB" << true;
+        // The source has the built-in profile's primaries, so its pixels stay.
+        QTest::newRow("converted to Adobe RGB") << false << 1 << "Adobe RGB (1998)" << false;
+        QTest::newRow("unknown fallback is sRGB") << false << 7 << "sRGB" << true;
+    }
+
+    void non_d50_profile()
+    {
+        QFETCH(bool, ignore);
+        QFETCH(int, fallback);
+        QFETCH(QString, profile);
+        QFETCH(bool, converted);
+        FIBITMAP* bitmap = FreeImage_Allocate(4, 4, 24);
+        RGBQUAD colour{200, 150, 100, 0};
+        FreeImage_FillBackground(bitmap, &colour);
+        // PNG writers refuse such profiles; TIFF carries them.
+        const QString file = dir.filePath("d65.tif");
+        QVERIFY(write_bitmap(bitmap, file, FIF_TIFF, 0, d65_header_profile()));
+        FreeImage_Unload(bitmap);
+
+        vel::image_freeimage::ignore_non_d50_profile = ignore;
+        vel::image_freeimage::non_d50_profile_fallback = fallback;
+        vel::image_unified<vel::image_freeimage> image(file, false, false, true);
+        QVERIFY(image);
+        QVERIFY2(description(image).startsWith(profile), qPrintable(description(image)));
+        QCOMPARE(image.profile_is_d50(), !ignore);
+        const QRgb pixel = shown(image).pixel(1, 1);
+        QCOMPARE(pixel != qRgb(100, 150, 200), converted);
+    }
+
+    void sixteen_bit_rgb_tiff()
+    {
+        FIBITMAP* bitmap = FreeImage_AllocateT(FIT_RGB16, 4, 2);
+        for (unsigned y = 0; y < 2; ++y) {
+            auto* row = reinterpret_cast<FIRGB16*>(FreeImage_GetScanLine(bitmap, int(y)));
+            for (unsigned x = 0; x < 4; ++x)
+                row[x] = y == 1 ? FIRGB16{65535, 0, 0} : FIRGB16{0, 0, 30000}; // scan line 1 is the top row
+        }
+        const QString file = dir.filePath("deep.tif");
+        QVERIFY(write_bitmap(bitmap, file, FIF_TIFF, 0));
+        FreeImage_Unload(bitmap);
+
+        vel::image_unified<vel::image_freeimage> image(file, false, false, true);
+        QVERIFY(image);
+        QCOMPARE(FreeImage_GetImageType(image.bitmap), FIT_RGBA16);
+        const auto* top = reinterpret_cast<const FIRGBA16*>(image.data_row(0));
+        QCOMPARE(int(top[0].red), 65535);
+        QCOMPARE(int(top[0].green), 0);
+        QCOMPARE(int(top[0].blue), 0);
+        QCOMPARE(int(top[0].alpha), 65535);
+        const auto* bottom = reinterpret_cast<const FIRGBA16*>(image.data_row(1));
+        QCOMPARE(int(bottom[3].blue), 30000);
+        QCOMPARE(int(bottom[3].alpha), 65535);
+        QCOMPARE(shown(image).pixel(0, 0), qRgb(255, 0, 0));
+    }
+
+    void float_rgb_is_limited_to_sixteen_bits()
+    {
+        FIBITMAP* bitmap = FreeImage_AllocateT(FIT_RGBF, 2, 1);
+        auto* row = reinterpret_cast<FIRGBF*>(FreeImage_GetScanLine(bitmap, 0));
+        row[0] = FIRGBF{1.5f, -0.5f, 0.5f};
+        row[1] = FIRGBF{0.0f, 1.0f, 0.25f};
+        const QString file = dir.filePath("float.tif");
+        QVERIFY(write_bitmap(bitmap, file, FIF_TIFF, TIFF_NONE));
+        FreeImage_Unload(bitmap);
+
+        vel::image_unified<vel::image_freeimage> image(file, false, false, true);
+        QVERIFY(image);
+        QCOMPARE(FreeImage_GetImageType(image.bitmap), FIT_RGBA16);
+        const auto* px = reinterpret_cast<const FIRGBA16*>(image.data_row(0));
+        QCOMPARE(int(px[0].red), 65535);
+        QCOMPARE(int(px[0].green), 0);
+        QCOMPARE(int(px[0].blue), 32767);
+        QCOMPARE(int(px[0].alpha), 65535);
+        QCOMPARE(int(px[1].green), 65535);
+        QCOMPARE(int(px[1].blue), 16383);
+    }
+
+    void raw_suffix_gets_the_tone_curve()
+    {
+        // .hdr is on the raw list: opened directly it is tone-corrected.
+        FIBITMAP* bitmap = FreeImage_AllocateT(FIT_RGBF, 8, 8);
+        for (int y = 0; y < 8; ++y) {
+            auto* row = reinterpret_cast<FIRGBF*>(FreeImage_GetScanLine(bitmap, y));
+            for (int x = 0; x < 8; ++x)
+                row[x] = x < 4 ? FIRGBF{0.2f, 0.2f, 0.2f} : FIRGBF{0.6f, 0.6f, 0.6f};
+        }
+        const QString file = dir.filePath("scan.hdr");
+        QVERIFY(write_bitmap(bitmap, file, FIF_HDR, 0));
+        FreeImage_Unload(bitmap);
+
+        vel::image_unified<vel::image_freeimage> raw(file, false, false, true);
+        QVERIFY(raw);
+        QVERIFY(raw.is_raw);
+        QVERIFY(!raw.is_jpeg && !raw.is_tiff);
+        vel::image_unified<vel::image_freeimage> plain(file, true, false, true); // metadata skipped: flags unset
+        QVERIFY(!plain.is_raw);
+        const auto* toned = reinterpret_cast<const FIRGBA16*>(raw.data_row(0));
+        const auto* untoned = reinterpret_cast<const FIRGBA16*>(plain.data_row(0));
+        // Two grey levels: the black and white points stretch them apart.
+        QVERIFY(toned[0].red < untoned[0].red);
+        QVERIFY(toned[7].red > untoned[7].red);
+    }
+
+    void grey_jpeg_becomes_bgra()
+    {
+        FIBITMAP* bitmap = FreeImage_Allocate(6, 6, 8);
+        RGBQUAD* palette = FreeImage_GetPalette(bitmap);
+        for (int i = 0; i < 256; ++i)
+            palette[i] = RGBQUAD{BYTE(i), BYTE(i), BYTE(i), 0};
+        for (int y = 0; y < 6; ++y)
+            std::memset(FreeImage_GetScanLine(bitmap, y), 90, 6);
+        const QString file = dir.filePath("grey.jpg");
+        QVERIFY(write_bitmap(bitmap, file, FIF_JPEG, JPEG_QUALITYSUPERB));
+        FreeImage_Unload(bitmap);
+        vel::image_unified<vel::image_freeimage> image(file, false, false, true);
+        QCOMPARE(image.bytes_per_pixel(), 4);
+        const QRgb px = shown(image).pixel(3, 3);
+        QVERIFY(qRed(px) == qGreen(px) && qGreen(px) == qBlue(px));
+        QVERIFY(qAbs(qRed(px) - 90) <= 2);
+    }
+
+    void resource_paths_skip_metadata()
+    {
+        const QString resource = ":/qt-project.org/styles/commonstyle/images/standardbutton-apply-16.png";
+        if (!QFile::exists(resource))
+            QSKIP("Qt's style images are not linked in");
+        int reads = 0;
+        vel::metadata_bridge counting;
+        counting.read_tags = [&reads](const QString&, bool, bool) { ++reads; return vel::exif_tag_map{}; };
+        vel::set_metadata_bridge(counting);
+        vel::image_unified<vel::image_freeimage> image;
+        image.is_jpeg = true;
+        QVERIFY(image.load(resource, false, false, true));
+        vel::image_unified<vel::image_crossbreed> shown_image(resource, false, false, true);
+        vel::exiftool::install_metadata_bridge();
+        QCOMPARE(reads, 0);
+        QCOMPARE(image.width(), QImage(resource).width());
+        QVERIFY(image.is_jpeg);
+        QVERIFY(!shown_image.isNull());
+    }
+
+    void unicode_file_name()
+    {
+        const QString file = dir.filePath(QString::fromUtf8("caf\xC3\xA9 \xC3\xA9t\xC3\xA9.png"));
+        QVERIFY(quadrants(8, 8).save(file, "PNG"));
+        vel::image_unified<vel::image_freeimage> image(file, false, false, true);
+        QVERIFY(image);
+        QCOMPARE(quadrant_letters(shown(image)), QString("RGBW"));
+    }
+
+    void unreadable_files_give_empty_images_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("missing file") << QByteArray() << "missing.png";
+        QTest::newRow("not an image") << QByteArray("plain text, not pixels") << "text.png";
+        QTest::newRow("truncated PNG") << QByteArray("\x89PNG\r\n\x1a\n\0\0", 10) << "cut.png";
+    }
+
+    void unreadable_files_give_empty_images()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(QString, name);
+        const QString file = dir.filePath(name);
+        if (!content.isEmpty()) {
+            QFile f(file);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(content);
+        }
+        vel::image_unified<vel::image_freeimage> image(file, false, false, true);
+        QVERIFY(!image);
+        vel::image_unified<vel::image_crossbreed> qt_image(file, false, false, true);
+        QVERIFY(qt_image.isNull());
+    }
+
+    void bytes_from_outside_data()
+    {
+        QTest::addColumn<QByteArray>("format");
+        QTest::addColumn<int>("side");
+        QTest::addColumn<double>("cap_megapixels");
+        QTest::addColumn<bool>("loaded");
+        QTest::newRow("PNG") << QByteArray("PNG") << 20 << 200.0 << true;
+        QTest::newRow("JPEG") << QByteArray("JPEG") << 20 << 200.0 << true;
+        QTest::newRow("TIFF") << QByteArray("TIFF") << 20 << 200.0 << true;
+        QTest::newRow("WebP") << QByteArray("WEBP") << 20 << 200.0 << true;
+        QTest::newRow("BMP is refused") << QByteArray("BMP") << 20 << 200.0 << false;
+        QTest::newRow("PPM is refused") << QByteArray("PPM") << 20 << 200.0 << false;
+        QTest::newRow("within the pixel cap") << QByteArray("PNG") << 20 << 0.0004 << true;
+        QTest::newRow("over the pixel cap") << QByteArray("PNG") << 21 << 0.0004 << false;
+        QTest::newRow("JPEG over the pixel cap") << QByteArray("JPEG") << 40 << 0.0004 << false;
+    }
+
+    void bytes_from_outside()
+    {
+        QFETCH(QByteArray, format);
+        QFETCH(int, side);
+        QFETCH(double, cap_megapixels);
+        QFETCH(bool, loaded);
+        QSettings().setValue(vel::image_freeimage::image_decode_max_megapixels_key, cap_megapixels);
+        QByteArray bytes;
+        {
+            QBuffer buffer(&bytes);
+            QVERIFY(buffer.open(QIODevice::WriteOnly));
+            QVERIFY(quadrants(side, side).convertToFormat(QImage::Format_RGB32).save(&buffer, format.constData()));
+        }
+        vel::image_freeimage image(16, 16, vel::pixel_argb{0xFF000000u});
+        image.loadFromData(bytes, {});
+        QCOMPARE(bool(image), loaded);
+        if (loaded) {
+            QCOMPARE(image.width(), side);
+            QVERIFY(image.profile);
+        } else {
+            QVERIFY(!image.profile && !image.transform);
+        }
+    }
+
+    void bytes_that_are_no_image()
+    {
+        vel::image_freeimage image(4, 4, vel::pixel_argb{0xFF000000u});
+        image.loadFromData(QByteArray(), {});
+        QVERIFY(!image && !image.profile);
+        vel::image_freeimage other(4, 4, vel::pixel_argb{0xFF000000u});
+        other.loadFromData(QByteArray("garbage that no decoder takes"), {});
+        QVERIFY(!other && !other.profile);
+    }
+};
+
+BL_TEST_GUILESS_MAIN(test_image_loading)
+#include "test_image_loading.moc"
