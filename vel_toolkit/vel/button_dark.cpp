@@ -35,9 +35,9 @@ void for_each_pixel(QImage& image, PixelOp op)
     }
 }
 
-QRgb with_colour(QRgb pixel, ui_color::argb colour)
+QRgb with_colour(QRgb pixel, vel::pixel_argb colour)
 {
-    return qRgba(colour.red(), colour.green(), colour.blue(), qAlpha(pixel));
+    return qRgba(colour.r(), colour.g(), colour.b(), qAlpha(pixel));
 }
 
 QRgb half_alpha(QRgb pixel)
@@ -46,16 +46,16 @@ QRgb half_alpha(QRgb pixel)
 }
 
 // The colour of the first pixel closest to target by the sum of channel differences.
-QRgb closest_pixel(const QImage& image, ui_color::argb target)
+QRgb closest_pixel(const QImage& image, vel::pixel_argb target)
 {
     int best = 765;
-    QRgb found = qRgb(target.red(), target.green(), target.blue());
+    QRgb found = qRgb(target.r(), target.g(), target.b());
     for (int y = 0; y < image.height(); ++y) {
         const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
         for (int x = 0; x < image.width(); ++x) {
             const QRgb p = row[x];
-            const int d = std::abs(qRed(p) - target.red()) + std::abs(qGreen(p) - target.green())
-                          + std::abs(qBlue(p) - target.blue());
+            const int d = std::abs(qRed(p) - target.r()) + std::abs(qGreen(p) - target.g())
+                          + std::abs(qBlue(p) - target.b());
             if (d < best) {
                 best = d;
                 found = p;
@@ -93,8 +93,8 @@ void button_dark::img_highlighter::create_images(std::optional<QImage>& normal_o
         for_each_pixel(d, [&](QRgb p) { return half_alpha(with_colour(p, normal_c)); });
     } else {
         const QRgb reference = closest_pixel(n, normal_color);
-        const int dr = highlight_color.red() - qRed(reference), dg = highlight_color.green() - qGreen(reference),
-                  db = highlight_color.blue() - qBlue(reference);
+        const int dr = highlight_color.r() - qRed(reference), dg = highlight_color.g() - qGreen(reference),
+                  db = highlight_color.b() - qBlue(reference);
         for_each_pixel(h, [&](QRgb p) {
             return qRgba(shifted(qRed(p), dr), shifted(qGreen(p), dg), shifted(qBlue(p), db), qAlpha(p));
         });
@@ -210,8 +210,8 @@ void button_dark::update_stylesheet()
     setStyleSheet(s);
 }
 
-bool button_dark::set_highlighter(img_highlighter& target, const QString& path, ui_color::argb highlight_color,
-                                  ui_color::argb normal_color)
+bool button_dark::set_highlighter(img_highlighter& target, const QString& path, vel::pixel_argb highlight_color,
+                                  vel::pixel_argb normal_color)
 {
     target.normal_color = normal_color;
     target.highlight_color = highlight_color;
@@ -225,23 +225,23 @@ bool button_dark::set_highlighter(img_highlighter& target, const QString& path, 
     return true;
 }
 
-void button_dark::set_icon(const QString& path, int x, int y, ui_color::argb highlight_color,
-                           ui_color::argb normal_color)
+void button_dark::set_icon(const QString& path, int x, int y, vel::pixel_argb highlight_color,
+                           vel::pixel_argb normal_color)
 {
     set_highlighter(icon, path, highlight_color, normal_color);
     icon_paint = icon.get_custom_paint_ex(x, y);
     update();
 }
 
-void button_dark::set_multicolor_icon(const QString& path, int x, int y, ui_color::argb highlight_color,
-                                      ui_color::argb normal_color)
+void button_dark::set_multicolor_icon(const QString& path, int x, int y, vel::pixel_argb highlight_color,
+                                      vel::pixel_argb normal_color)
 {
     icon.multicolor = true;
     set_icon(path, x, y, highlight_color, normal_color);
 }
 
-void button_dark::set_checked_icon(const QString& path, int x, int y, ui_color::argb highlight_color,
-                                   ui_color::argb normal_color)
+void button_dark::set_checked_icon(const QString& path, int x, int y, vel::pixel_argb highlight_color,
+                                   vel::pixel_argb normal_color)
 {
     set_highlighter(checked_icon, path, highlight_color, normal_color);
     use_checked_style = false;
@@ -253,8 +253,8 @@ void button_dark::set_checked_icon(const QString& path, int x, int y, ui_color::
     update();
 }
 
-void button_dark::set_multicolor_checked_icon(const QString& path, int x, int y, ui_color::argb highlight_color,
-                                              ui_color::argb normal_color)
+void button_dark::set_multicolor_checked_icon(const QString& path, int x, int y, vel::pixel_argb highlight_color,
+                                              vel::pixel_argb normal_color)
 {
     checked_icon.multicolor = true;
     set_checked_icon(path, x, y, highlight_color, normal_color);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "vel/palette.h"
+#include "vel/pixel_argb.h"
 
 #include <QImage>
 #include <QPushButton>
@@ -25,8 +26,8 @@ public:
     // One icon in a normal, a highlight and a disabled variant.
     struct img_highlighter
     {
-        ui_color::argb normal_color{0xFF000000u};
-        ui_color::argb highlight_color{0xFF000000u};
+        vel::pixel_argb normal_color{0xFF000000u};
+        vel::pixel_argb highlight_color{0xFF000000u};
         QString path;
         std::optional<QImage> normal;
         std::optional<QImage> highlight;
@@ -49,13 +50,13 @@ public:
     void set_extra_padding(int pixels);
     void update_stylesheet();
 
-    void set_icon(const QString& path, int x, int y, ui_color::argb highlight_color, ui_color::argb normal_color);
-    void set_multicolor_icon(const QString& path, int x, int y, ui_color::argb highlight_color,
-                             ui_color::argb normal_color);
-    void set_checked_icon(const QString& path, int x, int y, ui_color::argb highlight_color,
-                          ui_color::argb normal_color);
-    void set_multicolor_checked_icon(const QString& path, int x, int y, ui_color::argb highlight_color,
-                                     ui_color::argb normal_color);
+    void set_icon(const QString& path, int x, int y, vel::pixel_argb highlight_color, vel::pixel_argb normal_color);
+    void set_multicolor_icon(const QString& path, int x, int y, vel::pixel_argb highlight_color,
+                             vel::pixel_argb normal_color);
+    void set_checked_icon(const QString& path, int x, int y, vel::pixel_argb highlight_color,
+                          vel::pixel_argb normal_color);
+    void set_multicolor_checked_icon(const QString& path, int x, int y, vel::pixel_argb highlight_color,
+                                     vel::pixel_argb normal_color);
 
     // Off for the main window, whose buttons carry no padding.
     static bool enable_padding;
@@ -105,8 +106,8 @@ protected:
 
 private:
     void init();
-    bool set_highlighter(img_highlighter& target, const QString& path, ui_color::argb highlight_color,
-                         ui_color::argb normal_color);
+    bool set_highlighter(img_highlighter& target, const QString& path, vel::pixel_argb highlight_color,
+                         vel::pixel_argb normal_color);
     bool release_in_exclusive_group(QMouseEvent* event);
 };
 

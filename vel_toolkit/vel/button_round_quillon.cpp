@@ -1,5 +1,7 @@
 #include "vel/button_round_quillon.h"
 
+#include "vel/image_tint.h"
+
 #include <QFontMetrics>
 #include <QLinearGradient>
 #include <QPainter>
@@ -9,21 +11,6 @@
 #include <cmath>
 
 namespace {
-
-// Per-channel multiply, rounded half away from zero and capped at 255.
-QImage multiplied(const QImage& source, float r, float g, float b)
-{
-    QImage out = source;
-    for (int y = 0; y < out.height(); ++y) {
-        auto* row = reinterpret_cast<QRgb*>(out.scanLine(y));
-        for (int x = 0; x < out.width(); ++x) {
-            const QRgb p = row[x];
-            auto scale = [](int c, float f) { return std::min(255, int(std::lround(c * f))); };
-            row[x] = qRgba(scale(qRed(p), r), scale(qGreen(p), g), scale(qBlue(p), b), qAlpha(p));
-        }
-    }
-    return out;
-}
 
 void recolour_source_in(QImage& image, const QColor& colour)
 {
@@ -62,8 +49,8 @@ button_round_quillon::button_round_quillon(const QString& text, const QString& i
         normal_image = normal_image.convertToFormat(QImage::Format_ARGB32);
     hover_image = normal_image;
     if (!normal_image.isNull()) {
-        accent_image = multiplied(normal_image, 1.601f, 0.943f, 0.285f);
-        dimmed_image = multiplied(normal_image, 0.47f, 0.47f, 0.47f);
+        accent_image = vel::operator*(normal_image, vel::pixel_argb_float{1.601f, 0.943f, 0.285f, 1.0f});
+        dimmed_image = vel::operator*(normal_image, vel::pixel_argb_float{0.47f, 0.47f, 0.47f, 1.0f});
     }
     recolour_source_in(normal_image, QColor(ui_color::icon));
     recolour_source_in(hover_image, QColor(240, 240, 240));

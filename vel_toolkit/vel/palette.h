@@ -2,6 +2,8 @@
 
 // The one dark theme of the program: named colours and the CSS text built from them.
 
+#include "vel/pixel_argb.h"
+
 #include <QColor>
 #include <QString>
 
@@ -22,13 +24,15 @@ struct rgb
     constexpr bool operator==(const rgb&) const = default;
 };
 
-// A palette colour with alpha, 0xAARRGGBB, not premultiplied.
+// A palette colour with alpha: a vel::pixel_argb (0xAARRGGBB, not premultiplied) that also turns into a
+// QColor with its alpha (a plain pixel value would pass through QColor(QRgb) and lose it).
 struct argb
 {
     std::uint32_t value = 0xFF000000u;
 
     constexpr argb() = default;
     constexpr argb(std::uint32_t v) : value(v) {}
+    constexpr argb(vel::pixel_argb p) : value(p.value) {}
     constexpr argb(rgb c, std::uint8_t alpha = 255)
         : value((std::uint32_t(alpha) << 24) | (std::uint32_t(c.r) << 16) | (std::uint32_t(c.g) << 8) | c.b)
     {}
@@ -37,6 +41,7 @@ struct argb
     constexpr int blue() const { return int(value & 0xFF); }
     constexpr int alpha() const { return int(value >> 24); }
     operator QColor() const { return QColor(red(), green(), blue(), alpha()); }
+    constexpr operator vel::pixel_argb() const { return vel::pixel_argb(value); }
     constexpr bool operator==(const argb&) const = default;
 };
 
