@@ -98,11 +98,9 @@ private slots:
         QCOMPARE(released.count(), 1);
 
         reports.clear();
-        const int before = fader->value();
         QTest::mouseClick(fader.get(), Qt::LeftButton, {}, fader->rect().center() + QPoint(0, 10));
         QCOMPARE(reports.size(), 1);
         QCOMPARE(reports.first(), float(fader->value()));
-        Q_UNUSED(before);
         QCOMPARE(released.count(), 2);
     }
 
