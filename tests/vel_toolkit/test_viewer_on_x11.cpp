@@ -1,5 +1,5 @@
-#include "private_xvfb.h"
 #include "test_environment.h"
+#include "x11_root_property.h"
 
 #include "exiftool.h"
 #include "vel/graphics_view.h"
@@ -182,10 +182,13 @@ void test_viewer_on_x11::screenshot_of_the_zoomed_viewer_with_its_navigator()
 int main(int argc, char** argv)
 {
     bl::test::prepare_environment();
-    private_xvfb server;
-    on_x11 = server.start();
-    if (on_x11)
-        server.use_for_qt();
+    // The server must run before the application object connects to it.
+    x11_test_server server;
+    on_x11 = !server.display().isEmpty();
+    if (on_x11) {
+        qputenv("DISPLAY", server.display().toLocal8Bit());
+        qputenv("QT_QPA_PLATFORM", "xcb");
+    }
     QApplication app(argc, argv);
     test_viewer_on_x11 tc;
     QTEST_SET_MAIN_SOURCE_PATH
