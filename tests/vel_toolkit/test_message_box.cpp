@@ -1,0 +1,204 @@
+#include "bl_test_main.h"
+
+#include "vel/input_dialog.h"
+#include "vel/message_box.h"
+
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QPushButton>
+
+namespace {
+
+QAbstractButton* button_with_text(QDialog* dialog, const QString& text)
+{
+    for (auto* button : dialog->findChildren<QAbstractButton*>())
+        if (button->text() == text)
+            return button;
+    return nullptr;
+}
+
+} // namespace
+
+class test_message_box : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void cleanup()
+    {
+        vel::message_box::scripted_answer = nullptr;
+        vel::message_box::verbose = false;
+        vel::input_dialog::new_flat_style = false;
+    }
+
+    void default_button_data()
+    {
+        QTest::addColumn<int>("buttons");
+        QTest::addColumn<int>("requested");
+        QTest::addColumn<int>("expected");
+        QTest::newRow("Save|Ok: Ok is added first and accepts")
+            << int(QMessageBox::Save | QMessageBox::Ok) << int(QMessageBox::NoButton) << int(QMessageBox::Ok);
+        QTest::newRow("Yes/No: no accept role, no default")
+            << int(QMessageBox::Yes | QMessageBox::No) << int(QMessageBox::NoButton) << int(QMessageBox::NoButton);
+        QTest::newRow("Ok/Cancel: Ok") << int(QMessageBox::Ok | QMessageBox::Cancel) << int(QMessageBox::NoButton)
+                                       << int(QMessageBox::Ok);
+        QTest::newRow("requested Cancel") << int(QMessageBox::Ok | QMessageBox::Cancel) << int(QMessageBox::Cancel)
+                                          << int(QMessageBox::Cancel);
+        QTest::newRow("requested button not in the box")
+            << int(QMessageBox::Ok) << int(QMessageBox::Yes) << int(QMessageBox::NoButton);
+    }
+    void default_button()
+    {
+        QFETCH(int, buttons);
+        QFETCH(int, requested);
+        QFETCH(int, expected);
+        vel::message_box box(QMessageBox::Information, "t", "x");
+        vel::message_box::initMessageBox(&box, QMessageBox::StandardButtons(buttons),
+                                         QMessageBox::StandardButton(requested));
+        QPushButton* def = box.defaultButton();
+        QCOMPARE(def ? int(box.standardButton(def)) : int(QMessageBox::NoButton), expected);
+        QCOMPARE(box.buttons().size(), QMessageBox::StandardButtons(buttons).toInt() == 0x400 ? 1 : 2);
+    }
+
+    void box_is_themed()
+    {
+        vel::message_box box(QMessageBox::Warning, "t", "x");
+        vel::message_box::initMessageBox(&box, QMessageBox::Ok, QMessageBox::NoButton);
+        QVERIFY(box.styleSheet().startsWith("* {background-color: rgb(47,47,47);color: rgb(198,213,210); }"));
+        QVERIFY(box.windowFlags().testFlag(Qt::MSWindowsFixedSizeDialogHint));
+        auto* icon_label = box.findChild<QLabel*>("qt_msgboxex_icon_label");
+        QVERIFY(icon_label);
+        QVERIFY(icon_label->styleSheet().contains("color: rgb(184,196,191);"));
+    }
+
+    void return_closes_information_with_ok()
+    {
+        vel::message_box::scripted_answer = [](QDialog* dialog) { QTest::keyClick(dialog, Qt::Key_Return); };
+        QCOMPARE(vel::message_box::information(nullptr, "Title", "Text"), QMessageBox::Ok);
+    }
+
+    void closing_without_a_button_gives_cancel_data()
+    {
+        QTest::addColumn<int>("buttons");
+        QTest::newRow("Ok only") << int(QMessageBox::Ok);
+        QTest::newRow("Yes/No") << int(QMessageBox::Yes | QMessageBox::No);
+    }
+    void closing_without_a_button_gives_cancel()
+    {
+        QFETCH(int, buttons);
+        bool shown = false;
+        vel::message_box::scripted_answer = [&](QDialog* dialog) { shown = dialog->isVisible(); };
+        QCOMPARE(vel::message_box::warning(nullptr, "T", "X", QMessageBox::StandardButtons(buttons)),
+                 QMessageBox::Cancel);
+        QVERIFY(shown);
+    }
+
+    void two_text_question_keeps_standard_results()
+    {
+        vel::message_box::scripted_answer = [](QDialog* dialog) {
+            auto* box = qobject_cast<QMessageBox*>(dialog);
+            QVERIFY(box);
+            QCOMPARE(box->defaultButton(), box->button(QMessageBox::Yes));
+            QVERIFY(!button_with_text(dialog, "&Yes"));
+            button_with_text(dialog, "Keep going")->click();
+        };
+        QCOMPARE(vel::message_box::question(nullptr, "T", "X", "Keep going", "Stop", QMessageBox::Yes),
+                 QMessageBox::Yes);
+        vel::message_box::scripted_answer = [](QDialog* dialog) { button_with_text(dialog, "Stop")->click(); };
+        QCOMPARE(vel::message_box::question(nullptr, "T", "X", "Keep going", "Stop"), QMessageBox::No);
+    }
+
+    void verbose_logs_the_answer()
+    {
+        vel::message_box::verbose = true;
+        vel::message_box::scripted_answer = [](QDialog*) {};
+        QTest::ignoreMessage(QtDebugMsg, "MessageBox \"Über\" \"Text\": Cancel");
+        QCOMPARE(vel::message_box::critical(nullptr, QString::fromUtf8("Über"), "Text"), QMessageBox::Cancel);
+    }
+
+    void get_item_data()
+    {
+        QTest::addColumn<int>("index");
+        QTest::addColumn<bool>("accept");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("accepted") << 1 << true << "b";
+        QTest::newRow("rejected returns the initial item") << 2 << false << "c";
+        QTest::newRow("index outside, rejected") << 5 << false << "";
+        QTest::newRow("negative index, rejected") << -1 << false << "";
+    }
+    void get_item()
+    {
+        QFETCH(int, index);
+        QFETCH(bool, accept);
+        QFETCH(QString, expected);
+        vel::message_box::scripted_answer = [accept](QDialog* dialog) {
+            if (accept)
+                dialog->accept();
+        };
+        bool ok = !accept;
+        QCOMPARE(vel::input_dialog::get_item(nullptr, "T", "L", {"a", "b", "c"}, index, true, &ok), expected);
+        QCOMPARE(ok, accept);
+    }
+
+    void get_item_index_outside_shows_empty_text()
+    {
+        QString shown = "unset";
+        vel::message_box::scripted_answer = [&](QDialog* dialog) {
+            shown = dialog->findChild<QComboBox*>()->currentText();
+            dialog->accept();
+        };
+        QCOMPARE(vel::input_dialog::get_item(nullptr, "T", "L", {"a", "b", "c"}, 5, true), QString());
+        QCOMPARE(shown, QString());
+    }
+
+    void get_text_answers_and_window_flags()
+    {
+        Qt::WindowFlags flags;
+        QString ok_caption;
+        vel::message_box::scripted_answer = [&](QDialog* dialog) {
+            flags = dialog->windowFlags();
+            auto* input = qobject_cast<QInputDialog*>(dialog);
+            ok_caption = input->okButtonText();
+            input->setTextValue("renamed");
+            dialog->accept();
+        };
+        bool ok = false;
+        QCOMPARE(vel::input_dialog::get_text(nullptr, "T", "Name", QLineEdit::Normal, "old", &ok, {}, Qt::ImhNone,
+                                             "Rename", ""),
+                 QStringLiteral("renamed"));
+        QVERIFY(ok);
+        QCOMPARE(flags.toInt() & 0xa001003, 0xa001003);
+        QVERIFY(!(flags & (Qt::WindowMinMaxButtonsHint | Qt::WindowContextHelpButtonHint)));
+        QCOMPARE(ok_caption, QStringLiteral("Rename"));
+
+        vel::message_box::scripted_answer = nullptr;
+        vel::message_box::scripted_answer = [](QDialog*) {};
+        const QString rejected = vel::input_dialog::get_text(nullptr, "T", "Name", QLineEdit::Normal, "old", &ok);
+        QVERIFY(rejected.isNull());
+        QVERIFY(!ok);
+    }
+
+    void flat_style_switch_data()
+    {
+        QTest::addColumn<bool>("flat");
+        QTest::addColumn<QString>("line_edit_rule");
+        QTest::newRow("framed") << false << "QLineEdit { border: 1px solid rgb(99,99,99);";
+        QTest::newRow("flat") << true << "QLineEdit {background:rgb(38,38,38);color:rgb(220,220,220);border:none;";
+    }
+    void flat_style_switch()
+    {
+        QFETCH(bool, flat);
+        QFETCH(QString, line_edit_rule);
+        vel::input_dialog::new_flat_style = flat;
+        QString css;
+        vel::message_box::scripted_answer = [&](QDialog* dialog) { css = dialog->styleSheet(); };
+        vel::input_dialog::get_text(nullptr, "T", "L");
+        QVERIFY2(css.contains(line_edit_rule), qPrintable(css));
+        vel::input_dialog::get_item(nullptr, "T", "L", {"a"});
+        QVERIFY(css.contains(line_edit_rule));
+    }
+};
+
+BL_TEST_MAIN(test_message_box)
+#include "test_message_box.moc"

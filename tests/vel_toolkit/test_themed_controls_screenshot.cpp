@@ -1,0 +1,170 @@
+#include "bl_test_main.h"
+
+#include "vel/button_dark.h"
+#include "vel/button_dark_flat.h"
+#include "vel/button_round_quillon.h"
+#include "vel/checkbox.h"
+#include "vel/checkbox_quillon.h"
+#include "vel/dropdown_style.h"
+#include "vel/fader_long_round.h"
+#include "vel/label.h"
+#include "vel/lineedit.h"
+#include "vel/message_box.h"
+#include "vel/native_button_combobox.h"
+#include "vel/widget_fold.h"
+
+#include <QDir>
+#include <QFontDatabase>
+#include <QGridLayout>
+#include <QPalette>
+#include <QPainter>
+#include <QScreen>
+#include <QVBoxLayout>
+
+namespace {
+
+double luminance(QColor c)
+{
+    return 0.2126 * c.red() + 0.7152 * c.green() + 0.0722 * c.blue();
+}
+
+// One picture of the window, the open popup and the message box, as the screen shows them.
+QImage picture_of(QWidget& window, QWidget& popup, QWidget& box)
+{
+    if (QGuiApplication::platformName() == QLatin1String("xcb")) {
+        const QRect area = window.frameGeometry().united(popup.frameGeometry()).united(box.frameGeometry());
+        return window.screen()->grabWindow(0, area.x(), area.y(), area.width(), area.height()).toImage();
+    }
+    const QRect area = window.geometry().united(popup.geometry()).united(box.geometry());
+    QImage image(area.size(), QImage::Format_ARGB32);
+    image.fill(Qt::black);
+    QPainter painter(&image);
+    for (QWidget* w : {&window, &popup, &box})
+        painter.drawPixmap(w->geometry().topLeft() - area.topLeft(), w->grab());
+    return image;
+}
+
+} // namespace
+
+class test_themed_controls_screenshot : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(QFontDatabase::addApplicationFont(":/images/FreeSans.ttf") >= 0);
+        QVERIFY(QFontDatabase::addApplicationFont(":/images/FreeSansBold.ttf") >= 0);
+        QFont font("FreeSans");
+        font.setPixelSize(12);
+        QApplication::setFont(font);
+        // The application style gives every window the dark canvas; stand in for it here.
+        QPalette palette = QApplication::palette();
+        for (auto role : {QPalette::Window, QPalette::Base, QPalette::Button})
+            palette.setColor(role, QColor(ui_color::canvas));
+        for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+            palette.setColor(role, QColor(ui_color::text_dialog));
+        QApplication::setPalette(palette);
+        vel::native_button_combobox::custom_popup_frame = true;
+    }
+
+    void dark_and_legible()
+    {
+        QWidget window;
+        window.setWindowTitle("Themed controls");
+        window.setStyleSheet("QWidget#themed_window{background-color:rgb(40,40,40);}");
+        window.setObjectName("themed_window");
+        window.setAttribute(Qt::WA_StyledBackground);
+        auto* grid = new QGridLayout(&window);
+        grid->setContentsMargins(16, 16, 16, 16);
+        grid->setSpacing(12);
+
+        auto* dark = new vel::button_dark("Dark button");
+        auto* checked = new vel::button_dark("Checked");
+        checked->setCheckable(true);
+        checked->setChecked(true);
+        auto* flat = new vel::button_dark_flat("Flat button", nullptr);
+        flat->set_type("blank");
+        auto* round = new button_round_quillon("Create", ":/gui/fader/slider_knob.png");
+        round->setFixedSize(120, 30);
+        auto* busy = new button_round_quillon("Edit", ":/gui/fader/slider_knob.png");
+        busy->setFixedSize(120, 30);
+        busy->startSpinner();
+        busy->spin_phase = 0.45;
+        busy->stopSpinner();
+        busy->spinning = true;
+        grid->addWidget(dark, 0, 0);
+        grid->addWidget(checked, 0, 1);
+        grid->addWidget(flat, 0, 2);
+        grid->addWidget(round, 1, 0);
+        grid->addWidget(busy, 1, 1);
+
+        grid->addWidget(new vel::checkbox("Check box", nullptr, true), 2, 0);
+        grid->addWidget(new checkbox_quillon("Tinted check box", nullptr, true, ui_color::link), 2, 1);
+        auto* label = new vel::label("Label text on the canvas");
+        label->setStyleSheet(label->styleSheet() + "QLabel{color:rgb(198,213,210);}");
+        grid->addWidget(label, 2, 2);
+
+        auto* edit = new vel::lineedit();
+        edit->setText("Line edit");
+        grid->addWidget(edit, 3, 0, 1, 2);
+
+        auto* combo = new vel::native_button_combobox("Image model");
+        ui_color::wire_dropdown(combo);
+        combo->setFixedSize(200, 30);
+        for (const char* entry : {"First model", "Second model", "Third model"})
+            combo->add_button(entry, std::function<void()>());
+        combo->add_separator();
+        combo->add_button("Settings...", std::function<void()>());
+        grid->addWidget(combo, 3, 2);
+
+        auto* fold = new vel::widget_fold("Colour", nullptr, 1, true);
+        auto* fold_content = new QVBoxLayout;
+        auto* contrast = new vel::fader_long_round(false, "Contrast: %1", 2, false, -1000, 1000, 0, 0.5f, 1.0f, 1.5f);
+        contrast->setValue_float(350, false);
+        contrast->track_color = QColor(ui_color::canvas);
+        contrast->label_color = contrast->value_color = QColor(ui_color::text);
+        contrast->bold = false;
+        fold_content->addWidget(contrast);
+        fold->set_content_layout(fold_content);
+        grid->addWidget(fold, 4, 0, 1, 3);
+
+        window.resize(560, 320);
+        window.move(40, 40);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+        vel::message_box box(QMessageBox::Warning, "Message box", "The themed message box, with its default button.");
+        vel::message_box::initMessageBox(&box, QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::NoButton);
+        box.move(window.geometry().right() + 30, window.y());
+        box.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&box));
+        // Last, since a window shown after it would close the popup.
+        combo->showPopup();
+        QVERIFY(QTest::qWaitForWindowExposed(combo->popup));
+        QTest::qWait(200);
+
+        const QImage shot = picture_of(window, *combo->popup, box);
+        const QString folder = bl::test::binary_dir() + "/screenshots";
+        QVERIFY(QDir().mkpath(folder));
+        const QString path = folder + "/themed_controls_" + QGuiApplication::platformName() + ".png";
+        QVERIFY(shot.save(path));
+        qInfo("Themed controls screenshot: %s", qPrintable(path));
+
+        // Dark: most of the picture is darker than mid grey. Legible: bright text pixels stand out from it.
+        qint64 dark_pixels = 0, bright_pixels = 0;
+        for (int y = 0; y < shot.height(); ++y)
+            for (int x = 0; x < shot.width(); ++x) {
+                const double l = luminance(shot.pixelColor(x, y));
+                dark_pixels += l < 70;
+                bright_pixels += l > 150;
+            }
+        const qint64 all = qint64(shot.width()) * shot.height();
+        QVERIFY2(dark_pixels > all * 8 / 10, qPrintable(QString::number(double(dark_pixels) / all)));
+        QVERIFY(bright_pixels > all / 500);
+        combo->hidePopup();
+    }
+};
+
+BL_TEST_MAIN(test_themed_controls_screenshot)
+#include "test_themed_controls_screenshot.moc"
