@@ -1,5 +1,9 @@
 #include "bl_test_main.h"
 
+#include "image_test_files.h"
+#include "loader_test_results.h"
+
+#include "exiftool.h"
 #include "vel/background_image_loader.h"
 #include "vel/background_image_loader_freeimage.h"
 
@@ -26,7 +30,32 @@ class test_background_image_loader : public QObject
         return path;
     }
 
+    // Quadrants R G / B W; the quarter turn of Orientation 6 shows B R / W G.
+    QString turned_jpeg(const QString& name)
+    {
+        const QString path = dir.filePath(name);
+        if (!image_test_files::quadrants(64, 32).save(path, "JPEG", 95))
+            return {};
+        bool ok = false;
+        image_test_files::exiftool({"-overwrite_original", "-n", "-Orientation=6", path}, &ok);
+        return ok ? path : QString();
+    }
+
+    QString png_16_bit(const QString& name)
+    {
+        const QString path = dir.filePath(name);
+        const QImage deep = image_test_files::quadrants(48, 24).convertToFormat(QImage::Format_RGBA64);
+        return deep.save(path, "PNG") ? path : QString();
+    }
+
 private slots:
+    void initTestCase()
+    {
+        QVERIFY(dir.isValid());
+        vel::exiftool::install_metadata_bridge();
+    }
+    void cleanupTestCase() { vel::exiftool::shutdown(false); }
+
     void fits_the_box_data()
     {
         QTest::addColumn<QSize>("source");
@@ -55,6 +84,43 @@ private slots:
         QCOMPARE(QSize(image.width(), image.height()), expected);
         QCOMPARE(sized.at(0).at(1).toString(), path);
         QCOMPARE(sized.at(0).at(2).toSize(), source);
+    }
+
+    // The size right after loading is the upright one; only a box brings the
+    // working depth (here 8 bytes a pixel) to 32 bits.
+    void delivers_upright_at_its_depth_data()
+    {
+        QTest::addColumn<bool>("turned");
+        QTest::addColumn<QSize>("box");
+        QTest::addColumn<QSize>("original");
+        QTest::addColumn<QSize>("expected");
+        QTest::addColumn<int>("bytes_per_pixel");
+        QTest::addColumn<QString>("letters");
+        QTest::newRow("turned JPEG in a box") << true << QSize(16, 16) << QSize(32, 64) << QSize(8, 16) << 4 << "BRWG";
+        QTest::newRow("turned JPEG, no box") << true << QSize(0, 0) << QSize(32, 64) << QSize(32, 64) << 4 << "BRWG";
+        QTest::newRow("16-bit PNG, no box") << false << QSize(-1, 50) << QSize(48, 24) << QSize(48, 24) << 8 << "";
+        QTest::newRow("16-bit PNG in a box") << false << QSize(12, 12) << QSize(48, 24) << QSize(12, 6) << 4 << "RGBW";
+    }
+    void delivers_upright_at_its_depth()
+    {
+        QFETCH(bool, turned);
+        QFETCH(QSize, box);
+        QFETCH(QSize, original);
+        QFETCH(QSize, expected);
+        QFETCH(int, bytes_per_pixel);
+        QFETCH(QString, letters);
+        const QString path = turned ? turned_jpeg("turned.jpg") : png_16_bit("deep.png");
+        QVERIFY(!path.isEmpty());
+        vel::background_image_loader_freeimage front(0);
+        QSignalSpy sized(&front, &vel::background_image_loader_freeimage::signal_image_loaded_with_size);
+        front.queue_image_load(path, box.width(), box.height());
+        QVERIFY(sized.wait(20000));
+        const auto image = sized.at(0).at(0).value<image_fi>();
+        QCOMPARE(sized.at(0).at(2).toSize(), original);
+        QCOMPARE(QSize(image.width(), image.height()), expected);
+        QCOMPARE(image.bytes_per_pixel(), bytes_per_pixel);
+        if (!letters.isEmpty())
+            QCOMPARE(image_test_files::quadrant_letters(image.to_crossbreed()), letters);
     }
 
     void failed_load_is_signalled_without_scaling()
@@ -90,12 +156,12 @@ private slots:
     void cache_keeps_eleven_and_notices_changes()
     {
         vel::background_image_loader loader(vel::background_image_loader::mode_freeimage, 10);
-        QSignalSpy loaded(&loader, &vel::background_image_loader::signal_image_loaded_freeimage);
+        bl::test::loader_results loaded(loader);
         std::vector<QString> paths;
         for (int i = 0; i < 12; ++i)
             paths.push_back(make_png(QString("cache_%1.png").arg(i), 8 + i, 8));
         loader.queue_images_load(paths, 0, 0);
-        QTRY_COMPARE_WITH_TIMEOUT(loaded.size(), 12, 30000);
+        QVERIFY(loaded.wait_for(12, 30000));
         QCOMPARE(loader.cached_count(), 11);
 
         QDateTime time;
@@ -117,22 +183,23 @@ private slots:
     void shutdown_refuses_later_requests()
     {
         vel::background_image_loader loader(vel::background_image_loader::mode_freeimage, 0);
-        QSignalSpy loaded(&loader, &vel::background_image_loader::signal_image_loaded_freeimage);
+        bl::test::loader_results loaded(loader);
         QVERIFY(loader.shutdown(-1));
         loader.queue_image_load(make_png("late.png", 4, 4), 10, 10);
         QTest::qWait(100);
-        QCOMPARE(loaded.size(), 0);
+        QVERIFY(loaded.list.isEmpty());
     }
 
     void same_path_twice_is_loaded_twice_in_crossbreed_mode()
     {
         vel::background_image_loader loader(vel::background_image_loader::mode_crossbreed, 0);
-        QSignalSpy loaded(&loader, &vel::background_image_loader::signal_image_loaded_crossbreed);
+        bl::test::loader_results loaded(loader);
         const QString path = make_png("twice.png", 40, 20);
         loader.queue_image_load(path, 10, 10);
         loader.queue_image_load(path, 10, 10);
-        QTRY_COMPARE_WITH_TIMEOUT(loaded.size(), 2, 20000);
-        QCOMPARE(loaded.at(1).at(0).value<vel::image_unified<vel::image_crossbreed>>().size(), QSize(10, 5));
+        QVERIFY(loaded.wait_for(2, 20000));
+        QCOMPARE(loaded.paths(), (QStringList{path, path}));
+        QCOMPARE(loaded.list.at(1).size, QSize(10, 5));
     }
 };
 

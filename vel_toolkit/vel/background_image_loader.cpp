@@ -80,6 +80,15 @@ bool background_image_loader::take_request(request& out)
     return true;
 }
 
+// Loading waits for the metadata bridge, which handles this thread's events
+// meanwhile: a second step posted before a cancel emptied the list can run
+// inside the first. It leaves the work to the running step, which posts the
+// next one when it ends, so loads never nest and keep their order.
+bool background_image_loader::may_start_step() const
+{
+    return !stopping && !busy;
+}
+
 bool background_image_loader::dropped(const request& r) const
 {
     return stopping || r.generation != generation.load();
@@ -103,7 +112,7 @@ QSize background_image_loader::fitted_size(QSize image, int max_width, int max_h
 void background_image_loader::process_freeimage()
 {
     request r;
-    if (stopping || !take_request(r))
+    if (!may_start_step() || !take_request(r))
         return;
     {
         busy_scope scope(busy);
@@ -129,7 +138,7 @@ void background_image_loader::process_freeimage()
 void background_image_loader::process_crossbreed()
 {
     request r;
-    if (stopping || !take_request(r))
+    if (!may_start_step() || !take_request(r))
         return;
     {
         busy_scope scope(busy);

@@ -82,6 +82,7 @@ private:
 
     void post_step();
     bool take_request(request& out);
+    bool may_start_step() const;
     bool dropped(const request& r) const;
     void process_freeimage();
     void process_crossbreed();
