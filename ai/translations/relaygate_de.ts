@@ -120,4 +120,19 @@
         <translation>Ein interner Fehler ist aufgetreten: %1</translation>
     </message>
 </context>
+<context>
+    <name>vel::api_proxy::api_proxy</name>
+    <message>
+        <source>Main Image</source>
+        <translation>Hauptbild</translation>
+    </message>
+    <message>
+        <source>Reference Image %1</source>
+        <translation>Referenzbild %1</translation>
+    </message>
+    <message>
+        <source>Output Image</source>
+        <translation>Ergebnisbild</translation>
+    </message>
+</context>
 </TS>
