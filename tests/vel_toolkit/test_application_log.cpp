@@ -265,6 +265,21 @@ private slots:
         QVERIFY(file.readAll().startsWith("Application: Brightloom Test (1.9.5)"));
     }
 
+    void save_falls_back_to_home_when_no_desktop_can_be_made()
+    {
+        const QString desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
+        QDir(desktop).removeRecursively();
+        QFile blocker(desktop);
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        const QString path = log_instance()->save_log();
+        QFile::remove(desktop);
+        QVERIFY(!path.isEmpty());
+        QCOMPARE(QFileInfo(path).absolutePath(), QDir::homePath());
+        QVERIFY(QFile::exists(path));
+        QFile::remove(path);
+    }
+
     void failed_save_shows_only_the_warning()
     {
         // Directories where the log file would go make the save fail, also for root.

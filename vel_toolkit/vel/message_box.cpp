@@ -1,5 +1,7 @@
 #include "vel/message_box.h"
 
+#include "vel/dialog_css_parts.h"
+
 #include <QAbstractButton>
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -15,13 +17,13 @@ bool message_box::verbose = false;
 
 namespace {
 
-const char* const box_css =
-    "* {background-color: rgb(47,47,47);color: rgb(198,213,210); }/*QAbstractButton { background-color: "
-    "rgb(36,36,36);background-image: none;border-image: none; }*/QAbstractButton{padding-left:0.5em; padding-top: "
-    "0.5ex; padding-right: 0.5em; padding-bottom: 0.25ex; border-style:none;border-width:3px;border-image:url(:/gui/"
-    "button/dark_normal.png) 3 stretch;}QAbstractButton::pressed{border-style:none;border-width:3px;border-image:url(:"
-    "/gui/button/dark_pressed.png) 3 stretch;}QAbstractButton::hover{color:#f0f0f0;}QAbstractButton::disabled{color:"
-    "rgba(129,136,133,50%);}";
+const QString& box_css_text()
+{
+    static const QString css = QStringLiteral("* {background-color: rgb(47,47,47);color: rgb(198,213,210); }/*QAbstractButton { background-color: r"
+    "gb(36,36,36);background-image: none;border-image: none; }*/")
+                        + QLatin1String(dialog_css_parts::dark_buttons);
+    return css;
+}
 
 const char* const icon_label_css = "background: none; background-color: rgb(47,47,47); color: rgb(184,196,191);";
 
@@ -40,7 +42,7 @@ message_box::message_box(QMessageBox::Icon icon, const QString& title, const QSt
                          QMessageBox::StandardButtons buttons, QWidget* parent)
     : QMessageBox(icon, title, text, buttons, parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint)
 {
-    setStyleSheet(QString::fromLatin1(box_css));
+    setStyleSheet(box_css_text());
 }
 
 message_box::~message_box() = default;
