@@ -11,17 +11,28 @@ int mainPromptVariantIndex(const QList<PromptVariant>& variants)
     return -1;
 }
 
+namespace {
+
+// The fields a stored variant and an edited one have in common.
+template<class To, class From>
+To withCommonVariantFields(const From& from)
+{
+    To v;
+    v.label = from.label;
+    v.text = from.text;
+    v.enabled = from.enabled;
+    v.aiModelId = from.aiModelId;
+    v.aiModelName = from.aiModelName;
+    v.aspectRatioW = from.aspectRatioW;
+    v.aspectRatioH = from.aspectRatioH;
+    return v;
+}
+
+} // namespace
+
 SnippetVariant promptVariantToSnippetVariant(const PromptVariant& variant)
 {
-    SnippetVariant v;
-    v.label = variant.label;
-    v.text = variant.text;
-    v.enabled = variant.enabled;
-    v.aiModelId = variant.aiModelId;
-    v.aiModelName = variant.aiModelName;
-    v.aspectRatioW = variant.aspectRatioW;
-    v.aspectRatioH = variant.aspectRatioH;
-    return v;
+    return withCommonVariantFields<SnippetVariant>(variant);
 }
 
 void syncReferencePicturesToPromptVariants(SnippetPictureMap& pictures, const QList<PromptVariant>& variants)
@@ -36,19 +47,6 @@ void syncReferencePicturesToPromptVariants(SnippetPictureMap& pictures, const QL
 }
 
 namespace {
-
-PromptVariant promptVariantFromStored(const SnippetVariant& stored)
-{
-    PromptVariant v;
-    v.label = stored.label;
-    v.text = stored.text;
-    v.enabled = stored.enabled;
-    v.aiModelId = stored.aiModelId;
-    v.aiModelName = stored.aiModelName;
-    v.aspectRatioW = stored.aspectRatioW;
-    v.aspectRatioH = stored.aspectRatioH;
-    return v;
-}
 
 // Files written earlier may hold fewer per-variant entries than variants.
 SnippetPictureVariant pictureSettingForVariant(const SnippetPicture& picture, qsizetype variantIndex)
@@ -68,7 +66,7 @@ QList<PromptVariant> buildPromptVariantsFromSnippetAndPictures(const Snippet& sn
     QList<PromptVariant> result;
     result.reserve(snippet.variants.size());
     for (qsizetype i = 0; i < snippet.variants.size(); ++i) {
-        PromptVariant v = promptVariantFromStored(snippet.variants[i]);
+        PromptVariant v = withCommonVariantFields<PromptVariant>(snippet.variants[i]);
         for (auto it = pictures.cbegin(); it != pictures.cend(); ++it)
             v.pictureVariants.insert(it.key(), pictureSettingForVariant(it.value(), i));
         result.append(v);

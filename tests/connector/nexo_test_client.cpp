@@ -63,4 +63,11 @@ QString connection_of(const vel::nexo::client& client, const QString& provider_i
     return {};
 }
 
+QString connect_damsel(vel::nexo::client& client, fake_connector& nexo, const char* provider_url)
+{
+    nexo.add_provider_session("dam-access", "dam-refresh");
+    client.init_provider_session("damsel", "dam-access", "dam-refresh", provider_url);
+    return connection_of(client, "damsel");
+}
+
 } // namespace bl::test

@@ -40,4 +40,8 @@ void sign_in(vel::nexo::client& client, fake_connector& nexo);
 // The id of the client's only connection to provider_id.
 QString connection_of(const vel::nexo::client& client, const QString& provider_id);
 
+// Opens the provider session "dam-access" / "dam-refresh" of provider "damsel"
+// on both sides; the id of the client's connection.
+QString connect_damsel(vel::nexo::client& client, fake_connector& nexo, const char* provider_url = "");
+
 } // namespace bl::test

@@ -36,9 +36,7 @@ void test_nexo_assets::init()
     nexo = std::make_unique<fake_connector>();
     c = std::make_unique<client>();
     sign_in(*c, *nexo);
-    nexo->add_provider_session("dam-access", "dam-refresh");
-    c->init_provider_session("damsel", "dam-access", "dam-refresh", "");
-    connection = connection_of(*c, "damsel");
+    connection = connect_damsel(*c, *nexo);
     rename_reply = QJsonObject{{"id", "a/1"}, {"name", "New"}};
     nexo->on("/assets/asset/*", fake_connector::auth::nexo_and_provider, [this](const recorded_request& r) {
         if (r.method == "DELETE")

@@ -1,4 +1,5 @@
 #include "bl_test_main.h"
+#include "message_log.h"
 #include "nexo_error_code.h"
 #include "nexo_media_url.h"
 #include "nexo_test_client.h"
@@ -15,15 +16,6 @@ using vel::nexo::media_url_class;
 using vel::nexo::request_error;
 
 namespace {
-
-QStringList captured_log;
-QtMessageHandler previous_handler = nullptr;
-
-void capture(QtMsgType type, const QMessageLogContext& context, const QString& text)
-{
-    captured_log.append(text);
-    previous_handler(type, context, text);
-}
 
 // A provider access token whose payload carries the DAM credential.
 QString token_with_credential(const QString& credential)
@@ -93,9 +85,7 @@ void test_nexo_downloads::init()
     dam = std::make_unique<fake_http_server>();
     c = std::make_unique<client>();
     sign_in(*c, *nexo);
-    nexo->add_provider_session("dam-access", "dam-refresh");
-    c->init_provider_session("damsel", "dam-access", "dam-refresh", "");
-    connection = connection_of(*c, "damsel");
+    connection = connect_damsel(*c, *nexo);
     nexo->on("/assets/*", fake_connector::auth::nexo_and_provider,
              [](const recorded_request&) { return scripted_reply::raw("image-bytes", 200, "image/jpeg"); });
     dam->route("*", "/*", scripted_reply::raw("dam-bytes", 200, "image/jpeg"));
@@ -506,8 +496,7 @@ void test_nexo_downloads::credentials_stay_out_of_logs_and_errors()
     dam->route("GET", "/forbidden", scripted_reply::raw("", 403));
     dam->route("GET", "/cut", scripted_reply::raw(QByteArray(4000, 'x'), 200, "image/jpeg").with_fault(fault::malformed_body));
     dam->route("GET", "/closed", scripted_reply::failing(fault::accept_then_close));
-    captured_log.clear();
-    previous_handler = qInstallMessageHandler(capture);
+    auto log = std::make_unique<message_log>();
     QList<QPointer<handle>> handles;
     for (const char* path : {"/forbidden?k=$AUTH_PAYLOAD$", "/cut?k=$AUTH_PAYLOAD$", "/closed?k=$AUTH_PAYLOAD$"})
         handles << fetch(dam->base_url() + path);
@@ -515,7 +504,8 @@ void test_nexo_downloads::credentials_stay_out_of_logs_and_errors()
     for (const auto& h : handles)
         ends.watch(h);
     QTRY_COMPARE_WITH_TIMEOUT(ends.total(), 3, 20000);
-    qInstallMessageHandler(previous_handler);
+    const QStringList captured_log = log->messages();
+    log.reset();
     for (const QString& secret : {QStringLiteral("s3cr3t-credential"), token, nexo->access_token}) {
         for (const QString& line : captured_log)
             QVERIFY2(!line.contains(secret), qPrintable(line));

@@ -1,4 +1,5 @@
 #include "bl_test_main.h"
+#include "message_log.h"
 #include "nexo_error_code.h"
 #include "nexo_test_client.h"
 
@@ -14,15 +15,6 @@ using vel::nexo::request_error;
 using vel::nexo::request_spec;
 
 namespace {
-
-QStringList captured_log;
-QtMessageHandler previous_handler = nullptr;
-
-void capture(QtMsgType type, const QMessageLogContext& context, const QString& text)
-{
-    captured_log.append(text);
-    previous_handler(type, context, text);
-}
 
 scripted_reply echo(const recorded_request&)
 {
@@ -67,9 +59,7 @@ void test_nexo_json_requests::init()
     nexo->on("/echo", fake_connector::auth::none, echo);
     c = std::make_unique<client>();
     sign_in(*c, *nexo);
-    nexo->add_provider_session("dam-access", "dam-refresh");
-    c->init_provider_session("damsel", "dam-access", "dam-refresh", "https://dam.example");
-    connection = connection_of(*c, "damsel");
+    connection = connect_damsel(*c, *nexo, "https://dam.example");
 }
 
 void test_nexo_json_requests::headers_per_request_data()
@@ -362,8 +352,7 @@ void test_nexo_json_requests::pending_page_keeps_the_handle_open()
 void test_nexo_json_requests::tokens_stay_out_of_logs_and_errors()
 {
     QLoggingCategory::setFilterRules("nexo.warning=true");
-    captured_log.clear();
-    previous_handler = qInstallMessageHandler(capture);
+    auto log = std::make_unique<message_log>();
     const QStringList secrets{nexo->access_token, nexo->refresh_token, "dam-access", "dam-refresh"};
     const auto refused = fake_connector::error_reply(401, "nexo-access-token-invalid", "Token refused.");
     nexo->script("/auth/checkToken", {refused});
@@ -375,7 +364,8 @@ void test_nexo_json_requests::tokens_stay_out_of_logs_and_errors()
     ends.watch(a);
     ends.watch(b);
     QTRY_COMPARE(ends.failed, 2);
-    qInstallMessageHandler(previous_handler);
+    const QStringList captured_log = log->messages();
+    log.reset();
     QVERIFY(!captured_log.isEmpty());
     for (const QString& secret : secrets) {
         for (const QString& line : captured_log)

@@ -53,9 +53,7 @@ void test_nexo_listings::init()
     nexo = std::make_unique<fake_connector>();
     c = std::make_unique<client>();
     sign_in(*c, *nexo);
-    nexo->add_provider_session("dam-access", "dam-refresh");
-    c->init_provider_session("damsel", "dam-access", "dam-refresh", "");
-    connection = connection_of(*c, "damsel");
+    connection = connect_damsel(*c, *nexo);
     serve_pages({{"", QJsonObject{{"assets", QJsonArray{QJsonObject{{"id", "a1"}}}}}}});
 }
 

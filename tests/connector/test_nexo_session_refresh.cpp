@@ -245,9 +245,7 @@ void test_nexo_session_refresh::set_session_expiry()
 
 void test_nexo_session_refresh::provider_refresh_renews_connector_token_once()
 {
-    nexo->add_provider_session("dam-access", "dam-refresh");
-    c->init_provider_session("damsel", "dam-access", "dam-refresh", "");
-    const QString id = connection_of(*c, "damsel");
+    const QString id = connect_damsel(*c, *nexo);
     nexo->access_token = "revoked"; // the first provider refresh meets a refused connector token
     event_log log;
     c->details().refresh_provider_session(id, log.answer("first"));

@@ -1,6 +1,7 @@
 #include "image_test_files.h"
 
 #include "vel/adobe_rgb_profile.h"
+#include "vel/icc_profile_bytes.h"
 
 #include <QFile>
 #include <QProcess>
@@ -78,21 +79,10 @@ bool write_bitmap(FIBITMAP* bitmap, const QString& file, int format, int flags, 
     return FreeImage_Save(FREE_IMAGE_FORMAT(format), bitmap, QFile::encodeName(file).constData(), flags);
 }
 
-namespace {
-QByteArray serialised(cmsHPROFILE profile)
-{
-    cmsUInt32Number size = 0;
-    cmsSaveProfileToMem(profile, nullptr, &size);
-    QByteArray bytes(qsizetype(size), '\0');
-    cmsSaveProfileToMem(profile, bytes.data(), &size);
-    return bytes;
-}
-} // namespace
-
 QByteArray srgb_profile()
 {
     cmsHPROFILE profile = cmsCreate_sRGBProfile();
-    const QByteArray bytes = serialised(profile);
+    const QByteArray bytes = vel::icc_profile_bytes(profile);
     cmsCloseProfile(profile);
     return bytes;
 }

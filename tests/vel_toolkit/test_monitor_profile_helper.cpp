@@ -2,6 +2,7 @@
 
 #include "display_icc_profile.h"
 #include "vel/adobe_rgb_profile.h"
+#include "vel/icc_profile_bytes.h"
 #include "vel/monitor_profile_helper.h"
 #include "x11_root_property.h"
 
@@ -13,15 +14,6 @@
 
 namespace {
 
-QByteArray profile_bytes(cmsHPROFILE profile)
-{
-    cmsUInt32Number size = 0;
-    cmsSaveProfileToMem(profile, nullptr, &size);
-    QByteArray bytes(qsizetype(size), '\0');
-    cmsSaveProfileToMem(profile, bytes.data(), &size);
-    return bytes;
-}
-
 QByteArray srgb_with_description(const char* description)
 {
     cmsHPROFILE profile = cmsCreate_sRGBProfile();
@@ -29,7 +21,7 @@ QByteArray srgb_with_description(const char* description)
     cmsMLUsetASCII(mlu, "en", "US", description);
     cmsWriteTag(profile, cmsSigProfileDescriptionTag, mlu);
     cmsMLUfree(mlu);
-    const QByteArray bytes = profile_bytes(profile);
+    const QByteArray bytes = vel::icc_profile_bytes(profile);
     cmsCloseProfile(profile);
     return bytes;
 }

@@ -1,6 +1,7 @@
 #include "image_freeimage.h"
 
 #include "freeimage_library_init.h"
+#include "icc_profile_bytes.h"
 #include "image_unified_crossbreed.h"
 #include "timer.h"
 #include "toolkit_assert.h"
@@ -40,17 +41,6 @@ QByteArray embedded_profile_bytes(FIBITMAP* bitmap)
 void* open_profile(const QByteArray& bytes)
 {
     return cmsOpenProfileFromMem(bytes.constData(), cmsUInt32Number(bytes.size()));
-}
-
-QByteArray serialise_profile(void* profile)
-{
-    cmsUInt32Number size = 0;
-    if (!profile || !cmsSaveProfileToMem(profile, nullptr, &size) || size == 0)
-        return {};
-    QByteArray bytes(qsizetype(size), '\0');
-    if (!cmsSaveProfileToMem(profile, bytes.data(), &size))
-        return {};
-    return bytes;
 }
 
 void embed(FIBITMAP* bitmap, QByteArray bytes)
@@ -253,7 +243,7 @@ void image_freeimage::set_icc_profile(FIICCPROFILE* p)
 
 void image_freeimage::set_icc_profile(void* lcms_profile)
 {
-    const QByteArray bytes = serialise_profile(lcms_profile);
+    const QByteArray bytes = icc_profile_bytes(lcms_profile);
     if (profile)
         cmsCloseProfile(profile);
     profile = nullptr;

@@ -2,6 +2,7 @@
 #include "outside_image_guard.h"
 
 #include "adobe_rgb_profile.h"
+#include "icc_profile_bytes.h"
 #include "monitor_profile_helper.h"
 #include "qbytearray_io.h"
 #include "toolkit_assert.h"
@@ -32,21 +33,10 @@ struct source_name
     std::string object() const { return path ? path->toStdString() : std::string("image"); }
 };
 
-QByteArray serialised(cmsHPROFILE profile)
-{
-    cmsUInt32Number size = 0;
-    if (!profile || !cmsSaveProfileToMem(profile, nullptr, &size) || size == 0)
-        return {};
-    QByteArray bytes(qsizetype(size), '\0');
-    if (!cmsSaveProfileToMem(profile, bytes.data(), &size))
-        return {};
-    return bytes;
-}
-
 QByteArray srgb_profile_bytes()
 {
     cmsHPROFILE srgb = cmsCreate_sRGBProfile();
-    const QByteArray bytes = serialised(srgb);
+    const QByteArray bytes = icc_profile_bytes(srgb);
     cmsCloseProfile(srgb);
     return bytes;
 }

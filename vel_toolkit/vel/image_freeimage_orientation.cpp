@@ -9,49 +9,54 @@
 
 namespace vel {
 
+namespace {
+
+// Runs swap(band, bytes per pixel) over the image in bands of rows, or of
+// columns; an image without pixels is left alone.
+template<class Swap>
+void swap_in_bands(const image_freeimage& image, bool columns, Swap swap)
+{
+    const int b = image.bytes_per_pixel();
+    if (b == 0)
+        return;
+    image_threaded_process<0>(QRect(0, 0, image.width(), image.height()),
+                              [swap, b](const QRect& band) { swap(band, b); }, columns);
+}
+
+void swap_runs(unsigned char* a, unsigned char* b, unsigned char* temp, std::size_t n)
+{
+    std::memcpy(temp, a, n);
+    std::memcpy(a, b, n);
+    std::memcpy(b, temp, n);
+}
+
+} // namespace
+
 void image_freeimage::flip_horizontal()
 {
     const int w = width();
-    const int h = height();
-    const int b = bytes_per_pixel();
-    if (b == 0)
-        return;
     const image_freeimage* self = this;
-    image_threaded_process<0>(QRect(0, 0, w, h), [self, w, b](const QRect& band) {
+    swap_in_bands(*this, false, [self, w](const QRect& band, int b) {
         auto temp = std::make_unique<unsigned char[]>(std::size_t(b));
         for (int y = band.top(); y <= band.bottom(); ++y) {
             unsigned char* row = self->data_row(y);
-            for (int x = 0; x < w / 2; ++x) {
-                unsigned char* left = row + std::size_t(x) * b;
-                unsigned char* right = row + std::size_t(w - 1 - x) * b;
-                std::memcpy(temp.get(), left, std::size_t(b));
-                std::memcpy(left, right, std::size_t(b));
-                std::memcpy(right, temp.get(), std::size_t(b));
-            }
+            for (int x = 0; x < w / 2; ++x)
+                swap_runs(row + std::size_t(x) * b, row + std::size_t(w - 1 - x) * b, temp.get(), std::size_t(b));
         }
-    }, false);
+    });
 }
 
 void image_freeimage::flip_vertical()
 {
-    const int w = width();
     const int h = height();
-    const int b = bytes_per_pixel();
-    if (b == 0)
-        return;
     const image_freeimage* self = this;
-    image_threaded_process<0>(QRect(0, 0, w, h), [self, h, b](const QRect& band) {
+    swap_in_bands(*this, true, [self, h](const QRect& band, int b) {
         const std::size_t run = std::size_t(band.width()) * std::size_t(b);
         const std::size_t offset = std::size_t(band.left()) * std::size_t(b);
         auto temp = std::make_unique<unsigned char[]>(run);
-        for (int y = 0; y < h / 2; ++y) {
-            unsigned char* top = self->data_row(y) + offset;
-            unsigned char* bottom = self->data_row(h - 1 - y) + offset;
-            std::memcpy(temp.get(), top, run);
-            std::memcpy(top, bottom, run);
-            std::memcpy(bottom, temp.get(), run);
-        }
-    }, true);
+        for (int y = 0; y < h / 2; ++y)
+            swap_runs(self->data_row(y) + offset, self->data_row(h - 1 - y) + offset, temp.get(), run);
+    });
 }
 
 template<bool Clockwise>

@@ -1,41 +1,21 @@
 #include "image_unified_crossbreed.h"
 
-#include "exif_orientation_code.h"
+#include "image_file_load.h"
 #include "image_out_of_memory.h"
-#include "metadata_bridge.h"
-#include "raw_file_name_filters.h"
-#include "raw_tone_correction.h"
 
 namespace vel {
 
 image_unified<image_crossbreed>::image_unified(const QString& path, bool skip_metadata, bool unused,
                                                bool correct_orientation)
 {
-    const file_type_flags flags = file_type_flags_from_path(path);
-    is_jpeg = flags.is_jpeg;
-    is_tiff = flags.is_tiff;
-    load(path, skip_metadata, unused, correct_orientation);
+    construct_from_file(*this, path, skip_metadata, unused, correct_orientation);
 }
 
 bool image_unified<image_crossbreed>::load(const QString& path, bool skip_metadata, bool, bool correct_orientation)
 {
-    if (skip_metadata || path.startsWith(QLatin1Char(':'))) {
-        assign_image_checked(*this, image_crossbreed(path, false, exif_tags));
-    } else {
-        const file_type_flags flags = file_type_flags_from_path(path);
-        is_jpeg = flags.is_jpeg;
-        is_tiff = flags.is_tiff;
-        is_raw = flags.is_raw;
-        exif_tags = metadata_read_tags(path, false, false);
-        const QString orientation = exif_tags[QStringLiteral("Orientation")];
-        assign_image_checked(*this, image_crossbreed(path, false, exif_tags));
-        // This storage leaves TIFFs as they are stored.
-        const int code = exif_orientation_code(orientation);
-        if (correct_orientation && !is_tiff && code != 0)
-            this->correct_orientation(code, true);
-    }
-    if (is_raw)
-        apply_raw_tone_correction(*this);
+    // This storage leaves TIFFs as they are stored.
+    load_image_file(*this, path, skip_metadata, correct_orientation, false,
+                    [&] { assign_image_checked(*this, image_crossbreed(path, false, exif_tags)); });
     return !isNull();
 }
 

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "exif_orientation_code.h"
+#include "metadata_bridge.h"
+#include "raw_file_name_filters.h"
+#include "raw_tone_correction.h"
+
+#include <QString>
+
+namespace vel {
+
+// The start of the storages' path constructors: the kind from the suffix
+// (is_raw is left to the load), then the load.
+template<class Image>
+void construct_from_file(Image& image, const QString& path, bool skip_metadata, bool unused,
+                         bool correct_orientation)
+{
+    const file_type_flags flags = file_type_flags_from_path(path);
+    image.is_jpeg = flags.is_jpeg;
+    image.is_tiff = flags.is_tiff;
+    image.load(path, skip_metadata, unused, correct_orientation);
+}
+
+// The load the storages share; decode() fills the pixels from the path and
+// the image's tags. Resources are ours: no metadata, and the flags stay as
+// they were. Otherwise the flags come from the suffix, the tags from the
+// metadata bridge, and the picture is turned upright (TIFFs only when
+// turn_tiffs). Raw files get their tone curve.
+template<class Image, class Decode>
+void load_image_file(Image& image, const QString& path, bool skip_metadata, bool correct_orientation,
+                     bool turn_tiffs, Decode decode)
+{
+    if (skip_metadata || path.startsWith(QLatin1Char(':'))) {
+        decode();
+    } else {
+        const file_type_flags flags = file_type_flags_from_path(path);
+        image.is_jpeg = flags.is_jpeg;
+        image.is_tiff = flags.is_tiff;
+        image.is_raw = flags.is_raw;
+        image.exif_tags = metadata_read_tags(path, false, false);
+        const QString orientation = image.exif_tags[QStringLiteral("Orientation")];
+        decode();
+        const int code = exif_orientation_code(orientation);
+        if (correct_orientation && (turn_tiffs || !image.is_tiff) && code != 0)
+            image.correct_orientation(code, true);
+    }
+    if (image.is_raw)
+        apply_raw_tone_correction(image);
+}
+
+} // namespace vel
