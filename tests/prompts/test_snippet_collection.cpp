@@ -397,6 +397,35 @@ private slots:
         QCOMPARE(reread.variants[0].text, QString("changed"));
     }
 
+    // The suffix's letter case must not cost a rewritten file its pictures.
+    void rewriteKeepsPicturesWhateverTheSuffixCase_data()
+    {
+        QTest::addColumn<QString>("fileName");
+        QTest::newRow("json in capitals") << "B.JSON";
+        QTest::newRow("zip in capitals") << "Z.ZIP";
+    }
+    void rewriteKeepsPicturesWhateverTheSuffixCase()
+    {
+        QFETCH(QString, fileName);
+        QTemporaryDir dir;
+        const QString file = dir.filePath(fileName);
+        Snippet s;
+        s.text = "with picture";
+        const bool zip = fileName.endsWith(".ZIP");
+        QVERIFY(zip ? SnippetCollection::serializeSnippetWithRefPicturesToZip(s, onePicture("QUJD"), file)
+                    : SnippetCollection::serializeSnippetWithRefPicturesToJson(s, onePicture("QUJD"), file));
+        SnippetCollection c;
+        QVERIFY(c.setStoragePath(dir.path()));
+        c.setSnippetCollectionOptions(SnippetCollectionOption::StoreAsZip);
+        QVERIFY(c.loadSnippets(SnippetLoadDepth::Full));
+        QCOMPARE(c.getItems().size(), 1);
+        QVERIFY(c.updateSnippetVariants(c.getItems()[0].seed, {SnippetVariant{"A", "new text", true, {}, {}, 0, 0}}));
+        Snippet reread;
+        QVERIFY(SnippetCollection::loadSnippetFromFile(file, reread));
+        QCOMPARE(reread.variants[0].text, QString("new text"));
+        QCOMPARE(SnippetCollection::referencePicturesFromPromptFile(file).value("ref1").base64image, QString("QUJD"));
+    }
+
     void sorting()
     {
         QTemporaryDir dir;
