@@ -106,7 +106,9 @@ private slots:
         QTest::newRow("dot in name") << "Release 2.0 notes" << QStringList{"Release 2.0 notes.json"} << false
                                      << "Release 2.0 notes_2.json";
         QTest::newRow("empty name") << "" << QStringList{} << false << "snippet.json";
-        QTest::newRow("zip") << "pic" << QStringList{"pic.json"} << true << "pic.zip";
+        // A zip hides the JSON file of the same stem on loading, so neither form may take the other's stem.
+        QTest::newRow("zip beside a json") << "pic" << QStringList{"pic.json"} << true << "pic_2.zip";
+        QTest::newRow("json beside a zip") << "pic" << QStringList{"pic.zip", "pic_2.zip"} << false << "pic_3.json";
         QTest::newRow("legacy name reserved") << "Prompts" << QStringList{} << false << "Prompts_2.json";
         QTest::newRow("index name reserved") << "snippets.index" << QStringList{} << false
                                              << "snippets.index_2.json";
@@ -183,6 +185,20 @@ private slots:
         QVERIFY(c.loadSnippets(SnippetLoadDepth::Full));
         QCOMPARE(changed.count(), 1);
         QCOMPARE(listedFileNames(c), listed);
+    }
+
+    void savedPromptIsNotHiddenByAZip()
+    {
+        QTemporaryDir dir;
+        writePromptFile(dir.filePath("Sunset.zip"), "zipped sunset");
+        SnippetCollection c;
+        QVERIFY(c.setStoragePath(dir.path()));
+        c.setSnippetCollectionOptions(SnippetCollectionOption::StoreAsZip);
+        QVERIFY(c.loadSnippets(SnippetLoadDepth::Metadata));
+        const Snippet added = c.addSnippet("new sunset", {}, "Sunset", {}, {}, {});
+        QVERIFY(!added.filePath.isEmpty());
+        QVERIFY(c.loadSnippets(SnippetLoadDepth::Metadata));
+        QCOMPARE(c.getItems().size(), 2);
     }
 
     void metadataLoadUsesTheIndex()
