@@ -23,9 +23,15 @@ bool isReservedFileName(const QString& fileName)
         || fileName.compare(kLegacyPromptsFileName, Qt::CaseInsensitive) == 0;
 }
 
+// A loaded folder hides a JSON file behind a zip of the same stem, so a new
+// file of either form must not share its stem with the other.
 bool isTaken(const QString& path)
 {
-    return QFileInfo::exists(path) || isReservedFileName(QFileInfo(path).fileName());
+    const QFileInfo info(path);
+    if (info.exists() || isReservedFileName(info.fileName()))
+        return true;
+    const QString stem = info.dir().filePath(info.completeBaseName());
+    return QFileInfo::exists(stem + QLatin1String(".json")) || QFileInfo::exists(stem + QLatin1String(".zip"));
 }
 
 } // namespace

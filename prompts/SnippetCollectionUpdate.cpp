@@ -14,6 +14,9 @@ bool SnippetCollection::updateSnippetVariants(const QString& seed, QList<Snippet
     Snippet copy = m_snippets[position];
     copy.variants = std::move(variants);
     SnippetPictureMap pictures = fetchReferencePicturesForSnippet(copy);
+    // The fetch matches the suffix exactly; a "B.JSON" still has its pictures.
+    if (pictures.isEmpty())
+        pictures = referencePicturesFromPromptFile(copy.filePath);
     // The form follows the file's own suffix: a zip listed by a collection
     // whose new files are JSON must stay a zip.
     const bool asZip = copy.filePath.endsWith(QLatin1String(".zip"), Qt::CaseInsensitive);

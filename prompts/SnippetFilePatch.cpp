@@ -80,6 +80,8 @@ bool replaceZipEntry(const QString& archivePath, const QString& promptPath, cons
 // backup name only between the two renames.
 bool writePatchedZip(const QString& path, const QByteArray& json)
 {
+    if (json.size() > kMaxZipEntryBytes) // the reader would refuse the result
+        return false;
     const QString tmp = path + kPatchTmpSuffix;
     QFile::remove(tmp);
     if (!QFile::copy(path, tmp))

@@ -155,6 +155,10 @@ bool SnippetCollection::serializeSnippetWithRefPicturesToZip(Snippet& snippet, S
                                                              const QString& path)
 {
     const QByteArray json = snippetDocumentBytes(snippet, pictures);
+    if (json.size() > kMaxZipEntryBytes) {
+        qWarning() << "Prompt too large for a zip file:" << path;
+        return false;
+    }
     const QByteArray archive = buildSingleEntryZip(json, snippetZipEntryName(path));
     if (archive.isEmpty())
         return false;

@@ -283,6 +283,26 @@ private slots:
         QVERIFY(SnippetCollection::extractPicturesFromZipFile(file).isEmpty());
     }
 
+    // A zip the reader would refuse is never written, neither whole nor patched.
+    void zipTooLargeToReadIsNotWritten()
+    {
+        QTemporaryDir dir;
+        const QString file = dir.filePath("big.zip");
+        Snippet snippet;
+        snippet.text = "big";
+        QVERIFY(SnippetCollection::serializeSnippetWithRefPicturesToZip(snippet, {}, file));
+        const QByteArray before = fixture::readFile(file);
+
+        const QString huge(kMaxZipEntryBytes, QLatin1Char('A'));
+        SnippetPictureMap pictures;
+        pictures["ref1"].base64image = huge;
+        QVERIFY(!SnippetCollection::serializeSnippetWithRefPicturesToZip(snippet, pictures, file));
+        QCOMPARE(fixture::readFile(file), before);
+        QVERIFY(!SnippetCollection::updateTitlePicture(file, huge));
+        QCOMPARE(fixture::readFile(file), before);
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"big.zip"});
+    }
+
     void readerLeniency_data()
     {
         QTest::addColumn<QByteArray>("json");

@@ -106,7 +106,9 @@ private slots:
         QTest::newRow("dot in name") << "Release 2.0 notes" << QStringList{"Release 2.0 notes.json"} << false
                                      << "Release 2.0 notes_2.json";
         QTest::newRow("empty name") << "" << QStringList{} << false << "snippet.json";
-        QTest::newRow("zip") << "pic" << QStringList{"pic.json"} << true << "pic.zip";
+        // A zip hides the JSON file of the same stem on loading, so neither form may take the other's stem.
+        QTest::newRow("zip beside a json") << "pic" << QStringList{"pic.json"} << true << "pic_2.zip";
+        QTest::newRow("json beside a zip") << "pic" << QStringList{"pic.zip", "pic_2.zip"} << false << "pic_3.json";
         QTest::newRow("legacy name reserved") << "Prompts" << QStringList{} << false << "Prompts_2.json";
         QTest::newRow("index name reserved") << "snippets.index" << QStringList{} << false
                                              << "snippets.index_2.json";
@@ -183,6 +185,20 @@ private slots:
         QVERIFY(c.loadSnippets(SnippetLoadDepth::Full));
         QCOMPARE(changed.count(), 1);
         QCOMPARE(listedFileNames(c), listed);
+    }
+
+    void savedPromptIsNotHiddenByAZip()
+    {
+        QTemporaryDir dir;
+        writePromptFile(dir.filePath("Sunset.zip"), "zipped sunset");
+        SnippetCollection c;
+        QVERIFY(c.setStoragePath(dir.path()));
+        c.setSnippetCollectionOptions(SnippetCollectionOption::StoreAsZip);
+        QVERIFY(c.loadSnippets(SnippetLoadDepth::Metadata));
+        const Snippet added = c.addSnippet("new sunset", {}, "Sunset", {}, {}, {});
+        QVERIFY(!added.filePath.isEmpty());
+        QVERIFY(c.loadSnippets(SnippetLoadDepth::Metadata));
+        QCOMPARE(c.getItems().size(), 2);
     }
 
     void metadataLoadUsesTheIndex()
@@ -395,6 +411,35 @@ private slots:
         Snippet reread;
         QVERIFY(SnippetCollection::loadSnippetFromFile(dir.filePath("z.zip"), reread));
         QCOMPARE(reread.variants[0].text, QString("changed"));
+    }
+
+    // The suffix's letter case must not cost a rewritten file its pictures.
+    void rewriteKeepsPicturesWhateverTheSuffixCase_data()
+    {
+        QTest::addColumn<QString>("fileName");
+        QTest::newRow("json in capitals") << "B.JSON";
+        QTest::newRow("zip in capitals") << "Z.ZIP";
+    }
+    void rewriteKeepsPicturesWhateverTheSuffixCase()
+    {
+        QFETCH(QString, fileName);
+        QTemporaryDir dir;
+        const QString file = dir.filePath(fileName);
+        Snippet s;
+        s.text = "with picture";
+        const bool zip = fileName.endsWith(".ZIP");
+        QVERIFY(zip ? SnippetCollection::serializeSnippetWithRefPicturesToZip(s, onePicture("QUJD"), file)
+                    : SnippetCollection::serializeSnippetWithRefPicturesToJson(s, onePicture("QUJD"), file));
+        SnippetCollection c;
+        QVERIFY(c.setStoragePath(dir.path()));
+        c.setSnippetCollectionOptions(SnippetCollectionOption::StoreAsZip);
+        QVERIFY(c.loadSnippets(SnippetLoadDepth::Full));
+        QCOMPARE(c.getItems().size(), 1);
+        QVERIFY(c.updateSnippetVariants(c.getItems()[0].seed, {SnippetVariant{"A", "new text", true, {}, {}, 0, 0}}));
+        Snippet reread;
+        QVERIFY(SnippetCollection::loadSnippetFromFile(file, reread));
+        QCOMPARE(reread.variants[0].text, QString("new text"));
+        QCOMPARE(SnippetCollection::referencePicturesFromPromptFile(file).value("ref1").base64image, QString("QUJD"));
     }
 
     void sorting()
