@@ -2,17 +2,21 @@
 
 // Generated inputs and thread-count control shared by the image benchmarks.
 
+#include "bench_compare.h"
+
 #include "vel/global_storage.h"
 #include "vel/image_unified_crossbreed.h"
 #include "vel/image_unified_freeimage.h"
-
-#include <benchmark/benchmark.h>
+#include "vel/timer.h"
 
 #include <QRandomGenerator>
 
 #include <cstdint>
-#include <cstring>
 #include <string>
+
+#if BL_HAVE_OPENCV
+#include <opencv2/core.hpp>
+#endif
 
 namespace bl::bench {
 
@@ -42,29 +46,34 @@ inline vel::image_unified<vel::image_freeimage> freeimage(int w, int h)
     return image;
 }
 
+// The thread count of our pool; the kernels' step timers stay silent.
 inline void use_threads(int n)
 {
+    vel::timer::minimum_time() = 1e9;
     vel::global_storage<std::string, int>::erase("custom_core_count");
     vel::global_storage<std::string, int>::insert("custom_core_count", n);
 }
 
-inline void report_megapixels(benchmark::State& state, std::int64_t pixels_per_iteration)
+struct image_size
 {
-    state.counters["MP/s"] = benchmark::Counter(double(pixels_per_iteration) * double(state.iterations()) / 1e6,
-                                                benchmark::Counter::kIsRate);
-    state.counters["threads"] = double(state.range(1));
+    int w;
+    int h;
+};
+
+inline const image_size sizes[] = {{3840, 2160}, {6000, 4000}};
+inline const int thread_counts[] = {1, 4, 8};
+
+#if BL_HAVE_OPENCV
+// Our pixels as an OpenCV matrix of four 8-bit channels, shared, not copied.
+inline cv::Mat as_mat(vel::image_unified<vel::image_crossbreed>& image)
+{
+    return cv::Mat(image.height(), image.width(), CV_8UC4, image.data_ptr(), std::size_t(image.bytesPerLine()));
 }
 
-// Image sizes by index: 0 = 3840 x 2160, 1 = 6000 x 4000.
-inline int size_w(std::int64_t i) { return i == 0 ? 3840 : 6000; }
-inline int size_h(std::int64_t i) { return i == 0 ? 2160 : 4000; }
-
-inline void sizes_and_threads(benchmark::internal::Benchmark* b)
+inline void use_opencv_threads(int n)
 {
-    for (int size : {0, 1})
-        for (int threads : {1, 4, 8})
-            b->Args({size, threads});
-    b->Unit(benchmark::kMillisecond)->UseRealTime();
+    cv::setNumThreads(n);
 }
+#endif
 
 } // namespace bl::bench

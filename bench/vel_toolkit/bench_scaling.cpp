@@ -1,59 +1,91 @@
 #include "bench_images.h"
 
+#if BL_HAVE_OPENCV
+#include <opencv2/imgproc.hpp>
+#endif
+
 namespace {
 
-// Area-average shrink of the large image to a thumbnail-like size.
-void area_shrink_6000x4000_to_1024x683(benchmark::State& state)
+using bl::bench::image_size;
+
+// Every call returns a new image, so OpenCV's side makes a new result per call as well.
+template<class Image, class Scale>
+void ours(benchmark::State& state, const Image& image, image_size to, std::int64_t pixels, int threads, Scale scale)
 {
-    bl::bench::use_threads(int(state.range(1)));
-    const auto image = bl::bench::crossbreed(6000, 4000);
+    bl::bench::use_threads(threads);
     for (auto _ : state)
-        benchmark::DoNotOptimize(image.scaled_bilinear(1024, 683));
-    bl::bench::report_megapixels(state, 6000LL * 4000);
+        benchmark::DoNotOptimize(scale(image, to.w, to.h));
+    bl::bench::report_megapixels(state, pixels);
 }
 
-void bilinear_enlarge_x2(benchmark::State& state)
+#if BL_HAVE_OPENCV
+void opencv(benchmark::State& state, image_size from, image_size to, std::int64_t pixels, int threads, int interpolation)
 {
-    const int w = bl::bench::size_w(state.range(0)) / 2, h = bl::bench::size_h(state.range(0)) / 2;
-    bl::bench::use_threads(int(state.range(1)));
-    const auto image = bl::bench::crossbreed(w, h);
-    for (auto _ : state)
-        benchmark::DoNotOptimize(image.scaled_bilinear(w * 2, h * 2));
-    bl::bench::report_megapixels(state, std::int64_t(w) * h * 4);
+    bl::bench::use_opencv_threads(threads);
+    auto image = bl::bench::crossbreed(from.w, from.h);
+    const cv::Mat source = bl::bench::as_mat(image);
+    for (auto _ : state) {
+        cv::Mat result;
+        cv::resize(source, result, cv::Size(to.w, to.h), 0, 0, interpolation);
+        benchmark::DoNotOptimize(result.data);
+    }
+    bl::bench::report_megapixels(state, pixels);
+}
+#endif
+
+const auto bilinear = [](const auto& image, int w, int h) { return image.scaled_bilinear(w, h); };
+const auto fast = [](const auto& image, int w, int h) { return image.scaled_fast(w, h); };
+
+// Registers one case at every thread count; pixels counts the source for a
+// shrink and the result otherwise. The images are made once per case.
+void add_case(const std::string& what, image_size from, image_size to, std::int64_t pixels, [[maybe_unused]] int interpolation,
+              bool with_freeimage)
+{
+    for (int threads : bl::bench::thread_counts) {
+        const auto name = [&](const char* variant) {
+            return bl::bench::case_name(what, from.w, from.h, threads, variant);
+        };
+#if BL_HAVE_OPENCV
+        bl::bench::add(name("opencv"), [=](benchmark::State& s) { opencv(s, from, to, pixels, threads, interpolation); });
+#endif
+        if (with_freeimage) {
+            bl::bench::add(name("ours_freeimage"), [=](benchmark::State& s) {
+                ours(s, bl::bench::freeimage(from.w, from.h), to, pixels, threads, fast);
+            });
+            bl::bench::add(name("ours_crossbreed"), [=](benchmark::State& s) {
+                ours(s, bl::bench::crossbreed(from.w, from.h), to, pixels, threads, fast);
+            });
+        } else {
+            bl::bench::add(name("ours"), [=](benchmark::State& s) {
+                ours(s, bl::bench::crossbreed(from.w, from.h), to, pixels, threads, bilinear);
+            });
+        }
+    }
 }
 
-void nearest_freeimage_to_quarter(benchmark::State& state)
+void register_cases()
 {
-    const int w = bl::bench::size_w(state.range(0)), h = bl::bench::size_h(state.range(0));
-    bl::bench::use_threads(int(state.range(1)));
-    const auto image = bl::bench::freeimage(w, h);
-    for (auto _ : state)
-        benchmark::DoNotOptimize(image.scaled_fast(w / 4, h / 4));
-    bl::bench::report_megapixels(state, std::int64_t(w / 4) * (h / 4));
-}
-
-void nearest_crossbreed_to_quarter(benchmark::State& state)
-{
-    const int w = bl::bench::size_w(state.range(0)), h = bl::bench::size_h(state.range(0));
-    bl::bench::use_threads(int(state.range(1)));
-    const auto image = bl::bench::crossbreed(w, h);
-    for (auto _ : state)
-        benchmark::DoNotOptimize(image.scaled_fast(w / 4, h / 4));
-    bl::bench::report_megapixels(state, std::int64_t(w / 4) * (h / 4));
-}
-
-void threads_only(benchmark::internal::Benchmark* b)
-{
-    for (int threads : {1, 4, 8})
-        b->Args({1, threads});
-    b->Unit(benchmark::kMillisecond)->UseRealTime();
+    int interpolation_area = 0, interpolation_linear = 0, interpolation_nearest = 0;
+#if BL_HAVE_OPENCV
+    interpolation_area = cv::INTER_AREA;
+    interpolation_linear = cv::INTER_LINEAR;
+    interpolation_nearest = cv::INTER_NEAREST;
+#endif
+    add_case("area_shrink_to_1024x683", {6000, 4000}, {1024, 683}, 6000LL * 4000, interpolation_area, false);
+    for (image_size size : bl::bench::sizes) {
+        const image_size half{size.w / 2, size.h / 2};
+        add_case("bilinear_enlarge_x2", half, size, std::int64_t(size.w) * size.h, interpolation_linear, false);
+    }
+    for (image_size size : bl::bench::sizes) {
+        const image_size quarter{size.w / 4, size.h / 4};
+        add_case("nearest_to_quarter", size, quarter, std::int64_t(quarter.w) * quarter.h, interpolation_nearest, true);
+    }
 }
 
 } // namespace
 
-BENCHMARK(area_shrink_6000x4000_to_1024x683)->Apply(threads_only);
-BENCHMARK(bilinear_enlarge_x2)->Apply(bl::bench::sizes_and_threads);
-BENCHMARK(nearest_freeimage_to_quarter)->Apply(bl::bench::sizes_and_threads);
-BENCHMARK(nearest_crossbreed_to_quarter)->Apply(bl::bench::sizes_and_threads);
-
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    register_cases();
+    return bl::bench::run_all(argc, argv);
+}

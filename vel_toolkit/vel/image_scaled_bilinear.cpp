@@ -167,6 +167,34 @@ inline unsigned blend(unsigned a, unsigned b, unsigned c, unsigned d, const tap&
     return (left * (256 - wx) + right * wx) >> 8;
 }
 
+// 256 - w in the low four 16-bit lanes, w in the high four.
+inline __m128i pair_weights(int w)
+{
+    const __m128i both = _mm_cvtsi32_si128((256 - w) | w << 16);
+    const __m128i doubled = _mm_unpacklo_epi16(both, both);
+    return _mm_unpacklo_epi32(doubled, doubled);
+}
+
+// blend() on all four channels of two horizontally adjacent source pixels
+// (p and p + 4 in both rows) at once, in 16-bit lanes: every product and sum
+// stays at or below 255 * 256, so the results are the same to the bit.
+inline int blend_neighbours(const unsigned char* upper, const unsigned char* lower, __m128i row_weights,
+                            __m128i column_weights)
+{
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i top = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(upper)), zero);
+    const __m128i bottom = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(lower)), zero);
+    // (top * (256 - wy) + bottom * wy) >> 8: left pixel in the low lanes, right pixel in the high lanes.
+    const __m128i top_weight = _mm_unpacklo_epi64(row_weights, row_weights);
+    const __m128i bottom_weight = _mm_unpackhi_epi64(row_weights, row_weights);
+    const __m128i vertical = _mm_srli_epi16(
+        _mm_add_epi16(_mm_mullo_epi16(top, top_weight), _mm_mullo_epi16(bottom, bottom_weight)), 8);
+    // (left * (256 - wx) + right * wx) >> 8.
+    const __m128i weighted = _mm_mullo_epi16(vertical, column_weights);
+    const __m128i sum = _mm_srli_epi16(_mm_add_epi16(weighted, _mm_srli_si128(weighted, 8)), 8);
+    return _mm_cvtsi128_si32(_mm_packus_epi16(sum, zero));
+}
+
 void interpolate_4(const plane& src, const plane& dst)
 {
     const float sx = float(src.width) / float(dst.width);
@@ -180,9 +208,15 @@ void interpolate_4(const plane& src, const plane& dst)
             const unsigned char* r0 = src.row(ty.i0);
             const unsigned char* r1 = src.row(ty.i1);
             unsigned char* out = dst.row(y);
+            const __m128i row_weights = pair_weights(ty.weight);
             for (int x = 0; x < dst.width; ++x, out += 4) {
                 const tap& tx = columns[std::size_t(x)];
                 const std::ptrdiff_t a = std::ptrdiff_t(tx.i0) * 4, b = std::ptrdiff_t(tx.i1) * 4;
+                if (b == a + 4) {
+                    const int value = blend_neighbours(r0 + a, r1 + a, row_weights, pair_weights(tx.weight));
+                    std::memcpy(out, &value, 4);
+                    continue;
+                }
                 for (int c = 0; c < 4; ++c)
                     out[c] = static_cast<unsigned char>(blend(r0[a + c], r0[b + c], r1[a + c], r1[b + c], tx, ty));
             }

@@ -29,13 +29,21 @@ image_unified<image_freeimage> image_unified<image_freeimage>::scaled_fast(int w
     const std::int64_t ky = std::int64_t(sh) * 1024 / th;
     const image_unified* source = this;
     image_threaded_process(result, [=](image_unified&, unified_pixel_iterator begin, unified_pixel_iterator end, unsigned) {
-        std::int64_t index = (begin.ptr - begin.first) / 4;
-        for (unsigned char* p = begin.ptr; p < end.ptr; p += 4, ++index) {
-            const std::int64_t x = index % begin.width;
-            const std::int64_t y = index / begin.width;
-            const int sx = int(std::min<std::int64_t>((kx * x + 1536) / 1024, sw - 1));
-            const int sy = int(std::min<std::int64_t>((ky * y + 1536) / 1024, sh - 1));
-            std::memcpy(p, source->data_row(sy) + std::size_t(sx) * 4, 4);
+        // The position is derived once; then it and the source row only advance.
+        const std::int64_t index = (begin.ptr - begin.first) / 4;
+        std::int64_t x = index % begin.width;
+        std::int64_t y = index / begin.width;
+        const unsigned char* row = nullptr;
+        for (unsigned char* p = begin.ptr; p < end.ptr; p += 4) {
+            if (!row)
+                row = source->data_row(int(std::min<std::int64_t>((ky * y + 1536) / 1024, sh - 1)));
+            const std::int64_t sx = std::min<std::int64_t>((kx * x + 1536) / 1024, sw - 1);
+            std::memcpy(p, row + std::size_t(sx) * 4, 4);
+            if (++x == begin.width) {
+                x = 0;
+                ++y;
+                row = nullptr;
+            }
         }
     });
     return result;
