@@ -174,8 +174,9 @@ exif_tag_map exiftool::remove_nonwriteable_tags(const exif_tag_map& tags, bool k
     const QStringList& forbidden = exiftool_data::forbidden_tags();
     exif_tag_map kept;
     for (auto it = tags.cbegin(); it != tags.cend(); ++it) {
-        // A name the tool could not take as written would fail the whole write.
-        if (!exiftool_args::valid_tag_name(it.key()))
+        // A name or value the tool could not take as written would fail the
+        // whole write, and with it the tags the saver sets.
+        if (!exiftool_args::valid_tag_name(it.key()) || !exiftool_args::safe_text(it.value()))
             continue;
         if (!std::binary_search(forbidden.cbegin(), forbidden.cend(), it.key()))
             kept.insert(it.key(), it.value());

@@ -248,6 +248,26 @@ private slots:
         QCOMPARE(exiftool::remove_nonwriteable_tags(spelled, false).keys(), QStringList{QStringLiteral("Rating")});
     }
 
+    void value_the_tool_cannot_take_drops_only_its_tag()
+    {
+        // XML allows U+0085 (a line break to us); the tool passes it through.
+        QFile xmp(dir.filePath(QStringLiteral("note.xmp")));
+        QVERIFY(xmp.open(QIODevice::WriteOnly));
+        xmp.write("<x:xmpmeta xmlns:x='adobe:ns:meta/'><rdf:RDF xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'>"
+                  "<rdf:Description rdf:about='' xmlns:p='http://example.invalid/p/'><p:ZzRemark>a&#x85;b</p:ZzRemark>"
+                  "</rdf:Description></rdf:RDF></x:xmpmeta>");
+        xmp.close();
+        QVERIFY(exif_fixture::run_exiftool(
+            {QStringLiteral("-overwrite_original"), QStringLiteral("-xmp<=") + xmp.fileName(), jpeg}));
+        exif_tag_map tags = exiftool::read_tags(jpeg);
+        QCOMPARE(tags.value(QStringLiteral("ZzRemark")), QStringLiteral("a\u0085b"));
+        tags.insert(QStringLiteral("Orientation#"), QStringLiteral("3"));
+        const exif_tag_map kept = exiftool::remove_nonwriteable_tags(tags, false);
+        QVERIFY(!kept.contains(QStringLiteral("ZzRemark")));
+        QVERIFY(exiftool::write_tags(jpeg, kept));
+        QCOMPARE(exiftool::read_tags(jpeg).value(QStringLiteral("Orientation")), QStringLiteral("Rotate 180"));
+    }
+
     void forbidden_list_comes_from_the_tool()
     {
         const QStringList& forbidden = vel::exiftool_data::forbidden_tags();
