@@ -126,6 +126,7 @@ private slots:
         QTest::newRow("path with LF") << QStringLiteral("phötö 1.jpg\n-o\nEVIL") << QStringLiteral("Rating")
                                       << QStringLiteral("1");
         QTest::newRow("empty path") << QStringLiteral("<empty>") << QStringLiteral("Rating") << QStringLiteral("1");
+        QTest::newRow("folder path") << QStringLiteral(".") << QStringLiteral("Rating") << QStringLiteral("1");
     }
 
     void unsafe_arguments_are_refused()
