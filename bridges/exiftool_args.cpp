@@ -58,8 +58,8 @@ bool safe_text(const QString& text)
 std::optional<QString> argument_path(const QString& path)
 {
     // An empty path would become the working folder, and the tool would then
-    // work on every file in it.
-    if (path.isEmpty() || !safe_text(path)) {
+    // work on every file in it; so would a folder's own path.
+    if (path.isEmpty() || !safe_text(path) || QFileInfo(path).isDir()) {
         refuse("path", path);
         return std::nullopt;
     }

@@ -80,10 +80,35 @@ const QStringList& structural_tags()
     return names;
 }
 
+// Pseudo tags that act on the file system instead of the file's metadata:
+// they move, link or re-own the written file, or make the tool read another
+// file. Any file can carry them as XMP properties of its own.
+const QStringList& file_system_tags()
+{
+    static const QStringList names{QStringLiteral("HardLink"),    QStringLiteral("SymLink"),
+                                   QStringLiteral("TestName"),    QStringLiteral("FilePermissions"),
+                                   QStringLiteral("FileUserID"),  QStringLiteral("FileGroupID"),
+                                   QStringLiteral("Geotag"),      QStringLiteral("Geosync"),
+                                   QStringLiteral("Geotime"),     QStringLiteral("ZoneIdentifier")};
+    return names;
+}
+
 void remove_names(exif_tag_map& tags, const QStringList& names)
 {
     for (const QString& name : names)
         tags.remove(name);
+}
+
+// The tool takes tag names in any case and with a group in front.
+void remove_names_in_any_spelling(exif_tag_map& tags, const QStringList& names)
+{
+    tags.removeIf([&names](exif_tag_map::iterator entry) {
+        QString name = entry.key();
+        name = name.mid(name.lastIndexOf(QLatin1Char(':')) + 1);
+        if (name.endsWith(QLatin1Char('#')))
+            name.chop(1);
+        return names.contains(name, Qt::CaseInsensitive);
+    });
 }
 } // namespace
 
@@ -149,16 +174,18 @@ exif_tag_map exiftool::remove_nonwriteable_tags(const exif_tag_map& tags, bool k
     const QStringList& forbidden = exiftool_data::forbidden_tags();
     exif_tag_map kept;
     for (auto it = tags.cbegin(); it != tags.cend(); ++it) {
-        // A name the tool could not take as written would fail the whole write.
-        if (!exiftool_args::valid_tag_name(it.key()))
+        // A name or value the tool could not take as written would fail the
+        // whole write, and with it the tags the saver sets.
+        if (!exiftool_args::valid_tag_name(it.key()) || !exiftool_args::safe_text(it.value()))
             continue;
         if (!std::binary_search(forbidden.cbegin(), forbidden.cend(), it.key()))
             kept.insert(it.key(), it.value());
     }
     remove_names(kept, look_tags());
     if (!keep_file_names)
-        remove_names(kept, file_name_tags());
-    remove_names(kept, file_date_tags());
+        remove_names_in_any_spelling(kept, file_name_tags());
+    remove_names_in_any_spelling(kept, file_date_tags());
+    remove_names_in_any_spelling(kept, file_system_tags());
     remove_names(kept, structural_tags());
     return kept;
 }

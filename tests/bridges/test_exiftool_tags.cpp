@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <sys/stat.h>
@@ -125,6 +126,7 @@ private slots:
         QTest::newRow("path with LF") << QStringLiteral("phötö 1.jpg\n-o\nEVIL") << QStringLiteral("Rating")
                                       << QStringLiteral("1");
         QTest::newRow("empty path") << QStringLiteral("<empty>") << QStringLiteral("Rating") << QStringLiteral("1");
+        QTest::newRow("folder path") << QStringLiteral(".") << QStringLiteral("Rating") << QStringLiteral("1");
     }
 
     void unsafe_arguments_are_refused()
@@ -209,6 +211,62 @@ private slots:
                                  "FileModifyDate", "MIMEType", "Bad Name", "XMP-dc:Bad\nName"})
             tags.insert(QString::fromLatin1(name), QStringLiteral("v"));
         QCOMPARE(exiftool::remove_nonwriteable_tags(tags, keep_file_names).keys(), kept);
+    }
+
+    void file_system_tags_of_a_file_are_never_written_back()
+    {
+        // Properties of a foreign XMP namespace come out under their bare
+        // names, in any case; written back, the tool would act on them.
+        const QString target = dir.filePath(QStringLiteral("planted"));
+        QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("elsewhere")));
+        const QString packet = QStringLiteral(
+            "<x:xmpmeta xmlns:x='adobe:ns:meta/'><rdf:RDF xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'>"
+            "<rdf:Description rdf:about='' xmlns:p='http://example.invalid/p/'>"
+            "<p:hardlink>%1.hard</p:hardlink><p:SymLink>%1.sym</p:SymLink><p:geotag>%1.gpx</p:geotag>"
+            "<p:filename>renamed.jpg</p:filename><p:directory>%2</p:directory><p:Rating>4</p:Rating>"
+            "</rdf:Description></rdf:RDF></x:xmpmeta>")
+                                   .arg(target, dir.filePath(QStringLiteral("elsewhere")));
+        QFile xmp(dir.filePath(QStringLiteral("planted.xmp")));
+        QVERIFY(xmp.open(QIODevice::WriteOnly) && xmp.write(packet.toUtf8()) > 0);
+        xmp.close();
+        QVERIFY(exif_fixture::run_exiftool(
+            {QStringLiteral("-overwrite_original"), QStringLiteral("-xmp<=") + xmp.fileName(), jpeg}));
+        const exif_tag_map read = exiftool::read_tags(jpeg);
+        QCOMPARE(read.value(QStringLiteral("Hardlink")), target + QStringLiteral(".hard"));
+
+        const exif_tag_map kept = exiftool::remove_nonwriteable_tags(read, false);
+        for (const char* name : {"Hardlink", "SymLink", "GeoTag", "Filename", "Directory"})
+            QVERIFY2(!kept.contains(QString::fromLatin1(name)), name);
+        QVERIFY(exiftool::write_tags(jpeg, kept));
+        QVERIFY(QFile::exists(jpeg));
+        QVERIFY(QDir(dir.filePath(QStringLiteral("elsewhere"))).isEmpty());
+        for (const char* suffix : {".hard", ".sym"})
+            QVERIFY2(!QFileInfo::exists(target + QLatin1String(suffix)), suffix);
+
+        const exif_tag_map spelled{{QStringLiteral("System:FileName"), QStringLiteral("x.jpg")},
+                                   {QStringLiteral("FILEMODIFYDATE"), QStringLiteral("2000:01:01 00:00:00")},
+                                   {QStringLiteral("Rating"), QStringLiteral("1")}};
+        QCOMPARE(exiftool::remove_nonwriteable_tags(spelled, false).keys(), QStringList{QStringLiteral("Rating")});
+    }
+
+    void value_the_tool_cannot_take_drops_only_its_tag()
+    {
+        // XML allows U+0085 (a line break to us); the tool passes it through.
+        QFile xmp(dir.filePath(QStringLiteral("note.xmp")));
+        QVERIFY(xmp.open(QIODevice::WriteOnly));
+        xmp.write("<x:xmpmeta xmlns:x='adobe:ns:meta/'><rdf:RDF xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'>"
+                  "<rdf:Description rdf:about='' xmlns:p='http://example.invalid/p/'><p:ZzRemark>a&#x85;b</p:ZzRemark>"
+                  "</rdf:Description></rdf:RDF></x:xmpmeta>");
+        xmp.close();
+        QVERIFY(exif_fixture::run_exiftool(
+            {QStringLiteral("-overwrite_original"), QStringLiteral("-xmp<=") + xmp.fileName(), jpeg}));
+        exif_tag_map tags = exiftool::read_tags(jpeg);
+        QCOMPARE(tags.value(QStringLiteral("ZzRemark")), QStringLiteral("a\u0085b"));
+        tags.insert(QStringLiteral("Orientation#"), QStringLiteral("3"));
+        const exif_tag_map kept = exiftool::remove_nonwriteable_tags(tags, false);
+        QVERIFY(!kept.contains(QStringLiteral("ZzRemark")));
+        QVERIFY(exiftool::write_tags(jpeg, kept));
+        QCOMPARE(exiftool::read_tags(jpeg).value(QStringLiteral("Orientation")), QStringLiteral("Rotate 180"));
     }
 
     void forbidden_list_comes_from_the_tool()

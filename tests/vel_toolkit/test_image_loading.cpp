@@ -430,6 +430,38 @@ private slots:
         other.loadFromData(QByteArray("garbage that no decoder takes"), {});
         QVERIFY(!other && !other.profile);
     }
+
+    void embedded_profile_of_another_colour_model_data()
+    {
+        QTest::addColumn<int>("model"); // 0 grey, 1 Lab
+        QTest::newRow("grey") << 0;
+        QTest::newRow("Lab") << 1;
+    }
+
+    // Decoders turn grey and CMYK pixels into RGB but keep the file's profile:
+    // the image must not keep a profile that no RGB transform can use.
+    void embedded_profile_of_another_colour_model()
+    {
+        QFETCH(int, model);
+        cmsToneCurve* curve = cmsBuildGamma(nullptr, 2.2);
+        cmsHPROFILE other = model == 0 ? cmsCreateGrayProfile(cmsD50_xyY(), curve) : cmsCreateLab4Profile(nullptr);
+        cmsFreeToneCurve(curve);
+        cmsUInt32Number size = 0;
+        QVERIFY(cmsSaveProfileToMem(other, nullptr, &size));
+        QByteArray icc(qsizetype(size), '\0');
+        QVERIFY(cmsSaveProfileToMem(other, icc.data(), &size));
+        cmsCloseProfile(other);
+
+        FIBITMAP* bitmap = FreeImage_Allocate(4, 4, 24);
+        const QString file = dir.filePath("other_model.jpg");
+        QVERIFY(write_bitmap(bitmap, file, FIF_JPEG, 0, icc));
+        FreeImage_Unload(bitmap);
+        vel::image_unified<vel::image_freeimage> image(file, false, false, true);
+        QVERIFY(image);
+        QVERIFY(image.profile && image.transform && image.transform_reverse);
+        QCOMPARE(cmsGetColorSpace(image.profile), cmsSigRgbData);
+        QVERIFY(description(image).startsWith("sRGB"));
+    }
 };
 
 BL_TEST_GUILESS_MAIN(test_image_loading)

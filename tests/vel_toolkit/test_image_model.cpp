@@ -126,6 +126,16 @@ private slots:
         rgb565 = grey16;
         QCOMPARE(FreeImage_GetImageType(rgb565.bitmap), FIT_UINT16);
         QCOMPARE(all_rows(rgb565), all_rows(grey16));
+
+        // Same type and depth, but 555 against 565 masks: the pixels would be read with the wrong masks.
+        image_fi rgb555;
+        rgb555.bitmap = FreeImage_Allocate(4, 2, 16, FI16_555_RED_MASK, FI16_555_GREEN_MASK, FI16_555_BLUE_MASK);
+        fill_bytes(rgb555, 5);
+        image_fi into565;
+        into565.bitmap = FreeImage_Allocate(4, 2, 16, FI16_565_RED_MASK, FI16_565_GREEN_MASK, FI16_565_BLUE_MASK);
+        into565 = rgb555;
+        QCOMPARE(FreeImage_GetGreenMask(into565.bitmap), unsigned(FI16_555_GREEN_MASK));
+        QCOMPARE(all_rows(into565), all_rows(rgb555));
     }
 
     void self_assignment_changes_nothing()

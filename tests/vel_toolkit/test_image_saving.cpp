@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -243,6 +244,21 @@ private slots:
         vel::image_unified<vel::image_freeimage> back(file, false, false, true);
         QCOMPARE(back.width(), 9);
         QCOMPARE(back.exif_tags.value("ExifImageWidth"), QString("9"));
+    }
+
+    void saving_through_a_link_replaces_the_linked_file()
+    {
+        QTemporaryDir dir;
+        QVERIFY(QDir(dir.path()).mkpath("photos"));
+        const QString real = dir.filePath("photos/real.png");
+        const QString link = dir.filePath("link.png");
+        QVERIFY(translucent_image().save(real, -1, freeimage, false, false, true));
+        QVERIFY(QFile::link("photos/real.png", link));
+        vel::image_unified<vel::image_freeimage> bigger(9, 5, true);
+        QVERIFY(bigger.save(link, -1, freeimage, true, true, false));
+        QVERIFY(QFileInfo(link).isSymLink());
+        QCOMPARE(entries(dir.path() + "/photos"), QStringList{"real.png"});
+        QCOMPARE(vel::image_unified<vel::image_freeimage>(real, false, false, true).width(), 9);
     }
 };
 

@@ -111,14 +111,20 @@ QByteArray settle_profile_bytes(FIBITMAP* dib, const exif_tag_map& tags, const s
     const FIICCPROFILE* embedded = FreeImage_GetICCProfile(dib);
     if (embedded && embedded->data && embedded->size > 0) {
         QByteArray bytes(static_cast<const char*>(embedded->data), qsizetype(embedded->size));
-        if (cmsHPROFILE opened = cmsOpenProfileFromMem(bytes.constData(), cmsUInt32Number(bytes.size()))) {
+        cmsHPROFILE opened = cmsOpenProfileFromMem(bytes.constData(), cmsUInt32Number(bytes.size()));
+        // The working formats are RGB: a CMYK or grey profile (kept by the
+        // decoder after converting the pixels) would leave the image without
+        // transforms and be saved with pixels it does not describe.
+        if (opened && cmsGetColorSpace(opened) == cmsSigRgbData) {
             std::cout << source.subject() << " has embedded ICC profile. Description: "
                       << monitor_profile_helper::get_profile_description(opened).toStdString() << std::endl;
             cmsCloseProfile(opened);
             return bytes;
         }
+        if (opened)
+            cmsCloseProfile(opened);
         // A damaged profile would leave the image without transforms.
-        std::cout << source.subject() << " has an unreadable embedded ICC profile. Trying EXIF... ";
+        std::cout << source.subject() << " has an unreadable or non-RGB embedded ICC profile. Trying EXIF... ";
     } else {
         std::cout << source.subject() << " has no embedded ICC profile. Trying EXIF... ";
     }

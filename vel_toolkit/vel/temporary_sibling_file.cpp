@@ -20,12 +20,25 @@ QString random_letters(int count)
     return text;
 }
 
+// Saving through a link replaces the file it names and keeps the link.
+QString link_destination(const QString& target)
+{
+    QString path = target;
+    for (int hops = 0; hops < 40; ++hops) {
+        const QFileInfo info(path);
+        if (!info.isSymLink())
+            return path;
+        path = info.symLinkTarget();
+    }
+    return target; // a loop of links: the rename replaces the first one
+}
+
 } // namespace
 
-temporary_sibling_file::temporary_sibling_file(const QString& target) : target_(target)
+temporary_sibling_file::temporary_sibling_file(const QString& target) : target_(link_destination(target))
 {
-    const QFileInfo info(target);
-    const QString suffix = info.suffix();
+    const QFileInfo info(target_);
+    const QString suffix = QFileInfo(target).suffix(); // the name the caller chose the format by
     for (int attempt = 0; attempt < 16 && path_.isEmpty(); ++attempt) {
         // A shortened base name keeps long targets within the name length limit.
         QString name = QLatin1Char('.') + info.completeBaseName().left(64) + QLatin1Char('-') + random_letters(8);

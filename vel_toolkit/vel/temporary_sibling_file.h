@@ -4,10 +4,10 @@
 
 namespace vel {
 
-// A new, empty, hidden file next to a target, with the target's suffix (so
-// tools that go by the name see the right type). commit() renames it over
-// the target in one step; otherwise the destructor removes it, so a failed
-// write never touches the target.
+// A new, empty, hidden file next to a target (the file it names when it is a
+// symbolic link), with the target's suffix (so tools that go by the name see
+// the right type). commit() renames it over the target in one step; otherwise
+// the destructor removes it, so a failed write never touches the target.
 class temporary_sibling_file
 {
 public:
