@@ -15,6 +15,7 @@
 #include <QJsonObject>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QNetworkRequest>
 #include <QTranslator>
 #include <QUrl>
 
@@ -30,6 +31,8 @@ base_service::base_service(QObject* parent)
     info_refresh_timer.setSingleShot(true);
     connect(&info_refresh_timer, &QTimer::timeout, this, &base_service::refresh_token_info);
     network_manager = new QNetworkAccessManager(this);
+    // Every body carries the credentials: a redirect may not take them to another origin.
+    network_manager->setRedirectPolicy(QNetworkRequest::SameOriginRedirectPolicy);
 }
 
 void base_service::install_translator()

@@ -93,9 +93,10 @@ bool client_details::media_scheme_allowed(const QUrl& url) const
 qint64 client_details::download_bound(const handle& h) const
 {
     // Renditions and thumbnails ride on the asset's record, so its size is only a guide.
-    if (h.download_limit <= 0)
+    // A listed size near the integer limit must not wrap the sum below.
+    if (h.download_limit <= 0 || h.download_limit >= (max_download_bytes - 64 * mebibyte) / 4)
         return max_download_bytes;
-    return qMin(max_download_bytes, h.download_limit * 4 + 64 * mebibyte);
+    return h.download_limit * 4 + 64 * mebibyte;
 }
 
 void client_details::start_media_download(QPointer<handle> h, const QString& url, bool listed)

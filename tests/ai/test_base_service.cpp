@@ -1,4 +1,5 @@
 #include "bl_test_main.h"
+#include "fake_http_server.h"
 #include "fake_relay.h"
 #include "sample_handle.h"
 
@@ -36,6 +37,8 @@ private slots:
     void complete_request_settles_handle();
     void token_counts_of_paid_reply();
     void debug_dump_stays_in_its_folder();
+    void credentials_never_follow_a_redirect_elsewhere_data();
+    void credentials_never_follow_a_redirect_elsewhere();
 };
 
 namespace {
@@ -353,6 +356,38 @@ void test_base_service::debug_dump_stays_in_its_folder()
     service.save_debug_data(handle, "x", "a/b", "bin");
     QVERIFY(QDir(dir.filePath("sub")).isEmpty());
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files).size(), 1);
+}
+
+// The credentials ride in the body, so a redirect to another origin must not carry that body along.
+void test_base_service::credentials_never_follow_a_redirect_elsewhere_data()
+{
+    QTest::addColumn<int>("status");
+    QTest::newRow("302") << 302;
+    QTest::newRow("307") << 307;
+    QTest::newRow("308") << 308;
+}
+
+void test_base_service::credentials_never_follow_a_redirect_elsewhere()
+{
+    QFETCH(int, status);
+    bl::test::fake_http_server elsewhere;
+    elsewhere.route("*", "/*", fake_relay::ok({}));
+    fake_relay relay;
+    relay.on("echo", [&](const auto&, const auto&) {
+        return scripted_reply::raw("", status).with_header("Location", elsewhere.url("/x").toEncoded());
+    });
+    sample_service service;
+    QVERIFY(service.init(relay.base_url()));
+    service.auth_token = "token-A";
+    service.auth_id = "license-B";
+
+    auto* reply = service.make_service_request("echo", {});
+    QSignalSpy finished(reply, &vel::network_request::Reply::finished);
+    QVERIFY(finished.wait(10000));
+    delete reply;
+    QCOMPARE(relay.requests_to("echo").size(), 1);
+    for (const auto& request : elsewhere.requests())
+        QVERIFY2(!request.body.contains("token-A") && !request.body.contains("license-B"), request.body.constData());
 }
 
 BL_TEST_GUILESS_MAIN(test_base_service)

@@ -9,6 +9,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <limits>
+
 using namespace bl::test;
 using vel::nexo::client;
 using vel::nexo::handle;
@@ -64,6 +66,7 @@ private slots:
     void connector_media_url_refreshes_then_drops();
     void oversized_body_fails_data();
     void oversized_body_fails();
+    void huge_listed_size_keeps_the_cap();
     void cancel_before_and_during_transfer();
     void empty_urls_and_empty_bodies();
     void credentials_stay_out_of_logs_and_errors();
@@ -442,6 +445,16 @@ void test_nexo_downloads::oversized_body_fails()
     QCOMPARE(h->error_kind, request_error::download_failed);
     QCOMPARE(h->error_message, QStringLiteral("The download is larger than expected."));
     QVERIFY(!h->data);
+}
+
+// A listed size near the integer limit must not wrap the bound into a refusal.
+void test_nexo_downloads::huge_listed_size_keeps_the_cap()
+{
+    QPointer<handle> h = fetch(dam->base_url() + "/f", std::numeric_limits<qint64>::max() / 2);
+    end_counter ends;
+    ends.watch(h);
+    QTRY_COMPARE(ends.succeeded, 1);
+    QCOMPARE(*h->data, QByteArray("dam-bytes"));
 }
 
 void test_nexo_downloads::cancel_before_and_during_transfer()

@@ -64,6 +64,7 @@ private slots:
     void provider_refresh_drop_rule();
     void provider_refresh_success_forgets_expiry();
     void clearing_sessions();
+    void new_session_during_a_refresh_keeps_its_tokens();
 
 private:
     std::unique_ptr<fake_connector> nexo;
@@ -336,6 +337,22 @@ void test_nexo_session_refresh::clearing_sessions()
     QCOMPARE(provider_changes.last().first().toString(), QStringLiteral("other"));
     const QVariantMap last = states.last().first().toMap();
     QCOMPARE(last, (QVariantMap{{"__type__", "nexo_session"}, {"version", 2}}));
+}
+
+// A sign-in that lands while a refresh runs is not overwritten by that refresh's late tokens.
+void test_nexo_session_refresh::new_session_during_a_refresh_keeps_its_tokens()
+{
+    nexo->script("/auth/refreshToken", {scripted_reply::json(QJsonObject{{"access_token", "late"},
+                                                                         {"refresh_token", "late-r"}})
+                                            .with_delay(300)});
+    event_log log;
+    c->details().refresh_nexo_session(log.answer("starter"));
+    QVERIFY(nexo->server().wait_for_requests(1));
+    c->set_nexo_session("signed-in", "signed-in-r", 0);
+    QTRY_COMPARE(log.events, QStringList{"starter"});
+    QCOMPARE(log.results, QList<bool>{false});
+    QCOMPARE(c->get_nexo_access_token(), QStringLiteral("signed-in"));
+    QCOMPARE(c->details().nexo_session.refresh_token, QStringLiteral("signed-in-r"));
 }
 
 BL_TEST_GUILESS_MAIN(test_nexo_session_refresh)

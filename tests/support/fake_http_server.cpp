@@ -116,8 +116,18 @@ bool fake_http_server::set_refusing(bool refusing)
         server->close();
         for (fake_http_connection* connection : QList<fake_http_connection*>(connections))
             connection->close_now();
+        if (!port_holder && bound_port != 0) {
+            port_holder = new QTcpSocket(this);
+            // Without address sharing; a port still in TIME_WAIT just stays unheld.
+            if (!port_holder->bind(QHostAddress::LocalHost, bound_port, QAbstractSocket::DontShareAddress)) {
+                delete port_holder;
+                port_holder = nullptr;
+            }
+        }
         return true;
     }
+    delete port_holder;
+    port_holder = nullptr;
     return server->isListening() || listen_on(bound_port);
 }
 

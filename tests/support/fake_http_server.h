@@ -92,6 +92,9 @@ private:
     bool listen_on(quint16 port);
 
     QTcpServer* server = nullptr;
+    // While refusing: the port stays bound (not listening), so connections are
+    // still refused but no other server can be given the port meanwhile.
+    QTcpSocket* port_holder = nullptr;
     QTimer lifetime;
     QElapsedTimer clock;
     quint16 bound_port = 0;

@@ -2,9 +2,11 @@
 
 #include "fake_http_server.h"
 
+#include <QHostAddress>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QSignalSpy>
+#include <QTcpServer>
 
 #include <memory>
 
@@ -122,6 +124,20 @@ private slots:
         QVERIFY(server.set_refusing(false));
         QCOMPARE(send(manager, server.url("/"))->readAll(), QByteArray("hi"));
         QCOMPARE(server.connection_count(), 3);
+    }
+
+    // A refusing server keeps its port, so a parallel test's server is never
+    // given it and a client's retries keep meeting a refusal.
+    void refusing_keeps_the_port_from_others()
+    {
+        fake_http_server server;
+        QVERIFY(server.set_refusing(true));
+        QTcpServer other;
+        QVERIFY(!other.listen(QHostAddress::LocalHost, server.port()));
+        QNetworkAccessManager manager;
+        QCOMPARE(send(manager, server.url("/"))->error(), QNetworkReply::ConnectionRefusedError);
+        QVERIFY(server.set_refusing(false));
+        QVERIFY(server.is_listening());
     }
 
     void stall_holds_until_lifetime_ends()
