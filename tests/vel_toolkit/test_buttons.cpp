@@ -225,6 +225,19 @@ private slots:
         const QImage shown = button.grab().toImage();
         QCOMPARE(shown.pixelColor(10, 5), QColor(ui_color::icon));
     }
+
+    void hover_source_outliving_its_tinted_button()
+    {
+        QImage image(16, 16, QImage::Format_ARGB32);
+        image.fill(Qt::white);
+        QWidget hover_source;
+        auto* button = new vel::button_dark_flat("", nullptr);
+        ui_color::bind_tinted_icon_button(button, image, 16, &hover_source);
+        delete button;
+        QEvent enter(QEvent::Enter), leave(QEvent::Leave);
+        QApplication::sendEvent(&hover_source, &enter);
+        QApplication::sendEvent(&hover_source, &leave);
+    }
 };
 
 BL_TEST_MAIN(test_buttons)

@@ -127,6 +127,11 @@ private slots:
         edit.update_style_sheet();
         QVERIFY(edit.styleSheet().startsWith("vel--lineedit{    background:rgb(38,38,38);"));
         QVERIFY(edit.styleSheet().contains("border: 1px solid rgb(10,20,30);"));
+        // The class selector must reach the widget: the drawn frame and field take its colours.
+        edit.resize(80, 24);
+        const QImage shown = edit.grab().toImage();
+        QCOMPARE(shown.pixelColor(0, 12), QColor(10, 20, 30));
+        QCOMPARE(shown.pixelColor(40, 3), QColor(38, 38, 38));
     }
 
     void fold_measures_header_once_and_sizes_open_section()

@@ -1,4 +1,5 @@
 #include "bl_test_main.h"
+#include "x11_root_property.h"
 
 #include "vel/button_dark.h"
 #include "vel/button_dark_flat.h"
@@ -166,5 +167,19 @@ private slots:
     }
 };
 
-BL_TEST_MAIN(test_themed_controls_screenshot)
+// On a private Xvfb server when one starts, so that the picture is what a screen shows; offscreen otherwise.
+int main(int argc, char** argv)
+{
+    bl::test::prepare_environment();
+    x11_test_server server;
+    if (!server.display().isEmpty()) {
+        qputenv("DISPLAY", server.display().toLocal8Bit());
+        qputenv("QT_QPA_PLATFORM", "xcb");
+    }
+    QApplication app(argc, argv);
+    app.setAttribute(Qt::AA_Use96Dpi, true);
+    test_themed_controls_screenshot tc;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&tc, argc, argv);
+}
 #include "test_themed_controls_screenshot.moc"

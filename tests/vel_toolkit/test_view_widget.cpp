@@ -60,6 +60,7 @@ private slots:
     void fit_button_fits_and_announces_once();
     void one_to_one_reports_exactly_one();
     void panel_title_row_reads_title_fit_one_to_one();
+    void panel_and_view_end_in_either_order();
 };
 
 void test_view_widget::fit_image_fits_and_reports_the_zoom_data()
@@ -248,6 +249,28 @@ void test_view_widget::panel_title_row_reads_title_fit_one_to_one()
     QCOMPARE(panel.button_one_to_one->size(), QSize(31, 18));
     QCOMPARE(widget.view->navigation, panel.navigation);
     QCOMPARE(widget.scene->views().value(1), panel.navigation);
+}
+
+void test_view_widget::panel_and_view_end_in_either_order()
+{
+    {
+        shown_viewer viewer(window, image_size);
+        auto panel = std::make_unique<vel::navigator_zoom_widget_2>(viewer.widget.get(), nullptr);
+        panel->show();
+        panel.reset();
+        QCOMPARE(viewer.widget->view->navigation, nullptr);
+        viewer.widget->view->viewport()->repaint();
+    }
+    {
+        auto viewer = std::make_unique<shown_viewer>(window, image_size);
+        vel::navigator_zoom_widget_2 panel(viewer->widget.get(), nullptr);
+        panel.show();
+        QApplication::processEvents();
+        viewer.reset();
+        QVERIFY(!panel.navigation->view);
+        panel.navigation->viewport()->repaint();
+        QTest::mouseClick(panel.navigation->viewport(), Qt::LeftButton, {}, QPoint(100, 70));
+    }
 }
 
 BL_TEST_MAIN(test_view_widget)
