@@ -3,20 +3,22 @@
 #include <FreeImage.h>
 #include <lcms2.h>
 
-#include <cstdio>
+#include <iostream>
+#include <string>
 
 void FreeImageErrorHandler(FREE_IMAGE_FORMAT fif, const char* message)
 {
     const char* format = fif == FIF_UNKNOWN ? nullptr : FreeImage_GetFormatFromFIF(fif);
-    std::fprintf(stderr, "\nFreeImage Error (fif=%d, format=%s Format): '%s'\n", int(fif), format ? format : "Unknown",
-                 message ? message : "");
-    std::fflush(stderr);
+    // Through std::cerr, so the log window's console tee sees it; one write per line.
+    std::cerr << (std::string("\nFreeImage Error (fif=") + std::to_string(int(fif)) + ", format="
+                  + (format ? format : "Unknown") + " Format): '" + (message ? message : "") + "'\n")
+              << std::flush;
 }
 
 void LCMS2ErrorHandler(cmsContext, cmsUInt32Number code, const char* text)
 {
-    std::fprintf(stderr, "LCMS2 Error (%u): %s\n", unsigned(code), text ? text : "");
-    std::fflush(stderr);
+    std::cerr << (std::string("LCMS2 Error (") + std::to_string(unsigned(code)) + "): " + (text ? text : "") + "\n")
+              << std::flush;
 }
 
 namespace vel {
