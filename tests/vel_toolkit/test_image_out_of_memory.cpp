@@ -2,8 +2,10 @@
 
 #include "vel/image_out_of_memory.h"
 #include "vel/image_unified_crossbreed.h"
+#include "vel/message_box.h"
 
 #include <QList>
+#include <QMessageBox>
 #include <QSize>
 
 #include <thread>
@@ -21,9 +23,19 @@ private slots:
     void init()
     {
         shown.clear();
-        vel::set_image_out_of_memory_presenter([this](QSize s) { shown.append(s); });
+        // Reads the size back from the box's title and closes it.
+        vel::message_box::scripted_answer = [this](QDialog* dialog) {
+            auto* box = qobject_cast<QMessageBox*>(dialog);
+            QVERIFY(box);
+            QCOMPARE(box->icon(), QMessageBox::Critical);
+            QCOMPARE(box->standardButtons(), QMessageBox::StandardButtons(QMessageBox::Ok));
+            const QStringList words = box->windowTitle().split(' ');
+            QVERIFY(box->windowTitle().startsWith("Out Of Memory while creating an image of "));
+            shown.append(QSize(words.at(words.size() - 4).toInt(), words.at(words.size() - 2).toInt()));
+            box->accept();
+        };
     }
-    void cleanup() { vel::set_image_out_of_memory_presenter(nullptr); }
+    void cleanup() { vel::message_box::scripted_answer = nullptr; }
 
     void failed_allocation_shows_the_box()
     {

@@ -1,9 +1,9 @@
 #include "image_out_of_memory.h"
 
+#include "message_box.h"
+
 #include <QApplication>
 #include <QMessageBox>
-#include <QMutex>
-#include <QMutexLocker>
 #include <QObject>
 #include <QThread>
 
@@ -12,18 +12,6 @@
 namespace vel {
 
 namespace {
-
-QMutex& presenter_mutex()
-{
-    static QMutex mutex;
-    return mutex;
-}
-
-image_out_of_memory_presenter& presenter()
-{
-    static image_out_of_memory_presenter instance;
-    return instance;
-}
 
 bool on_gui_thread()
 {
@@ -44,7 +32,7 @@ void show_box(QSize size)
                         .arg(size.height()),
                     QMessageBox::Ok);
     box.setDefaultButton(QMessageBox::Ok);
-    box.exec();
+    message_box::run_modal(&box);
 }
 
 } // namespace
@@ -54,15 +42,6 @@ void show_image_out_of_memory(QSize size)
     if (!on_gui_thread()) {
         std::cerr << "Out of memory while creating an image of " << size.width() << " x " << size.height()
                   << " pixels" << std::endl;
-        return;
-    }
-    image_out_of_memory_presenter hook;
-    {
-        QMutexLocker lock(&presenter_mutex());
-        hook = presenter();
-    }
-    if (hook) {
-        hook(size);
         return;
     }
     if (!qobject_cast<QApplication*>(QCoreApplication::instance())) {
@@ -85,12 +64,6 @@ QImage& assign_image_checked(QImage& target, const QImage& source)
     if (target.rect() != wanted)
         show_image_out_of_memory(source.size());
     return target;
-}
-
-void set_image_out_of_memory_presenter(image_out_of_memory_presenter hook)
-{
-    QMutexLocker lock(&presenter_mutex());
-    presenter() = std::move(hook);
 }
 
 } // namespace vel

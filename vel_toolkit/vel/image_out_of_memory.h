@@ -3,7 +3,6 @@
 #include <QImage>
 #include <QSize>
 
-#include <functional>
 
 namespace vel {
 
@@ -14,9 +13,5 @@ void show_image_out_of_memory(QSize size);
 // target = a deep (detached) copy of source; when the copy does not end with the source's size (memory
 // ran out), shows the out-of-memory box. Returns the target.
 QImage& assign_image_checked(QImage& target, const QImage& source);
-
-// Test hook: replaces the box. Production code never sets it.
-using image_out_of_memory_presenter = std::function<void(QSize)>;
-void set_image_out_of_memory_presenter(image_out_of_memory_presenter presenter);
 
 } // namespace vel
