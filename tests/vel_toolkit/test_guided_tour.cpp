@@ -73,6 +73,8 @@ private slots:
         // The shaft is drawn where the mirrored arrow runs, not where the given points lie.
         QCOMPARE(image.pixelColor(r - 50, 50), QColor(ui_color::text));
         QCOMPARE(image.pixelColor(50, 50).alpha(), 0);
+        // Beside the shaft lies the blurred, alpha-boosted dark halo.
+        QCOMPARE(image.pixelColor(r - 45, 55), QColor(ui_color::black));
         // Inside the bubble, away from the text's left edge: the dim bubble colour.
         QCOMPARE(image.pixelColor(text.left() - 5, text.bottom() + 5), QColor(ui_color::tour_dim));
     }

@@ -1,5 +1,7 @@
 #include "vel/guided_tour_picture.h"
 
+#include "vel/image_threaded_process.h"
+#include "vel/image_unified_crossbreed.h"
 #include "vel/palette.h"
 
 #include <QFontMetrics>
@@ -109,6 +111,23 @@ QList<QLine> guided_tour_picture::shafts() const
 
 namespace {
 
+// Spreads the sharp halo into a soft dark rim: a box blur, then every faint alpha boosted.
+void soften_halo(QImage& canvas)
+{
+    vel::image_unified<vel::image_crossbreed> halo(canvas);
+    halo.blur_box(3, true, true, 1);
+    vel::image_threaded_process<vel::image_crossbreed>(
+        halo, [](vel::image_unified<vel::image_crossbreed>&, vel::unified_pixel_iterator begin,
+                 vel::unified_pixel_iterator end, unsigned) {
+            for (unsigned char* p = begin.ptr; p != end.ptr; p += 4) {
+                unsigned char& alpha = p[3];
+                alpha = alpha < 8 ? alpha * 32 : 255;
+            }
+        });
+    canvas = halo;
+    canvas.setDevicePixelRatio(canvas_pixel_ratio);
+}
+
 void begin_canvas_painter(QPainter& painter, QImage& canvas, const QFont& font)
 {
     painter.begin(&canvas);
@@ -155,6 +174,7 @@ QImage guided_tour_picture::render() const
     canvas.fill(Qt::transparent);
     canvas.setDevicePixelRatio(canvas_pixel_ratio);
     draw_halo(canvas);
+    soften_halo(canvas);
     draw_bubble_text_and_arrows(canvas);
     return canvas;
 }
