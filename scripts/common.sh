@@ -6,7 +6,7 @@ BL_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 BL_PACKAGES=(
   cmake ninja-build g++ pkg-config ccache
   qt6-base-dev qt6-base-dev-tools qt6-l10n-tools qt6-tools-dev qt6-tools-dev-tools
-  qt6-svg-dev qt6-image-formats-plugins qt6-httpserver-dev qt6-websockets-dev libgl-dev
+  qt6-svg-dev qt6-image-formats-plugins libgl-dev
   libfreeimage-dev liblcms2-dev libzip-dev zlib1g-dev qtkeychain-qt6-dev
   libimage-exiftool-perl fonts-freefont-ttf
   libbenchmark-dev libopencv-imgproc-dev
