@@ -11,6 +11,8 @@ namespace {
 const QString service = QStringLiteral("org.freedesktop.login1");
 const QString path = QStringLiteral("/org/freedesktop/login1");
 const QString manager = QStringLiteral("org.freedesktop.login1.Manager");
+// The calls run on the GUI thread; a stuck logind must not freeze the window for the bus's 25 s.
+constexpr int call_timeout_ms = 2000;
 } // namespace
 
 logind_power_backend::logind_power_backend(QObject* parent) : power_backend(parent)
@@ -29,7 +31,8 @@ QDBusUnixFileDescriptor logind_power_backend::inhibit(const QString& what, const
     QDBusMessage call = QDBusMessage::createMethodCall(service, path, manager, QStringLiteral("Inhibit"));
     call << what << QStringLiteral("Nexo Brightloom") << QStringLiteral("Pausing background work")
          << mode;
-    const QDBusReply<QDBusUnixFileDescriptor> reply = QDBusConnection::systemBus().call(call);
+    const QDBusReply<QDBusUnixFileDescriptor> reply =
+        QDBusConnection::systemBus().call(call, QDBus::Block, call_timeout_ms);
     return reply.isValid() ? reply.value() : QDBusUnixFileDescriptor();
 }
 

@@ -1,0 +1,181 @@
+#include "bl_test_main.h"
+
+#include "vel/system_power_event_watcher.h"
+
+#include <QDBusConnection>
+#include <QDBusContext>
+#include <QDBusMessage>
+#include <QDBusUnixFileDescriptor>
+#include <QElapsedTimer>
+#include <QMutex>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QThread>
+
+#include <atomic>
+#include <poll.h>
+#include <unistd.h>
+
+namespace {
+
+const QString login_service = QStringLiteral("org.freedesktop.login1");
+const QString login_path = QStringLiteral("/org/freedesktop/login1");
+const QString login_manager = QStringLiteral("org.freedesktop.login1.Manager");
+
+// Stands in for logind on a private bus. Each lock handed out is the write end of a pipe; the read
+// end kept here sees the hang-up once the client has closed its copy.
+class fake_logind : public QObject, protected QDBusContext
+{
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.login1.Manager")
+public:
+    struct lock
+    {
+        QString what;
+        QString mode;
+        int read_end;
+    };
+
+    std::atomic<bool> silent{false}; // leaves every call unanswered
+
+    QList<lock> locks() const
+    {
+        QMutexLocker guard(&mutex);
+        return handed_out;
+    }
+
+    static bool held(const lock& l)
+    {
+        pollfd p{l.read_end, POLLIN, 0};
+        return ::poll(&p, 1, 0) == 0;
+    }
+
+public slots:
+    QDBusUnixFileDescriptor Inhibit(const QString& what, const QString&, const QString&, const QString& mode)
+    {
+        if (silent) {
+            setDelayedReply(true);
+            return {};
+        }
+        int fds[2];
+        if (::pipe(fds) != 0)
+            return {};
+        QDBusUnixFileDescriptor out(fds[1]); // keeps its own duplicate
+        ::close(fds[1]);
+        QMutexLocker guard(&mutex);
+        handed_out.append({what, mode, fds[0]});
+        return out;
+    }
+
+private:
+    mutable QMutex mutex;
+    QList<lock> handed_out;
+};
+
+QList<fake_logind::lock> held_locks(const fake_logind& logind, const QString& what)
+{
+    QList<fake_logind::lock> held;
+    for (const fake_logind::lock& l : logind.locks()) {
+        if (l.what == what && fake_logind::held(l))
+            held << l;
+    }
+    return held;
+}
+
+} // namespace
+
+class test_logind_power_backend : public QObject
+{
+    Q_OBJECT
+
+    QProcess bus;
+    QThread service_thread;
+    fake_logind* logind = nullptr;
+    QString address;
+
+    void send_prepare_for_sleep(bool starting)
+    {
+        QDBusMessage signal = QDBusMessage::createSignal(login_path, login_manager, "PrepareForSleep");
+        signal << starting;
+        QVERIFY(QDBusConnection(QStringLiteral("fake_logind")).send(signal));
+    }
+
+private slots:
+    void initTestCase()
+    {
+        bus.start("dbus-daemon", {"--config-file=/usr/share/dbus-1/session.conf", "--nofork", "--print-address"});
+        QVERIFY(bus.waitForStarted(20000));
+        while (!bus.canReadLine())
+            QVERIFY(bus.waitForReadyRead(20000));
+        address = QString::fromUtf8(bus.readLine()).trimmed();
+        // The watcher's backend looks for logind on the system bus: make this bus the one.
+        qputenv("DBUS_SYSTEM_BUS_ADDRESS", address.toUtf8());
+
+        logind = new fake_logind;
+        logind->moveToThread(&service_thread);
+        service_thread.start();
+        QDBusConnection service = QDBusConnection::connectToBus(address, QStringLiteral("fake_logind"));
+        QVERIFY(service.isConnected());
+        QVERIFY(service.registerObject(login_path, logind, QDBusConnection::ExportAllSlots));
+        QVERIFY(service.registerService(login_service));
+    }
+
+    void cleanupTestCase()
+    {
+        QDBusConnection::disconnectFromBus(QStringLiteral("fake_logind"));
+        service_thread.quit();
+        service_thread.wait();
+        delete logind;
+        bus.kill();
+        bus.waitForFinished();
+    }
+
+    void sleep_waits_for_the_acknowledgement_and_wake_takes_a_new_lock()
+    {
+        vel::system_power_event_watcher watcher;
+        QCOMPARE(held_locks(*logind, "sleep").size(), 1);
+        QCOMPARE(held_locks(*logind, "sleep").first().mode, QString("delay"));
+
+        bool held_while_suspending = false;
+        connect(&watcher, &vel::system_power_event_watcher::suspending, this,
+                [&] { held_while_suspending = held_locks(*logind, "sleep").size() == 1; });
+        QSignalSpy suspending(&watcher, &vel::system_power_event_watcher::suspending);
+        send_prepare_for_sleep(true);
+        QTRY_COMPARE_WITH_TIMEOUT(suspending.count(), 1, 10000);
+        QVERIFY(held_while_suspending);
+        QTRY_VERIFY_WITH_TIMEOUT(held_locks(*logind, "sleep").isEmpty(), 10000);
+
+        QSignalSpy resumed(&watcher, &vel::system_power_event_watcher::resumed);
+        send_prepare_for_sleep(false);
+        QTRY_COMPARE_WITH_TIMEOUT(resumed.count(), 1, 10000);
+        QCOMPARE(held_locks(*logind, "sleep").size(), 1); // ready for the next sleep
+    }
+
+    void holding_off_idle_sleep_holds_an_idle_lock()
+    {
+        vel::system_power_event_watcher watcher;
+        watcher.block_suspend();
+        QCOMPARE(held_locks(*logind, "idle").size(), 1);
+        QCOMPARE(held_locks(*logind, "idle").first().mode, QString("block"));
+        watcher.unblock_suspend();
+        QTRY_VERIFY_WITH_TIMEOUT(held_locks(*logind, "idle").isEmpty(), 10000);
+    }
+
+    // A logind that never answers must not freeze the window for the bus's long default time-out.
+    void unanswered_logind_does_not_hold_up_the_gui()
+    {
+        logind->silent = true;
+        QElapsedTimer clock;
+        clock.start();
+        {
+            vel::system_power_event_watcher watcher;
+            watcher.block_suspend();
+            QVERIFY(watcher.is_suspend_blocked());
+        }
+        QVERIFY2(clock.elapsed() < 15000, "two unanswered calls took the bus's default 25 s each");
+        logind->silent = false;
+    }
+};
+
+BL_TEST_MAIN(test_logind_power_backend)
+#include "test_logind_power_backend.moc"
