@@ -2,6 +2,8 @@
 
 #include "vel/git_version.h"
 
+#include <QFileInfo>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QString>
 
@@ -18,6 +20,21 @@ private slots:
                                "Component: vel_infrastructure\tVersion: %1\n"
                                "Component: vel_toolkit\tVersion: %1\n")
                            .arg(hash));
+    }
+
+    // Built from a checkout, the hash names one of its commits, not the placeholder.
+    void hash_names_a_commit_of_the_checkout()
+    {
+        const QString sources = QFileInfo(QStringLiteral(__FILE__)).absolutePath();
+        QProcess git;
+        git.start("git", {"-C", sources, "rev-parse", "--git-dir"});
+        if (!git.waitForFinished(20000) || git.exitStatus() != QProcess::NormalExit || git.exitCode() != 0)
+            QSKIP("not built from a git checkout");
+        const QString hash = QString::fromStdString(git_version::version());
+        QCOMPARE_NE(hash, QString("nogit00"));
+        git.start("git", {"-C", sources, "cat-file", "-e", hash + "^{commit}"});
+        QVERIFY(git.waitForFinished(20000));
+        QCOMPARE(git.exitCode(), 0);
     }
 };
 
