@@ -10,7 +10,7 @@ BL_PACKAGES=(
   libfreeimage-dev liblcms2-dev libzip-dev zlib1g-dev qtkeychain-qt6-dev
   libimage-exiftool-perl fonts-freefont-ttf
   libbenchmark-dev libopencv-imgproc-dev
-  gnome-keyring dbus-x11 xvfb xauth
+  gnome-keyring dbus-daemon dbus-x11 xvfb xauth
 )
 
 bl_ensure_packages() {
