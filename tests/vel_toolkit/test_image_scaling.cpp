@@ -1,11 +1,16 @@
 #include "bl_test_main.h"
 
 #include "image_test_helpers.h"
+#include "scaling_reference.h"
 
 #include "vel/toolkit_assert.h"
 
 #include <FreeImage.h>
 #include <lcms2.h>
+
+#include <QRandomGenerator>
+
+#include <vector>
 
 using bl::test::pixel_rows;
 using image_fi = vel::image_unified<vel::image_freeimage>;
@@ -39,6 +44,59 @@ std::uint32_t at(const image_fi& image, int x, int y)
 std::uint32_t at(const image_cb& image, int x, int y)
 {
     return image.pixel(x, y);
+}
+
+pixel_rows random_rows(int w, int h, bool grey, QRandomGenerator& random)
+{
+    pixel_rows rows(h, QList<std::uint32_t>(w));
+    for (auto& row : rows)
+        for (auto& v : row)
+            v = grey ? random.bounded(256u) : random.generate();
+    return rows;
+}
+
+// A QImage over a buffer of exactly its rows, so reading past the last pixel trips the address sanitizer.
+struct tight_crossbreed
+{
+    std::vector<std::uint32_t> pixels;
+    image_cb image;
+
+    explicit tight_crossbreed(const pixel_rows& rows)
+    {
+        const int w = int(rows[0].size());
+        for (const auto& row : rows)
+            pixels.insert(pixels.end(), row.begin(), row.end());
+        image = image_cb(QImage(reinterpret_cast<uchar*>(pixels.data()), w, int(rows.size()), w * 4, QImage::Format_ARGB32));
+    }
+};
+
+// Awkward source sizes with targets that shrink, enlarge and do both by factors that are not whole.
+QList<std::pair<QSize, QSize>> awkward_cases()
+{
+    QList<std::pair<QSize, QSize>> cases;
+    for (const int w : {1, 2, 3, 7, 15, 16, 17, 33}) {
+        for (const int h : {1, 3, 5, 9, 13}) {
+            const QSize source(w, h);
+            for (const QSize target : {QSize(w, h), QSize(w * 2 / 3, h * 3 / 5), QSize(w * 2 / 7, h / 3),
+                                       QSize(w * 7 / 3 + 1, h * 5 / 2 + 1), QSize(w * 3 / 2 + 1, h * 2 / 3),
+                                       QSize(w / 2, h * 9 / 4 + 1)})
+                cases.append({source, target.expandedTo(QSize(1, 1))});
+        }
+    }
+    for (const QSize target : {QSize(40000, 7), QSize(26667, 7), QSize(13333, 1), QSize(40003, 2), QSize(9999, 5)})
+        cases.append({QSize(40000, 3), target});
+    return cases;
+}
+
+QString first_difference(const pixel_rows& actual, const pixel_rows& expected)
+{
+    if (actual.size() != expected.size() || (!actual.isEmpty() && actual[0].size() != expected[0].size()))
+        return QStringLiteral("size differs");
+    for (int y = 0; y < actual.size(); ++y)
+        for (int x = 0; x < actual[y].size(); ++x)
+            if (actual[y][x] != expected[y][x])
+                return QStringLiteral("(%1, %2) is %3, not %4").arg(x).arg(y).arg(actual[y][x], 8, 16, QChar('0')).arg(expected[y][x], 8, 16, QChar('0'));
+    return {};
 }
 
 } // namespace
@@ -164,6 +222,53 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(vel::toolkit_assert_failure, image_fi().scaled_bilinear(2, 2));
         QImage rgb16(4, 4, QImage::Format_RGB16);
         QVERIFY_THROWS_EXCEPTION(vel::toolkit_assert_failure, image_cb(rgb16).scaled_bilinear(2, 2));
+    }
+    // Both kernels of both storages against the plain per-pixel formulas, band counts 1 and 8.
+    void kernels_match_reference_data()
+    {
+        QTest::addColumn<QString>("kernel");
+        QTest::addColumn<QString>("storage");
+        QTest::addColumn<int>("channels");
+        QTest::addColumn<int>("threads");
+        for (const int threads : {1, 8}) {
+            QTest::addRow("fast, FreeImage, %d threads", threads) << "fast" << "freeimage" << 4 << threads;
+            QTest::addRow("fast, QImage, %d threads", threads) << "fast" << "crossbreed" << 4 << threads;
+            QTest::addRow("bilinear, FreeImage ARGB, %d threads", threads) << "bilinear" << "freeimage" << 4 << threads;
+            QTest::addRow("bilinear, FreeImage grey, %d threads", threads) << "bilinear" << "freeimage" << 1 << threads;
+            QTest::addRow("bilinear, QImage, %d threads", threads) << "bilinear" << "crossbreed" << 4 << threads;
+        }
+    }
+    void kernels_match_reference()
+    {
+        QFETCH(QString, kernel);
+        QFETCH(QString, storage);
+        QFETCH(int, channels);
+        QFETCH(int, threads);
+        bl::test::band_count_scope scope(threads);
+        QRandomGenerator random(0x5ca1ab1eu);
+        const bool fast = kernel == "fast";
+        for (const auto& [from, to] : awkward_cases()) {
+            if (channels == 1 && from.width() > 1000)
+                continue; // the wide case is about 4-byte rows
+            const pixel_rows source = random_rows(from.width(), from.height(), channels == 1, random);
+            pixel_rows actual;
+            if (storage == "crossbreed") {
+                const tight_crossbreed image(source);
+                actual = bl::test::pixels_of(fast ? image.image.scaled_fast(to.width(), to.height())
+                                                  : image.image.scaled_bilinear(to.width(), to.height()));
+            } else {
+                const image_fi image = channels == 1 ? bl::test::grey_from(source) : bl::test::freeimage_from(source);
+                actual = bl::test::pixels_of(fast ? image.scaled_fast(to.width(), to.height())
+                                                  : image.scaled_bilinear(to.width(), to.height()));
+            }
+            const pixel_rows expected = !fast ? bl::test::bilinear_reference(source, to.width(), to.height(), channels)
+                : storage == "crossbreed" ? bl::test::fast_crossbreed_reference(source, to.width(), to.height())
+                                          : bl::test::fast_freeimage_reference(source, to.width(), to.height());
+            const QString difference = first_difference(actual, expected);
+            if (!difference.isEmpty())
+                QFAIL(qPrintable(QStringLiteral("%1x%2 to %3x%4: %5")
+                                     .arg(from.width()).arg(from.height()).arg(to.width()).arg(to.height()).arg(difference)));
+        }
     }
 };
 
