@@ -4,7 +4,7 @@
 #include "thirdparty_log.h"
 #include "token_info_reply.h"
 
-#include "vel/network_request.h"
+#include "vel/net/network_request.h"
 
 #include <QNetworkReply>
 #include <QTimer>

@@ -8,7 +8,7 @@
 #include "model_catalogue.h"
 #include "relay_image.h"
 
-#include "vel/json_utils.h"
+#include "vel/net/json_utils.h"
 
 #include <QJsonObject>
 #include <QList>

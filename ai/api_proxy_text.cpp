@@ -2,7 +2,7 @@
 
 #include "thirdparty_log.h"
 
-#include "vel/network_request.h"
+#include "vel/net/network_request.h"
 
 #include <QJsonArray>
 #include <QTimer>

@@ -3,10 +3,10 @@
 #include "relay_log.h"
 #include "token_info_reply.h"
 
-#include "vel/json_utils.h"
-#include "vel/network_request.h"
+#include "vel/net/json_utils.h"
+#include "vel/net/network_request.h"
 
-#include "vel/language.h"
+#include "vel/ui/language.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -5,8 +5,8 @@
 #include "full_token_info.h"
 #include "token_info.h"
 
-#include "vel/image_unified_freeimage.h"
-#include "vel/json_utils.h"
+#include "vel/image/image_unified_freeimage.h"
+#include "vel/net/json_utils.h"
 
 #include <QByteArray>
 #include <QJsonObject>

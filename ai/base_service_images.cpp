@@ -3,7 +3,7 @@
 #include "image_transport.h"
 #include "relay_log.h"
 
-#include "vel/image_unified_freeimage.h"
+#include "vel/image/image_unified_freeimage.h"
 
 #include <FreeImage.h>
 

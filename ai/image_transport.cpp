@@ -2,9 +2,9 @@
 
 #include "relay_log.h"
 
-#include "vel/image_freeimage.h"
-#include "vel/outside_image_guard.h"
-#include "vel/qbytearray_io.h"
+#include "vel/image/image_freeimage.h"
+#include "vel/image/outside_image_guard.h"
+#include "vel/image/qbytearray_io.h"
 
 #include <QSettings>
 

@@ -2,7 +2,7 @@
 
 #include "ai_model_info.h"
 
-#include "vel/json_utils.h"
+#include "vel/net/json_utils.h"
 
 #include <QDateTime>
 #include <QJsonObject>

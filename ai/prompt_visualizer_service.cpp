@@ -4,7 +4,7 @@
 #include "relay_reply.h"
 #include "token_info_reply.h"
 
-#include "vel/network_request.h"
+#include "vel/net/network_request.h"
 
 #include <QJsonArray>
 #include <QNetworkAccessManager>

@@ -5,7 +5,7 @@
 #include "prompt_visualizer_handle.h"
 #include "relay_image.h"
 
-#include "vel/json_utils.h"
+#include "vel/net/json_utils.h"
 
 #include <QJsonObject>
 #include <QPointer>

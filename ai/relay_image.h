@@ -1,7 +1,7 @@
 #pragma once
 
-#include "vel/exif_tag_map.h"
-#include "vel/image_unified_freeimage.h"
+#include "vel/image/exif_tag_map.h"
+#include "vel/image/image_unified_freeimage.h"
 
 #include <QSize>
 #include <QString>

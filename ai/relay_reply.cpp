@@ -1,6 +1,6 @@
 #include "relay_reply.h"
 
-#include "vel/network_request.h"
+#include "vel/net/network_request.h"
 
 #include <QNetworkReply>
 

@@ -3,7 +3,7 @@
 #include "base_handle.h"
 #include "base_service.h"
 
-#include "vel/json_utils.h"
+#include "vel/net/json_utils.h"
 
 #include <QList>
 #include <QLoggingCategory>

@@ -2,7 +2,7 @@
 
 #include "usage_price.h"
 
-#include "vel/json_utils.h"
+#include "vel/net/json_utils.h"
 
 #include <QJsonObject>
 #include <QJsonValue>

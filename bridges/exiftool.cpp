@@ -3,7 +3,7 @@
 #include "exiftool_log.h"
 #include "exiftool_worker.h"
 
-#include "vel/metadata_bridge.h"
+#include "vel/image/metadata_bridge.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>

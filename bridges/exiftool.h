@@ -2,7 +2,7 @@
 
 #include "exif_response.h"
 
-#include "vel/exif_tag_map.h"
+#include "vel/image/exif_tag_map.h"
 
 #include <QByteArray>
 #include <QObject>

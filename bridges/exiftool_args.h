@@ -1,6 +1,6 @@
 #pragma once
 
-#include "vel/exif_tag_map.h"
+#include "vel/image/exif_tag_map.h"
 
 #include <QByteArray>
 #include <QString>

@@ -6,7 +6,7 @@
 #include "nexo_token.h"
 #include "nexo_tr.h"
 
-#include "vel/language.h"
+#include "vel/ui/language.h"
 
 #include <QCoreApplication>
 #include <QTimer>

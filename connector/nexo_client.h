@@ -11,7 +11,7 @@
 #include <QStringList>
 #include <QVariantMap>
 
-#include "vel/image_unified_freeimage.h"
+#include "vel/image/image_unified_freeimage.h"
 
 #include <functional>
 #include <memory>

@@ -2,7 +2,7 @@
 
 #include "nexo_client.h"
 
-#include "vel/network_request.h"
+#include "vel/net/network_request.h"
 
 #include <QNetworkReply>
 #include <QNetworkRequest>

@@ -4,7 +4,7 @@
 #include "nexo_error_code.h"
 #include "nexo_tr.h"
 
-#include "vel/network_request.h"
+#include "vel/net/network_request.h"
 
 #include <QJsonDocument>
 #include <QNetworkReply>

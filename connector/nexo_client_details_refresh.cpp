@@ -7,7 +7,7 @@
 #include "nexo_token.h"
 #include "nexo_tr.h"
 
-#include "vel/network_request.h"
+#include "vel/net/network_request.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

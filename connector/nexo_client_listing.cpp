@@ -8,7 +8,7 @@
 #include "nexo_similar_image.h"
 #include "nexo_tr.h"
 
-#include "vel/image_unified_crossbreed.h"
+#include "vel/image/image_unified_crossbreed.h"
 
 #include <QJsonDocument>
 #include <QFutureWatcher>

@@ -2,7 +2,7 @@
 
 #include "nexo_json_read.h"
 
-#include "vel/language.h"
+#include "vel/ui/language.h"
 
 namespace vel::nexo {
 

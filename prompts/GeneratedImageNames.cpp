@@ -1,6 +1,6 @@
 #include "GeneratedImageNames.h"
 
-#include "vel/image_file_name_filters.h"
+#include "vel/image/image_file_name_filters.h"
 
 #include "FileNameLimits.h"
 

@@ -1,7 +1,7 @@
 #include "bench_images.h"
 
-#include "vel/blur_box.h"
-#include "vel/simd_availability.h"
+#include "vel/image/blur_box.h"
+#include "vel/image/simd_availability.h"
 
 #if BL_HAVE_OPENCV
 #include <opencv2/imgproc.hpp>

@@ -4,10 +4,10 @@
 
 #include "bench_compare.h"
 
-#include "vel/global_storage.h"
-#include "vel/image_unified_crossbreed.h"
-#include "vel/image_unified_freeimage.h"
-#include "vel/timer.h"
+#include "vel/core/global_storage.h"
+#include "vel/image/image_unified_crossbreed.h"
+#include "vel/image/image_unified_freeimage.h"
+#include "vel/core/timer.h"
 
 #include <QRandomGenerator>
 

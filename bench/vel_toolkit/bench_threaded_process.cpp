@@ -1,6 +1,6 @@
 #include "bench_images.h"
 
-#include "vel/image_threaded_process.h"
+#include "vel/image/image_threaded_process.h"
 
 namespace {
 

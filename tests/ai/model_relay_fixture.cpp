@@ -4,7 +4,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
-#include "vel/image_unified_crossbreed.h"
+#include "vel/image/image_unified_crossbreed.h"
 
 namespace bl::test {
 

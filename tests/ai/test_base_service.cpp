@@ -3,7 +3,7 @@
 #include "fake_relay.h"
 #include "sample_handle.h"
 
-#include "vel/network_request.h"
+#include "vel/net/network_request.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

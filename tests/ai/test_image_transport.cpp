@@ -3,7 +3,7 @@
 #include "jpeg_header.h"
 #include "sample_handle.h"
 
-#include "vel/image_unified_freeimage.h"
+#include "vel/image/image_unified_freeimage.h"
 
 #include <FreeImage.h>
 

@@ -5,7 +5,7 @@
 #include "exiftool_data.h"
 #include "exiftool_fixture.h"
 
-#include "vel/metadata_bridge.h"
+#include "vel/image/metadata_bridge.h"
 
 #include <QDir>
 #include <QFile>

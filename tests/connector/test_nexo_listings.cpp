@@ -9,7 +9,7 @@
 #include <QTest>
 #include <QThread>
 
-#include "vel/image_unified_freeimage.h"
+#include "vel/image/image_unified_freeimage.h"
 
 using namespace bl::test;
 using vel::nexo::client;

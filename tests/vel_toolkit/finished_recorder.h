@@ -1,6 +1,6 @@
 #pragma once
 
-#include "vel/network_request.h"
+#include "vel/net/network_request.h"
 
 #include <QElapsedTimer>
 #include <QNetworkReply>

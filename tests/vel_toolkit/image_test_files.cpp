@@ -1,7 +1,7 @@
 #include "image_test_files.h"
 
-#include "vel/adobe_rgb_profile.h"
-#include "vel/icc_profile_bytes.h"
+#include "vel/image/adobe_rgb_profile.h"
+#include "vel/image/icc_profile_bytes.h"
 
 #include <QFile>
 #include <QProcess>

@@ -1,6 +1,6 @@
 #include "image_test_helpers.h"
 
-#include "vel/global_storage.h"
+#include "vel/core/global_storage.h"
 
 #include <lcms2.h>
 

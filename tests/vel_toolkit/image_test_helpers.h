@@ -1,7 +1,7 @@
 #pragma once
 
-#include "vel/image_unified_crossbreed.h"
-#include "vel/image_unified_freeimage.h"
+#include "vel/image/image_unified_crossbreed.h"
+#include "vel/image/image_unified_freeimage.h"
 
 #include <QByteArray>
 #include <QList>

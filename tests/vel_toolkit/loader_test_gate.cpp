@@ -1,7 +1,7 @@
 #include "loader_test_gate.h"
 
 #include "exiftool.h"
-#include "vel/metadata_bridge.h"
+#include "vel/image/metadata_bridge.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "vel/background_image_loader.h"
+#include "vel/image/background_image_loader.h"
 
 #include <QList>
 #include <QObject>

@@ -1,12 +1,12 @@
 #include "bl_test_main.h"
 
-#include "vel/clickable_label.h"
-#include "vel/dialog_3rd_part_lib_info.h"
-#include "vel/dialog_about.h"
-#include "vel/git_version.h"
-#include "vel/global_storage.h"
-#include "vel/label.h"
-#include "vel/message_box.h"
+#include "vel/ui/clickable_label.h"
+#include "vel/ui/dialog_3rd_part_lib_info.h"
+#include "vel/ui/dialog_about.h"
+#include "vel/system/git_version.h"
+#include "vel/core/global_storage.h"
+#include "vel/ui/label.h"
+#include "vel/ui/message_box.h"
 
 #include <QEnterEvent>
 #include <QLayout>

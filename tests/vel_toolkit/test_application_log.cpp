@@ -1,8 +1,8 @@
 #include "bl_test_main.h"
 
-#include "vel/application_log.h"
-#include "vel/message_box.h"
-#include "vel/qt_message_handler.h"
+#include "vel/log/application_log.h"
+#include "vel/ui/message_box.h"
+#include "vel/log/qt_message_handler.h"
 
 #include <QDateTime>
 #include <QDir>

@@ -1,8 +1,8 @@
 #include "bl_test_main.h"
 
-#include "vel/language.h"
-#include "vel/local_file_uri_mime_converter.h"
-#include "vel/proxy_style.h"
+#include "vel/ui/language.h"
+#include "vel/ui/local_file_uri_mime_converter.h"
+#include "vel/ui/proxy_style.h"
 
 #include <QMimeData>
 #include <QSettings>

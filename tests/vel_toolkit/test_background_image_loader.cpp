@@ -4,8 +4,8 @@
 #include "loader_test_results.h"
 
 #include "exiftool.h"
-#include "vel/background_image_loader.h"
-#include "vel/background_image_loader_freeimage.h"
+#include "vel/image/background_image_loader.h"
+#include "vel/image/background_image_loader_freeimage.h"
 
 #include <QFile>
 #include <QImage>

@@ -2,9 +2,9 @@
 
 #include "image_test_helpers.h"
 
-#include "vel/blur_box.h"
-#include "vel/exception.h"
-#include "vel/simd_availability.h"
+#include "vel/image/blur_box.h"
+#include "vel/core/exception.h"
+#include "vel/image/simd_availability.h"
 
 #include "cpu_x86.h"
 

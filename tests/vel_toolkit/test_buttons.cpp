@@ -1,9 +1,9 @@
 #include "bl_test_main.h"
 
-#include "vel/bind_tinted_icon_button.h"
-#include "vel/button_dark.h"
-#include "vel/button_dark_flat.h"
-#include "vel/button_round_quillon.h"
+#include "vel/ui/bind_tinted_icon_button.h"
+#include "vel/ui/button_dark.h"
+#include "vel/ui/button_dark_flat.h"
+#include "vel/ui/button_round_quillon.h"
 
 #include <QButtonGroup>
 #include <QSignalSpy>

@@ -1,10 +1,10 @@
 #include "bl_test_main.h"
 
-#include "vel/checkbox.h"
-#include "vel/checkbox_quillon.h"
-#include "vel/label.h"
-#include "vel/lineedit.h"
-#include "vel/widget_fold.h"
+#include "vel/ui/checkbox.h"
+#include "vel/ui/checkbox_quillon.h"
+#include "vel/ui/label.h"
+#include "vel/ui/lineedit.h"
+#include "vel/ui/widget_fold.h"
 
 #include <QCheckBox>
 #include <QLabel>

@@ -1,8 +1,8 @@
 #include "bl_test_main.h"
 
-#include "vel/button_dark_flat.h"
-#include "vel/dropdown_style.h"
-#include "vel/native_button_combobox.h"
+#include "vel/ui/button_dark_flat.h"
+#include "vel/ui/dropdown_style.h"
+#include "vel/ui/native_button_combobox.h"
 
 #include <QFile>
 #include <QHBoxLayout>

@@ -1,6 +1,6 @@
 #include "bl_test_main.h"
 
-#include "vel/fader_long_round.h"
+#include "vel/ui/fader_long_round.h"
 
 #include <QSignalSpy>
 #include <QWheelEvent>

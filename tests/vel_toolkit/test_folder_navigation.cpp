@@ -1,8 +1,8 @@
 #include "bl_test_main.h"
 
-#include "vel/folder_navigation.h"
-#include "vel/image_file_name_filters.h"
-#include "vel/raw_file_name_filters.h"
+#include "vel/image/folder_navigation.h"
+#include "vel/image/image_file_name_filters.h"
+#include "vel/image/raw_file_name_filters.h"
 
 #include <QDateTime>
 #include <QFile>

@@ -1,6 +1,6 @@
 #include "bl_test_main.h"
 
-#include "vel/git_version.h"
+#include "vel/system/git_version.h"
 
 #include <QFileInfo>
 #include <QProcess>

@@ -1,9 +1,9 @@
 #include "bl_test_main.h"
 
-#include "vel/grabbable_rect.h"
-#include "vel/graphics_view.h"
-#include "vel/view_widget.h"
-#include "vel/widget_image_area.h"
+#include "vel/ui/grabbable_rect.h"
+#include "vel/ui/graphics_view.h"
+#include "vel/ui/view_widget.h"
+#include "vel/ui/widget_image_area.h"
 
 #include <QMouseEvent>
 #include <QtTest>

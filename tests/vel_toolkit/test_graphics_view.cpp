@@ -1,9 +1,9 @@
 #include "bl_test_main.h"
 #include "viewer_test_helpers.h"
 
-#include "vel/graphics_view.h"
-#include "vel/graphics_view_navigation.h"
-#include "vel/scene_image.h"
+#include "vel/ui/graphics_view.h"
+#include "vel/ui/graphics_view_navigation.h"
+#include "vel/ui/scene_image.h"
 
 #include <QGraphicsScene>
 #include <QPainter>

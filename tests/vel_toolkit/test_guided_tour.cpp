@@ -1,10 +1,10 @@
 #include "bl_test_main.h"
 
-#include "vel/guided_tour.h"
-#include "vel/guided_tour_button.h"
-#include "vel/guided_tour_picture.h"
-#include "vel/guided_tour_widget.h"
-#include "vel/palette.h"
+#include "vel/ui/guided_tour.h"
+#include "vel/ui/guided_tour_button.h"
+#include "vel/ui/guided_tour_picture.h"
+#include "vel/ui/guided_tour_widget.h"
+#include "vel/ui/palette.h"
 
 #include <QLabel>
 #include <QPushButton>

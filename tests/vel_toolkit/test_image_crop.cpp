@@ -2,8 +2,8 @@
 
 #include "image_test_helpers.h"
 
-#include "vel/policy_get_safe.h"
-#include "vel/toolkit_assert.h"
+#include "vel/image/policy_get_safe.h"
+#include "vel/core/toolkit_assert.h"
 
 #include <FreeImage.h>
 #include <lcms2.h>

@@ -3,12 +3,12 @@
 #include "exiftool.h"
 #include "image_test_files.h"
 #include "image_test_helpers.h"
-#include "vel/image_unified_crossbreed.h"
-#include "vel/image_unified_freeimage.h"
-#include "vel/adobe_rgb_profile.h"
-#include "vel/exif_orientation_code.h"
-#include "vel/metadata_bridge.h"
-#include "vel/monitor_profile_helper.h"
+#include "vel/image/image_unified_crossbreed.h"
+#include "vel/image/image_unified_freeimage.h"
+#include "vel/image/adobe_rgb_profile.h"
+#include "vel/image/exif_orientation_code.h"
+#include "vel/image/metadata_bridge.h"
+#include "vel/system/monitor_profile_helper.h"
 
 #include <QBuffer>
 #include <QFile>

@@ -1,8 +1,8 @@
 #include "bl_test_main.h"
 
-#include "vel/image_out_of_memory.h"
-#include "vel/image_unified_crossbreed.h"
-#include "vel/message_box.h"
+#include "vel/image/image_out_of_memory.h"
+#include "vel/image/image_unified_crossbreed.h"
+#include "vel/ui/message_box.h"
 
 #include <QList>
 #include <QMessageBox>

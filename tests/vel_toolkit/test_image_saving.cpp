@@ -3,9 +3,9 @@
 #include "exiftool.h"
 #include "image_test_files.h"
 #include "image_test_helpers.h"
-#include "vel/freeimage_writer.h"
-#include "vel/image_unified_freeimage.h"
-#include "vel/save_libraries.h"
+#include "vel/image/freeimage_writer.h"
+#include "vel/image/image_unified_freeimage.h"
+#include "vel/image/save_libraries.h"
 
 #include <QDir>
 #include <QFile>

@@ -3,7 +3,7 @@
 #include "image_test_helpers.h"
 #include "scaling_reference.h"
 
-#include "vel/toolkit_assert.h"
+#include "vel/core/toolkit_assert.h"
 
 #include <FreeImage.h>
 #include <lcms2.h>

@@ -2,9 +2,9 @@
 
 #include "image_test_helpers.h"
 
-#include "vel/image_tint.h"
-#include "vel/image_unified_simple.h"
-#include "vel/toolkit_assert.h"
+#include "vel/image/image_tint.h"
+#include "vel/image/image_unified_simple.h"
+#include "vel/core/toolkit_assert.h"
 
 #include <FreeImage.h>
 #include <lcms2.h>

@@ -1,6 +1,6 @@
 #include "bl_test_main.h"
 
-#include "vel/json_utils.h"
+#include "vel/net/json_utils.h"
 
 #include <QJsonDocument>
 #include <QJsonParseError>

@@ -1,7 +1,7 @@
 #include "bl_test_main.h"
 
-#include "vel/language.h"
-#include "vel/message_box.h"
+#include "vel/ui/language.h"
+#include "vel/ui/message_box.h"
 
 #include <QPushButton>
 #include <QSettings>

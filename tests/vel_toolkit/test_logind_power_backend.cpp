@@ -1,6 +1,6 @@
 #include "bl_test_main.h"
 
-#include "vel/system_power_event_watcher.h"
+#include "vel/system/system_power_event_watcher.h"
 
 #include <QDBusConnection>
 #include <QDBusContext>

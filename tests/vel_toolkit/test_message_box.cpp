@@ -1,7 +1,7 @@
 #include "bl_test_main.h"
 
-#include "vel/input_dialog.h"
-#include "vel/message_box.h"
+#include "vel/ui/input_dialog.h"
+#include "vel/ui/message_box.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>

@@ -1,9 +1,9 @@
 #include "bl_test_main.h"
 
 #include "display_icc_profile.h"
-#include "vel/adobe_rgb_profile.h"
-#include "vel/icc_profile_bytes.h"
-#include "vel/monitor_profile_helper.h"
+#include "vel/image/adobe_rgb_profile.h"
+#include "vel/image/icc_profile_bytes.h"
+#include "vel/system/monitor_profile_helper.h"
 #include "x11_root_property.h"
 
 #include <QFile>

@@ -4,7 +4,7 @@
 #include "fake_http_server.h"
 #include "finished_recorder.h"
 
-#include "vel/network_request.h"
+#include "vel/net/network_request.h"
 
 #include <QJsonObject>
 #include <QSysInfo>

@@ -1,9 +1,9 @@
 #include "bl_test_main.h"
 
-#include "vel/icon_hover_filter.h"
-#include "vel/menu_helpers.h"
-#include "vel/palette.h"
-#include "vel/tinted_icons.h"
+#include "vel/ui/icon_hover_filter.h"
+#include "vel/ui/menu_helpers.h"
+#include "vel/ui/palette.h"
+#include "vel/ui/tinted_icons.h"
 
 #include <QAction>
 #include <QMenu>

@@ -8,10 +8,10 @@
 
 #include "bl_test_main.h"
 
-#include "vel/blur_box.h"
-#include "vel/image_unified_crossbreed.h"
-#include "vel/simd_availability.h"
-#include "vel/timer.h"
+#include "vel/image/blur_box.h"
+#include "vel/image/image_unified_crossbreed.h"
+#include "vel/image/simd_availability.h"
+#include "vel/core/timer.h"
 
 #include <QRandomGenerator>
 

@@ -1,6 +1,6 @@
 #include "bl_test_main.h"
 
-#include "vel/qbytearray_io.h"
+#include "vel/image/qbytearray_io.h"
 
 #include <FreeImage.h>
 

@@ -1,6 +1,6 @@
 #include "bl_test_main.h"
 
-#include "vel/simd_availability.h"
+#include "vel/image/simd_availability.h"
 
 #include "cpu_x86.h"
 

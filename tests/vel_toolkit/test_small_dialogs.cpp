@@ -1,11 +1,11 @@
 #include "bl_test_main.h"
 
-#include "vel/ask_replace.h"
-#include "vel/button_round_quillon.h"
-#include "vel/dialog_please_wait.h"
-#include "vel/message_box.h"
-#include "vel/progress_spinner.h"
-#include "vel/quillon_dialog.h"
+#include "vel/ui/ask_replace.h"
+#include "vel/ui/button_round_quillon.h"
+#include "vel/ui/dialog_please_wait.h"
+#include "vel/ui/message_box.h"
+#include "vel/ui/progress_spinner.h"
+#include "vel/ui/quillon_dialog.h"
 
 #include <QDialog>
 #include <QSignalSpy>

@@ -1,7 +1,7 @@
 #include "bl_test_main.h"
 
 #include "power_backend.h"
-#include "vel/system_power_event_watcher.h"
+#include "vel/system/system_power_event_watcher.h"
 
 #include <QElapsedTimer>
 #include <QSignalSpy>

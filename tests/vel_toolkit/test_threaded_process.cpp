@@ -1,9 +1,9 @@
 #include "bl_test_main.h"
 
-#include "vel/global_storage.h"
-#include "vel/image_threaded_process.h"
-#include "vel/image_unified_crossbreed.h"
-#include "vel/toolkit_assert.h"
+#include "vel/core/global_storage.h"
+#include "vel/image/image_threaded_process.h"
+#include "vel/image/image_unified_crossbreed.h"
+#include "vel/core/toolkit_assert.h"
 
 #include <QList>
 #include <QRect>

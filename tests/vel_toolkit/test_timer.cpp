@@ -2,7 +2,7 @@
 
 #include "image_test_helpers.h"
 
-#include "vel/timer.h"
+#include "vel/core/timer.h"
 
 #include <QRegularExpression>
 

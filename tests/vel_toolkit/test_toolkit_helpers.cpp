@@ -1,10 +1,10 @@
 #include "bl_test_main.h"
 
-#include "vel/clear_layout.h"
-#include "vel/exception.h"
-#include "vel/global_storage.h"
-#include "vel/temp_filename.h"
-#include "vel/toolkit_assert.h"
+#include "vel/ui/clear_layout.h"
+#include "vel/core/exception.h"
+#include "vel/core/global_storage.h"
+#include "vel/core/temp_filename.h"
+#include "vel/core/toolkit_assert.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,11 +1,11 @@
 #include "bl_test_main.h"
 #include "viewer_test_helpers.h"
 
-#include "vel/button_dark_flat.h"
-#include "vel/graphics_view.h"
-#include "vel/graphics_view_navigation.h"
-#include "vel/navigator_zoom_widget_2.h"
-#include "vel/view_widget.h"
+#include "vel/ui/button_dark_flat.h"
+#include "vel/ui/graphics_view.h"
+#include "vel/ui/graphics_view_navigation.h"
+#include "vel/ui/navigator_zoom_widget_2.h"
+#include "vel/ui/view_widget.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -2,11 +2,11 @@
 #include "x11_root_property.h"
 
 #include "exiftool.h"
-#include "vel/graphics_view.h"
-#include "vel/graphics_view_navigation.h"
-#include "vel/navigator_zoom_widget_2.h"
-#include "vel/view_widget.h"
-#include "vel/widget_image_area.h"
+#include "vel/ui/graphics_view.h"
+#include "vel/ui/graphics_view_navigation.h"
+#include "vel/ui/navigator_zoom_widget_2.h"
+#include "vel/ui/view_widget.h"
+#include "vel/ui/widget_image_area.h"
 
 #include <QApplication>
 #include <QCursor>

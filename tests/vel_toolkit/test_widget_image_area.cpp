@@ -1,11 +1,11 @@
 #include "bl_test_main.h"
 
 #include "exiftool.h"
-#include "vel/graphics_view.h"
-#include "vel/message_box.h"
-#include "vel/scene_image.h"
-#include "vel/view_widget.h"
-#include "vel/widget_image_area.h"
+#include "vel/ui/graphics_view.h"
+#include "vel/ui/message_box.h"
+#include "vel/ui/scene_image.h"
+#include "vel/ui/view_widget.h"
+#include "vel/ui/widget_image_area.h"
 
 #include <QFileOpenEvent>
 #include <QMessageBox>

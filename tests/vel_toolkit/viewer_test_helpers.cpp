@@ -1,6 +1,6 @@
 #include "viewer_test_helpers.h"
 
-#include "vel/graphics_view.h"
+#include "vel/ui/graphics_view.h"
 
 #include <QApplication>
 #include <QKeyEvent>

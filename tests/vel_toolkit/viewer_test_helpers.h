@@ -1,6 +1,6 @@
 #pragma once
 
-#include "vel/view_widget.h"
+#include "vel/ui/view_widget.h"
 
 #include <QEvent>
 #include <QImage>

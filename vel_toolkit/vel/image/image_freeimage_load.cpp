@@ -1,0 +1,370 @@
+#include "image_freeimage.h"
+#include "outside_image_guard.h"
+
+#include "adobe_rgb_profile.h"
+#include "icc_profile_bytes.h"
+#include "vel/system/monitor_profile_helper.h"
+#include "qbytearray_io.h"
+#include "vel/core/toolkit_assert.h"
+
+#include <QFile>
+#include <QSettings>
+
+#include <FreeImage.h>
+#include <lcms2.h>
+
+#include <cmath>
+#include <cstdint>
+#include <iostream>
+
+namespace vel {
+
+bool image_freeimage::ignore_non_d50_profile = false;
+int image_freeimage::non_d50_profile_fallback = 0;
+
+namespace {
+
+// Names the source in messages: the file's path, or no path for bytes.
+struct source_name
+{
+    const QString* path = nullptr;
+
+    std::string subject() const { return path ? path->toStdString() : std::string("Image"); }
+    std::string object() const { return path ? path->toStdString() : std::string("image"); }
+};
+
+QByteArray srgb_profile_bytes()
+{
+    cmsHPROFILE srgb = cmsCreate_sRGBProfile();
+    const QByteArray bytes = icc_profile_bytes(srgb);
+    cmsCloseProfile(srgb);
+    return bytes;
+}
+
+int load_flags(FREE_IMAGE_FORMAT fif, bool raw_preview)
+{
+    if (fif == FIF_JPEG)
+        return JPEG_ACCURATE;
+    if (fif == FIF_RAW)
+        return 0x100 | (raw_preview ? RAW_PREVIEW : 0);
+    return 0;
+}
+
+bool supported_depth(unsigned bpp)
+{
+    switch (bpp) {
+    case 8: case 16: case 24: case 32: case 48: case 64: case 96: case 128:
+        return true;
+    default:
+        return false;
+    }
+}
+
+void drop_profile(image_freeimage& image)
+{
+    if (image.transform)
+        cmsDeleteTransform(static_cast<cmsHTRANSFORM>(image.transform));
+    if (image.transform_reverse)
+        cmsDeleteTransform(static_cast<cmsHTRANSFORM>(image.transform_reverse));
+    if (image.profile)
+        cmsCloseProfile(static_cast<cmsHPROFILE>(image.profile));
+    image.transform = image.transform_reverse = image.profile = nullptr;
+}
+
+void replace_bitmap(image_freeimage& image, FIBITMAP* bitmap)
+{
+    if (image.bitmap && image.bitmap != bitmap)
+        FreeImage_Unload(image.bitmap);
+    image.bitmap = bitmap;
+}
+
+QByteArray profile_bytes_from_exif(const exif_tag_map& tags)
+{
+    const auto colour_space = tags.constFind(QStringLiteral("ColorSpace"));
+    if (colour_space == tags.cend()) {
+        std::cout << "EXIF profile detection failed or not available. Assuming sRGB" << std::endl;
+        return srgb_profile_bytes();
+    }
+    if (*colour_space == QLatin1String("Uncalibrated")) {
+        const auto interop = tags.constFind(QStringLiteral("InteropIndex"));
+        if (interop != tags.cend() && interop->left(3) == QLatin1String("R03")) {
+            std::cout << "AdobeRGB profile detected" << std::endl;
+            const QByteArray bytes = adobe_rgb_profile_bytes();
+            if (bytes.isEmpty()) {
+                std::cout << "Couldn't load embedded AdobeRGB profile!" << std::endl;
+                VEL_ASSERT(false);
+            }
+            return bytes;
+        }
+    } else if (*colour_space == QLatin1String("sRGB")) {
+        std::cout << "sRGB profile detected" << std::endl;
+        return srgb_profile_bytes();
+    }
+    std::cout << "Can't figure out color profile via EXIF! Assuming sRGB" << std::endl;
+    return srgb_profile_bytes();
+}
+
+// The bytes of the profile the image gets: its own embedded one when that can
+// be read, else the one its EXIF colour space names.
+QByteArray settle_profile_bytes(FIBITMAP* dib, const exif_tag_map& tags, const source_name& source)
+{
+    const FIICCPROFILE* embedded = FreeImage_GetICCProfile(dib);
+    if (embedded && embedded->data && embedded->size > 0) {
+        QByteArray bytes(static_cast<const char*>(embedded->data), qsizetype(embedded->size));
+        cmsHPROFILE opened = cmsOpenProfileFromMem(bytes.constData(), cmsUInt32Number(bytes.size()));
+        // The working formats are RGB: a CMYK or grey profile (kept by the
+        // decoder after converting the pixels) would leave the image without
+        // transforms and be saved with pixels it does not describe.
+        if (opened && cmsGetColorSpace(opened) == cmsSigRgbData) {
+            std::cout << source.subject() << " has embedded ICC profile. Description: "
+                      << monitor_profile_helper::get_profile_description(opened).toStdString() << std::endl;
+            cmsCloseProfile(opened);
+            return bytes;
+        }
+        if (opened)
+            cmsCloseProfile(opened);
+        // A damaged profile would leave the image without transforms.
+        std::cout << source.subject() << " has an unreadable or non-RGB embedded ICC profile. Trying EXIF... ";
+    } else {
+        std::cout << source.subject() << " has no embedded ICC profile. Trying EXIF... ";
+    }
+    const QByteArray bytes = profile_bytes_from_exif(tags);
+    const bool icc_profile = !bytes.isEmpty();
+    VEL_ASSERT(icc_profile);
+    return bytes;
+}
+
+WORD to_16_bits(float v)
+{
+    if (!(v > 0.0f)) // also NaN
+        return 0;
+    if (v >= 1.0f)
+        return 65535;
+    return WORD(v * 65535.0f);
+}
+
+FIBITMAP* float_to_rgba16(FIBITMAP* dib)
+{
+    const unsigned w = FreeImage_GetWidth(dib);
+    const unsigned h = FreeImage_GetHeight(dib);
+    const bool has_alpha = FreeImage_GetImageType(dib) == FIT_RGBAF;
+    FIBITMAP* out = FreeImage_AllocateT(FIT_RGBA16, int(w), int(h));
+    if (!out)
+        return nullptr;
+    for (unsigned y = 0; y < h; ++y) {
+        FIRGBA16* dst = reinterpret_cast<FIRGBA16*>(FreeImage_GetScanLine(out, int(y)));
+        const BYTE* row = FreeImage_GetScanLine(dib, int(y));
+        for (unsigned x = 0; x < w; ++x) {
+            const float* src = reinterpret_cast<const float*>(row) + x * (has_alpha ? 4 : 3);
+            dst[x].red = to_16_bits(src[0]);
+            dst[x].green = to_16_bits(src[1]);
+            dst[x].blue = to_16_bits(src[2]);
+            dst[x].alpha = has_alpha ? to_16_bits(src[3]) : WORD(65535);
+        }
+    }
+    return out;
+}
+
+// 32-bit BGRA with 8 bits a channel, or RGBA with 16; other types stay.
+FIBITMAP* to_working_format(FIBITMAP* dib)
+{
+    switch (FreeImage_GetImageType(dib)) {
+    case FIT_BITMAP:
+        return FreeImage_GetBPP(dib) == 32 ? dib : FreeImage_ConvertTo32Bits(dib);
+    case FIT_UINT16:
+    case FIT_UINT32:
+    case FIT_FLOAT:
+    case FIT_DOUBLE: {
+        FIBITMAP* standard = FreeImage_ConvertToStandardType(dib, TRUE);
+        if (!standard)
+            return nullptr;
+        FIBITMAP* converted = FreeImage_ConvertTo32Bits(standard);
+        FreeImage_Unload(standard);
+        return converted;
+    }
+    case FIT_RGB16:
+        return FreeImage_ConvertToRGBA16(dib);
+    case FIT_RGBF:
+    case FIT_RGBAF:
+        return float_to_rgba16(dib);
+    default:
+        return dib;
+    }
+}
+
+// Little CMS pixel format of the working bitmap; 0 when it has none.
+cmsUInt32Number lcms_format(FIBITMAP* bitmap)
+{
+    const FREE_IMAGE_TYPE type = FreeImage_GetImageType(bitmap);
+    if (type == FIT_BITMAP && FreeImage_GetBPP(bitmap) == 32)
+        return TYPE_BGRA_8;
+    if (type == FIT_RGBA16)
+        return TYPE_RGBA_16; // FreeImage keeps 16-bit channels in R, G, B, A order
+    return 0;
+}
+
+cmsHPROFILE non_d50_fallback_profile()
+{
+    std::cout << "Profile does NOT have a D50 illuminant. ";
+    switch (image_freeimage::non_d50_profile_fallback) {
+    case 1:
+        std::cout << "Converting to AdobeRGB." << std::endl;
+        return static_cast<cmsHPROFILE>(load_adobe_rgb_profile());
+    case 0:
+        std::cout << "Converting to sRGB." << std::endl;
+        return cmsCreate_sRGBProfile();
+    default:
+        std::cerr << "Unknown fallback profile selected. Fallback to sRGB!!!" << std::endl;
+        return cmsCreate_sRGBProfile();
+    }
+}
+
+void convert_pixels(FIBITMAP* bitmap, cmsHPROFILE from, cmsHPROFILE to)
+{
+    const cmsUInt32Number format = lcms_format(bitmap);
+    if (!format)
+        return;
+    cmsHTRANSFORM t = cmsCreateTransform(from, format, to, format, INTENT_PERCEPTUAL, cmsFLAGS_COPY_ALPHA);
+    if (!t)
+        return;
+    const int width = int(FreeImage_GetWidth(bitmap));
+    const int height = int(FreeImage_GetHeight(bitmap));
+    for (int y = 0; y < height; ++y) {
+        BYTE* row = FreeImage_GetScanLine(bitmap, y);
+        cmsDoTransform(t, row, row, cmsUInt32Number(width));
+    }
+    cmsDeleteTransform(t);
+}
+
+void convert_to_fallback_profile(image_freeimage& image)
+{
+    cmsHPROFILE fallback = non_d50_fallback_profile();
+    if (!fallback)
+        return;
+    convert_pixels(image.bitmap, static_cast<cmsHPROFILE>(image.profile), fallback);
+    image.set_icc_profile(static_cast<void*>(fallback));
+    cmsCloseProfile(fallback);
+}
+
+// Everything after decoding: rows top-down, depth check, profile, working
+// format, embedded profile and transforms.
+void finish_decoding(image_freeimage& image, FIBITMAP* dib, const exif_tag_map& tags, const source_name& source)
+{
+    FreeImage_FlipVertical(dib);
+    const unsigned bpp = FreeImage_GetBPP(dib);
+    if (!supported_depth(bpp)) {
+        std::cerr << "Can't load " << source.object() << ". Unsupported bits per pixel " << (bpp / 8 * 8)
+                  << std::endl;
+        replace_bitmap(image, dib);
+        drop_profile(image);
+        return;
+    }
+    QByteArray icc = settle_profile_bytes(dib, tags, source);
+    FIBITMAP* working = to_working_format(dib);
+    if (working != dib)
+        FreeImage_Unload(dib);
+    replace_bitmap(image, working);
+    if (!working) {
+        drop_profile(image);
+        return;
+    }
+    FIICCPROFILE embedded{0, DWORD(icc.size()), icc.data()};
+    image.set_icc_profile(&embedded);
+    if (!image_freeimage::ignore_non_d50_profile && image.profile && !image.profile_is_d50())
+        convert_to_fallback_profile(image);
+}
+
+// Bytes from outside may name any format and any size in their header: only
+// the formats the program takes from the network, and no decompression bombs.
+bool refuse_outside_bytes(FREE_IMAGE_FORMAT fif, FreeImageIO& io, qbytearray_stream& stream)
+{
+    if (!is_accepted_outside_format(fif)) {
+        std::cerr << "Refused image data: format " << FreeImage_GetFormatFromFIF(fif) << " is not accepted"
+                  << std::endl;
+        return true;
+    }
+    stream.position = 0;
+    const qint64 pixels = announced_pixel_count(fif, io, stream, load_flags(fif, false));
+    const qint64 cap = outside_image_pixel_cap();
+    if (pixels > cap) {
+        std::cerr << "Refused image data: " << pixels << " pixels exceed the limit of " << cap << std::endl;
+        return true;
+    }
+    return false;
+}
+
+void decode_from_memory(image_freeimage& image, const QByteArray& data, const exif_tag_map& tags, bool from_outside,
+                        const source_name& source)
+{
+    QByteArray bytes = data;
+    qbytearray_stream stream{&bytes, 0};
+    FreeImageIO io{};
+    setQByteArrayIO(&io, false);
+    const FREE_IMAGE_FORMAT fif = bytes.isEmpty() ? FIF_UNKNOWN : FreeImage_GetFileTypeFromHandle(&io, &stream, 0);
+    if (fif == FIF_UNKNOWN || (from_outside && refuse_outside_bytes(fif, io, stream))) {
+        image = image_freeimage();
+        return;
+    }
+    replace_bitmap(image, nullptr);
+    stream.position = 0;
+    FIBITMAP* dib = FreeImage_LoadFromHandle(fif, &io, &stream, load_flags(fif, false));
+    if (!dib)
+        return;
+    finish_decoding(image, dib, tags, source);
+}
+
+} // namespace
+
+image_freeimage::image_freeimage(const QString& path, bool, const exif_tag_map& tags) : image_freeimage()
+{
+    load(path, tags, false);
+}
+
+void image_freeimage::load(QString path, const exif_tag_map& tags, bool raw_preview)
+{
+    *this = image_freeimage();
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return;
+    const source_name source{&path};
+    if (path.startsWith(QLatin1Char(':'))) {
+        // FreeImage cannot open Qt resources by name.
+        decode_from_memory(*this, file.readAll(), tags, false, source);
+        return;
+    }
+    file.close();
+    // Names are passed as the file system's bytes, without normalising them.
+    const QByteArray name = QFile::encodeName(path);
+    const FREE_IMAGE_FORMAT fif = FreeImage_GetFIFFromFilename(name.constData());
+    FIBITMAP* dib = FreeImage_Load(fif, name.constData(), load_flags(fif, raw_preview));
+    if (!dib)
+        return;
+    finish_decoding(*this, dib, tags, source);
+}
+
+void image_freeimage::loadFromData(const QByteArray& data, const exif_tag_map& tags)
+{
+    decode_from_memory(*this, data, tags, true, source_name{});
+}
+
+bool image_freeimage::profile_is_d50() const
+{
+    if (!profile || !bitmap)
+        return false;
+    const FIICCPROFILE* icc = FreeImage_GetICCProfile(bitmap);
+    // The header's illuminant: X, Y, Z as big-endian s15.16 at bytes 68 to 79.
+    if (!icc || !icc->data || icc->size < 80)
+        return false;
+    const auto* header = static_cast<const unsigned char*>(icc->data);
+    auto read_s15_16 = [header](int offset) {
+        const uint32_t v = (uint32_t(header[offset]) << 24) | (uint32_t(header[offset + 1]) << 16)
+            | (uint32_t(header[offset + 2]) << 8) | uint32_t(header[offset + 3]);
+        return int32_t(v);
+    };
+    const cmsCIEXYZ* d50 = cmsD50_XYZ();
+    auto encode = [](double v) { return int32_t(std::floor(v * 65536.0 + 0.5)); };
+    return read_s15_16(68) == encode(d50->X) && read_s15_16(72) == encode(d50->Y)
+        && read_s15_16(76) == encode(d50->Z);
+}
+
+} // namespace vel
