@@ -2,6 +2,11 @@
 set -euo pipefail
 
 BL_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+# Paths relative to the checkout in compiler caches, so clones and worktrees share hits.
+export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$BL_ROOT}"
+export CCACHE_NOHASHDIR="${CCACHE_NOHASHDIR:-true}"
+# Parallel build jobs; several builds on one machine can each take fewer.
+BL_JOBS="${BL_JOBS:-$(nproc)}"
 
 BL_PACKAGES=(
   cmake ninja-build g++ pkg-config ccache
@@ -36,5 +41,5 @@ bl_build() {
   local dir="$1" type="$2"
   shift 2
   cmake -S "$BL_ROOT" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE="$type" "$@" >/dev/null
-  cmake --build "$dir" --parallel "$(nproc)"
+  cmake --build "$dir" --parallel "$BL_JOBS"
 }
