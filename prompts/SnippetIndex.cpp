@@ -14,6 +14,8 @@
 
 #include <zlib.h>
 
+#include <algorithm>
+
 namespace vel {
 
 namespace {
@@ -51,6 +53,17 @@ quint32 readCrc(const QJsonValue& value)
     if (ok && parsed <= 0xFFFFFFFFull)
         return quint32(parsed);
     return quint32(truncatedInt64(value));
+}
+
+// The index is a file anyone can edit: an entry naming a path instead of a
+// file of this folder ("../x.json") would make a load open files elsewhere.
+bool isOneSafePathComponent(const QString& name)
+{
+    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String(".."))
+        return false;
+    return std::none_of(name.begin(), name.end(), [](QChar c) {
+        return c == QLatin1Char('/') || c == QLatin1Char('\\') || c.category() == QChar::Other_Control;
+    });
 }
 
 SnippetIndexEntry entryFromJson(const QJsonObject& o)
@@ -150,7 +163,7 @@ bool SnippetIndex::loadFromDirectory(const QString& folder)
         if (!element.isObject())
             continue;
         SnippetIndexEntry entry = entryFromJson(element.toObject());
-        if (!entry.relativePath.isEmpty())
+        if (isOneSafePathComponent(entry.relativePath))
             m_entries.append(entry);
     }
     rebuildLookups();
