@@ -1,10 +1,13 @@
 #pragma once
 
 #include "PromptVariant.h"
+#include "ai_model_info.h"
 #include "token_info.h"
 #include "usage_price.h"
 
 #include <QList>
+#include <QRectF>
+#include <QSize>
 #include <QMap>
 #include <QSet>
 #include <QString>
@@ -60,5 +63,16 @@ struct token_display
 
 // The header's token counter as update_ai_token_display shows it.
 token_display ai_token_display(const vel::api_proxy::token_info& info);
+
+struct fit_result
+{
+    bool fits = true;
+    QString text; // logged only
+};
+
+// Whether the main image (or, with "Selection", its crop rectangle in whole
+// pixels) suits the model; no model (null) or no image counts as fitting.
+fit_result check_fit_for_edit(const vel::api_proxy::ai_model_info* model, QSize main_image, bool selection_checked,
+                              const QRectF& crop);
 
 } // namespace token_prices

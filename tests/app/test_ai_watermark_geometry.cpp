@@ -1,6 +1,7 @@
 #include "bl_test_main.h"
 
 #include "ai_watermark_geometry.h"
+#include "rect_close.h"
 
 using namespace ai_watermark_geometry;
 
@@ -37,9 +38,7 @@ private slots:
         QFETCH(int, corner);
         QFETCH(QRectF, rect);
         const QRectF got = ai_watermark_rect(image, path, QSize(300, 100), corner);
-        QVERIFY2(qAbs(got.x() - rect.x()) < 1e-3 && qAbs(got.y() - rect.y()) < 1e-3
-                     && qAbs(got.width() - rect.width()) < 1e-3 && qAbs(got.height() - rect.height()) < 1e-3,
-                 qPrintable(QString("%1 %2 %3 %4").arg(got.x()).arg(got.y()).arg(got.width()).arg(got.height())));
+        QVERIFY2(rect_close(got, rect, 1e-3), qPrintable(rect_text(got)));
     }
 
     void chooser_size_data()

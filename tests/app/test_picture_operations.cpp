@@ -3,9 +3,12 @@
 #include "ai_result_files.h"
 #include "image_replace_area_blend.h"
 #include "picture_operations.h"
+#include "rect_close.h"
 #include "reference_image_preparation.h"
 
-#include <QJsonDocument>
+#include <QBuffer>
+#include <QImage>
+#include <QTemporaryDir>
 
 using image = picture_operations::image;
 using vel::api_proxy::ai_model_info;
@@ -297,9 +300,7 @@ private slots:
         ai_model_info model;
         model.edit_ratios = {{rw, rh}};
         const QRectF got = ::replace_request_area(selection, model);
-        QVERIFY2(qAbs(got.x() - expected.x()) < 0.01 && qAbs(got.y() - expected.y()) < 0.01
-                     && qAbs(got.width() - expected.width()) < 0.01 && qAbs(got.height() - expected.height()) < 0.01,
-                 qPrintable(QString("%1 %2 %3 %4").arg(got.x()).arg(got.y()).arg(got.width()).arg(got.height())));
+        QVERIFY2(rect_close(got, expected, 0.01), qPrintable(rect_text(got)));
     }
 
     void result_names()
@@ -334,6 +335,46 @@ private slots:
         const auto model = known ? std::optional<QString>("Model X") : std::nullopt;
         QCOMPARE(ai_result_files::description_text(ai_result_files::description(prompt_on, model_on, "a cat", model)),
                  json);
+    }
+
+    void result_file_never_replaces_a_file()
+    {
+        QTemporaryDir dir;
+        const QString first = ai_result_files::result_file_path(dir.path(), "cat", "jpeg");
+        QCOMPARE(first, dir.filePath("cat.jpeg"));
+        QFile f(first);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.close();
+        QCOMPARE(ai_result_files::result_file_path(dir.path(), "cat", "jpeg"), dir.filePath("cat 2.jpeg"));
+    }
+
+    void image_bytes_format_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("readable");
+        QTest::addColumn<QString>("format");
+        auto encoded = [](const char* format) {
+            QImage image(4, 4, QImage::Format_ARGB32);
+            image.fill(Qt::red);
+            QByteArray out;
+            QBuffer buffer(&out);
+            buffer.open(QIODevice::WriteOnly);
+            image.save(&buffer, format);
+            return out;
+        };
+        QTest::newRow("png") << encoded("PNG") << true << "png";
+        QTest::newRow("jpeg") << encoded("JPEG") << true << "jpeg";
+        QTest::newRow("text") << QByteArray("not an image at all") << false << "";
+        QTest::newRow("empty") << QByteArray() << false << "";
+    }
+    void image_bytes_format()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, readable);
+        QFETCH(QString, format);
+        QString got;
+        QCOMPARE(ai_result_files::image_bytes_format(bytes, &got), readable);
+        QCOMPARE(got, format);
     }
 };
 

@@ -3,6 +3,8 @@
 #include "model_choice.h"
 #include "token_prices.h"
 
+#include <QRegularExpression>
+
 using namespace token_prices;
 using vel::api_proxy::aspect_ratio;
 using vel::api_proxy::aspect_ratio_table;
@@ -196,6 +198,36 @@ private slots:
                      count, {"A", "B"}, "You have to select an AI model.",
                      "The following enabled tab(s) have no valid AI model selected: %1"),
                  expected);
+    }
+
+    void fit_for_edit_data()
+    {
+        QTest::addColumn<bool>("model");
+        QTest::addColumn<QSize>("image");
+        QTest::addColumn<bool>("selection");
+        QTest::addColumn<bool>("fits");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("no model counts as fitting") << false << QSize(10, 10) << false << true << "No model selected";
+        QTest::newRow("no image counts as fitting") << true << QSize(0, 0) << false << true << "No image loaded";
+        QTest::newRow("within the range") << true << QSize(1000, 1000) << false << true << "ok";
+        QTest::newRow("below the range") << true << QSize(999, 1000) << false << false << "ok";
+        QTest::newRow("above the range") << true << QSize(2000, 2000) << false << false << "ok";
+        QTest::newRow("selection measured") << true << QSize(2000, 2000) << true << true << "ok";
+    }
+    void fit_for_edit()
+    {
+        QFETCH(bool, model);
+        QFETCH(QSize, image);
+        QFETCH(bool, selection);
+        QFETCH(bool, fits);
+        QFETCH(QString, text);
+        vel::api_proxy::ai_model_info info;
+        info.resolution_range = {1000000.0f, 2000000.0f, 1500000.0f, "ok"};
+        if (!model || image.isEmpty())
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Gen Edit: check_fit_for_edit\\(\\) - No "));
+        const fit_result r = check_fit_for_edit(model ? &info : nullptr, image, selection, QRectF(0, 0, 0.5, 0.5));
+        QCOMPARE(r.fits, fits);
+        QCOMPARE(r.text, text);
     }
 };
 
