@@ -17,7 +17,8 @@ QString result_base_name(bool generate, const QString& prompt, const QString& ti
         from = source_name.isEmpty() ? current_source_name : source_name;
         from = vel::stripGeneratedImageTimestampAndVariantSuffix(from);
     }
-    return vel::buildGeneratedImageBasename(from, timestamp_suffix, variant_label, variant_index, variant_count);
+    return vel::buildGeneratedImageBasename(from, timestamp_suffix, variant_label, variant_index,
+                                            variant_count);
 }
 
 QJsonObject description(bool save_prompt, bool save_model, const QString& prompt,

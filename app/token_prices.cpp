@@ -116,16 +116,16 @@ token_display ai_token_display(const vel::api_proxy::token_info& info)
     return out;
 }
 
-fit_result check_fit_for_edit(const vel::api_proxy::ai_model_info* model, QSize main_image, bool selection_checked,
-                              const QRectF& crop)
+fit_result check_fit_for_edit(const vel::api_proxy::ai_model_info* model, QSize main_image,
+                              bool selection_checked, const QRectF& crop)
 {
     if (!model) {
         qWarning("Gen Edit: check_fit_for_edit() - No model selected");
         return {true, QStringLiteral("No model selected")};
     }
     if (main_image.width() <= 0 || main_image.height() <= 0) {
-        qWarning("Gen Edit: check_fit_for_edit() - No image loaded (size: %dx%d)", qMax(0, main_image.width()),
-                 qMax(0, main_image.height()));
+        qWarning("Gen Edit: check_fit_for_edit() - No image loaded (size: %dx%d)",
+                 qMax(0, main_image.width()), qMax(0, main_image.height()));
         return {true, QStringLiteral("No image loaded")};
     }
     QSize size = main_image;

@@ -4,8 +4,8 @@
 
 bool rect_close(const QRectF& a, const QRectF& b, double eps)
 {
-    return qAbs(a.x() - b.x()) < eps && qAbs(a.y() - b.y()) < eps && qAbs(a.width() - b.width()) < eps
-           && qAbs(a.height() - b.height()) < eps;
+    return qAbs(a.x() - b.x()) < eps && qAbs(a.y() - b.y()) < eps && qAbs(a.width() - b.width()) < eps &&
+           qAbs(a.height() - b.height()) < eps;
 }
 
 QString rect_text(const QRectF& r)

@@ -26,8 +26,8 @@ image positions(int w, int h)
     image img = solid(w, h, 0xFF000000u);
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)
-            img.get(x, y) = vel::pixel_argb(0xFF000000u | std::uint32_t(y % 256) << 16 | std::uint32_t(x / 256) << 8
-                                            | std::uint32_t(x % 256));
+            img.get(x, y) = vel::pixel_argb(0xFF000000u | std::uint32_t(y % 256) << 16 |
+                                            std::uint32_t(x / 256) << 8 | std::uint32_t(x % 256));
     return img;
 }
 
@@ -78,7 +78,8 @@ private slots:
         QCOMPARE(size_of(cut), QSize(500, 800));
         QCOMPARE(x_of(cut, 0, 0), 250);
         QCOMPARE(x_of(cut, 499, 799), 749);
-        const image outside = picture_operations::crop_normalised(positions(100, 100), QRectF(0.9, 0, 0.2, 1));
+        const image outside =
+            picture_operations::crop_normalised(positions(100, 100), QRectF(0.9, 0, 0.2, 1));
         QCOMPARE(std::uint32_t(outside.get(19, 0)), 0xFF000000u);
     }
 
@@ -157,8 +158,8 @@ private slots:
     void reference_padded_to_the_main_ratio()
     {
         const image ref = solid(2000, 1000, 0xFF336699u);
-        const auto r = reference_image_preparation::getReferenceImages(edge_limited(1024), true, QSize(1024, 1024),
-                                                                      {entry(ref)}, false, {0, 0});
+        const auto r = reference_image_preparation::getReferenceImages(
+            edge_limited(1024), true, QSize(1024, 1024), {entry(ref)}, false, {0, 0});
         QVERIFY(r.ok);
         QVERIFY(r.expanded);
         QCOMPARE(r.entries.size(), 1);
@@ -188,9 +189,8 @@ private slots:
     {
         QFETCH(bool, expand);
         QFETCH(QSize, size);
-        const auto r = reference_image_preparation::getReferenceImages(edge_limited(2048), false, QSize(-1, -1),
-                                                                      {entry(solid(300, 100, 0xFF336699u))}, expand,
-                                                                      {1, 1});
+        const auto r = reference_image_preparation::getReferenceImages(
+            edge_limited(2048), false, QSize(-1, -1), {entry(solid(300, 100, 0xFF336699u))}, expand, {1, 1});
         QVERIFY(r.ok);
         QCOMPARE(r.expanded, expand);
         QCOMPARE(size_of(r.entries[0].image), size);
@@ -199,8 +199,8 @@ private slots:
     void crop_then_fit_without_main_image()
     {
         const auto r = reference_image_preparation::getReferenceImages(
-            edge_limited(256), false, QSize(-1, -1), {entry(positions(1000, 800), QRectF(0.25, 0, 0.5, 1))}, false,
-            {0, 0});
+            edge_limited(256), false, QSize(-1, -1), {entry(positions(1000, 800), QRectF(0.25, 0, 0.5, 1))},
+            false, {0, 0});
         QVERIFY(r.ok);
         QCOMPARE(size_of(r.entries[0].image), QSize(160, 256));
     }
@@ -213,15 +213,16 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::newRow("reference too small")
             << QSize(-1, -1) << QSize(15, 400) << "Reference Image Size Error"
-            << "Reference image 2 size is too small. Minimum size is 16x16 pixels, but Reference image 2 is 15x400 "
+            << "Reference image 2 size is too small. Minimum size is 16x16 pixels, but Reference image 2 is "
+               "15x400 "
                "pixels.";
         QTest::newRow("main image too small")
             << QSize(10, 10) << QSize(100, 100) << "Image Size Error"
             << "Main image size is too small. Minimum size is 16x16 pixels, but Main image is 10x10 pixels.";
-        QTest::newRow("main image too wide")
-            << QSize(1000, 200) << QSize(100, 100) << "Aspect Ratio Error"
-            << "Main image aspect ratio is too large. Maximum aspect ratio is 4.00:1, but Main image aspect ratio is "
-               "5.00:1.";
+        QTest::newRow("main image too wide") << QSize(1000, 200) << QSize(100, 100) << "Aspect Ratio Error"
+                                             << "Main image aspect ratio is too large. Maximum aspect ratio "
+                                                "is 4.00:1, but Main image aspect ratio is "
+                                                "5.00:1.";
     }
     void a_failed_check_sends_nothing()
     {
@@ -232,8 +233,9 @@ private slots:
         ai_model_info model = edge_limited(2048);
         model.aspect_ratio_max = 4.0f;
         const auto r = reference_image_preparation::getReferenceImages(
-            model, false, main, {entry(solid(200, 200, 0xFF000000u)), entry(solid(second.width(), second.height(), 0))},
-            false, {0, 0});
+            model, false, main,
+            {entry(solid(200, 200, 0xFF000000u)), entry(solid(second.width(), second.height(), 0))}, false,
+            {0, 0});
         QVERIFY(!r.ok);
         QVERIFY(r.entries.isEmpty());
         QCOMPARE(r.errorTitle, title);
@@ -285,11 +287,12 @@ private slots:
         QTest::addColumn<QRectF>("expected");
         QTest::newRow("grown by 25, 1:1") << QRectF(10, 10, 100, 100) << 1 << 1 << QRectF(-15, -15, 150, 150);
         QTest::newRow("wider ratio grows the width")
-            << QRectF(10, 10, 100, 100) << 16 << 9 << QRectF(-15 - (150 * 16.0 / 9 - 150) / 2, -15, 150 * 16.0 / 9, 150);
-        QTest::newRow("narrow area grows the width") << QRectF(0, 0, 100, 300) << 1 << 1
-                                                      << QRectF(-125, -25, 350, 350);
-        QTest::newRow("wide area grows the height") << QRectF(0, 0, 300, 100) << 1 << 1
-                                                     << QRectF(-25, -125, 350, 350);
+            << QRectF(10, 10, 100, 100) << 16 << 9
+            << QRectF(-15 - (150 * 16.0 / 9 - 150) / 2, -15, 150 * 16.0 / 9, 150);
+        QTest::newRow("narrow area grows the width")
+            << QRectF(0, 0, 100, 300) << 1 << 1 << QRectF(-125, -25, 350, 350);
+        QTest::newRow("wide area grows the height")
+            << QRectF(0, 0, 300, 100) << 1 << 1 << QRectF(-25, -125, 350, 350);
     }
     void replace_request_area()
     {
@@ -307,10 +310,13 @@ private slots:
     {
         const QString old_stamp = " 2024-01-02 03-04-05-006";
         const QString stamp = " 2025-03-07 09-05-03-042";
-        QCOMPARE(ai_result_files::result_base_name(false, "a prompt", stamp, "A", 0, 1, "cat" + old_stamp + " [B]", "x"),
+        QCOMPARE(ai_result_files::result_base_name(false, "a prompt", stamp, "A", 0, 1,
+                                                   "cat" + old_stamp + " [B]", "x"),
                  "cat" + stamp);
-        QCOMPARE(ai_result_files::result_base_name(false, "a prompt", stamp, "A", 0, 1, "", "dog"), "dog" + stamp);
-        const QString generated = ai_result_files::result_base_name(true, "A red fox", stamp, "B", 1, 2, "cat", "x");
+        QCOMPARE(ai_result_files::result_base_name(false, "a prompt", stamp, "A", 0, 1, "", "dog"),
+                 "dog" + stamp);
+        const QString generated =
+            ai_result_files::result_base_name(true, "A red fox", stamp, "B", 1, 2, "cat", "x");
         QVERIFY2(generated.startsWith("A red fox") && generated.contains(stamp) && generated.endsWith("[B]"),
                  qPrintable(generated));
     }
@@ -333,7 +339,8 @@ private slots:
         QFETCH(bool, known);
         QFETCH(QString, json);
         const auto model = known ? std::optional<QString>("Model X") : std::nullopt;
-        QCOMPARE(ai_result_files::description_text(ai_result_files::description(prompt_on, model_on, "a cat", model)),
+        QCOMPARE(ai_result_files::description_text(
+                     ai_result_files::description(prompt_on, model_on, "a cat", model)),
                  json);
     }
 
