@@ -39,6 +39,8 @@ struct display_kernel_input
 // Computes one tile (destination pixels) of dest from source: nearest-neighbour
 // sampling through the mapping inside area (source pixels, background outside),
 // then layer, adjustments, clipping hatch and display table as the flags allow.
+// Bands may run it in parallel on one dest; it must not share its pixels with
+// another QImage (call data_ptr() once before the bands).
 void calc_image(vel::image_access_argb32 source, vel::image_unified<vel::image_crossbreed>& dest,
                 const QRect& tile, const QRect& area, bool no_clipping_hatch, bool apply_display_table,
                 bool include_drawing_layer, const display_kernel_input& in);
