@@ -132,7 +132,7 @@ void PromptBox::createActionButtons()
     if (QAbstractButton* settings = buttons[int(ActionButton::PromptSettings)]) {
         // Keeps the grid at two rows when the lower left cell has no button.
         auto* spacer = new QWidget(buttonContainer);
-        spacer->setFixedSize(settings->size());
+        spacer->setFixedSize(settings->testAttribute(Qt::WA_Resized) ? settings->size() : settings->sizeHint());
         grid->addWidget(spacer, 1, 0, bottomRight);
     }
     if (QAbstractButton* history = buttons[int(ActionButton::Menu)]) {
