@@ -4,6 +4,8 @@
 #include "SnippetCollection.h"
 #include "SnippetFileFormat.h"
 
+#include "vel/core/safe_path.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -13,8 +15,6 @@
 #include <QJsonParseError>
 
 #include <zlib.h>
-
-#include <algorithm>
 
 namespace vel {
 
@@ -57,13 +57,10 @@ quint32 readCrc(const QJsonValue& value)
 
 // The index is a file anyone can edit: an entry naming a path instead of a
 // file of this folder ("../x.json") would make a load open files elsewhere.
-bool isOneSafePathComponent(const QString& name)
+bool namesAFileOfTheFolder(const QString& name, const QString& folder)
 {
-    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String(".."))
-        return false;
-    return std::none_of(name.begin(), name.end(), [](QChar c) {
-        return c == QLatin1Char('/') || c == QLatin1Char('\\') || c.category() == QChar::Other_Control;
-    });
+    return !name.isEmpty() && safe_path_component(name) == name
+        && path_lies_inside(folder, QDir(folder).filePath(name));
 }
 
 SnippetIndexEntry entryFromJson(const QJsonObject& o)
@@ -163,7 +160,7 @@ bool SnippetIndex::loadFromDirectory(const QString& folder)
         if (!element.isObject())
             continue;
         SnippetIndexEntry entry = entryFromJson(element.toObject());
-        if (isOneSafePathComponent(entry.relativePath))
+        if (namesAFileOfTheFolder(entry.relativePath, folder))
             m_entries.append(entry);
     }
     rebuildLookups();
