@@ -203,7 +203,11 @@ void test_nexo_session_state::restore_of_the_older_form()
     connect(c.get(), &client::session_state_changed, this, [&] { events << "state"; });
     QVERIFY(c->restore_session_state(state));
 
-    QCOMPARE(events, (QStringList{"damsel", "alpha", "beta", "state"}));
+    // The new connections come in the order of their random ids.
+    QCOMPARE(events.size(), 4);
+    QCOMPARE(events.first(), QStringLiteral("damsel"));
+    QCOMPARE((QSet<QString>{events[1], events[2]}), (QSet<QString>{"alpha", "beta"}));
+    QCOMPARE(events.last(), QStringLiteral("state"));
     QVERIFY(!c->has_connection(earlier));
     const auto rows = c->connections();
     QCOMPARE(rows.size(), 2);
