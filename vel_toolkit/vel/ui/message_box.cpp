@@ -6,6 +6,7 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QLabel>
+#include <QMenu>
 #include <QPointer>
 #include <QPushButton>
 #include <QTimer>
@@ -13,6 +14,7 @@
 namespace vel {
 
 std::function<void(QDialog*)> message_box::scripted_answer;
+std::function<QAction*(QMenu*)> message_box::scripted_menu_answer;
 bool message_box::verbose = false;
 
 namespace {
@@ -81,6 +83,15 @@ QMessageBox::StandardButton message_box::runMessageBox(QMessageBox* box)
     if (!clicked)
         return QMessageBox::Cancel;
     return box->standardButton(clicked);
+}
+
+QAction* message_box::run_menu(QMenu* menu, const QPoint& global_position)
+{
+    if (!menu)
+        return nullptr;
+    if (scripted_menu_answer)
+        return scripted_menu_answer(menu);
+    return menu->exec(global_position);
 }
 
 int message_box::run_modal(QDialog* dialog)

@@ -4,7 +4,10 @@
 
 #include <functional>
 
+class QAction;
 class QDialog;
+class QMenu;
+class QPoint;
 
 namespace vel {
 
@@ -48,6 +51,11 @@ public:
     // answers (clicks a button, fills a field, accepts); a dialog still open afterwards is rejected,
     // i.e. closed without a button. Production code never sets it.
     static std::function<void(QDialog*)> scripted_answer;
+
+    // Runs a popup menu at a global position and returns the chosen action, null when dismissed.
+    static QAction* run_menu(QMenu* menu, const QPoint& global_position);
+    // Test hook of run_menu: picks the action (null dismisses) instead of showing the menu.
+    static std::function<QAction*(QMenu*)> scripted_menu_answer;
 
     static bool verbose;
 };
