@@ -54,9 +54,8 @@ QString free_backup_name(const QString& path)
 bool write_bytes_replacing_file(const QString& path, const QByteArray& bytes, QString* failed_path,
                                 const rename_function& rename)
 {
-    const rename_function move = rename ? rename : [](const QString& from, const QString& to) {
-        return QFile::rename(from, to);
-    };
+    const rename_function move =
+        rename ? rename : [](const QString& from, const QString& to) { return QFile::rename(from, to); };
     if (failed_path)
         failed_path->clear();
     if (path.trimmed().isEmpty() || bytes.isEmpty()) {
