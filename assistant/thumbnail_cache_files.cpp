@@ -2,7 +2,7 @@
 
 #include "visualizer_thumb_cache_log.h"
 
-#include "vel/core/temporary_sibling_file.h"
+#include "vel/core/atomic_file_writer.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>
@@ -62,7 +62,7 @@ void storeEntry(const QString& path, const QImage& image, const char* writeWarni
 {
     if (path.isEmpty() || image.isNull() || !QDir().mkpath(QFileInfo(path).absolutePath()))
         return;
-    vel::temporary_sibling_file temporary(path);
+    vel::atomic_file_writer temporary(path);
     bool written = false;
     if (temporary.is_valid()) {
         QImageWriter writer(temporary.path(), "PNG");
