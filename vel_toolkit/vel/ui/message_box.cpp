@@ -85,15 +85,6 @@ QMessageBox::StandardButton message_box::runMessageBox(QMessageBox* box)
     return box->standardButton(clicked);
 }
 
-QAction* message_box::run_menu(QMenu* menu, const QPoint& global_position)
-{
-    if (!menu)
-        return nullptr;
-    if (scripted_menu_answer)
-        return scripted_menu_answer(menu);
-    return menu->exec(global_position);
-}
-
 int message_box::run_modal(QDialog* dialog)
 {
     if (!dialog)
@@ -109,6 +100,19 @@ int message_box::run_modal(QDialog* dialog)
         });
     }
     return dialog->exec();
+}
+
+QAction* message_box::run_menu(QMenu* menu, const QPoint& global_pos)
+{
+    if (!menu)
+        return nullptr;
+    if (!scripted_menu_answer)
+        return menu->exec(global_pos);
+    QAction* chosen = scripted_menu_answer(menu);
+    if (!chosen || !menu->actions().contains(chosen) || !chosen->isVisible() || !chosen->isEnabled())
+        return nullptr;
+    chosen->trigger();
+    return chosen;
 }
 
 QMessageBox::StandardButton message_box::information(QWidget* parent, const QString& title, const QString& text,

@@ -52,9 +52,11 @@ public:
     // i.e. closed without a button. Production code never sets it.
     static std::function<void(QDialog*)> scripted_answer;
 
-    // Runs a popup menu at a global position and returns the chosen action, null when dismissed.
-    static QAction* run_menu(QMenu* menu, const QPoint& global_position);
-    // Test hook of run_menu: picks the action (null dismisses) instead of showing the menu.
+    // Runs a menu modally at a global position and returns the chosen action, null when none.
+    static QAction* run_menu(QMenu* menu, const QPoint& global_pos);
+
+    // Test hook for run_menu: it is handed the built menu and picks an action (or null) instead of
+    // showing it; a chosen action that is visible and enabled is triggered. Production code never sets it.
     static std::function<QAction*(QMenu*)> scripted_menu_answer;
 
     static bool verbose;
