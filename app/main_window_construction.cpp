@@ -101,7 +101,7 @@ MainWindow::MainWindow(QWidget* parent)
     library_folder = join_path(base, vel::storage_paths::kLibrary);
     quickstart_folder = join_path(base, vel::storage_paths::kQuickstart);
 
-    system_prompt_manager = new SystemPromptManager(settings, QStringLiteral("image_system_prompts/selected_id"),
+    system_prompt_manager = new SystemPromptManager(&settings, QStringLiteral("image_system_prompts/selected_id"),
                                                     join_path(base, vel::storage_paths::kSystemPromptsGeneral),
                                                     QStringLiteral("image_system_prompts/items"), this);
     history_collection = new vel::SnippetCollection(this);
