@@ -1,7 +1,8 @@
 #include "open_web_url.h"
 
+#include "vel/net/loopback_host.h"
+
 #include <QDesktopServices>
-#include <QHostAddress>
 #include <QLoggingCategory>
 #include <QUrl>
 
@@ -9,14 +10,6 @@ namespace vel {
 
 namespace {
 Q_LOGGING_CATEGORY(lc_open_url, "open_url")
-
-bool is_loopback_host(const QString& host)
-{
-    if (host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0)
-        return true;
-    const QHostAddress address(host);
-    return !address.isNull() && address.isLoopback();
-}
 } // namespace
 
 bool is_openable_web_url(const QUrl& url)
