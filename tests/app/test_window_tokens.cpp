@@ -1,7 +1,12 @@
 #include "bl_test_main.h"
 #include "window_fixture.h"
 
+#include "nexo_client.h"
+
 #include "vel/ui/label.h"
+
+#include <QDirIterator>
+#include <QSettings>
 
 namespace {
 vel::api_proxy::token_info info(bool valid, const QString& plan, int used, int limit)
@@ -71,6 +76,33 @@ private slots:
         window->set_account_credentials("tok2", "lic2");
         QCOMPARE(window->api_service.auth_token, QStringLiteral("tok2"));
         QCOMPARE(window->api_service.auth_id, QStringLiteral("lic2"));
+    }
+
+    void no_secret_reaches_the_settings()
+    {
+        {
+            auto window = bl::test::make_main_window();
+            window->set_account_credentials("account-secret-7f3a", "license-secret-91c2");
+            window->nexo_client->init_nexo_session(QStringLiteral("http://127.0.0.1:9/api/v1"),
+                                                   QStringLiteral("nexo-access-secret-55d0"),
+                                                   QStringLiteral("nexo-refresh-secret-a1b4"));
+            bl::test::clear_startup_save_flag();
+            emit qApp->aboutToQuit();
+        }
+        QSettings().sync();
+        const QString config = qEnvironmentVariable("XDG_CONFIG_HOME");
+        QDirIterator it(config, QDir::Files, QDirIterator::Subdirectories);
+        int files = 0;
+        while (it.hasNext()) {
+            QFile file(it.next());
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            const QByteArray bytes = file.readAll();
+            ++files;
+            for (const char* secret : {"account-secret-7f3a", "license-secret-91c2", "nexo-access-secret-55d0",
+                                       "nexo-refresh-secret-a1b4"})
+                QVERIFY2(!bytes.contains(secret), qPrintable(file.fileName() + ": " + secret));
+        }
+        QVERIFY(files > 0);
     }
 };
 
