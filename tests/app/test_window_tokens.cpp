@@ -87,7 +87,8 @@ private slots:
                                                    QStringLiteral("nexo-access-secret-55d0"),
                                                    QStringLiteral("nexo-refresh-secret-a1b4"));
             bl::test::clear_startup_save_flag();
-            emit qApp->aboutToQuit();
+            window->save_settings();
+            window->settings.sync();
         }
         QSettings().sync();
         const QString config = qEnvironmentVariable("XDG_CONFIG_HOME");
