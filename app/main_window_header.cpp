@@ -144,7 +144,7 @@ void MainWindow::setup_header_prompt_box()
     if (gen_aspect_ratio.x() > 0 && gen_aspect_ratio.y() > 0)
         prompt_box->setVariantModelAndRatio(0, current_ai_model_id, model_name(current_ai_model_id),
                                             gen_aspect_ratio.x(), gen_aspect_ratio.y());
-    prompt_box->setActionButtonState(2, 1);
+    prompt_box->setActionButtonState(vel::PromptBox::ActionButton::Back, vel::PromptBox::ActionButtonState::Inactive);
     connect(prompt_box, &vel::PromptBox::variantAdded, this, [this](int i) {
         if (i < 0)
             return;

@@ -22,9 +22,9 @@ void MainWindow::setup_guided_tour()
         if (tools_scroll)
             tools_scroll->verticalScrollBar()->setValue(tools_scroll->verticalScrollBar()->maximum());
     };
-    QAbstractButton* save_button = prompt_box ? prompt_box->actionButton(vel::PromptBox::Plus) : nullptr;
-    QAbstractButton* history_button = prompt_box ? prompt_box->actionButton(vel::PromptBox::History) : nullptr;
-    QWidget* variant_tabs = prompt_box ? prompt_box->variantTabContainer() : nullptr;
+    QAbstractButton* save_button = prompt_box ? prompt_box->actionButton(vel::PromptBox::ActionButton::Plus) : nullptr;
+    QAbstractButton* history_button = prompt_box ? prompt_box->actionButton(vel::PromptBox::ActionButton::Menu) : nullptr;
+    QWidget* variant_tabs = prompt_box ? prompt_box->findChild<QWidget*>(QStringLiteral("variantTabContainer")) : nullptr;
 
     if (auto* step = tour.add(select_project_folder_button, {2.0, 0.5}, {0, 0.5}, tr("Choose\nWorkspace"), false, false,
                               80, 5, {75, 70}, {5, 140}, {0, 0}, {0, 0}))

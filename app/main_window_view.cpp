@@ -150,8 +150,8 @@ QWidget* MainWindow::setup_quick_start_page()
         vel::SnippetCollection* collection = nullptr;
         vel::Snippet snippet;
         if (quickstart_collection.tryGetBySeed(seed, &collection, &snippet) && openSnippetInMainUi(snippet, collection)
-            && prompt_box && prompt_box->menuComboBox())
-            prompt_box->menuComboBox()->hidePopup();
+            && prompt_box && prompt_box->promptField())
+            prompt_box->promptField()->hidePopup();
     });
     return page;
 }

@@ -4,6 +4,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cerrno>
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -27,6 +29,12 @@ bool sync_folder(const QString& folder)
     return ok;
 }
 
+// A file system that cannot sync at all is not a failed write.
+bool synced(int fd)
+{
+    return ::fsync(fd) == 0 || errno == EINVAL || errno == ENOTSUP;
+}
+
 // The new bytes on disk under part, synced, or false with part removed.
 bool write_part(const QString& part, const QByteArray& bytes)
 {
@@ -34,7 +42,7 @@ bool write_part(const QString& part, const QByteArray& bytes)
     QFile file(part);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return false;
-    const bool written = file.write(bytes) == bytes.size() && file.flush() && ::fsync(file.handle()) == 0;
+    const bool written = file.write(bytes) == bytes.size() && file.flush() && synced(file.handle());
     file.close();
     if (!written)
         QFile::remove(part);

@@ -201,6 +201,24 @@ private slots:
         QCOMPARE(out, expected);
     }
 
+    void writes_only_its_tile()
+    {
+        QImage source = make_image({0xFF000001u, 0xFF000002u, 0xFF000003u, 0xFF000004u}, 4);
+        vel::image_unified<vel::image_crossbreed> dest(4, 2, false);
+        dest.fill(vel::pixel_argb(0x12345678u));
+        display_kernel_input in;
+        calc_image(access(source), dest, QRect(1, 1, 2, 1), QRect(0, 0, 4, 1), false, true, true, in);
+        QCOMPARE(dest.pixel(0, 1), 0x12345678u);
+        QCOMPARE(dest.pixel(1, 0), 0x12345678u);
+        QCOMPARE(dest.pixel(1, 1), 0xFF000000u); // background: row 1 lies outside the one-row area
+        QCOMPARE(dest.pixel(3, 1), 0x12345678u);
+        in.view_offset_y = -1;
+        calc_image(access(source), dest, QRect(1, 1, 2, 1), QRect(0, 0, 4, 1), false, true, true, in);
+        QCOMPARE(dest.pixel(1, 1), 0xFF000002u);
+        QCOMPARE(dest.pixel(2, 1), 0xFF000003u);
+        QCOMPARE(dest.pixel(3, 1), 0x12345678u);
+    }
+
     void infinite_scale_writes_nothing()
     {
         display_kernel_input in;
