@@ -5,7 +5,8 @@
 #include <QWidget>
 
 namespace {
-// A window that answers the events it sees with true and counts them.
+// A window that refuses the events it sees and counts them, so its answer differs from the
+// application's own.
 class counting_window : public QWidget
 {
 public:
@@ -14,7 +15,7 @@ public:
     {
         if (event->type() == QEvent::User) {
             ++seen;
-            return true;
+            return false;
         }
         return QWidget::event(event);
     }
@@ -30,25 +31,26 @@ private slots:
     {
         auto* app = static_cast<vel::application<counting_window>*>(QCoreApplication::instance());
         QEvent event(QEvent::User);
-        QVERIFY(!QCoreApplication::sendEvent(app, &event));
+        const bool own_answer = QCoreApplication::sendEvent(app, &event);
+        QVERIFY(own_answer);
 
         auto* window = new counting_window;
         app->main_window = window;
-        QVERIFY(!QCoreApplication::sendEvent(app, &event));
+        QCOMPARE(QCoreApplication::sendEvent(app, &event), own_answer);
         QCOMPARE(window->seen, 0);
 
         window->show();
-        QVERIFY(QCoreApplication::sendEvent(app, &event));
+        QCOMPARE(QCoreApplication::sendEvent(app, &event), false);
         QCOMPARE(window->seen, 1);
 
         window->hide();
-        QVERIFY(!QCoreApplication::sendEvent(app, &event));
+        QCOMPARE(QCoreApplication::sendEvent(app, &event), own_answer);
         QCOMPARE(window->seen, 1);
 
         // The guarded pointer follows the window's end.
         delete window;
         QVERIFY(app->main_window.isNull());
-        QVERIFY(!QCoreApplication::sendEvent(app, &event));
+        QCOMPARE(QCoreApplication::sendEvent(app, &event), own_answer);
     }
 };
 

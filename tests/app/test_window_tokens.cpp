@@ -91,8 +91,7 @@ private slots:
             window->settings.sync();
         }
         QSettings().sync();
-        const QString config = qEnvironmentVariable("XDG_CONFIG_HOME");
-        QDirIterator it(config, QDir::Files, QDirIterator::Subdirectories);
+        QDirIterator it(bl::test::temporary_home(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
         int files = 0;
         while (it.hasNext()) {
             QFile file(it.next());
@@ -104,6 +103,7 @@ private slots:
                 QVERIFY2(!bytes.contains(secret), qPrintable(file.fileName() + ": " + secret));
         }
         QVERIFY(files > 0);
+        QVERIFY(QFile::exists(QSettings().fileName()));
     }
 };
 
