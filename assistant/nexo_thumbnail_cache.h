@@ -1,9 +1,16 @@
 #pragma once
 
-// The on-disk cache of connector thumbnails. A first form: only the clean-up that start-up runs.
-class nexo_thumbnail_cache
-{
-public:
-    // Deletes cached thumbnails older than 24 hours.
-    static void cleanupExpired();
-};
+#include <QImage>
+#include <QString>
+
+// DAM asset thumbnails on disk, one PNG per pair of identity keys, kept for a
+// day. Load and store may run on worker threads; nothing is kept in memory.
+namespace nexo_thumbnail_cache {
+
+QString filePath(const QString& key1, const QString& key2);
+QImage load(const QString& key1, const QString& key2);
+void store(const QString& key1, const QString& key2, const QImage& image);
+void remove(const QString& key1, const QString& key2);
+void cleanupExpired();
+
+} // namespace nexo_thumbnail_cache

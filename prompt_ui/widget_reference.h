@@ -87,8 +87,6 @@ private:
     bool acceptsDrag(const QMimeData* mime) const;
     bool dropFromSlot(QDropEvent* event);
     void startDragOut();
-    // A temporary file holding the bytes under a safe form of `name`; empty when it could not be written.
-    static QString temporaryCopy(const QByteArray& bytes, const QString& name);
     void paintEmpty(QPainter& painter, const QRect& area);
 
     ButtonHitAreaWrapper* trashArea = nullptr;

@@ -42,11 +42,6 @@ QByteArray encodeJpeg(FIBITMAP* bitmap)
 
 } // namespace
 
-QString widget_reference::temporaryCopy(const QByteArray& bytes, const QString& name)
-{
-    return vel::writeTempImageFile(bytes, QFileInfo(name).fileName());
-}
-
 void widget_reference::loadImageInternal(const vel::image_unified<vel::image_freeimage>& picture, bool checkLimit)
 {
     vel::image_unified<vel::image_crossbreed> converted = picture.to_crossbreed();
@@ -105,7 +100,7 @@ bool widget_reference::loadImageFromData(const QByteArray& bytes, const QString&
         return false;
     loadImageInternal(decoded, true);
     // Only the slot's own copy: a bare outside name must never stand for a file here.
-    filePath = temporaryCopy(bytes, fileName);
+    filePath = vel::writeTempImageFile(bytes, fileName);
     return true;
 }
 
@@ -129,7 +124,7 @@ void widget_reference::loadImageFromBase64(const QString& base64, const QString&
         QString base = QFileInfo(fileName).completeBaseName();
         if (base.isEmpty())
             base = name;
-        filePath = temporaryCopy(bytes, base + QLatin1Char('.') + suffix);
+        filePath = vel::writeTempImageFile(bytes, base + QLatin1Char('.') + suffix);
     }
     base64Cache = base64;
 }
