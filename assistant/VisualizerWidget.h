@@ -121,6 +121,8 @@ private:
     void refillGrid(const QStringList& ids);
     void requestLargeThumbnailForCurrentId();
     void requestThumbnailFor(int index);
+    void startUserFetch(Handle& slot, Handle (vel::api_proxy::prompt_visualizer_service::*start)(const QString&),
+                        void (VisualizerWidget::*handler)(vel::api_proxy::prompt_visualizer_handle*, const QString&));
     void onGetImageClicked();
     void onGetPromptClicked();
     void onFullImageFinished(vel::api_proxy::prompt_visualizer_handle* handle, const QString& sourceId);

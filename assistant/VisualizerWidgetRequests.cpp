@@ -294,16 +294,25 @@ void VisualizerWidget::requestThumbnailFor(int index)
             });
 }
 
-void VisualizerWidget::onGetImageClicked()
+// Get Image and Get Prompt: one request for the current idea, its handler
+// told which idea it was for.
+void VisualizerWidget::startUserFetch(Handle& slot, Handle (vel::api_proxy::prompt_visualizer_service::*start)(const QString&),
+                                      void (VisualizerWidget::*handler)(prompt_visualizer_handle*, const QString&))
 {
     if (!m_service || m_currentId.isEmpty())
         return;
     const QString sourceId = m_currentId;
-    cancelPendingRequest(m_fullImageHandle);
-    m_fullImageHandle = m_service->get_full_size(sourceId);
-    if (m_fullImageHandle)
-        connect(m_fullImageHandle, &prompt_visualizer_handle::finished, this,
-                [this, sourceId](prompt_visualizer_handle* h) { onFullImageFinished(h, sourceId); });
+    cancelPendingRequest(slot);
+    slot = (m_service->*start)(sourceId);
+    if (slot)
+        connect(slot, &prompt_visualizer_handle::finished, this,
+                [this, sourceId, handler](prompt_visualizer_handle* h) { (this->*handler)(h, sourceId); });
+}
+
+void VisualizerWidget::onGetImageClicked()
+{
+    startUserFetch(m_fullImageHandle, &vel::api_proxy::prompt_visualizer_service::get_full_size,
+                   &VisualizerWidget::onFullImageFinished);
 }
 
 void VisualizerWidget::onFullImageFinished(prompt_visualizer_handle* handle, const QString& sourceId)
@@ -335,14 +344,8 @@ void VisualizerWidget::onFullImageFinished(prompt_visualizer_handle* handle, con
 
 void VisualizerWidget::onGetPromptClicked()
 {
-    if (!m_service || m_currentId.isEmpty())
-        return;
-    const QString sourceId = m_currentId;
-    cancelPendingRequest(m_promptHandle);
-    m_promptHandle = m_service->get_prompt(sourceId);
-    if (m_promptHandle)
-        connect(m_promptHandle, &prompt_visualizer_handle::finished, this,
-                [this, sourceId](prompt_visualizer_handle* h) { onPromptFinished(h, sourceId); });
+    startUserFetch(m_promptHandle, &vel::api_proxy::prompt_visualizer_service::get_prompt,
+                   &VisualizerWidget::onPromptFinished);
 }
 
 void VisualizerWidget::onPromptFinished(prompt_visualizer_handle* handle, const QString& sourceId)
