@@ -47,7 +47,7 @@ void register_cases(const QString& path)
                 benchmark::DoNotOptimize(image.bitmap);
             };
             std::function<void()> reference = [=] {
-                FIBITMAP* bitmap = FreeImage_Load(FIF_JPEG, QFile::encodeName(path).constData(), JPEG_DEFAULT);
+                FIBITMAP* bitmap = FreeImage_Load(FIF_JPEG, QFile::encodeName(path).constData(), JPEG_ACCURATE);
                 benchmark::DoNotOptimize(bitmap);
                 FreeImage_Unload(bitmap);
             };
