@@ -2,11 +2,11 @@
 #include "nexo_store.h"
 
 #include "nexo_client.h"
-#include "nexo_login_url.h"
 #include "nexo_session_state.h"
 
+#include "vel/system/open_web_url.h"
+
 #include <QCoreApplication>
-#include <QDesktopServices>
 #include <QLoggingCategory>
 #include <QSettings>
 #include <QTimer>
@@ -24,6 +24,9 @@ const QString nexo_store::root_folder_id = QStringLiteral("root");
 
 nexo_store::nexo_store(vel::nexo::client* client, QObject* parent) : QObject(parent), nexo_client(client)
 {
+    // The diagnostic lines go to the application log.
+    connect(this, &nexo_store::log_line, this,
+            [](const QString& line) { qCInfo(store_log).noquote() << line; });
     tree_model = new QStandardItemModel(0, 1, this);
     tree_selection = new QItemSelectionModel(tree_model, this);
     connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this, [this] {
@@ -69,11 +72,7 @@ void nexo_store::open_login(const QString& provider, const QUrl& url)
 {
     // The query of a login page carries the login's state: it stays out of the log.
     emit log_line(QStringLiteral("Open login for %1: %2").arg(provider, url.toString(QUrl::RemoveQuery)));
-    if (!vel::nexo::login_url_allowed(url)) {
-        qCWarning(store_log, "Not opening a login page with scheme \"%s\".", qUtf8Printable(url.scheme()));
-        return;
-    }
-    QDesktopServices::openUrl(url);
+    vel::open_web_url(url);
 }
 
 void nexo_store::on_provider_reauth_required(const QString& connection_id)

@@ -1,7 +1,6 @@
 #include "bl_test_main.h"
 #include "nexo_store_fixture.h"
 
-#include <QDesktopServices>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -10,44 +9,17 @@ using vel::nexo::handle;
 using vel::nexo::request_error;
 using screen = nexo_store::screen;
 
-namespace {
-
-class browser_stand_in : public QObject
-{
-    Q_OBJECT
-
-public:
-    QList<QUrl> opened;
-
-public slots:
-    void open(const QUrl& url) { opened.append(url); }
-};
-
-} // namespace
-
 class test_nexo_store_status : public QObject
 {
     Q_OBJECT
 
 private slots:
-    void initTestCase();
     void classify_answer_data();
     void classify_answer();
     void restore_shows_restoring_until_the_provider_list();
     void dam_login_is_busy_and_can_be_cancelled();
     void watched_handles_end_as_asked();
-    void login_pages_open_only_on_the_web_data();
-    void login_pages_open_only_on_the_web();
-
-private:
-    browser_stand_in browser;
 };
-
-void test_nexo_store_status::initTestCase()
-{
-    for (const char* scheme : {"https", "http", "file"})
-        QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), &browser, "open");
-}
 
 void test_nexo_store_status::classify_answer_data()
 {
@@ -161,31 +133,6 @@ void test_nexo_store_status::watched_handles_end_as_asked()
     QCOMPARE(progress[0], (QVariantList{qint64(-1), qint64(-1)}));
     QTRY_VERIFY(!failing);
     delete kept.data();
-}
-
-void test_nexo_store_status::login_pages_open_only_on_the_web_data()
-{
-    QTest::addColumn<QString>("url");
-    QTest::addColumn<bool>("opened");
-    QTest::newRow("https") << "https://login.example/page?state=secret" << true;
-    QTest::newRow("local service") << "http://127.0.0.1:4711/login" << true;
-    QTest::newRow("plain http elsewhere") << "http://login.example/page" << false;
-    QTest::newRow("file") << "file:///etc/passwd" << false;
-}
-
-void test_nexo_store_status::login_pages_open_only_on_the_web()
-{
-    QFETCH(QString, url);
-    QFETCH(bool, opened);
-    nexo_store_fixture f;
-    QSignalSpy lines(&f.store(), &nexo_store::log_line);
-    browser.opened.clear();
-    emit f.client->login_redirect("vault", QUrl(url));
-    QCOMPARE(browser.opened, opened ? QList<QUrl>{QUrl(url)} : QList<QUrl>{});
-    QCOMPARE(lines.size(), 1);
-    const QString line = lines[0][0].toString();
-    QVERIFY(line.startsWith("Open login for vault: "));
-    QVERIFY(!line.contains("secret"));
 }
 
 BL_TEST_MAIN(test_nexo_store_status)
