@@ -1,0 +1,39 @@
+#pragma once
+
+#include "base_login_page.h"
+
+class QLabel;
+
+namespace vel {
+class button_dark;
+class clickable_label;
+} // namespace vel
+
+namespace myvel {
+
+// Sign-in through the connector: a stored connector session is verified by
+// itself, otherwise the button starts the connector's browser login; then the
+// account service signs in with the connector's access token.
+class nexo_login_page : public base_login_page {
+    Q_OBJECT
+
+public:
+    static const QString support_address;
+
+    explicit nexo_login_page(signin_dialog* dialog);
+
+    void nexo_login();
+    void check_nexo_login_token();
+    void myvel_login(const QString& access_token);
+
+    vel::button_dark* login_button() const { return button; }
+
+    // The failure text for a connector login error code.
+    static QString nexo_login_failure_text(const QString& code);
+
+private:
+    vel::clickable_label* logo;
+    vel::button_dark* button;
+};
+
+} // namespace myvel
