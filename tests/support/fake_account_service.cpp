@@ -68,6 +68,11 @@ void fake_account_service::script(const QString& path, const QList<scripted_repl
     scripted[path].append(replies);
 }
 
+void fake_account_service::clear_scripts()
+{
+    scripted.clear();
+}
+
 QList<recorded_request> fake_account_service::requests_to(const QString& path) const
 {
     QList<recorded_request> found;

@@ -55,6 +55,7 @@ public:
 
     // Answers used once each, in order, before the normal answer of the path (no query).
     void script(const QString& path, const QList<scripted_reply>& replies);
+    void clear_scripts();
 
     QList<recorded_request> requests_to(const QString& path) const;
     int count(const QString& path) const;
