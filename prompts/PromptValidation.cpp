@@ -64,6 +64,14 @@ bool checkPromptContent(const QJsonObject& object, QString* error)
                 "Invalid prompt file: must include non-empty \"text\" or at least one variant with non-empty \"text\".");
 }
 
+bool promptIsWrappedInData(const QJsonObject& object)
+{
+    if (checkPromptContent(object))
+        return false;
+    const QJsonValue data = object.value(QLatin1String("data"));
+    return data.isObject() && checkPromptContent(data.toObject());
+}
+
 QString readPromptFormatVersion(const QJsonObject& object)
 {
     const QJsonValue formatVersion = object.value(QLatin1String("formatVersion"));

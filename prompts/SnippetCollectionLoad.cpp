@@ -4,15 +4,27 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QtDebug>
 
 namespace vel {
 
 namespace {
 
+// A file the atomic writer is still filling: "." + base name + "-" + eight
+// letters or digits + the target's suffix. It is renamed or removed shortly.
+bool isAtomicWriteTemporary(const QString& fileName)
+{
+    static const QRegularExpression pattern(QStringLiteral("^\\..*-[A-Za-z0-9]{8}\\.[^.]+$"));
+    return pattern.match(fileName).hasMatch();
+}
+
+// Hidden files are prompts too (".NET tips.json"); only our own temporaries are not.
 QFileInfoList listFiles(const QString& folder, const QString& pattern)
 {
-    return QDir(folder).entryInfoList({pattern}, QDir::Files, QDir::Name);
+    QFileInfoList files = QDir(folder).entryInfoList({pattern}, QDir::Files | QDir::Hidden, QDir::Name);
+    files.removeIf([](const QFileInfo& info) { return isAtomicWriteTemporary(info.fileName()); });
+    return files;
 }
 
 } // namespace

@@ -32,8 +32,10 @@ bool SnippetCollection::compareEqualIncludingPictures(const Snippet& a, const Sn
         if (a.variants[i].text != b.variants[i].text)
             return false;
     }
-    const SnippetPictureMap pa = readReferencePicturesForSnippet(a);
-    const SnippetPictureMap pb = readReferencePicturesForSnippet(b);
+    // Files of other programs may carry ".JSON": a prompt with pictures must
+    // never compare equal to one without, or the duplicate check deletes it.
+    const SnippetPictureMap pa = readReferencePicturesForSnippet(a, Qt::CaseInsensitive);
+    const SnippetPictureMap pb = readReferencePicturesForSnippet(b, Qt::CaseInsensitive);
     if (pa.size() != pb.size())
         return false;
     for (auto it = pa.cbegin(); it != pa.cend(); ++it) {

@@ -18,7 +18,8 @@ void ensureSnippetUuid(Snippet& snippet);
 // QDir::cleanPath of the absolute path.
 QString cleanAbsoluteFilePath(const QString& path);
 
-// The pictures of a snippet from the cache or its file, never filling the cache.
-SnippetPictureMap readReferencePicturesForSnippet(const Snippet& snippet);
+// The pictures of a snippet from the cache or its file, never filling the cache;
+// the file's form is chosen by its suffix compared with the given case rule.
+SnippetPictureMap readReferencePicturesForSnippet(const Snippet& snippet, Qt::CaseSensitivity suffixCase);
 
 } // namespace vel

@@ -1,6 +1,7 @@
 #include "SnippetFilePatch.h"
 
 #include "AtomicFileWrite.h"
+#include "PromptValidation.h"
 #include "SnippetCollection.h"
 #include "SnippetFileFormat.h"
 #include "SnippetZip.h"
@@ -112,10 +113,17 @@ bool patchSnippetFileJson(const QString& path, const std::function<void(QJsonObj
     QJsonObject object;
     if (!readPromptObject(path, &object))
         return false;
-    repairUuid(object);
-    object.insert(QStringLiteral("formatVersion"), kPromptFormatVersion);
+    // Edit the object the readers read, so a wrapped document shows the change.
+    const bool wrapped = promptIsWrappedInData(object);
+    QJsonObject prompt = wrapped ? object.value(QLatin1String("data")).toObject() : object;
+    repairUuid(prompt);
+    prompt.insert(QStringLiteral("formatVersion"), kPromptFormatVersion);
     if (patch)
-        patch(object);
+        patch(prompt);
+    if (wrapped)
+        object.insert(QStringLiteral("data"), prompt);
+    else
+        object = prompt;
     const QByteArray json = QJsonDocument(object).toJson(QJsonDocument::Indented);
     if (isZipPath(path))
         return writePatchedZip(path, json);

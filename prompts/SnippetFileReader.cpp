@@ -130,12 +130,7 @@ bool applyTextFixups(Snippet& snippet)
 // The prompt object itself, or the "data" wrapper's content when only that is usable.
 QJsonObject unwrapPromptObject(const QJsonObject& o)
 {
-    if (checkPromptContent(o))
-        return o;
-    const QJsonValue data = o.value(QLatin1String("data"));
-    if (data.isObject() && checkPromptContent(data.toObject()))
-        return data.toObject();
-    return o;
+    return promptIsWrappedInData(o) ? o.value(QLatin1String("data")).toObject() : o;
 }
 
 QJsonDocument parseWithWarning(const QByteArray& bytes, const char* prefix, const QString& path, bool* ok)

@@ -129,19 +129,19 @@ SnippetPictureMap SnippetCollection::referencePicturesFromPromptFile(const QStri
     return picturesFromPath(path, Qt::CaseInsensitive);
 }
 
-SnippetPictureMap readReferencePicturesForSnippet(const Snippet& snippet)
+SnippetPictureMap readReferencePicturesForSnippet(const Snippet& snippet, Qt::CaseSensitivity suffixCase)
 {
     const auto cached = SnippetCollection::s_cachedPictures.constFind(snippet.seed);
     if (cached != SnippetCollection::s_cachedPictures.cend())
         return cached.value();
     if (snippet.filePath.isEmpty())
         return {};
-    return picturesFromPath(snippet.filePath, Qt::CaseSensitive);
+    return picturesFromPath(snippet.filePath, suffixCase);
 }
 
 SnippetPictureMap SnippetCollection::fetchReferencePicturesForSnippet(const Snippet& snippet)
 {
-    SnippetPictureMap pictures = readReferencePicturesForSnippet(snippet);
+    SnippetPictureMap pictures = readReferencePicturesForSnippet(snippet, Qt::CaseSensitive);
     if (!pictures.isEmpty() && (snippet.options & SnippetCollectionOption::CacheReferencePictures))
         s_cachedPictures.insert(snippet.seed, pictures);
     return pictures;

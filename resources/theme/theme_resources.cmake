@@ -40,6 +40,9 @@ bl_theme_image(fold_open            gui/fold_open.png             12 12)
 bl_theme_image(combobox_arrow       gui/combobox/arrow.png        10 10)
 bl_theme_image(slider_knob          gui/fader/slider_knob.png     38 38)
 bl_theme_image(dropdown_icon        images/dropdown_icon.png      24 24)
+bl_theme_image(icon_pencil          images/icon_pencil.png        34 32)
+bl_theme_image(icon_trash           images/icon_trash.png         34 32)
+bl_theme_image(icon_plus            images/icon_plus.png          28 28)
 
 # Fonts: Debian's fonts-freefont-ttf, copied into the build tree at configure time.
 set(bl_freefont_dir "/usr/share/fonts/truetype/freefont")

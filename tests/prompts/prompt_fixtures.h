@@ -20,6 +20,8 @@ struct ZipEntry
 // Writes an archive with libzip, entries in the given order.
 bool writeZip(const QString& path, const QList<ZipEntry>& entries);
 QStringList zipEntryNames(const QString& path);
+// The uncompressed bytes of the named entry, empty when it cannot be read.
+QByteArray zipEntryData(const QString& path, const char* name);
 // Whether the central directory marks the first entry's name as UTF-8.
 bool firstZipEntryFlaggedUtf8(const QString& path);
 // Overwrites the uncompressed size of the first entry in both of its headers.

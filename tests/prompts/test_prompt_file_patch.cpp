@@ -125,6 +125,52 @@ private slots:
         QCOMPARE(snippet.name, QString("Card"));
     }
 
+    // Another program's wrapped document: the patch edits the object the
+    // reader reads and leaves the rest as it was.
+    void wrappedDocumentPatchesTheDataObject_data()
+    {
+        QTest::addColumn<QString>("fileName");
+        QTest::newRow("json") << "wrapped.json";
+        QTest::newRow("zip") << "wrapped.zip";
+    }
+    void wrappedDocumentPatchesTheDataObject()
+    {
+        QFETCH(QString, fileName);
+        QTemporaryDir dir;
+        const QString file = dir.filePath(fileName);
+        const QByteArray document = R"({"data": {"text": "inner", "name": "Old", "titleDescription": "old",
+            "uuid": "0", "images": [{"ref": "ref1", "base64image": "QUJD"}]}, "meta": {"by": "other", "n": [1, 2]}})";
+        const QByteArray other = R"({"text": "other entry"})";
+        const bool zip = fileName.endsWith(".zip");
+        if (zip)
+            QVERIFY(fixture::writeZip(file, {{"wrapped.json", document}, {"extra.json", other}}));
+        else
+            QVERIFY(fixture::writeFile(file, document));
+
+        QVERIFY(SnippetCollection::updateCardTextFields(file, "New", "about"));
+        QVERIFY(SnippetCollection::updateTitlePicture(file, "cGlj"));
+
+        Snippet snippet;
+        QVERIFY(SnippetCollection::loadSnippetFromFile(file, snippet));
+        QCOMPARE(snippet.name, QString("New"));
+        QCOMPARE(snippet.titleDescription, QString("about"));
+        QCOMPARE(snippet.titlePicture, QString("cGlj"));
+        QCOMPARE(snippet.text, QString("inner"));
+        QVERIFY(kUuid.match(snippet.uuid).hasMatch());
+
+        const QJsonObject before = fixture::parseObject(document);
+        const QJsonObject after = fixture::parseObject(zip ? readSnippetJsonFromZip(file) : fixture::readFile(file));
+        QCOMPARE(after.keys(), before.keys());
+        QCOMPARE(after["meta"], before["meta"]);
+        const QJsonObject inner = after["data"].toObject();
+        QCOMPARE(inner["images"], before["data"].toObject()["images"]);
+        QCOMPARE(inner["formatVersion"].toString(), QString("2.8"));
+        if (zip) {
+            QCOMPARE(fixture::zipEntryNames(file), (QStringList{"wrapped.json", "extra.json"}));
+            QCOMPARE(fixture::zipEntryData(file, "extra.json"), other);
+        }
+    }
+
     void tileMetadata_data()
     {
         QTest::addColumn<QString>("description");

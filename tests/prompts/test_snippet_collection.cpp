@@ -4,6 +4,7 @@
 #include "SnippetCollection.h"
 #include "SnippetIndex.h"
 #include "SnippetZip.h"
+#include "vel/core/temporary_sibling_file.h"
 
 #include <QDir>
 #include <QJsonArray>
@@ -201,6 +202,35 @@ private slots:
         QCOMPARE(c.getItems().size(), 2);
     }
 
+    // Hidden prompt files are listed and keep their index entries; the zip
+    // patch's and the atomic writer's temporaries (even with prompt content) are not.
+    void hiddenPromptsListedTemporariesNot()
+    {
+        QTemporaryDir dir;
+        writePromptFile(dir.filePath(".NET tips.json"), "dotnet");
+        writePromptFile(dir.filePath("a.json"), "a");
+        writePromptFile(dir.filePath("b.zip.qs_snippet_patch_tmp"), "patch tmp");
+        writePromptFile(dir.filePath("b.zip.qs_snippet_bak"), "patch bak");
+        temporary_sibling_file jsonWrite(dir.filePath("a.json"));
+        temporary_sibling_file zipWrite(dir.filePath("c.zip"));
+        QVERIFY(jsonWrite.is_valid() && zipWrite.is_valid());
+        QVERIFY(QFile::remove(jsonWrite.path()) && QFile::remove(zipWrite.path()));
+        writePromptFile(jsonWrite.path(), "half written");
+        writePromptFile(zipWrite.path(), "half written");
+        const QStringList expected{".NET tips.json", "a.json"};
+        for (SnippetLoadDepth depth : {SnippetLoadDepth::Full, SnippetLoadDepth::Metadata, SnippetLoadDepth::Metadata}) {
+            SnippetCollection c;
+            QVERIFY(c.setStoragePath(dir.path()));
+            c.setSnippetCollectionOptions(SnippetCollectionOption::StoreAsZip);
+            QVERIFY(c.loadSnippets(depth));
+            QCOMPARE(listedFileNames(c), expected);
+            SnippetIndex index;
+            QVERIFY(index.loadFromDirectory(dir.path()));
+            QCOMPARE(index.entries().size(), 2);
+            QVERIFY(index.findByRelativePath(".NET tips.json"));
+        }
+    }
+
     void metadataLoadUsesTheIndex()
     {
         QTemporaryDir dir;
@@ -357,6 +387,37 @@ private slots:
         QVERIFY(c.tryGetFullyLoadedSnippet(newest.seed, &kept));
         QVERIFY(c.tryGetFullyLoadedSnippet(swapped.seed, &kept));
         QVERIFY(c.tryGetFullyLoadedSnippet(otherPicture.seed, &kept));
+    }
+
+    // A file from another program with the suffix in capitals holds pictures:
+    // it is a duplicate only of a prompt with the same pictures.
+    void duplicatesComparePicturesWhateverTheSuffixCase_data()
+    {
+        QTest::addColumn<QString>("newPicture");
+        QTest::addColumn<bool>("oldRemoved");
+        QTest::newRow("new without pictures") << QString() << false;
+        QTest::newRow("same picture") << QString("QUJD") << true;
+        QTest::newRow("other picture") << QString("REVG") << false;
+    }
+    void duplicatesComparePicturesWhateverTheSuffixCase()
+    {
+        QFETCH(QString, newPicture);
+        QFETCH(bool, oldRemoved);
+        QTemporaryDir dir;
+        Snippet old;
+        old.text = "dup";
+        old.variants = {SnippetVariant{"A", "dup", true, {}, {}, 0, 0}};
+        QVERIFY(SnippetCollection::serializeSnippetWithRefPicturesToJson(old, onePicture("QUJD"), dir.filePath("Old.JSON")));
+        SnippetCollection c;
+        QVERIFY(c.setStoragePath(dir.path()));
+        QVERIFY(c.loadSnippets(SnippetLoadDepth::Metadata));
+        QCOMPARE(c.getItems().size(), 1);
+        const QString oldSeed = c.getItems()[0].seed;
+        const SnippetPictureMap pictures = newPicture.isEmpty() ? SnippetPictureMap() : onePicture(newPicture);
+        const Snippet added = c.addSnippet("dup", pictures, "n", {}, {}, {}, old.variants);
+        QCOMPARE(c.removeDuplicatesOf(added), oldRemoved ? QSet<QString>{oldSeed} : QSet<QString>{});
+        QCOMPARE(QFile::exists(dir.filePath("Old.JSON")), !oldRemoved);
+        QVERIFY(QFile::exists(added.filePath));
     }
 
     void removeUnknownSeedDoesNothing()

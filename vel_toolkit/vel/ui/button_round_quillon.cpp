@@ -44,7 +44,8 @@ button_round_quillon::button_round_quillon(const QString& text, const QString& i
 {
     spin_timer.setInterval(16);
     add_tooltip_style(this);
-    normal_image = QImage(icon_path);
+    if (!icon_path.isEmpty()) // an empty path means no icon, not a file to open
+        normal_image = QImage(icon_path);
     if (!normal_image.isNull() && normal_image.format() != QImage::Format_ARGB32)
         normal_image = normal_image.convertToFormat(QImage::Format_ARGB32);
     hover_image = normal_image;

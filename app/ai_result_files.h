@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QJsonObject>
+#include <QString>
+
+#include <optional>
+
+// Names and metadata of the files an AI result is saved to.
+namespace ai_result_files {
+
+// The base name (no extension) of a result: from the prompt for a generation;
+// for an edit from the edited image's name (source_name, else
+// current_source_name) without its earlier timestamp and variant part.
+QString result_base_name(bool generate, const QString& prompt, const QString& timestamp_suffix,
+                         const QString& variant_label, int variant_index, int variant_count,
+                         const QString& source_name, const QString& current_source_name);
+
+// {"prompt", "model"}, each only when its setting is on (and, for the model,
+// when the catalogue knows it: model_name unset otherwise).
+QJsonObject description(bool save_prompt, bool save_model, const QString& prompt,
+                        const std::optional<QString>& model_name);
+
+// The object as compact JSON text, the value of "XMP-dc:Description".
+QString description_text(const QJsonObject& object);
+
+} // namespace ai_result_files
