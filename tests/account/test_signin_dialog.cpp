@@ -11,7 +11,10 @@
 #include "vel/ui/clickable_label.h"
 #include "vel/ui/message_box.h"
 
+#include <QAbstractButton>
 #include <QDialog>
+#include <QInputDialog>
+#include <QSettings>
 #include <QLabel>
 #include <QMessageBox>
 #include <QSignalSpy>
@@ -60,6 +63,7 @@ private slots:
     void logged_out_clears_email_and_sets_hint();
     void logout_link_data();
     void logout_link();
+    void change_language_stores_choice_and_asks_restart();
     void overlay_covers_and_hints();
     void overlay_retry_stays_disabled_until_next_error();
     void stored_sign_in_completes_without_click_data();
@@ -173,6 +177,32 @@ void test_signin_dialog::logout_link()
     QCOMPARE(stored("login_hint").toInt(), confirm ? 0 : 1);
     QCOMPARE(session->get_nexo_client()->has_nexo_session(), !confirm);
     QCOMPARE(session->api()->auth_token().isEmpty(), confirm);
+}
+
+void test_signin_dialog::change_language_stores_choice_and_asks_restart()
+{
+    QSettings application(QCoreApplication::organizationName(), QCoreApplication::applicationName());
+    application.setValue("lang", "en");
+    QStringList offered;
+    QStringList asked;
+    vel::message_box::scripted_answer = [&](QDialog* box) {
+        if (auto* input = qobject_cast<QInputDialog*>(box)) {
+            offered = input->comboBoxItems();
+            input->setTextValue(QLocale(QLocale::German).nativeLanguageName());
+            input->accept();
+        } else if (auto* question = qobject_cast<QMessageBox*>(box)) {
+            asked.append(question->windowTitle());
+            question->button(QMessageBox::No)->click();
+        }
+    };
+    signin_dialog dialog;
+    auto* link = dialog.findChild<vel::clickable_label*>("change_language");
+    QVERIFY(link);
+    emit link->clicked();
+    QVERIFY(offered.contains(QLocale(QLocale::German).nativeLanguageName()));
+    application.sync();
+    QCOMPARE(application.value("lang").toString(), QString("de"));
+    QCOMPARE(asked.size(), 1);
 }
 
 void test_signin_dialog::overlay_covers_and_hints()
