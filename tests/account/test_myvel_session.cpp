@@ -5,6 +5,7 @@
 #include "myvel_session.h"
 #include "nexo_action_marker.h"
 #include "nexo_client.h"
+#include "nexo_failing_credential_store.h"
 #include "nexo_process_credential_store.h"
 #include "nexo_session_state.h"
 
@@ -50,6 +51,7 @@ private slots:
     void init();
 
     void token_comes_from_store_and_legacy_value_moves_there();
+    void legacy_token_without_keychain_lasts_this_run_only();
     void logout_user_forgets_token();
     void saved_connector_state_is_restored_without_tokens_in_settings();
     void redirects_of_own_client_open_only_nexo_https_urls();
@@ -100,6 +102,26 @@ void test_myvel_session::token_comes_from_store_and_legacy_value_moves_there()
     QVERIFY(!session.account_settings().contains(prefix + "myvel_token"));
     QVERIFY(!settings_file_text().contains("legacy-token-value"));
     QCOMPARE(store.load(session.account_settings()), QString("legacy-token-value"));
+}
+
+void test_myvel_session::legacy_token_without_keychain_lasts_this_run_only()
+{
+    account_services services;
+    {
+        QSettings account(QCoreApplication::organizationName(), QString());
+        account.setValue(prefix + "myvel_token", "legacy-token-value");
+    }
+    vel::nexo::set_process_credential_store(std::make_unique<vel::nexo::failing_credential_store>());
+    {
+        myvel_api api(services.account.base_url());
+        myvel_session session(&api, {}, prefix);
+        QCOMPARE(api.auth_token(), QString("legacy-token-value"));
+        QVERIFY(!settings_file_text().contains("legacy-token-value"));
+    }
+    vel::nexo::set_process_credential_store(nullptr);
+    myvel_api api(services.account.base_url());
+    myvel_session session(&api, {}, prefix);
+    QVERIFY(api.auth_token().isEmpty());
 }
 
 void test_myvel_session::logout_user_forgets_token()

@@ -155,10 +155,13 @@ scripted_reply fake_account_service::e_mail_login(const recorded_request& reques
 
 scripted_reply fake_account_service::nexo_login(const recorded_request& request)
 {
-    const auto email = nexo_tokens.constFind(body_of(request).value("access_token").toString());
-    if (email == nexo_tokens.constEnd())
+    const QString token = body_of(request).value("access_token").toString();
+    QString email = nexo_tokens.value(token);
+    if (email.isEmpty() && nexo_token_owner && !token.isEmpty())
+        email = nexo_token_owner(token);
+    if (email.isEmpty())
         return refusal(401, QStringLiteral("Nexo access token not accepted."));
-    return sign_in_reply(*email);
+    return sign_in_reply(email);
 }
 
 scripted_reply fake_account_service::user_record(const recorded_request& request)

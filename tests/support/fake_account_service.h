@@ -11,6 +11,8 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
+
 namespace bl::test {
 
 // The account service's side on 127.0.0.1, for account client tests: e-mail
@@ -44,6 +46,8 @@ public:
     void revoke_tokens();
     // Connector access tokens that "/app-api/v1/nexo/login" accepts, and whose account they sign in.
     void accept_nexo_token(const QString& access_token, const QString& email);
+    // Asked for connector tokens not accepted above: the e-mail it signs in, or empty.
+    std::function<QString(const QString& access_token)> nexo_token_owner;
     // Leave "auth_token" out of sign-in replies.
     bool omit_auth_token = false;
 
