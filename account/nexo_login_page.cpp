@@ -66,15 +66,25 @@ nexo_login_page::nexo_login_page(signin_dialog* dialog)
         QTimer::singleShot(0, this, &nexo_login_page::check_nexo_login_token);
 }
 
-void nexo_login_page::check_nexo_login_token()
+vel::nexo::client* nexo_login_page::begin_connector_step(const QString& message,
+                                                         QPointer<vel::nexo::nexo_action_marker>& marker)
 {
     myvel_session* session = host->session();
     vel::nexo::client* client = session ? session->get_nexo_client().data() : nullptr;
     if (!client)
-        return;
+        return nullptr;
     setEnabled(false);
-    host->wait(tr("Verifying Nexo login"));
-    const QPointer<vel::nexo::nexo_action_marker> marker = session->get_nexo_action_marker();
+    host->wait(message);
+    marker = session->get_nexo_action_marker();
+    return client;
+}
+
+void nexo_login_page::check_nexo_login_token()
+{
+    QPointer<vel::nexo::nexo_action_marker> marker;
+    vel::nexo::client* client = begin_connector_step(tr("Verifying Nexo login"), marker);
+    if (!client)
+        return;
     const QPointer<vel::nexo::handle> handle = client->check_token();
     connect(handle, &vel::nexo::handle::succeeded, this, [this, marker](vel::nexo::handle* h) {
         h->deleteLater();
@@ -101,14 +111,13 @@ void nexo_login_page::check_nexo_login_token()
 
 void nexo_login_page::nexo_login()
 {
-    myvel_session* session = host->session();
-    vel::nexo::client* client = session ? session->get_nexo_client().data() : nullptr;
+    QPointer<vel::nexo::nexo_action_marker> marker;
+    vel::nexo::client* client = begin_connector_step(
+        tr("Logging in with Nexo\n\nThe Nexo login page has been opened in your default browser"), marker);
     if (!client)
         return;
-    setEnabled(false);
-    host->wait(tr("Logging in with Nexo\n\nThe Nexo login page has been opened in your default browser"));
+    // The browser step may take long by nature: no slow-operation hint.
     host->overlay()->stop_timer();
-    const QPointer<vel::nexo::nexo_action_marker> marker = session->get_nexo_action_marker();
     const QPointer<vel::nexo::handle> handle = client->login_nexo(QString(), QString());
     connect(handle, &vel::nexo::handle::succeeded, this, [this, marker](vel::nexo::handle* h) {
         h->deleteLater();

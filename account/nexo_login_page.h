@@ -2,12 +2,19 @@
 
 #include "base_login_page.h"
 
+#include <QPointer>
+
 class QLabel;
 
 namespace vel {
 class button_dark;
 class clickable_label;
 } // namespace vel
+
+namespace vel::nexo {
+class client;
+class nexo_action_marker;
+} // namespace vel::nexo
 
 namespace myvel {
 
@@ -32,6 +39,9 @@ public:
     static QString nexo_login_failure_text(const QString& code);
 
 private:
+    // Disables the page and shows the overlay; the marker keeps re-authentication notices away meanwhile.
+    vel::nexo::client* begin_connector_step(const QString& message, QPointer<vel::nexo::nexo_action_marker>& marker);
+
     vel::clickable_label* logo;
     vel::button_dark* button;
 };
