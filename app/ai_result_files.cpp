@@ -2,6 +2,8 @@
 
 #include "GeneratedImageNames.h"
 
+#include <QBuffer>
+#include <QImageReader>
 #include <QJsonDocument>
 
 namespace ai_result_files {
@@ -15,7 +17,8 @@ QString result_base_name(bool generate, const QString& prompt, const QString& ti
         from = source_name.isEmpty() ? current_source_name : source_name;
         from = vel::stripGeneratedImageTimestampAndVariantSuffix(from);
     }
-    return vel::buildGeneratedImageBasename(from, timestamp_suffix, variant_label, variant_index, variant_count);
+    return vel::buildGeneratedImageBasename(from, timestamp_suffix, variant_label, variant_index,
+                                            variant_count);
 }
 
 QJsonObject description(bool save_prompt, bool save_model, const QString& prompt,
@@ -32,6 +35,31 @@ QJsonObject description(bool save_prompt, bool save_model, const QString& prompt
 QString description_text(const QJsonObject& object)
 {
     return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
+}
+
+QString result_file_path(const QString& folder, const QString& base_name, const QString& extension)
+{
+    return vel::uniqueNumberedFilePath(folder, base_name + '.' + extension);
+}
+
+bool image_bytes_format(const QByteArray& bytes, QString* format)
+{
+    if (bytes.isEmpty())
+        return false;
+    QByteArray copy = bytes;
+    QBuffer buffer(&copy);
+    if (!buffer.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray guessed = QImageReader::imageFormat(&buffer);
+    if (guessed.isEmpty())
+        return false;
+    buffer.seek(0);
+    QImageReader reader(&buffer);
+    if (!reader.canRead())
+        return false;
+    if (format)
+        *format = QString::fromLatin1(guessed).toLower();
+    return true;
 }
 
 } // namespace ai_result_files

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QJsonObject>
 #include <QString>
 
@@ -22,5 +23,14 @@ QJsonObject description(bool save_prompt, bool save_model, const QString& prompt
 
 // The object as compact JSON text, the value of "XMP-dc:Description".
 QString description_text(const QJsonObject& object);
+
+// The path a result is saved to: base_name.extension in the folder, or the
+// first free numbered name ("base 2.ext", ...) when that is taken, so a result
+// never replaces a file.
+QString result_file_path(const QString& folder, const QString& base_name, const QString& extension);
+
+// True when the bytes are an image Qt can read; format gets its name in lower
+// case ("jpeg", "png", ...).
+bool image_bytes_format(const QByteArray& bytes, QString* format);
 
 } // namespace ai_result_files

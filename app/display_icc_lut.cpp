@@ -16,7 +16,8 @@ void display_icc_lut::fill_identity()
 
 void display_icc_lut::update_icc_lut(void* forward_transform)
 {
-    vel::timer t("update_icc_lut", true, std::uint64_t(entry_count) * 4, vel::timer::hierarchy_mode_default(), true);
+    vel::timer t("update_icc_lut", true, std::uint64_t(entry_count) * 4, vel::timer::hierarchy_mode_default(),
+                 true);
     fill_identity();
     table_.apply_icc_profile(forward_transform);
 }

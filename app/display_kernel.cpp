@@ -20,8 +20,8 @@ struct kernel_setup
     int stripe_width = 3;
 };
 
-kernel_setup make_setup(const vel::image_access_argb32& source, bool no_clipping_hatch, bool apply_display_table,
-                        bool include_drawing_layer, const display_kernel_input& in)
+kernel_setup make_setup(const vel::image_access_argb32& source, bool no_clipping_hatch,
+                        bool apply_display_table, bool include_drawing_layer, const display_kernel_input& in)
 {
     kernel_setup s;
     float c = in.chroma;
@@ -36,8 +36,8 @@ kernel_setup make_setup(const vel::image_access_argb32& source, bool no_clipping
     s.background = 0xFF000000u | (in.background_rgb & 0xFFFFFFu);
     s.hatching = in.hatching_button && !no_clipping_hatch;
     s.table = in.icc_button && apply_display_table && in.icc_lut;
-    s.layer = include_drawing_layer && in.drawing_layer.data && in.drawing_layer.width == source.width
-              && in.drawing_layer.height == source.height && !in.reference_shown;
+    s.layer = include_drawing_layer && in.drawing_layer.data && in.drawing_layer.width == source.width &&
+              in.drawing_layer.height == source.height && !in.reference_shown;
     s.adjustments = in.adjustments_on;
     s.stripe_width = std::max(1, 3 * int(std::lround(in.device_pixel_ratio)));
     return s;
@@ -78,9 +78,15 @@ void hatch(float& r, float& g, float& b, int x, int y, int stripe_width)
         g *= 0.5f;
         b *= 0.5f;
         switch (q % 3) {
-        case 0: r += 0.5f; break;
-        case 1: g += 0.5f; break;
-        default: b += 0.5f; break;
+        case 0:
+            r += 0.5f;
+            break;
+        case 1:
+            g += 0.5f;
+            break;
+        default:
+            b += 0.5f;
+            break;
         }
     }
 }
@@ -93,13 +99,14 @@ float display_contrast_factor(float contrast, bool x8)
     return (m + 255000.0f) * 259000.0f / ((259000.0f - m) * 255000.0f);
 }
 
-void calc_image(vel::image_access_argb32 source, vel::image_unified<vel::image_crossbreed>& dest, const QRect& tile,
-                const QRect& area, bool no_clipping_hatch, bool apply_display_table, bool include_drawing_layer,
-                const display_kernel_input& in)
+void calc_image(vel::image_access_argb32 source, vel::image_unified<vel::image_crossbreed>& dest,
+                const QRect& tile, const QRect& area, bool no_clipping_hatch, bool apply_display_table,
+                bool include_drawing_layer, const display_kernel_input& in)
 {
     if (std::isinf(in.view_scale) || !source.data || dest.isNull())
         return;
-    const kernel_setup s = make_setup(source, no_clipping_hatch, apply_display_table, include_drawing_layer, in);
+    const kernel_setup s =
+        make_setup(source, no_clipping_hatch, apply_display_table, include_drawing_layer, in);
     const QRect rows = tile.intersected(QRect(0, 0, dest.width(), dest.height()));
     unsigned char* dest_base = dest.data_ptr();
     const int dest_pitch = dest.bytes_per_line();

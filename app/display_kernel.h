@@ -21,8 +21,8 @@ struct display_kernel_input
     bool contrast_x8 = false;
     bool chroma_x8 = false;
     bool luminance_x8 = false;
-    bool adjustments_on = true;    // the eye button
-    bool hatching_button = false;  // present and checked
+    bool adjustments_on = true;   // the eye button
+    bool hatching_button = false; // present and checked
     bool icc_button = false;
     std::uint32_t background_rgb = 0; // 0xRRGGBB of the view background
     float device_pixel_ratio = 1;     // of the view's viewport: sets the stripe width
@@ -39,9 +39,11 @@ struct display_kernel_input
 // Computes one tile (destination pixels) of dest from source: nearest-neighbour
 // sampling through the mapping inside area (source pixels, background outside),
 // then layer, adjustments, clipping hatch and display table as the flags allow.
-void calc_image(vel::image_access_argb32 source, vel::image_unified<vel::image_crossbreed>& dest, const QRect& tile,
-                const QRect& area, bool no_clipping_hatch, bool apply_display_table, bool include_drawing_layer,
-                const display_kernel_input& in);
+// Bands may run it in parallel on one dest; it must not share its pixels with
+// another QImage (call data_ptr() once before the bands).
+void calc_image(vel::image_access_argb32 source, vel::image_unified<vel::image_crossbreed>& dest,
+                const QRect& tile, const QRect& area, bool no_clipping_hatch, bool apply_display_table,
+                bool include_drawing_layer, const display_kernel_input& in);
 
 // The contrast factor for a contrast fader value (computed in floating point:
 // the x8 range overflows 32-bit ints).

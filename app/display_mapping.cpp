@@ -25,9 +25,9 @@ std::optional<QRect> display_region(const QRect& region, double device_pixel_rat
     if (!is_valid(region))
         return whole;
     const float d = float(device_pixel_ratio);
-    const QRect scaled(QPoint(int(std::lroundf(float(region.left()) * d)), int(std::lroundf(float(region.top()) * d))),
-                       QPoint(int(std::lroundf(float(region.right()) * d)),
-                              int(std::lroundf(float(region.bottom()) * d))));
+    const QRect scaled(
+        QPoint(int(std::lroundf(float(region.left()) * d)), int(std::lroundf(float(region.top()) * d))),
+        QPoint(int(std::lroundf(float(region.right()) * d)), int(std::lroundf(float(region.bottom()) * d))));
     const QRect hit = scaled.intersected(whole);
     if (hit.isEmpty())
         return std::nullopt;
@@ -45,7 +45,8 @@ QRect output_area(bool selection_on, const QRect& area, QSize image, const QRect
         return area.intersected(whole);
     const int left = int(selection.x() * w);
     const int top = int(selection.y() * h);
-    return QRect(QPoint(left, top), QPoint(left + int(w * selection.width()) - 1, top + int(h * selection.height()) - 1));
+    return QRect(QPoint(left, top),
+                 QPoint(left + int(w * selection.width()) - 1, top + int(h * selection.height()) - 1));
 }
 
 } // namespace display_mapping

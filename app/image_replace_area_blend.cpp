@@ -38,26 +38,30 @@ void image_replace_area_blend(vel::image_unified<vel::image_freeimage>& target,
 
     auto* to = &target;
     const auto* from = &source;
-    vel::threaded_process(QRect(0, 0, source.width(), source.height()), [=](const QRect& band) {
-        for (int i = band.top(); i <= band.bottom(); ++i) {
-            const int ty = i + pos.y();
-            if (ty < 0 || ty >= th)
-                continue;
-            const auto* s = reinterpret_cast<const std::uint32_t*>(from->data_row(i));
-            auto* t = reinterpret_cast<std::uint32_t*>(to->data_row(ty));
-            const int top = at_top ? feather : i - r.top();
-            const int bottom = at_bottom ? feather : r.bottom() - i;
-            for (int j = 0; j < from->width(); ++j) {
-                const int tx = j + pos.x();
-                if (tx >= tw)
-                    break;
-                const int left = at_left ? feather : j - r.left();
-                const int right = at_right ? feather : r.right() - j;
-                const float o = std::clamp(float(std::min({top, bottom, left, right})) / feather, 0.0f, 1.0f);
-                t[tx] = mix(s[j], t[tx], o);
+    vel::threaded_process(
+        QRect(0, 0, source.width(), source.height()),
+        [=](const QRect& band) {
+            for (int i = band.top(); i <= band.bottom(); ++i) {
+                const int ty = i + pos.y();
+                if (ty < 0 || ty >= th)
+                    continue;
+                const auto* s = reinterpret_cast<const std::uint32_t*>(from->data_row(i));
+                auto* t = reinterpret_cast<std::uint32_t*>(to->data_row(ty));
+                const int top = at_top ? feather : i - r.top();
+                const int bottom = at_bottom ? feather : r.bottom() - i;
+                for (int j = 0; j < from->width(); ++j) {
+                    const int tx = j + pos.x();
+                    if (tx >= tw)
+                        break;
+                    const int left = at_left ? feather : j - r.left();
+                    const int right = at_right ? feather : r.right() - j;
+                    const float o =
+                        std::clamp(float(std::min({top, bottom, left, right})) / feather, 0.0f, 1.0f);
+                    t[tx] = mix(s[j], t[tx], o);
+                }
             }
-        }
-    }, false, 0);
+        },
+        false, 0);
 }
 
 QRectF replace_request_area(const QRectF& selection, const vel::api_proxy::ai_model_info& model)

@@ -69,7 +69,8 @@ QImage label_image(int number, int point_size, QSize fits_in)
     const int flags = Qt::AlignLeft | Qt::AlignTop | Qt::TextDontClip;
     auto draw = [&](QImage& target, const QColor& colour) {
         QPainter p(&target);
-        p.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing | QPainter::SmoothPixmapTransform);
+        p.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing |
+                         QPainter::SmoothPixmapTransform);
         p.setFont(font);
         p.setPen(colour);
         p.drawText(at, flags, text);
@@ -139,14 +140,17 @@ void add_reference_text(image& picture, int number, int point_size)
     if (label.isNull())
         return;
     image* target = &picture;
-    vel::threaded_process(QRect(0, 0, label.width(), label.height()), [&label, target](const QRect& band) {
-        for (int y = band.top(); y <= band.bottom(); ++y) {
-            const auto* l = reinterpret_cast<const std::uint32_t*>(label.constScanLine(y));
-            auto* r = reinterpret_cast<std::uint32_t*>(target->data_row(y));
-            for (int x = 0; x < label.width(); ++x)
-                r[x] = half_over(l[x], r[x]);
-        }
-    }, false, 0);
+    vel::threaded_process(
+        QRect(0, 0, label.width(), label.height()),
+        [&label, target](const QRect& band) {
+            for (int y = band.top(); y <= band.bottom(); ++y) {
+                const auto* l = reinterpret_cast<const std::uint32_t*>(label.constScanLine(y));
+                auto* r = reinterpret_cast<std::uint32_t*>(target->data_row(y));
+                for (int x = 0; x < label.width(); ++x)
+                    r[x] = half_over(l[x], r[x]);
+            }
+        },
+        false, 0);
 }
 
 image expand_centered_image(const image& picture, int width, int height)
@@ -163,17 +167,20 @@ image expand_centered_image(const image& picture, int width, int height)
     const int oy = (ch - source.height()) / 2;
     const image* from = &source;
     image* to = &canvas;
-    vel::threaded_process(QRect(0, 0, cw, ch), [=](const QRect& band) {
-        for (int y = band.top(); y <= band.bottom(); ++y) {
-            auto* row = reinterpret_cast<std::uint32_t*>(to->data_row(y));
-            const std::uint32_t* noise = texture + (y % noise_size) * noise_size;
-            for (int x = 0; x < cw; ++x)
-                row[x] = noise[x % noise_size];
-            const int sy = y - oy;
-            if (sy >= 0 && sy < from->height() && from->width() > 0)
-                std::memcpy(row + ox, from->data_row(sy), std::size_t(from->width()) * 4);
-        }
-    }, false, 0);
+    vel::threaded_process(
+        QRect(0, 0, cw, ch),
+        [=](const QRect& band) {
+            for (int y = band.top(); y <= band.bottom(); ++y) {
+                auto* row = reinterpret_cast<std::uint32_t*>(to->data_row(y));
+                const std::uint32_t* noise = texture + (y % noise_size) * noise_size;
+                for (int x = 0; x < cw; ++x)
+                    row[x] = noise[x % noise_size];
+                const int sy = y - oy;
+                if (sy >= 0 && sy < from->height() && from->width() > 0)
+                    std::memcpy(row + ox, from->data_row(sy), std::size_t(from->width()) * 4);
+            }
+        },
+        false, 0);
     return canvas;
 }
 

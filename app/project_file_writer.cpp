@@ -4,6 +4,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cerrno>
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -27,6 +29,12 @@ bool sync_folder(const QString& folder)
     return ok;
 }
 
+// A file system that cannot sync at all is not a failed write.
+bool synced(int fd)
+{
+    return ::fsync(fd) == 0 || errno == EINVAL || errno == ENOTSUP;
+}
+
 // The new bytes on disk under part, synced, or false with part removed.
 bool write_part(const QString& part, const QByteArray& bytes)
 {
@@ -34,7 +42,7 @@ bool write_part(const QString& part, const QByteArray& bytes)
     QFile file(part);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return false;
-    const bool written = file.write(bytes) == bytes.size() && file.flush() && ::fsync(file.handle()) == 0;
+    const bool written = file.write(bytes) == bytes.size() && file.flush() && synced(file.handle());
     file.close();
     if (!written)
         QFile::remove(part);
@@ -54,9 +62,8 @@ QString free_backup_name(const QString& path)
 bool write_bytes_replacing_file(const QString& path, const QByteArray& bytes, QString* failed_path,
                                 const rename_function& rename)
 {
-    const rename_function move = rename ? rename : [](const QString& from, const QString& to) {
-        return QFile::rename(from, to);
-    };
+    const rename_function move =
+        rename ? rename : [](const QString& from, const QString& to) { return QFile::rename(from, to); };
     if (failed_path)
         failed_path->clear();
     if (path.trimmed().isEmpty() || bytes.isEmpty()) {

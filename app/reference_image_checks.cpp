@@ -23,7 +23,8 @@ bool counts(const std::optional<float>& limit)
 
 } // namespace
 
-QString check_minimum_size(const vel::api_proxy::ai_model_info& model, int width, int height, const QString& name)
+QString check_minimum_size(const vel::api_proxy::ai_model_info& model, int width, int height,
+                           const QString& name)
 {
     const int min_w = model.input_width_min < 1 ? 16 : model.input_width_min;
     const int min_h = model.input_height_min < 1 ? 16 : model.input_height_min;
@@ -41,10 +42,14 @@ QString check_aspect_ratio_limits(const vel::api_proxy::ai_model_info& model, in
     const char* text = nullptr;
     double limit = 0;
     if (counts(model.aspect_ratio_min) && r < double(*model.aspect_ratio_min)) {
-        text = QT_TRANSLATE_NOOP("MainWindow", "%1 aspect ratio is too small. Minimum aspect ratio is %2:1, but %1 aspect ratio is %3:1.");
+        text = QT_TRANSLATE_NOOP(
+            "MainWindow",
+            "%1 aspect ratio is too small. Minimum aspect ratio is %2:1, but %1 aspect ratio is %3:1.");
         limit = double(*model.aspect_ratio_min);
     } else if (counts(model.aspect_ratio_max) && r > double(*model.aspect_ratio_max)) {
-        text = QT_TRANSLATE_NOOP("MainWindow", "%1 aspect ratio is too large. Maximum aspect ratio is %2:1, but %1 aspect ratio is %3:1.");
+        text = QT_TRANSLATE_NOOP(
+            "MainWindow",
+            "%1 aspect ratio is too large. Maximum aspect ratio is %2:1, but %1 aspect ratio is %3:1.");
         limit = double(*model.aspect_ratio_max);
     }
     if (!text)

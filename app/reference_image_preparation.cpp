@@ -11,8 +11,8 @@ namespace reference_image_preparation {
 
 namespace {
 
-using vel::api_proxy::ai_model_info;
 using picture_operations::image;
+using vel::api_proxy::ai_model_info;
 
 QString tr(const char* text)
 {
@@ -30,8 +30,8 @@ QSize size_of(const image& picture)
 }
 
 // Both checks; the failure's title and text, or an empty text.
-std::pair<QString, QString> check(const ai_model_info& model, QSize size, const QString& name, const char* size_title,
-                                  const char* ratio_title)
+std::pair<QString, QString> check(const ai_model_info& model, QSize size, const QString& name,
+                                  const char* size_title, const char* ratio_title)
 {
     QString text = reference_image_checks::check_minimum_size(model, size.width(), size.height(), name);
     if (!text.isEmpty())
@@ -134,8 +134,9 @@ vel::reference_images_result getReferenceImages(const ai_model_info& model, bool
     const bool with_main = main_size.width() >= 1 && main_size.height() >= 1;
     QSize target;
     if (with_main) {
-        const auto failure = check(model, main_size, tr("Main image"), QT_TRANSLATE_NOOP("MainWindow", "Image Size Error"),
-                                   QT_TRANSLATE_NOOP("MainWindow", "Aspect Ratio Error"));
+        const auto failure =
+            check(model, main_size, tr("Main image"), QT_TRANSLATE_NOOP("MainWindow", "Image Size Error"),
+                  QT_TRANSLATE_NOOP("MainWindow", "Aspect Ratio Error"));
         if (!failure.second.isEmpty())
             return failed(failure);
         target = model.upscale_to_model(fitted_to_model(model, main_size));
@@ -152,7 +153,8 @@ vel::reference_images_result getReferenceImages(const ai_model_info& model, bool
         if (!failure.second.isEmpty())
             return failed(failure);
         if (!with_main)
-            prepare_without_main(model, entry.image, k, labels, create_expand_aspect_ratio, aspect, result.expanded);
+            prepare_without_main(model, entry.image, k, labels, create_expand_aspect_ratio, aspect,
+                                 result.expanded);
         ++k;
     }
     result.entries = std::move(chosen);

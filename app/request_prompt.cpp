@@ -39,7 +39,8 @@ QString image_label(int number)
     return QStringLiteral("\"Image %1\"").arg(number);
 }
 
-void replace_refs_with_names_in_prompt(QString& prompt, int image_count, bool labels, const QList<int>& sent_slots)
+void replace_refs_with_names_in_prompt(QString& prompt, int image_count, bool labels,
+                                       const QList<int>& sent_slots)
 {
     if (labels) {
         if (!prompt.endsWith('.'))
@@ -88,14 +89,16 @@ void append_sentence(QString& prompt, const QString& sentence)
 
 void append_padding_sentence(QString& prompt)
 {
-    append_sentence(prompt, QStringLiteral(" Avoid dark grey noisy backgrounds or borders in the output image."));
+    append_sentence(prompt,
+                    QStringLiteral(" Avoid dark grey noisy backgrounds or borders in the output image."));
 }
 
 void append_annotation_sentence(QString& prompt)
 {
-    append_sentence(prompt, QStringLiteral(" Consider my annotations in the image. The annotated version of the main "
-                                           "image is provided for guidance only. Do not display any annotations in "
-                                           "the result image."));
+    append_sentence(prompt,
+                    QStringLiteral(" Consider my annotations in the image. The annotated version of the main "
+                                   "image is provided for guidance only. Do not display any annotations in "
+                                   "the result image."));
 }
 
 void append_system_prompt(QString& prompt, const QString& system_prompt)

@@ -14,7 +14,8 @@ namespace request_prompt {
 // sent_slots lists the slot numbers of the pictures sent, in label order, so a
 // tag names its own picture even when a slot before it sends nothing; a tag of
 // a slot that sends nothing stays as written.
-void replace_refs_with_names_in_prompt(QString& prompt, int image_count, bool labels, const QList<int>& sent_slots);
+void replace_refs_with_names_in_prompt(QString& prompt, int image_count, bool labels,
+                                       const QList<int>& sent_slots);
 
 // True when the prompt holds a whole tag "@ref%1" or "@reference%1" for 1 to 12.
 bool mentions_reference_tag(const QString& prompt);

@@ -59,8 +59,8 @@ void sort_entries(QList<entry>& entries, const QString& sorting, const QMap<QStr
     case key::creation: {
         // One key for the whole listing keeps the order consistent when only
         // some files have a birth time.
-        const bool births = std::all_of(entries.cbegin(), entries.cend(),
-                                        [](const entry& e) { return e.birth.isValid(); });
+        const bool births =
+            std::all_of(entries.cbegin(), entries.cend(), [](const entry& e) { return e.birth.isValid(); });
         std::stable_sort(entries.begin(), entries.end(), [&](const entry& x, const entry& y) {
             return births ? time_before(x.birth, y.birth, x, y, o.reversed)
                           : time_before(x.metadata_change, y.metadata_change, x, y, o.reversed);

@@ -1,6 +1,7 @@
 #include "token_prices.h"
 
 #include <QCoreApplication>
+#include <QDebug>
 
 namespace token_prices {
 
@@ -113,6 +114,28 @@ token_display ai_token_display(const vel::api_proxy::token_info& info)
     }
     out.text = tr("Tokens: %1/%2").arg(used, limit);
     return out;
+}
+
+fit_result check_fit_for_edit(const vel::api_proxy::ai_model_info* model, QSize main_image,
+                              bool selection_checked, const QRectF& crop)
+{
+    if (!model) {
+        qWarning("Gen Edit: check_fit_for_edit() - No model selected");
+        return {true, QStringLiteral("No model selected")};
+    }
+    if (main_image.width() <= 0 || main_image.height() <= 0) {
+        qWarning("Gen Edit: check_fit_for_edit() - No image loaded (size: %dx%d)",
+                 qMax(0, main_image.width()), qMax(0, main_image.height()));
+        return {true, QStringLiteral("No image loaded")};
+    }
+    QSize size = main_image;
+    if (selection_checked) {
+        const double w = main_image.width();
+        const double h = main_image.height();
+        size = QRectF(crop.x() * w, crop.y() * h, crop.width() * w, crop.height() * h).toRect().size();
+    }
+    const auto [fits, text] = model->check_fit(size.width(), size.height());
+    return {fits, text};
 }
 
 } // namespace token_prices

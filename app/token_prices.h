@@ -1,12 +1,15 @@
 #pragma once
 
 #include "PromptVariant.h"
+#include "ai_model_info.h"
 #include "token_info.h"
 #include "usage_price.h"
 
 #include <QList>
 #include <QMap>
+#include <QRectF>
 #include <QSet>
+#include <QSize>
 #include <QString>
 #include <QStringList>
 
@@ -21,11 +24,11 @@ struct price_input
     QString current_model_id;
     QSet<QString> catalogue_ids;
     QMap<QString, vel::api_proxy::usage_price> prices;
-    QStringList slots_with_image;    // reference names ("ref1", ...) of slots holding a picture
-    int active_enabled_slots = 0;    // without a prompt box: slots holding a picture, active and enabled
+    QStringList slots_with_image; // reference names ("ref1", ...) of slots holding a picture
+    int active_enabled_slots = 0; // without a prompt box: slots holding a picture, active and enabled
     int selected_thumbnails = 0;
-    bool image_loaded = false;       // a local file or a connector asset
-    bool markings = false;           // the annotation layer exists and is not of one colour
+    bool image_loaded = false; // a local file or a connector asset
+    bool markings = false;     // the annotation layer exists and is not of one colour
 };
 
 // The two figures as shown: decimal, or "?" when no enabled tab is priced.
@@ -60,5 +63,16 @@ struct token_display
 
 // The header's token counter as update_ai_token_display shows it.
 token_display ai_token_display(const vel::api_proxy::token_info& info);
+
+struct fit_result
+{
+    bool fits = true;
+    QString text; // logged only
+};
+
+// Whether the main image (or, with "Selection", its crop rectangle in whole
+// pixels) suits the model; no model (null) or no image counts as fitting.
+fit_result check_fit_for_edit(const vel::api_proxy::ai_model_info* model, QSize main_image,
+                              bool selection_checked, const QRectF& crop);
 
 } // namespace token_prices

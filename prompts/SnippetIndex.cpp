@@ -1,6 +1,6 @@
 #include "SnippetIndex.h"
 
-#include "AtomicFileWrite.h"
+#include "vel/core/atomic_file_writer.h"
 #include "SnippetCollection.h"
 #include "SnippetFileFormat.h"
 
@@ -168,7 +168,7 @@ bool SnippetIndex::saveToDirectory(const QString& folder) const
     root.insert(QStringLiteral("formatVersion"), QStringLiteral("1.1"));
     root.insert(QStringLiteral("entries"), entries);
     const QByteArray bytes = QJsonDocument(root).toJson(QJsonDocument::Compact);
-    return writeFileAtomically(QDir(folder).filePath(kSnippetIndexFileName), bytes) == AtomicWriteResult::Ok;
+    return write_file_atomically(QDir(folder).filePath(kSnippetIndexFileName), bytes) == atomic_write_result::ok;
 }
 
 const SnippetIndexEntry* SnippetIndex::findByRelativePath(const QString& relativePath) const

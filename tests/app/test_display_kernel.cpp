@@ -36,8 +36,8 @@ struct run_flags
 };
 
 // Runs the kernel over a destination of dest_width x 1 at scale 1 over the whole source.
-std::vector<std::uint32_t> run(QImage source, const display_kernel_input& in, int dest_width, run_flags f = {},
-                               QRect area = QRect())
+std::vector<std::uint32_t> run(QImage source, const display_kernel_input& in, int dest_width,
+                               run_flags f = {}, QRect area = QRect())
 {
     if (area.isNull())
         area = QRect(0, 0, source.width(), source.height());
@@ -163,7 +163,7 @@ private slots:
         in.device_pixel_ratio = 2;
         const pixels out = run(make_image({0xFFFFFFFFu}, 1), in, 7);
         QCOMPARE(out, (pixels{0xFFFF0000u, 0xFFFF0000u, 0xFFFF0000u, 0xFFFF0000u, 0xFFFF0000u, 0xFFFF0000u,
-                       0xFFFFFFFFu}));
+                              0xFFFFFFFFu}));
     }
 
     void sampling_and_background_data()
@@ -201,6 +201,24 @@ private slots:
         QCOMPARE(out, expected);
     }
 
+    void writes_only_its_tile()
+    {
+        QImage source = make_image({0xFF000001u, 0xFF000002u, 0xFF000003u, 0xFF000004u}, 4);
+        vel::image_unified<vel::image_crossbreed> dest(4, 2, false);
+        dest.fill(vel::pixel_argb(0x12345678u));
+        display_kernel_input in;
+        calc_image(access(source), dest, QRect(1, 1, 2, 1), QRect(0, 0, 4, 1), false, true, true, in);
+        QCOMPARE(dest.pixel(0, 1), 0x12345678u);
+        QCOMPARE(dest.pixel(1, 0), 0x12345678u);
+        QCOMPARE(dest.pixel(1, 1), 0xFF000000u); // background: row 1 lies outside the one-row area
+        QCOMPARE(dest.pixel(3, 1), 0x12345678u);
+        in.view_offset_y = -1;
+        calc_image(access(source), dest, QRect(1, 1, 2, 1), QRect(0, 0, 4, 1), false, true, true, in);
+        QCOMPARE(dest.pixel(1, 1), 0xFF000002u);
+        QCOMPARE(dest.pixel(2, 1), 0xFF000003u);
+        QCOMPARE(dest.pixel(3, 1), 0x12345678u);
+    }
+
     void infinite_scale_writes_nothing()
     {
         display_kernel_input in;
@@ -217,8 +235,10 @@ private slots:
         QTest::addColumn<std::uint32_t>("expected");
         // colour bytes enter unweighted: (1 + 1 x 0.498) clamps to 1, green 0.498
         QTest::newRow("half red over white") << 0xFFFFFFFFu << 0x80FF0000u << false << true << 0xFFFF7F7Fu;
-        QTest::newRow("half red over transparent") << 0x000000FFu << 0x80FF0000u << false << true << 0x80FF0000u;
-        QTest::newRow("transparent layer pixel") << 0xFF0000FFu << 0x00FF0000u << false << true << 0xFF0000FFu;
+        QTest::newRow("half red over transparent")
+            << 0x000000FFu << 0x80FF0000u << false << true << 0x80FF0000u;
+        QTest::newRow("transparent layer pixel")
+            << 0xFF0000FFu << 0x00FF0000u << false << true << 0xFF0000FFu;
         QTest::newRow("reference shown") << 0xFFFFFFFFu << 0x80FF0000u << true << true << 0xFFFFFFFFu;
         QTest::newRow("output without layer") << 0xFFFFFFFFu << 0x80FF0000u << false << false << 0xFFFFFFFFu;
     }
@@ -235,7 +255,8 @@ private slots:
         in.reference_shown = reference_shown;
         run_flags f;
         f.layer = include;
-        QCOMPARE(QString::number(run(make_image({source}, 1), in, 1, f)[0], 16), QString::number(expected, 16));
+        QCOMPARE(QString::number(run(make_image({source}, 1), in, 1, f)[0], 16),
+                 QString::number(expected, 16));
     }
 
     void layer_of_another_size_is_ignored()
@@ -278,7 +299,8 @@ private slots:
         cmsHPROFILE srgb = cmsCreate_sRGBProfile();
         cmsHPROFILE adobe = vel::load_adobe_rgb_profile();
         QVERIFY(adobe);
-        cmsHTRANSFORM to_adobe = cmsCreateTransform(srgb, TYPE_BGRA_8, adobe, TYPE_BGRA_8, INTENT_PERCEPTUAL, 0);
+        cmsHTRANSFORM to_adobe =
+            cmsCreateTransform(srgb, TYPE_BGRA_8, adobe, TYPE_BGRA_8, INTENT_PERCEPTUAL, 0);
         QVERIFY(to_adobe);
         lut.update_icc_lut(to_adobe);
         cmsDeleteTransform(to_adobe);
@@ -296,7 +318,8 @@ private slots:
         QTest::addColumn<QPointF>("p0");
         QTest::addColumn<QPointF>("p1");
         QTest::addColumn<QRect>("expected");
-        QTest::newRow("exact: last row and column included") << QPointF(0, 0) << QPointF(4, 3) << QRect(0, 0, 4, 3);
+        QTest::newRow("exact: last row and column included")
+            << QPointF(0, 0) << QPointF(4, 3) << QRect(0, 0, 4, 3);
         QTest::newRow("larger than the image") << QPointF(-2.5, -1) << QPointF(10, 10) << QRect(0, 0, 4, 3);
         QTest::newRow("aligned outward") << QPointF(1.2, 0.5) << QPointF(2.7, 1.5) << QRect(1, 0, 2, 2);
     }
@@ -314,7 +337,8 @@ private slots:
         QTest::addColumn<bool>("recompute");
         QTest::addColumn<QRect>("expected");
         QTest::newRow("invalid: everything") << QRect() << true << QRect(0, 0, 100, 80);
-        QTest::newRow("scaled corners") << QRect(5, 5, 10, 10) << true << QRect(QPoint(10, 10), QPoint(28, 28));
+        QTest::newRow("scaled corners")
+            << QRect(5, 5, 10, 10) << true << QRect(QPoint(10, 10), QPoint(28, 28));
         QTest::newRow("clipped") << QRect(40, 30, 50, 50) << true << QRect(QPoint(80, 60), QPoint(99, 79));
         QTest::newRow("outside: nothing") << QRect(60, 0, 5, 5) << false << QRect();
     }
@@ -335,7 +359,8 @@ private slots:
         QTest::addColumn<QRect>("area");
         QTest::addColumn<QRect>("expected");
         const QSize image(1000, 800);
-        QTest::newRow("selection off ignores the area") << false << QRect(10, 10, 5, 5) << QRect(0, 0, 1000, 800);
+        QTest::newRow("selection off ignores the area")
+            << false << QRect(10, 10, 5, 5) << QRect(0, 0, 1000, 800);
         QTest::newRow("selection rectangle") << true << QRect() << QRect(250, 200, 500, 400);
         QTest::newRow("valid area clipped") << true << QRect(900, -10, 200, 50) << QRect(900, 0, 100, 40);
     }
@@ -344,8 +369,9 @@ private slots:
         QFETCH(bool, selection_on);
         QFETCH(QRect, area);
         QFETCH(QRect, expected);
-        QCOMPARE(display_mapping::output_area(selection_on, area, QSize(1000, 800), QRectF(0.25, 0.25, 0.5, 0.5)),
-                 expected);
+        QCOMPARE(
+            display_mapping::output_area(selection_on, area, QSize(1000, 800), QRectF(0.25, 0.25, 0.5, 0.5)),
+            expected);
     }
 
     // The output of a tile equals the view's computation without hatch and table.

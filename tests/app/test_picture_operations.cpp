@@ -3,9 +3,12 @@
 #include "ai_result_files.h"
 #include "image_replace_area_blend.h"
 #include "picture_operations.h"
+#include "rect_close.h"
 #include "reference_image_preparation.h"
 
-#include <QJsonDocument>
+#include <QBuffer>
+#include <QImage>
+#include <QTemporaryDir>
 
 using image = picture_operations::image;
 using vel::api_proxy::ai_model_info;
@@ -23,8 +26,8 @@ image positions(int w, int h)
     image img = solid(w, h, 0xFF000000u);
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)
-            img.get(x, y) = vel::pixel_argb(0xFF000000u | std::uint32_t(y % 256) << 16 | std::uint32_t(x / 256) << 8
-                                            | std::uint32_t(x % 256));
+            img.get(x, y) = vel::pixel_argb(0xFF000000u | std::uint32_t(y % 256) << 16 |
+                                            std::uint32_t(x / 256) << 8 | std::uint32_t(x % 256));
     return img;
 }
 
@@ -75,7 +78,8 @@ private slots:
         QCOMPARE(size_of(cut), QSize(500, 800));
         QCOMPARE(x_of(cut, 0, 0), 250);
         QCOMPARE(x_of(cut, 499, 799), 749);
-        const image outside = picture_operations::crop_normalised(positions(100, 100), QRectF(0.9, 0, 0.2, 1));
+        const image outside =
+            picture_operations::crop_normalised(positions(100, 100), QRectF(0.9, 0, 0.2, 1));
         QCOMPARE(std::uint32_t(outside.get(19, 0)), 0xFF000000u);
     }
 
@@ -154,8 +158,8 @@ private slots:
     void reference_padded_to_the_main_ratio()
     {
         const image ref = solid(2000, 1000, 0xFF336699u);
-        const auto r = reference_image_preparation::getReferenceImages(edge_limited(1024), true, QSize(1024, 1024),
-                                                                      {entry(ref)}, false, {0, 0});
+        const auto r = reference_image_preparation::getReferenceImages(
+            edge_limited(1024), true, QSize(1024, 1024), {entry(ref)}, false, {0, 0});
         QVERIFY(r.ok);
         QVERIFY(r.expanded);
         QCOMPARE(r.entries.size(), 1);
@@ -185,9 +189,8 @@ private slots:
     {
         QFETCH(bool, expand);
         QFETCH(QSize, size);
-        const auto r = reference_image_preparation::getReferenceImages(edge_limited(2048), false, QSize(-1, -1),
-                                                                      {entry(solid(300, 100, 0xFF336699u))}, expand,
-                                                                      {1, 1});
+        const auto r = reference_image_preparation::getReferenceImages(
+            edge_limited(2048), false, QSize(-1, -1), {entry(solid(300, 100, 0xFF336699u))}, expand, {1, 1});
         QVERIFY(r.ok);
         QCOMPARE(r.expanded, expand);
         QCOMPARE(size_of(r.entries[0].image), size);
@@ -196,8 +199,8 @@ private slots:
     void crop_then_fit_without_main_image()
     {
         const auto r = reference_image_preparation::getReferenceImages(
-            edge_limited(256), false, QSize(-1, -1), {entry(positions(1000, 800), QRectF(0.25, 0, 0.5, 1))}, false,
-            {0, 0});
+            edge_limited(256), false, QSize(-1, -1), {entry(positions(1000, 800), QRectF(0.25, 0, 0.5, 1))},
+            false, {0, 0});
         QVERIFY(r.ok);
         QCOMPARE(size_of(r.entries[0].image), QSize(160, 256));
     }
@@ -210,15 +213,16 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::newRow("reference too small")
             << QSize(-1, -1) << QSize(15, 400) << "Reference Image Size Error"
-            << "Reference image 2 size is too small. Minimum size is 16x16 pixels, but Reference image 2 is 15x400 "
+            << "Reference image 2 size is too small. Minimum size is 16x16 pixels, but Reference image 2 is "
+               "15x400 "
                "pixels.";
         QTest::newRow("main image too small")
             << QSize(10, 10) << QSize(100, 100) << "Image Size Error"
             << "Main image size is too small. Minimum size is 16x16 pixels, but Main image is 10x10 pixels.";
-        QTest::newRow("main image too wide")
-            << QSize(1000, 200) << QSize(100, 100) << "Aspect Ratio Error"
-            << "Main image aspect ratio is too large. Maximum aspect ratio is 4.00:1, but Main image aspect ratio is "
-               "5.00:1.";
+        QTest::newRow("main image too wide") << QSize(1000, 200) << QSize(100, 100) << "Aspect Ratio Error"
+                                             << "Main image aspect ratio is too large. Maximum aspect ratio "
+                                                "is 4.00:1, but Main image aspect ratio is "
+                                                "5.00:1.";
     }
     void a_failed_check_sends_nothing()
     {
@@ -229,8 +233,9 @@ private slots:
         ai_model_info model = edge_limited(2048);
         model.aspect_ratio_max = 4.0f;
         const auto r = reference_image_preparation::getReferenceImages(
-            model, false, main, {entry(solid(200, 200, 0xFF000000u)), entry(solid(second.width(), second.height(), 0))},
-            false, {0, 0});
+            model, false, main,
+            {entry(solid(200, 200, 0xFF000000u)), entry(solid(second.width(), second.height(), 0))}, false,
+            {0, 0});
         QVERIFY(!r.ok);
         QVERIFY(r.entries.isEmpty());
         QCOMPARE(r.errorTitle, title);
@@ -282,11 +287,12 @@ private slots:
         QTest::addColumn<QRectF>("expected");
         QTest::newRow("grown by 25, 1:1") << QRectF(10, 10, 100, 100) << 1 << 1 << QRectF(-15, -15, 150, 150);
         QTest::newRow("wider ratio grows the width")
-            << QRectF(10, 10, 100, 100) << 16 << 9 << QRectF(-15 - (150 * 16.0 / 9 - 150) / 2, -15, 150 * 16.0 / 9, 150);
-        QTest::newRow("narrow area grows the width") << QRectF(0, 0, 100, 300) << 1 << 1
-                                                      << QRectF(-125, -25, 350, 350);
-        QTest::newRow("wide area grows the height") << QRectF(0, 0, 300, 100) << 1 << 1
-                                                     << QRectF(-25, -125, 350, 350);
+            << QRectF(10, 10, 100, 100) << 16 << 9
+            << QRectF(-15 - (150 * 16.0 / 9 - 150) / 2, -15, 150 * 16.0 / 9, 150);
+        QTest::newRow("narrow area grows the width")
+            << QRectF(0, 0, 100, 300) << 1 << 1 << QRectF(-125, -25, 350, 350);
+        QTest::newRow("wide area grows the height")
+            << QRectF(0, 0, 300, 100) << 1 << 1 << QRectF(-25, -125, 350, 350);
     }
     void replace_request_area()
     {
@@ -297,19 +303,20 @@ private slots:
         ai_model_info model;
         model.edit_ratios = {{rw, rh}};
         const QRectF got = ::replace_request_area(selection, model);
-        QVERIFY2(qAbs(got.x() - expected.x()) < 0.01 && qAbs(got.y() - expected.y()) < 0.01
-                     && qAbs(got.width() - expected.width()) < 0.01 && qAbs(got.height() - expected.height()) < 0.01,
-                 qPrintable(QString("%1 %2 %3 %4").arg(got.x()).arg(got.y()).arg(got.width()).arg(got.height())));
+        QVERIFY2(rect_close(got, expected, 0.01), qPrintable(rect_text(got)));
     }
 
     void result_names()
     {
         const QString old_stamp = " 2024-01-02 03-04-05-006";
         const QString stamp = " 2025-03-07 09-05-03-042";
-        QCOMPARE(ai_result_files::result_base_name(false, "a prompt", stamp, "A", 0, 1, "cat" + old_stamp + " [B]", "x"),
+        QCOMPARE(ai_result_files::result_base_name(false, "a prompt", stamp, "A", 0, 1,
+                                                   "cat" + old_stamp + " [B]", "x"),
                  "cat" + stamp);
-        QCOMPARE(ai_result_files::result_base_name(false, "a prompt", stamp, "A", 0, 1, "", "dog"), "dog" + stamp);
-        const QString generated = ai_result_files::result_base_name(true, "A red fox", stamp, "B", 1, 2, "cat", "x");
+        QCOMPARE(ai_result_files::result_base_name(false, "a prompt", stamp, "A", 0, 1, "", "dog"),
+                 "dog" + stamp);
+        const QString generated =
+            ai_result_files::result_base_name(true, "A red fox", stamp, "B", 1, 2, "cat", "x");
         QVERIFY2(generated.startsWith("A red fox") && generated.contains(stamp) && generated.endsWith("[B]"),
                  qPrintable(generated));
     }
@@ -332,8 +339,49 @@ private slots:
         QFETCH(bool, known);
         QFETCH(QString, json);
         const auto model = known ? std::optional<QString>("Model X") : std::nullopt;
-        QCOMPARE(ai_result_files::description_text(ai_result_files::description(prompt_on, model_on, "a cat", model)),
+        QCOMPARE(ai_result_files::description_text(
+                     ai_result_files::description(prompt_on, model_on, "a cat", model)),
                  json);
+    }
+
+    void result_file_never_replaces_a_file()
+    {
+        QTemporaryDir dir;
+        const QString first = ai_result_files::result_file_path(dir.path(), "cat", "jpeg");
+        QCOMPARE(first, dir.filePath("cat.jpeg"));
+        QFile f(first);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.close();
+        QCOMPARE(ai_result_files::result_file_path(dir.path(), "cat", "jpeg"), dir.filePath("cat 2.jpeg"));
+    }
+
+    void image_bytes_format_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("readable");
+        QTest::addColumn<QString>("format");
+        auto encoded = [](const char* format) {
+            QImage image(4, 4, QImage::Format_ARGB32);
+            image.fill(Qt::red);
+            QByteArray out;
+            QBuffer buffer(&out);
+            buffer.open(QIODevice::WriteOnly);
+            image.save(&buffer, format);
+            return out;
+        };
+        QTest::newRow("png") << encoded("PNG") << true << "png";
+        QTest::newRow("jpeg") << encoded("JPEG") << true << "jpeg";
+        QTest::newRow("text") << QByteArray("not an image at all") << false << "";
+        QTest::newRow("empty") << QByteArray() << false << "";
+    }
+    void image_bytes_format()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, readable);
+        QFETCH(QString, format);
+        QString got;
+        QCOMPARE(ai_result_files::image_bytes_format(bytes, &got), readable);
+        QCOMPARE(got, format);
     }
 };
 

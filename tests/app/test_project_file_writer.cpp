@@ -91,7 +91,8 @@ private slots:
         QString failed = "stale";
         QVERIFY(write_bytes_replacing_file(p, "new bytes", &failed, seam.function()));
         QVERIFY(failed.isEmpty());
-        QCOMPARE(seam.calls, QStringList({"result.jpeg -> result.jpeg.old3", "result.jpeg.part -> result.jpeg"}));
+        QCOMPARE(seam.calls,
+                 QStringList({"result.jpeg -> result.jpeg.old3", "result.jpeg.part -> result.jpeg"}));
         QCOMPARE(read(p), "new bytes");
         QVERIFY(!QFile::exists(p + ".old3"));
         QVERIFY(!QFile::exists(p + ".part"));
@@ -170,12 +171,18 @@ private slots:
         QTest::addColumn<QStringList>("files");
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("found");
-        QTest::newRow("case-only variant") << QStringList{"Photo.JPG"} << "photo.jpg" << "Photo.JPG";
-        QTest::newRow("exact match wins") << QStringList{"Photo.JPG", "photo.jpg"} << "photo.jpg" << "photo.jpg";
-        QTest::newRow("exact upper case wins") << QStringList{"Photo.JPG", "photo.jpg"} << "Photo.JPG" << "Photo.JPG";
-        QTest::newRow("hidden file") << QStringList{".cache.png"} << ".CACHE.png" << ".cache.png";
-        QTest::newRow("none") << QStringList{"other.jpg"} << "photo.jpg" << "";
-        QTest::newRow("folders do not count") << QStringList{} << "sub" << "";
+        QTest::newRow("case-only variant") << QStringList{"Photo.JPG"} << "photo.jpg"
+                                           << "Photo.JPG";
+        QTest::newRow("exact match wins") << QStringList{"Photo.JPG", "photo.jpg"} << "photo.jpg"
+                                          << "photo.jpg";
+        QTest::newRow("exact upper case wins") << QStringList{"Photo.JPG", "photo.jpg"} << "Photo.JPG"
+                                               << "Photo.JPG";
+        QTest::newRow("hidden file") << QStringList{".cache.png"} << ".CACHE.png"
+                                     << ".cache.png";
+        QTest::newRow("none") << QStringList{"other.jpg"} << "photo.jpg"
+                              << "";
+        QTest::newRow("folders do not count") << QStringList{} << "sub"
+                                              << "";
     }
     void existing_file_lookup()
     {
@@ -185,7 +192,8 @@ private slots:
         for (const QString& f : files)
             write(dir.filePath(f), "x");
         QDir(dir.path()).mkdir("sub");
-        QCOMPARE(existing_file_in_folder(dir.path(), name), found.isEmpty() ? QString() : dir.filePath(found));
+        QCOMPARE(existing_file_in_folder(dir.path(), name),
+                 found.isEmpty() ? QString() : dir.filePath(found));
     }
 
     void listing_order_data()
@@ -200,19 +208,23 @@ private slots:
         // b has no birth time: both are ordered by their metadata-change time
         const entries mixed{file("a", at(30), at(10)), file("b", QDateTime(), at(20))};
         QTest::newRow("creation falls back") << mixed << "creation" << ratings{} << QStringList{"b", "a"};
-        const entries same{file("a", at(5), at(5), at(5)), file("B", at(5), at(5), at(5)), file("c", at(5), at(5), at(5))};
-        QTest::newRow("equal times: greater name first") << same << "modification" << ratings{}
-                                                         << QStringList{"c", "a", "B"};
-        QTest::newRow("equal times reversed") << same << "creation_rev" << ratings{} << QStringList{"B", "a", "c"};
+        const entries same{file("a", at(5), at(5), at(5)), file("B", at(5), at(5), at(5)),
+                           file("c", at(5), at(5), at(5))};
+        QTest::newRow("equal times: greater name first")
+            << same << "modification" << ratings{} << QStringList{"c", "a", "B"};
+        QTest::newRow("equal times reversed")
+            << same << "creation_rev" << ratings{} << QStringList{"B", "a", "c"};
         const entries modified{file("a", {}, {}, at(3)), file("b", {}, {}, at(1)), file("c", {}, {}, at(2))};
-        QTest::newRow("modification") << modified << "modification" << ratings{} << QStringList{"a", "c", "b"};
-        QTest::newRow("modification_rev") << modified << "modification_rev" << ratings{}
-                                          << QStringList{"b", "c", "a"};
+        QTest::newRow("modification")
+            << modified << "modification" << ratings{} << QStringList{"a", "c", "b"};
+        QTest::newRow("modification_rev")
+            << modified << "modification_rev" << ratings{} << QStringList{"b", "c", "a"};
         const ratings stars{{"/p/a.jpg", 2}, {"/p/c.jpg", 5}};
         QTest::newRow("rating, none counts 0") << modified << "rating" << stars << QStringList{"c", "a", "b"};
         QTest::newRow("rating_rev") << modified << "rating_rev" << stars << QStringList{"b", "a", "c"};
         QTest::newRow("name keeps the listing") << modified << "name" << stars << QStringList{"a", "b", "c"};
-        QTest::newRow("unknown keeps the listing") << modified << "size" << stars << QStringList{"a", "b", "c"};
+        QTest::newRow("unknown keeps the listing")
+            << modified << "size" << stars << QStringList{"a", "b", "c"};
     }
     void listing_order()
     {
