@@ -1,7 +1,10 @@
 #include "account_services.h"
+#include "fake_connector_logins.h"
+#include "url_catcher.h"
 #include "myvel_api.h"
 #include "myvel_session.h"
 #include "nexo_client.h"
+#include "nexo_client_details.h"
 #include "nexo_login_page.h"
 #include "signin_dialog.h"
 #include "wait_overlay.h"
@@ -19,6 +22,7 @@
 #include <QMessageBox>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTranslator>
 
 using bl::test::account_services;
 using bl::test::fault;
@@ -26,6 +30,7 @@ using bl::test::scripted_reply;
 using myvel::signin_dialog;
 
 Q_DECLARE_METATYPE(bl::test::scripted_reply)
+Q_DECLARE_METATYPE(bl::test::fake_connector_logins::plan)
 
 namespace {
 
@@ -59,6 +64,7 @@ private slots:
     void init();
     void cleanup();
 
+    void german_catalogue_is_embedded();
     void stored_email_decides_caption();
     void logged_out_clears_email_and_sets_hint();
     void logout_link_data();
@@ -74,12 +80,15 @@ private slots:
     void stored_token_rejected();
     void stored_token_check_retry_after_timeout();
     void rejected_connector_session_shows_nothing();
+    void nexo_button_login_data();
+    void nexo_button_login();
 
 private:
     void store_account_token();
     void restore_connector_session();
 
     account_services services;
+    bl::test::fake_connector_logins logins{services.nexo};
     myvel::myvel_session* session = nullptr;
 };
 
@@ -87,6 +96,9 @@ void test_signin_dialog::initTestCase()
 {
     QCoreApplication::setApplicationVersion("1.9.5");
     signin_dialog::overlay_delay_ms = 50;
+    services.account.nexo_token_owner = [this](const QString& token) {
+        return token == services.nexo.access_token ? account_services::email : QString();
+    };
 }
 
 void test_signin_dialog::init()
@@ -108,6 +120,16 @@ void test_signin_dialog::store_account_token()
 void test_signin_dialog::restore_connector_session()
 {
     services.sign_in_connector(*session);
+}
+
+void test_signin_dialog::german_catalogue_is_embedded()
+{
+    QTranslator german;
+    QVERIFY(german.load(":/translations/myvel_de"));
+    QCOMPARE(german.translate("myvel::signin_dialog", "Logout"), QString("Abmelden"));
+    QVERIFY(!german.translate("myvel::base_login_page",
+                              "You have been logged out for security reasons.\nPlease log in again.")
+                 .isEmpty());
 }
 
 void test_signin_dialog::stored_email_decides_caption()
@@ -393,6 +415,60 @@ void test_signin_dialog::rejected_connector_session_shows_nothing()
     QCOMPARE(services.account.total_count(), 0);
     QVERIFY(page->login_button()->isEnabled());
     services.account.accept_nexo_token(services.nexo.access_token, bl::test::account_services::email);
+}
+
+void test_signin_dialog::nexo_button_login_data()
+{
+    using plan = bl::test::fake_connector_logins::plan;
+    QTest::addColumn<plan>("how");
+    QTest::addColumn<int>("pages_opened");
+    QTest::addColumn<QString>("error");
+
+    QTest::newRow("completed") << plan().pending(1) << 1 << QString();
+    QTest::newRow("refused") << plan().refused("Denied") << 1 << "Nexo login failed: Login was canceled.";
+    QTest::newRow("never finishing") << plan().never() << 1 << "Nexo login failed: Timeout. Please try again.";
+    QTest::newRow("other code") << plan().page("ftp://login.nexo.example/page") << 0
+                                << "Nexo login failed: nexo-invalid-response\n\nPlease open the application log with "
+                                   "Ctrl+Shift+L, click \"Save application log\" and contact "
+                                   + myvel::nexo_login_page::support_address + " including a copy of the saved log file.";
+}
+
+void test_signin_dialog::nexo_button_login()
+{
+    using plan = bl::test::fake_connector_logins::plan;
+    QFETCH(plan, how);
+    QFETCH(int, pages_opened);
+    QFETCH(QString, error);
+    logins.queue = {how};
+    vel::nexo::client* client = session->get_nexo_client();
+    client->details().login_poll_ms = 20;
+    client->details().login_deadline_ms = 600;
+    bl::test::url_catcher catcher;
+
+    signin_dialog dialog;
+    QSignalSpy accepted(&dialog, &QDialog::accepted);
+    dialog.login();
+    myvel::nexo_login_page* page = login_page(dialog);
+    QTest::mouseClick(page->login_button(), Qt::LeftButton);
+    QVERIFY(!page->isEnabled());
+    QCOMPARE(dialog.overlay()->message_label()->text(),
+             QString("Logging in with Nexo\n\nThe Nexo login page has been opened in your default browser"));
+
+    if (error.isEmpty()) {
+        QVERIFY(accepted.wait(10000));
+        QCOMPARE(session->api()->auth_token(), session->token_store().load(session->account_settings()));
+        QVERIFY(!session->api()->auth_token().isEmpty());
+        QCOMPARE(dialog.email_label()->text(), account_services::email);
+    } else {
+        QTRY_VERIFY_WITH_TIMEOUT(page->isEnabled(), 10000);
+        QCOMPARE(page->error_label()->text(), error);
+        QVERIFY(!page->error_label()->isHidden());
+        QVERIFY(dialog.overlay()->isHidden());
+        QCOMPARE(accepted.size(), 0);
+        QVERIFY(page->login_button()->isEnabled());
+    }
+    QCOMPARE(catcher.opened.size(), pages_opened);
+    QTRY_VERIFY(!session->nexo_action_running());
 }
 
 BL_TEST_MAIN(test_signin_dialog)
