@@ -1,4 +1,5 @@
 #include "account_services.h"
+#include "shared_key_isolation.h"
 #include "main_window.h"
 #include "myvel_api.h"
 #include "myvel_session.h"
@@ -58,6 +59,7 @@ private:
 
 void test_account_main_window::initTestCase()
 {
+    bl::test::isolate_connector_state_entries();
     QCoreApplication::setApplicationVersion("1.9.5");
     signin_dialog::overlay_delay_ms = 50;
 }

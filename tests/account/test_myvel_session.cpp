@@ -1,4 +1,5 @@
 #include "account_services.h"
+#include "shared_key_isolation.h"
 #include "url_catcher.h"
 #include "account_token_store.h"
 #include "myvel_api.h"
@@ -72,6 +73,7 @@ private:
 
 void test_myvel_session::initTestCase()
 {
+    bl::test::isolate_connector_state_entries();
     QCoreApplication::setApplicationVersion("1.9.5");
 }
 
@@ -118,7 +120,7 @@ void test_myvel_session::legacy_token_without_keychain_lasts_this_run_only()
         QCOMPARE(api.auth_token(), QString("legacy-token-value"));
         QVERIFY(!settings_file_text().contains("legacy-token-value"));
     }
-    vel::nexo::set_process_credential_store(nullptr);
+    bl::test::isolate_connector_state_entries();
     myvel_api api(services.account.base_url());
     myvel_session session(&api, {}, prefix);
     QVERIFY(api.auth_token().isEmpty());

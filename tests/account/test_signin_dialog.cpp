@@ -1,4 +1,5 @@
 #include "account_services.h"
+#include "shared_key_isolation.h"
 #include "fake_connector_logins.h"
 #include "url_catcher.h"
 #include "myvel_api.h"
@@ -94,6 +95,7 @@ private:
 
 void test_signin_dialog::initTestCase()
 {
+    bl::test::isolate_connector_state_entries();
     QCoreApplication::setApplicationVersion("1.9.5");
     signin_dialog::overlay_delay_ms = 50;
     services.account.nexo_token_owner = [this](const QString& token) {

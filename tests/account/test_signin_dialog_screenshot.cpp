@@ -2,6 +2,7 @@
 #include "myvel_session.h"
 #include "nexo_login_page.h"
 #include "private_x_server.h"
+#include "shared_key_isolation.h"
 #include "signin_dialog.h"
 #include "wait_overlay.h"
 
@@ -45,6 +46,7 @@ private slots:
         font.setPixelSize(12);
         QApplication::setFont(font);
         myvel::signin_dialog::overlay_delay_ms = 50;
+        bl::test::isolate_connector_state_entries();
     }
 
     void dialog_with_banner_and_overlay()
