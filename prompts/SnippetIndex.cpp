@@ -4,6 +4,8 @@
 #include "SnippetCollection.h"
 #include "SnippetFileFormat.h"
 
+#include "vel/core/safe_path.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -51,6 +53,14 @@ quint32 readCrc(const QJsonValue& value)
     if (ok && parsed <= 0xFFFFFFFFull)
         return quint32(parsed);
     return quint32(truncatedInt64(value));
+}
+
+// The index is a file anyone can edit: an entry naming a path instead of a
+// file of this folder ("../x.json") would make a load open files elsewhere.
+bool namesAFileOfTheFolder(const QString& name, const QString& folder)
+{
+    return !name.isEmpty() && safe_path_component(name) == name
+        && path_lies_inside(folder, QDir(folder).filePath(name));
 }
 
 SnippetIndexEntry entryFromJson(const QJsonObject& o)
@@ -150,7 +160,7 @@ bool SnippetIndex::loadFromDirectory(const QString& folder)
         if (!element.isObject())
             continue;
         SnippetIndexEntry entry = entryFromJson(element.toObject());
-        if (!entry.relativePath.isEmpty())
+        if (namesAFileOfTheFolder(entry.relativePath, folder))
             m_entries.append(entry);
     }
     rebuildLookups();
