@@ -3,6 +3,7 @@
 #include "api_result.h"
 
 #include <QByteArray>
+#include <QJsonObject>
 #include <QList>
 #include <QMetaType>
 #include <QNetworkAccessManager>
@@ -72,6 +73,8 @@ public:
 
     // The feed name of an application: "R&D Tool 2" gives "randd-tool-2".
     static QString update_slug(const QString& application_name);
+    // The update feed's reply; missing "locked" counts as false, missing "available" as true.
+    static UpdateResult parse_update_feed(const QJsonObject& reply);
 
 public slots:
     void set_auth_token(const QString& auth_token);

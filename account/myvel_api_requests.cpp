@@ -80,7 +80,11 @@ void myvel_api::on_update_check_done(api_result* result)
         emit update_check_done(false, UpdateResult{});
         return;
     }
-    const QJsonObject reply = result->document.object();
+    emit update_check_done(true, parse_update_feed(result->document.object()));
+}
+
+myvel_api::UpdateResult myvel_api::parse_update_feed(const QJsonObject& reply)
+{
     UpdateResult update;
     update.update_url = reply.value("update_url").toString();
     const QJsonArray versions = reply.value("versions").toArray();
@@ -89,7 +93,7 @@ void myvel_api::on_update_check_done(api_result* result)
         update.versions.append(
             {item.value("version").toString(), item.value("locked").toBool(false), item.value("available").toBool(true)});
     }
-    emit update_check_done(true, update);
+    return update;
 }
 
 void myvel_api::logout() {}
