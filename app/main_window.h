@@ -17,7 +17,9 @@
 
 #include <QColor>
 #include <QDateTime>
+#include <QFileInfoList>
 #include <QFileSystemWatcher>
+#include <QList>
 #include <QFont>
 #include <QImage>
 #include <QMainWindow>
@@ -55,7 +57,11 @@ class nexo_file_bar;
 class nexo_sidebar;
 class nexo_store;
 class ref_image_bar;
+class thumbnail_bar_icon;
 class widget_resize_handle;
+class widget_thumbnail;
+class QEventLoop;
+class QScrollArea;
 
 namespace vel {
 class PromptBox;
@@ -167,11 +173,46 @@ public:
     // Prompt library (main_window_library.cpp, grows with the prompt library)
     bool openSnippetInMainUi(const vel::Snippet& snippet, vel::SnippetCollection* collection);
 
-    // Project folder (main_window_project.cpp, grows with the thumbnail bar)
+    // Thumbnail bar and project folder watching (main_window_thumbnails.cpp)
+    QWidget* setup_layout_thumbnail_bar();
+    void update_thumbnail_bar();
+    void newcomer_detector(bool only_remember);
     void set_newcomer_detector_path(const QString& folder);
+    void handle_loaded_thumbnail(const vel::image_unified<vel::image_freeimage>& image, const QString& path,
+                                 QSize full_size);
+    void sync_local_bar_icon();
     void update_menu_project_folder();
+    void warn_folder_change_during_ai_processing();
+    void apply_transfer_arrow_setting();
+    void select_project_folder();
+    void on_local_bar_fold_clicked();
+    void show_local_bar_context_menu(const QPoint& pos);
+    // Folder of a recent-folders entry: the entry itself when it is a folder, else the folder of its file.
+    static QString folder_of_recent_entry(const QString& entry);
+
+    // Tile selection, marks and breadcrumb (main_window_selection.cpp)
+    QList<QPointer<widget_thumbnail>> get_selected_thumbnails() const;
+    void deselect_thumbnails();
+    void assign_selected_thumbnail(QPointer<widget_thumbnail> tile);
+    void on_local_thumbnail_clicked(widget_thumbnail* tile, Qt::KeyboardModifiers modifiers);
+    void mark_thumbnail_for_multi_edit(widget_thumbnail* tile, Qt::KeyboardModifiers modifiers);
+    void open_cloud_asset_in_view(widget_thumbnail* tile, bool keep_marks);
+    bool draw_bt_press_checks();
+    void update_local_breadcrumb();
+    void sync_thumbnail_breadcrumb_hover(QWidget* row, QPoint cursor);
+    void clear_thumbnail_breadcrumb_hover(widget_thumbnail* tile);
+    // Index of the tile whose gap-widened range holds the point, -1 for none.
+    static int tile_hit_by(const QList<QRect>& tiles, QPoint point);
+    QList<widget_thumbnail*> local_row_tiles() const;
+
+    // Project folder files (main_window_project_files.cpp)
     // True when a usable project folder is set or has just been chosen.
     bool validate_dir_save();
+    static QString existing_file_in_folder(const QString& folder, const QString& name);
+    static bool write_bytes_replacing_file(const QString& path, const QByteArray& bytes, QString* failed_path);
+    bool wait_for_cloud_thumbnail(widget_thumbnail* tile);
+    void finish_cloud_view_wait(bool arrived);
+    void remember_open_cloud_folder(const QString& folder_id);
 
     // Settings dialog, about box, update notice and system information (main_window_preferences.cpp)
     void setup_preferences();
@@ -350,6 +391,27 @@ public:
     vel::button_dark* text_tool_button = nullptr;
     vel::fader_long_round* chroma_fader = nullptr;
     vel::widget_fold* adjustments_fold = nullptr;
+
+    // Thumbnail bar, its folder listing and the tile states
+    QHBoxLayout* local_thumbnail_layout = nullptr;
+    vel::scrollarea_with_events* local_thumbnail_scroll = nullptr;
+    thumbnail_bar_icon* local_bar_icon = nullptr;
+    QSet<QString> pending_thumbnails;
+    QMap<QString, int> thumbnail_ratings;
+    QString rated_folder;
+    QMenu* project_folder_menu = nullptr;
+    vel::button_dark* recent_folders_button = nullptr;
+    vel::label* local_breadcrumb_label = nullptr;
+    QWidget* local_bar = nullptr;
+    QWidget* local_bar_header = nullptr;
+    QWidget* local_bar_body = nullptr;
+    QFileInfoList last_listing;
+    QSet<QString> known_files;
+    QPointer<widget_thumbnail> hovered_thumbnail;
+
+    // Waiting for a cloud asset to reach the view
+    QEventLoop* cloud_view_wait_loop = nullptr;
+    bool cloud_view_wait_result = false;
 
     // View area widgets
     QWidget* text_panel = nullptr;

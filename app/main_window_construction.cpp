@@ -138,6 +138,10 @@ MainWindow::MainWindow(QWidget* parent)
     row->addWidget(setup_layout_view(), 1);
     row->addWidget(setup_sidebar_right(), 0);
     central_layout->addLayout(row, 1);
+    central_layout->addWidget(setup_layout_thumbnail_bar(), 0);
+    apply_transfer_arrow_setting();
+    connect(thumbnail_loader, &vel::background_image_loader_freeimage::signal_image_loaded_with_size, this,
+            &MainWindow::handle_loaded_thumbnail, Qt::QueuedConnection);
 
     if (nexo_store) {
         nexo_file_bar = new ::nexo_file_bar(nexo_store, nexo_client, nexo_asset_fetch, arrow_down_image, arrow_up_image);
@@ -212,8 +216,12 @@ MainWindow::MainWindow(QWidget* parent)
     photoshop_overlay->setFixedSize(size());
     photoshop_overlay->hide();
 
+    connect(&folder_watcher, &QFileSystemWatcher::directoryChanged, this, [this] { newcomer_detector(false); });
+    connect(&newcomer_timer, &QTimer::timeout, this, [this] { newcomer_detector(false); });
     newcomer_timer.setSingleShot(true);
     newcomer_timer.start();
+    newcomer_detector(true);
+    update_thumbnail_bar();
 
     setup_preferences();
     setup_host_apps();

@@ -1,0 +1,95 @@
+#include "main_window.h"
+
+#include "nexo_store.h"
+#include "project_file_writer.h"
+#include "widget_thumbnail.h"
+
+#include "vel/ui/message_box.h"
+
+#include <QDir>
+#include <QEventLoop>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+bool MainWindow::validate_dir_save()
+{
+    const QFileInfo folder(project_folder);
+    if (!project_folder.isEmpty() && folder.isDir() && folder.isReadable())
+        return true;
+    if (ai_processing_locked) {
+        warn_folder_change_during_ai_processing();
+        return false;
+    }
+    const QString start = QDir(settings.value(QStringLiteral("path_image_loaded"),
+                                              QStandardPaths::writableLocation(QStandardPaths::PicturesLocation))
+                                   .toString())
+                              .filePath(QStringLiteral("dummy.file"));
+    QFileDialog dialog(this, tr("Select Project Folder"), start);
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOption(QFileDialog::ShowDirsOnly);
+    if (vel::message_box::run_modal(&dialog) != QDialog::Accepted)
+        return false;
+    const QString answer = dialog.selectedFiles().value(0);
+    if (answer.isEmpty())
+        return false;
+    project_folder = QFileInfo(answer).absoluteFilePath();
+    set_newcomer_detector_path(project_folder);
+    update_thumbnail_bar();
+    return true;
+}
+
+QString MainWindow::existing_file_in_folder(const QString& folder, const QString& name)
+{
+    return project_file_writer::existing_file_in_folder(folder, name);
+}
+
+bool MainWindow::write_bytes_replacing_file(const QString& path, const QByteArray& bytes, QString* failed_path)
+{
+    return project_file_writer::write_bytes_replacing_file(path, bytes, failed_path);
+}
+
+bool MainWindow::wait_for_cloud_thumbnail(widget_thumbnail* tile)
+{
+    if (!tile || tile->kind != widget_thumbnail::cloud)
+        return false;
+    QPointer<MainWindow> alive(this);
+    QPointer<widget_thumbnail> guarded(tile);
+    QEventLoop loop;
+    cloud_view_wait_result = false;
+    cloud_view_wait_loop = &loop;
+    open_cloud_asset_in_view(tile, true);
+    if (guarded && guarded->transfer_active) {
+        // Closing the window deletes it: the wait then ends without touching it again.
+        connect(this, &QObject::destroyed, &loop, &QEventLoop::quit);
+        loop.exec();
+        if (!alive)
+            return false;
+        cloud_view_wait_loop = nullptr;
+        if (!cloud_view_wait_result)
+            return false;
+    } else {
+        cloud_view_wait_loop = nullptr;
+    }
+    return main_view_kind == MainViewKind::cloud_asset;
+}
+
+void MainWindow::finish_cloud_view_wait(bool arrived)
+{
+    if (!cloud_view_wait_loop)
+        return;
+    cloud_view_wait_result = arrived;
+    cloud_view_wait_loop->quit();
+    cloud_view_wait_loop = nullptr;
+}
+
+void MainWindow::remember_open_cloud_folder(const QString& folder_id)
+{
+    if (!nexo_store || folder_id.isEmpty())
+        return;
+    // The argument only tells that the asset came from a folder; the store's open folder is recorded.
+    const QString open_folder = nexo_store->open_folder_id();
+    if (!open_folder.isEmpty())
+        nexo_store->add_recent_folder(nexo_store->open_connection_id, open_folder,
+                                      nexo_store->folder_display_path(open_folder));
+}

@@ -1,0 +1,228 @@
+#include "main_window.h"
+
+#include "widget_thumbnail.h"
+#include "window_styles.h"
+
+#include "vel/ui/label.h"
+#include "vel/ui/message_box.h"
+#include "vel/ui/scrollarea_with_events.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QHBoxLayout>
+
+QList<widget_thumbnail*> MainWindow::local_row_tiles() const
+{
+    QList<widget_thumbnail*> tiles;
+    if (!local_thumbnail_layout)
+        return tiles;
+    for (int i = 0; i < local_thumbnail_layout->count(); ++i)
+        if (auto* tile = qobject_cast<widget_thumbnail*>(local_thumbnail_layout->itemAt(i)->widget()))
+            tiles.append(tile);
+    return tiles;
+}
+
+QList<QPointer<widget_thumbnail>> MainWindow::get_selected_thumbnails() const
+{
+    QList<QPointer<widget_thumbnail>> result;
+    widget_thumbnail* selected = widget_thumbnail::widget_thumbnail_selected;
+    if (selected)
+        result.append(selected);
+    for (widget_thumbnail* tile : local_row_tiles())
+        if (tile->multi_edit_mark && tile != selected)
+            result.append(tile);
+    return result;
+}
+
+void MainWindow::deselect_thumbnails()
+{
+    for (widget_thumbnail* tile : local_row_tiles()) {
+        tile->multi_edit_mark = false;
+        tile->update();
+    }
+}
+
+void MainWindow::assign_selected_thumbnail(QPointer<widget_thumbnail> tile)
+{
+    QPointer<widget_thumbnail> old = widget_thumbnail::widget_thumbnail_selected;
+    widget_thumbnail::widget_thumbnail_selected = tile;
+    if (tile)
+        widget_thumbnail::widget_thumbnail_newest_selected = tile;
+    if (old && old.data() != tile.data())
+        old->update();
+    if (!tile)
+        return;
+    tile->update();
+    if (tile->kind != widget_thumbnail::cloud && local_thumbnail_scroll)
+        local_thumbnail_scroll->ensureWidgetVisible(tile, 10000, 10000);
+}
+
+namespace {
+// Marks the inclusive range between the tile and the anchor in the row; false when either is not in it.
+bool mark_range(const QList<widget_thumbnail*>& row, widget_thumbnail* tile, widget_thumbnail* anchor, bool keep)
+{
+    const int i = int(row.indexOf(tile));
+    const int j = int(row.indexOf(anchor));
+    if (i < 0 || j < 0)
+        return false;
+    const int a = std::min(i, j);
+    const int b = std::max(i, j);
+    for (int k = 0; k < row.size(); ++k) {
+        const bool in_range = k >= a && k <= b;
+        row[k]->multi_edit_mark = keep ? (row[k]->multi_edit_mark || in_range) : in_range;
+        row[k]->update();
+    }
+    return true;
+}
+
+widget_thumbnail* range_anchor()
+{
+    if (!widget_thumbnail::widget_thumbnail_newest_selected)
+        widget_thumbnail::widget_thumbnail_newest_selected = widget_thumbnail::widget_thumbnail_selected;
+    return widget_thumbnail::widget_thumbnail_newest_selected;
+}
+} // namespace
+
+void MainWindow::on_local_thumbnail_clicked(widget_thumbnail* tile, Qt::KeyboardModifiers modifiers)
+{
+    if (!tile)
+        return;
+    if (modifiers & Qt::ShiftModifier) {
+        widget_thumbnail* anchor = range_anchor();
+        if (!anchor || anchor == tile)
+            return;
+        if (!mark_range(local_row_tiles(), tile, anchor, modifiers & Qt::ControlModifier))
+            return;
+        update_token_prices();
+        update_gen_edit_warning_icon();
+        return;
+    }
+    if (modifiers & Qt::ControlModifier) {
+        tile->multi_edit_mark = !tile->multi_edit_mark;
+        widget_thumbnail::widget_thumbnail_newest_selected = tile;
+        tile->update();
+        update_token_prices();
+        update_gen_edit_warning_icon();
+        return;
+    }
+    widget_thumbnail::widget_thumbnail_newest_selected = tile;
+    deselect_thumbnails();
+    load_image(tile->path);
+}
+
+void MainWindow::mark_thumbnail_for_multi_edit(widget_thumbnail* tile, Qt::KeyboardModifiers modifiers)
+{
+    if (!tile)
+        return;
+    const QList<widget_thumbnail*> row = local_row_tiles();
+    if (!row.contains(tile))
+        return;
+    if (modifiers & Qt::ShiftModifier) {
+        widget_thumbnail* anchor = range_anchor();
+        if (!anchor || anchor == tile || !mark_range(row, tile, anchor, modifiers & Qt::ControlModifier))
+            return;
+    } else if (modifiers & Qt::ControlModifier) {
+        tile->multi_edit_mark = !tile->multi_edit_mark;
+        widget_thumbnail::widget_thumbnail_newest_selected = tile;
+        tile->update();
+    } else {
+        return;
+    }
+    update_token_prices();
+    update_gen_edit_warning_icon();
+}
+
+void MainWindow::open_cloud_asset_in_view(widget_thumbnail* tile, bool keep_marks)
+{
+    if (!tile || tile->kind != widget_thumbnail::cloud || !nexo_asset_fetch)
+        return;
+    // Only a transfer already under way can bring the asset in until the fetch can start one.
+    if (!tile->transfer_active)
+        return;
+    if (!keep_marks)
+        deselect_thumbnails();
+    assign_selected_thumbnail(tile);
+}
+
+bool MainWindow::draw_bt_press_checks()
+{
+    if (get_selected_thumbnails().size() <= 1)
+        return true;
+    const auto answer = vel::message_box::warning(
+        this, tr("Continue with single image edit?"),
+        tr("The Multi Image Edit feature can't be used together with the image markings feature.\n"
+           "Continue with single image edit?"),
+        QMessageBox::Ok | QMessageBox::Cancel);
+    if (answer != QMessageBox::Ok)
+        return false;
+    deselect_thumbnails();
+    return true;
+}
+
+void MainWindow::update_local_breadcrumb()
+{
+    if (!local_breadcrumb_label)
+        return;
+    QString full = tr("Local Assets");
+    if (!project_folder.isEmpty()) {
+        QString crumb = QDir::toNativeSeparators(QFileInfo(project_folder).absoluteFilePath());
+        QString file_name;
+        if (hovered_thumbnail && hovered_thumbnail->kind != widget_thumbnail::cloud) {
+            file_name = QFileInfo(hovered_thumbnail->path).fileName();
+        } else if (!main_view_file.isEmpty()) {
+            const QFileInfo shown(main_view_file);
+            if (shown.isFile() && QFileInfo(shown.absolutePath()) == QFileInfo(project_folder))
+                file_name = shown.fileName();
+        }
+        if (!file_name.isEmpty())
+            crumb += " > " + file_name;
+        full = tr("Local Assets > %1").arg(crumb);
+    }
+    local_breadcrumb_label->setProperty("label_full_text", full);
+    update_breadcrumb_elision(local_breadcrumb_label);
+}
+
+int MainWindow::tile_hit_by(const QList<QRect>& tiles, QPoint point)
+{
+    const int n = int(tiles.size());
+    for (int j = 0; j < n; ++j) {
+        const QRect& r = tiles[j];
+        const int from = j > 0 ? (r.left() + tiles[j - 1].right() + 1) / 2 : r.left();
+        const int to = j < n - 1 ? (r.right() + tiles[j + 1].left() + 1) / 2 - 1 : r.right();
+        if (point.x() >= from && point.x() <= to && point.y() >= r.top() && point.y() <= r.bottom())
+            return j;
+    }
+    return -1;
+}
+
+void MainWindow::sync_thumbnail_breadcrumb_hover(QWidget* row, QPoint cursor)
+{
+    if (!row || !row->layout() || row->layout() != local_thumbnail_layout)
+        return;
+    QList<widget_thumbnail*> tiles;
+    QList<QRect> rects;
+    for (widget_thumbnail* tile : local_row_tiles()) {
+        if (!tile->isVisible())
+            continue;
+        tiles.append(tile);
+        rects.append(QRect(tile->mapToGlobal(QPoint(0, 0)), tile->size()));
+    }
+    const int hit = tile_hit_by(rects, cursor);
+    if (hit >= 0) {
+        if (tiles[hit] == hovered_thumbnail)
+            return;
+        hovered_thumbnail = tiles[hit];
+        update_local_breadcrumb();
+        return;
+    }
+    if (hovered_thumbnail && local_row_tiles().contains(hovered_thumbnail.data()))
+        clear_thumbnail_breadcrumb_hover(hovered_thumbnail);
+}
+
+void MainWindow::clear_thumbnail_breadcrumb_hover(widget_thumbnail* tile)
+{
+    if (tile != hovered_thumbnail.data())
+        return;
+    hovered_thumbnail = nullptr;
+    update_local_breadcrumb();
+}

@@ -1,0 +1,425 @@
+#include "main_window.h"
+
+#include "dialog_settings.h"
+#include "nexo_file_bar.h"
+#include "thumbnail_bar_icon.h"
+#include "thumbnail_listing.h"
+#include "widget_thumbnail.h"
+#include "window_styles.h"
+
+#include "vel/core/timer.h"
+#include "vel/image/background_image_loader_freeimage.h"
+#include "vel/image/image_file_name_filters.h"
+#include "vel/ui/button_dark.h"
+#include "vel/ui/button_dark_flat.h"
+#include "vel/ui/label.h"
+#include "vel/ui/menu_helpers.h"
+#include "vel/ui/message_box.h"
+#include "vel/ui/palette.h"
+#include "vel/ui/scrollarea_with_events.h"
+
+#include <QDesktopServices>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileDialog>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QMenu>
+#include <QScrollBar>
+#include <QStackedWidget>
+#include <QStandardPaths>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace {
+constexpr int bar_height = 124;
+constexpr int folded_bar_height = 12;
+
+QDir image_listing_dir(const QString& folder)
+{
+    QDir dir(folder);
+    dir.setFilter(QDir::Files | QDir::NoSymLinks | QDir::NoDot | QDir::NoDotDot);
+    dir.setSorting(QDir::Name);
+    dir.setNameFilters(vel::imageFileNameFilters());
+    return dir;
+}
+
+void style_canvas(QWidget* widget, const QString& name)
+{
+    widget->setObjectName(name);
+    widget->setStyleSheet(
+        QStringLiteral("#%1{background-color:%2;border:none;}").arg(name, ui_color::css(ui_color::canvas)));
+    fill_widget_background(widget, ui_color::canvas);
+}
+
+vel::button_dark* make_icon_button(QWidget* parent, const QString& image, const QString& tip)
+{
+    auto* button = new vel::button_dark(parent);
+    button->setToolTip(tip);
+    bind_tinted_icon_button(button, QImage(image));
+    return button;
+}
+} // namespace
+
+QWidget* MainWindow::setup_layout_thumbnail_bar()
+{
+    local_bar = new QWidget();
+    style_canvas(local_bar, QStringLiteral("widget_local_bar"));
+    auto* outer = new QVBoxLayout(local_bar);
+    outer->setObjectName(QStringLiteral("layout_outer"));
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    local_bar->setFixedHeight(bar_height);
+    local_bar->setContextMenuPolicy(Qt::CustomContextMenu);
+
+    local_bar_header = new QWidget(local_bar);
+    style_canvas(local_bar_header, QStringLiteral("widget_local_bar_header"));
+    local_bar_header->setFixedHeight(24);
+    auto* header_row = new QHBoxLayout(local_bar_header);
+    header_row->setContentsMargins(10, 4, 10, 0);
+    header_row->setSpacing(8);
+    local_bar_icon = new thumbnail_bar_icon(QStringLiteral(":/images/icon_local_storage.png"), local_bar_header, true);
+    header_row->addWidget(local_bar_icon);
+    local_breadcrumb_label = new vel::label(tr("Local Assets"), local_bar_header);
+    local_breadcrumb_label->setStyleSheet(QStringLiteral("color:%1;").arg(ui_color::css(ui_color::text)));
+    local_breadcrumb_label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    local_breadcrumb_label->setMinimumWidth(0);
+    local_breadcrumb_label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    prepare_breadcrumb_label(local_breadcrumb_label);
+    header_row->addWidget(local_breadcrumb_label, 1);
+    outer->addWidget(local_bar_header);
+
+    project_folder_menu = new QMenu(this);
+    project_folder_menu->setToolTipsVisible(true);
+
+    local_bar_body = new QWidget(local_bar);
+    style_canvas(local_bar_body, QStringLiteral("widget_local_bar_body"));
+    auto* body_row = new QHBoxLayout(local_bar_body);
+    body_row->setContentsMargins(8, 0, 0, 0);
+    body_row->setSpacing(4);
+    auto* side = new QWidget(local_bar_body);
+    style_canvas(side, QStringLiteral("widget_local_bar_side"));
+    side->setFixedSize(23, 100);
+    auto* side_column = new QVBoxLayout(side);
+    side_column->setContentsMargins(4, 0, 4, 0);
+    side_column->setSpacing(8);
+    side_column->addStretch();
+    recent_folders_button = make_icon_button(side, QStringLiteral(":/images/icon_folder_tree.png"), tr("Recent folders"));
+    select_project_folder_button =
+        make_icon_button(side, QStringLiteral(":/images/icon_folder.png"), tr("Select project folder"));
+    side_column->addWidget(recent_folders_button, 0, Qt::AlignHCenter);
+    side_column->addWidget(select_project_folder_button, 0, Qt::AlignHCenter);
+    side_column->addStretch();
+    body_row->addWidget(side, 0, Qt::AlignVCenter);
+
+    local_thumbnail_scroll = new vel::scrollarea_with_events(local_bar_body);
+    local_thumbnail_scroll->setFixedHeight(100);
+    local_thumbnail_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    local_thumbnail_scroll->verticalScrollBar()->setEnabled(false);
+    local_thumbnail_scroll->setObjectName(QStringLiteral("scrollarea_widget"));
+    local_thumbnail_scroll->setStyleSheet(QStringLiteral("QScrollArea#scrollarea_widget{background-color:%1;border:none;}")
+                                              .arg(ui_color::css(ui_color::canvas)));
+    local_thumbnail_scroll->horizontalScrollBar()->setStyleSheet(thumbnail_scrollbar_css());
+    local_thumbnail_scroll->setWidgetResizable(true);
+    auto* contents = new QWidget();
+    contents->setObjectName(QStringLiteral("scrollarea_widget"));
+    contents->setStyleSheet(scrollarea_contents_css(ui_color::canvas, true));
+    contents->setMouseTracking(true);
+    contents->installEventFilter(this);
+    local_thumbnail_layout = new QHBoxLayout(contents);
+    local_thumbnail_layout->setContentsMargins(8, 0, 8, 0);
+    local_thumbnail_layout->setSpacing(10);
+    local_thumbnail_layout->addStretch(1);
+    local_thumbnail_scroll->setWidget(contents);
+    local_thumbnail_scroll->viewport()->setMouseTracking(true);
+    body_row->addWidget(local_thumbnail_scroll, 1);
+    outer->addWidget(local_bar_body);
+
+    local_bar_fold_button = construct_untitled_button_dark_flat(local_bar);
+    local_bar_fold_button->move(10, 0);
+    local_bar_fold_button->setFixedSize(fold_button_size);
+    local_bar_fold_button->setCheckable(true);
+    local_bar_fold_button->set_type(QStringLiteral("blank"));
+    local_bar_fold_button->custom_paint = [this](QPainter& painter) {
+        draw_button_fold(local_bar_fold_button, painter, arrow_down_image, arrow_up_image);
+    };
+    local_thumbnail_scroll->on_move = [this](QMoveEvent*) {
+        local_bar_fold_button->move(local_bar->width() / 2 - local_bar_fold_button->width() / 2, 0);
+    };
+
+    update_menu_project_folder();
+    connect(recent_folders_button, &QPushButton::clicked, this, [this] {
+        if (project_folder_menu)
+            vel::message_box::run_menu(project_folder_menu,
+                                       recent_folders_button->mapToGlobal(QPoint(0, recent_folders_button->height())));
+    });
+    connect(select_project_folder_button, &QPushButton::clicked, this, &MainWindow::select_project_folder);
+    connect(local_bar_fold_button, &QPushButton::clicked, this, &MainWindow::on_local_bar_fold_clicked);
+    connect(local_bar, &QWidget::customContextMenuRequested, this, &MainWindow::show_local_bar_context_menu);
+    return local_bar;
+}
+
+void MainWindow::update_thumbnail_bar()
+{
+    if (project_folder.isEmpty() || !local_thumbnail_layout)
+        return;
+    if (project_folder != rated_folder) {
+        thumbnail_ratings.clear();
+        rated_folder = project_folder;
+    }
+    QFileInfoList listing = image_listing_dir(project_folder).entryInfoList();
+    thumbnail_listing::sort_listing(listing, settings.value(QStringLiteral("thumbnail_sorting"), "name").toString(),
+                                    thumbnail_ratings);
+
+    if (listing != last_listing) {
+        // Tiles of vanished files go; the trailing stretch (an empty item) ends the walk.
+        for (int i = 0; i < local_thumbnail_layout->count();) {
+            QLayoutItem* item = local_thumbnail_layout->itemAt(i);
+            if (!item || item->isEmpty())
+                break;
+            auto* tile = qobject_cast<widget_thumbnail*>(item->widget());
+            if (tile && listing.contains(QFileInfo(tile->path))) {
+                ++i;
+                continue;
+            }
+            QWidget* gone = item->widget();
+            delete local_thumbnail_layout->takeAt(i);
+            if (gone) {
+                gone->hide();
+                gone->deleteLater();
+            }
+        }
+
+        QStringList paths;
+        for (int p = 0; p < listing.size(); ++p) {
+            const QString path = listing[p].absoluteFilePath();
+            paths << path;
+            if (last_listing.contains(listing[p]))
+                continue;
+            auto* tile = new widget_thumbnail(path, this);
+            connect(tile, &widget_thumbnail::hover_left, this, [this](widget_thumbnail* t) {
+                sync_thumbnail_breadcrumb_hover(t->parentWidget(), QCursor::pos());
+            });
+            connect(tile, &widget_thumbnail::refresh_requested, this, &MainWindow::update_thumbnail_bar);
+            tile->on_click = [this, tile](const QString&) {
+                on_local_thumbnail_clicked(tile, QGuiApplication::keyboardModifiers());
+            };
+            local_thumbnail_layout->insertWidget(p, tile, 0);
+            thumbnail_loader->queue_image_load(path, 150, 100);
+            pending_thumbnails.insert(path);
+        }
+        sync_local_bar_icon();
+
+        // Existing tiles move to their new places; the stretch is rebuilt at the end.
+        QList<QPair<widget_thumbnail*, int>> order;
+        while (QLayoutItem* item = local_thumbnail_layout->takeAt(0)) {
+            if (auto* tile = qobject_cast<widget_thumbnail*>(item->widget()))
+                order.append({tile, int(paths.indexOf(tile->path))});
+            delete item;
+        }
+        std::stable_sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.second < b.second; });
+        for (const auto& [tile, index] : order)
+            local_thumbnail_layout->addWidget(tile, 0);
+        local_thumbnail_layout->addStretch(1);
+        last_listing = listing;
+    }
+
+    QTimer::singleShot(1, this, [this] {
+        if (main_view_kind == MainViewKind::local_file) {
+            for (widget_thumbnail* tile : local_row_tiles()) {
+                if (tile->path == main_view_file) {
+                    assign_selected_thumbnail(tile);
+                    break;
+                }
+            }
+        }
+        if (local_thumbnail_scroll)
+            local_thumbnail_scroll->update();
+    });
+}
+
+void MainWindow::handle_loaded_thumbnail(const vel::image_unified<vel::image_freeimage>& image, const QString& path,
+                                         QSize full_size)
+{
+    for (widget_thumbnail* tile : local_row_tiles()) {
+        if (tile->path != path)
+            continue;
+        tile->image = image.to_crossbreed();
+        tile->image.copy_file_info(image);
+        tile->load_failed = image.width() <= 0 || image.height() <= 0;
+        tile->full_size = full_size;
+        const auto rating = image.exif_tags.constFind(QStringLiteral("Rating"));
+        if (rating != image.exif_tags.constEnd()) {
+            tile->star_rating = thumbnail_listing::parse_rating_tag(*rating);
+            thumbnail_ratings.insert(path, tile->star_rating);
+        }
+        tile->update();
+        break;
+    }
+    if (local_thumbnail_scroll)
+        local_thumbnail_scroll->update();
+    if (pending_thumbnails.remove(path))
+        sync_local_bar_icon();
+    if (pending_thumbnails.isEmpty())
+        update_thumbnail_bar();
+}
+
+void MainWindow::newcomer_detector(bool only_remember)
+{
+    if (!newcomer_detection_enabled)
+        return;
+    vel::timer t("newcomer_detector", false, 0, vel::timer::hierarchy_mode_default(), true);
+    QElapsedTimer clock;
+    clock.start();
+
+    QSet<QString> found;
+    for (const QString& folder : folder_watcher.directories()) {
+        if (!QFileInfo(folder).isDir()) {
+            folder_watcher.removePath(folder);
+            continue;
+        }
+        for (const QFileInfo& file : image_listing_dir(folder).entryInfoList())
+            if (file.size() > 0)
+                found.insert(file.absoluteFilePath());
+    }
+    const double elapsed = double(clock.nsecsElapsed() / 1000) / 1e6;
+
+    if (!only_remember && !found.isEmpty()) {
+        const QString newcomer = thumbnail_listing::pick_newcomer(found, known_files);
+        if (!newcomer.isEmpty()) {
+            load_image(newcomer);
+            zoom_to_fit();
+            fit_on_load = true;
+            if (view_stack)
+                view_stack->setCurrentIndex(0);
+        }
+    }
+    if (found != known_files) {
+        known_files = found;
+        update_thumbnail_bar();
+    }
+    if (elapsed < 0.2)
+        newcomer_timer.start(1000);
+}
+
+void MainWindow::set_newcomer_detector_path(const QString& folder)
+{
+    const QStringList watched = folder_watcher.directories();
+    if (!watched.isEmpty())
+        folder_watcher.removePaths(watched);
+    if (!folder.isEmpty())
+        folder_watcher.addPath(folder);
+    newcomer_detector(true);
+}
+
+void MainWindow::sync_local_bar_icon()
+{
+    if (!local_bar_icon)
+        return;
+    const bool busy = !pending_thumbnails.isEmpty();
+    local_bar_icon->set_busy(busy);
+    local_bar_icon->setToolTip(busy ? tr("Loading folder…") : QString());
+}
+
+QString MainWindow::folder_of_recent_entry(const QString& entry)
+{
+    const QFileInfo info(entry);
+    return info.isDir() ? info.absoluteFilePath() : info.absolutePath();
+}
+
+void MainWindow::update_menu_project_folder()
+{
+    if (!project_folder_menu)
+        return;
+    project_folder_menu->clear();
+    project_folder_menu->addAction(tr("Recent folders"))->setEnabled(false);
+    if (recent_project_folders.isEmpty()) {
+        project_folder_menu->addAction(tr("No recent path available"))->setEnabled(false);
+        if (recent_folders_button)
+            recent_folders_button->setToolTip(tr("No recent path available"));
+        return;
+    }
+    if (recent_folders_button)
+        recent_folders_button->setToolTip(tr("Recent folders"));
+    for (const QString& entry : recent_project_folders) {
+        const QString label = QDir::toNativeSeparators(QFileInfo(folder_of_recent_entry(entry)).absoluteFilePath()) + "/";
+        QAction* action = add_elided_action(project_folder_menu, label, Qt::ElideMiddle);
+        connect(action, &QAction::triggered, this, [this, entry] {
+            if (ai_processing_locked) {
+                warn_folder_change_during_ai_processing();
+                return;
+            }
+            project_folder = folder_of_recent_entry(entry);
+            set_newcomer_detector_path(project_folder);
+            update_thumbnail_bar();
+        });
+    }
+}
+
+void MainWindow::warn_folder_change_during_ai_processing()
+{
+    vel::message_box::warning(this, tr("AI processing in progress"),
+                              tr("Please wait for the AI processing to finish before changing working folder."),
+                              QMessageBox::Ok);
+}
+
+void MainWindow::select_project_folder()
+{
+    if (ai_processing_locked) {
+        warn_folder_change_during_ai_processing();
+        return;
+    }
+    const QString start = QDir(settings.value(QStringLiteral("path_image_loaded"),
+                                              QStandardPaths::writableLocation(QStandardPaths::PicturesLocation))
+                                   .toString())
+                              .filePath(QStringLiteral("dummy.file"));
+    QFileDialog dialog(this, tr("Select Project Folder"), start);
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOption(QFileDialog::ShowDirsOnly);
+    if (vel::message_box::run_modal(&dialog) != QDialog::Accepted)
+        return;
+    const QString answer = dialog.selectedFiles().value(0);
+    if (answer.isEmpty())
+        return;
+    project_folder = QFileInfo(answer).absoluteFilePath();
+    set_newcomer_detector_path(project_folder);
+    update_thumbnail_bar();
+}
+
+void MainWindow::on_local_bar_fold_clicked()
+{
+    if (tour.current_step() >= 0)
+        local_bar_fold_button->setChecked(false);
+    const bool folded = local_bar_fold_button->isChecked();
+    local_bar->setFixedHeight(folded ? folded_bar_height : bar_height);
+    local_bar_header->setVisible(!folded);
+    local_bar_body->setVisible(!folded);
+    local_thumbnail_scroll->setHorizontalScrollBarPolicy(folded ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
+    QTimer::singleShot(1, this, [this] { update_image(); });
+}
+
+void MainWindow::show_local_bar_context_menu(const QPoint& pos)
+{
+    const QString folder = !project_folder.isEmpty() ? project_folder : recent_project_folders.value(0);
+    QMenu menu;
+    QAction* reveal = menu.addAction(tr("Show in File Browser"));
+    reveal->setEnabled(!folder.isEmpty());
+    connect(reveal, &QAction::triggered, this, [folder] {
+        QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(folder).absoluteFilePath()));
+    });
+    vel::message_box::run_menu(&menu, local_bar->mapToGlobal(pos));
+}
+
+void MainWindow::apply_transfer_arrow_setting()
+{
+    const QString mode = dialog_settings::transfer_arrows_mode();
+    widget_thumbnail::show_download_arrows = mode != QLatin1String("never");
+    widget_thumbnail::show_upload_arrows = mode != QLatin1String("never");
+    widget_thumbnail::transfer_arrows_on_hover = mode == QLatin1String("hover");
+    for (widget_thumbnail* tile : findChildren<widget_thumbnail*>()) {
+        tile->set_download_arrow_at_rest();
+        tile->update();
+    }
+}
