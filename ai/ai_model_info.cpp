@@ -12,6 +12,25 @@ qint64 area_of(QSize size)
     return qint64(size.width()) * qint64(size.height());
 }
 
+// Float to int for sizes: a ratio of a zero side or a limit from a damaged
+// catalogue gives NaN or infinity, whose plain cast is undefined.
+int checked_int(double v)
+{
+    if (std::isnan(v))
+        return 0;
+    if (v >= double(std::numeric_limits<int>::max()))
+        return std::numeric_limits<int>::max();
+    if (v <= double(std::numeric_limits<int>::min()))
+        return std::numeric_limits<int>::min();
+    return int(v);
+}
+
+// Half away from zero, as lroundf rounds.
+int rounded_int(float v)
+{
+    return checked_int(double(std::round(v)));
+}
+
 float ratio_of(int width, int height)
 {
     return float(width) / float(height);
@@ -19,7 +38,7 @@ float ratio_of(int width, int height)
 
 QSize rounded_scale(QSize size, float factor)
 {
-    return QSize(int(std::lroundf(float(size.width()) * factor)), int(std::lroundf(float(size.height()) * factor)));
+    return QSize(rounded_int(float(size.width()) * factor), rounded_int(float(size.height()) * factor));
 }
 
 } // namespace
@@ -31,8 +50,8 @@ QSize ai_model_info::constrain_to_edge_length(QSize size) const
         return size;
     const float r = ratio_of(size.width(), size.height());
     if (size.height() > size.width())
-        return QSize(int(r * float(limit)), limit);
-    return QSize(limit, int(float(limit) / r));
+        return QSize(checked_int(r * float(limit)), limit);
+    return QSize(limit, checked_int(float(limit) / r));
 }
 
 QSize ai_model_info::constrain_to_pixel_count(QSize size) const
@@ -40,8 +59,8 @@ QSize ai_model_info::constrain_to_pixel_count(QSize size) const
     if (area_of(size) <= qint64(pixel_count_limit))
         return size;
     const float r = ratio_of(size.width(), size.height());
-    const int width = int(std::sqrt(double(pixel_count_limit)) * double(std::sqrt(r)));
-    const int height = int(float(width) / r);
+    const int width = checked_int(std::sqrt(double(pixel_count_limit)) * double(std::sqrt(r)));
+    const int height = checked_int(float(width) / r);
     return QSize(width, height);
 }
 
@@ -59,7 +78,7 @@ QSize ai_model_info::upscale_to_model(QSize size) const
         candidate = rounded_scale(size, std::sqrt(nominal / float(area)));
     } else {
         const int longer = qMax(size.width(), size.height());
-        if (longer >= int(std::lroundf(0.9f * float(edge_length_limit))))
+        if (longer >= rounded_int(0.9f * float(edge_length_limit)))
             return size;
         candidate = rounded_scale(size, float(edge_length_limit) / float(longer));
     }

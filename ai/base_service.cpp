@@ -3,6 +3,7 @@
 #include "relay_log.h"
 #include "token_info_reply.h"
 
+#include "vel/core/safe_path.h"
 #include "vel/net/json_utils.h"
 #include "vel/net/network_request.h"
 
@@ -138,9 +139,9 @@ void base_service::save_debug_data(base_handle* handle, const QByteArray& data, 
     if (debug_data_dir.isEmpty())
         return;
     const QString file_name = QString::number(quintptr(handle), 16) + '_' + name + '.' + extension;
-    const QDir dir(debug_data_dir);
-    const QString path = QDir::cleanPath(dir.absoluteFilePath(file_name));
-    if (file_name.contains('/') || file_name.contains('\\') || QFileInfo(path).absolutePath() != QDir::cleanPath(dir.absolutePath()))
+    const QString path = QDir::cleanPath(QDir(debug_data_dir).absoluteFilePath(file_name));
+    // A name that the safe-name rule would have to change is not ours to write.
+    if (safe_path_component(file_name) != file_name || !path_lies_inside(debug_data_dir, path))
         return;
     QFile file(path);
     if (!file.open(QIODevice::ReadWrite | QIODevice::Truncate)) {

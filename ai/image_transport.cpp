@@ -3,7 +3,7 @@
 #include "relay_log.h"
 
 #include "vel/image/image_freeimage.h"
-#include "vel/image/outside_image_guard.h"
+#include "vel/image/image_decode_guard.h"
 #include "vel/image/qbytearray_io.h"
 
 #include <QSettings>
@@ -24,13 +24,13 @@ struct bitmap_guard {
     }
 };
 
-// A header may announce any size: no decompression bombs past the loader's cap.
-bool within_pixel_cap(FREE_IMAGE_FORMAT fif, FreeImageIO& io, qbytearray_stream& stream, int flags)
+// A header may announce any size: no decompression bombs past the loader's limits.
+bool within_decode_limits(FREE_IMAGE_FORMAT fif, FreeImageIO& io, qbytearray_stream& stream, int flags)
 {
-    const qint64 pixels = announced_pixel_count(fif, io, stream, flags);
-    if (pixels <= outside_image_pixel_cap())
+    const QString refusal = announced_size_refusal(fif, io, stream, flags);
+    if (refusal.isEmpty())
         return true;
-    qCWarning(relaygate_common, "Refused image data of %lld pixels", pixels);
+    qCWarning(relaygate_common, "Refused image data (%s)", qUtf8Printable(refusal));
     return false;
 }
 
@@ -99,7 +99,7 @@ FIBITMAP* load_bitmap(const QByteArray& data, const detected_format& format)
     qbytearray_stream stream{&copy, 0};
     FreeImageIO io;
     setQByteArrayIO(&io, false);
-    if (!within_pixel_cap(fif, io, stream, format.load_flags))
+    if (!within_decode_limits(fif, io, stream, format.load_flags))
         return nullptr;
     stream.position = 0;
     return FreeImage_LoadFromHandle(fif, &io, &stream, format.load_flags);

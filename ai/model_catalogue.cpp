@@ -54,6 +54,16 @@ table_map read_tables(const QJsonArray& tables)
     return map;
 }
 
+// The value when the object has the key (0 when not integral, even null);
+// a limit below 0 means nothing the size rules can use and counts as missing.
+std::optional<int> limit_value(const QJsonObject& object, const char* key)
+{
+    if (!object.contains(QLatin1String(key)))
+        return std::nullopt;
+    const int value = integer(object.value(QLatin1String(key)));
+    return value < 0 ? std::nullopt : std::optional<int>(value);
+}
+
 catalogue_defaults read_defaults(const QJsonObject& object)
 {
     catalogue_defaults defaults;
@@ -61,16 +71,9 @@ catalogue_defaults read_defaults(const QJsonObject& object)
     defaults.input_height_min = integer(object.value("input_height_min"));
     defaults.aspect_ratio_min = number_if_present(object.value("aspect_ratio_min"));
     defaults.aspect_ratio_max = number_if_present(object.value("aspect_ratio_max"));
-    defaults.edge_length_limit = integer(object.value("edge_length_limit"));
-    defaults.pixel_count_limit = integer(object.value("pixel_count_limit"));
+    defaults.edge_length_limit = limit_value(object, "edge_length_limit").value_or(0);
+    defaults.pixel_count_limit = limit_value(object, "pixel_count_limit").value_or(0);
     return defaults;
-}
-
-// The model's own value when it has the key (0 when not integral, even
-// null), else the default.
-int own_or_default(const QJsonObject& model, const char* key, int fallback)
-{
-    return model.contains(QLatin1String(key)) ? integer(model.value(QLatin1String(key))) : fallback;
 }
 
 std::optional<float> own_bound(const QJsonObject& model, const char* key, std::optional<float> fallback)
@@ -162,8 +165,8 @@ ai_model_info read_limits(const QJsonObject& model, const QString& vendor, const
     info.resolution_range = read_range(model.value("resolution_range").toObject(), label);
     info.create_ratios = tables.value(model.value("create_ratios_table").toString());
     info.edit_ratios = tables.value(model.value("edit_ratios_table").toString());
-    info.edge_length_limit = own_or_default(model, "edge_length_limit", defaults.edge_length_limit);
-    info.pixel_count_limit = own_or_default(model, "pixel_count_limit", defaults.pixel_count_limit);
+    info.edge_length_limit = limit_value(model, "edge_length_limit").value_or(defaults.edge_length_limit);
+    info.pixel_count_limit = limit_value(model, "pixel_count_limit").value_or(defaults.pixel_count_limit);
     return info;
 }
 

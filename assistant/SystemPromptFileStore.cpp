@@ -1,5 +1,7 @@
 #include "SystemPromptFileStore.h"
 
+#include "vel/core/safe_path.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -69,14 +71,13 @@ QString SystemPromptFileStore::sanitizeNameForFile(const QString& name)
     static const QString forbidden = QStringLiteral("/\\:*?\"<>|");
     QString result = name.trimmed();
     for (QChar& c : result) {
-        // Control characters are never part of a file name we make.
-        if (forbidden.contains(c) || c.unicode() < 0x20 || c.unicode() == 0x7f)
+        if (forbidden.contains(c))
             c = QLatin1Char('_');
     }
     // A leading dot would hide the file from the next load.
     for (int i = 0; i < result.size() && result[i] == QLatin1Char('.'); ++i)
         result[i] = QLatin1Char('_');
-    return result.isEmpty() ? QStringLiteral("system_prompt") : result;
+    return vel::safe_path_component(result, QStringLiteral("system_prompt"));
 }
 
 QString SystemPromptFileStore::ownerIdForPath(const QString& path) const

@@ -42,7 +42,8 @@ QString line(const QString& text)
 
 bool valid_tag_name(const QString& name)
 {
-    static const QRegularExpression pattern(QStringLiteral("^[A-Za-z0-9_:-]+#?$"));
+    // Anchored to the whole text: "$" alone would also match before a final line feed.
+    static const QRegularExpression pattern(QRegularExpression::anchoredPattern(QStringLiteral("[A-Za-z0-9_:-]+#?")));
     return pattern.match(name).hasMatch();
 }
 

@@ -3,6 +3,7 @@
 #include "nexo_error_info.h"
 #include "nexo_handle.h"
 
+#include <QDateTime>
 #include <QImage>
 #include <QList>
 #include <QObject>
@@ -60,6 +61,16 @@ public:
     void clear_provider_session(const QString& provider_id);
     void clear_nexo_and_provider_sessions();
 
+    // Providers, provider information and the token check.
+    QPointer<handle> list_providers();
+    QPointer<handle> get_provider_info(const QString& connection_id);
+    QPointer<handle> check_token();
+
+    // Browser logins: login_redirect names the page to open while the client polls.
+    QPointer<handle> login_nexo(const QString& base_url, const QString& identity_provider);
+    QPointer<handle> login_provider(const QString& provider_id, const QString& server_url,
+                                    const QString& connection_id);
+
     // Connections and the service address.
     QList<connection_info> connections() const;
     bool has_connection(const QString& connection_id) const;
@@ -103,6 +114,11 @@ public:
     QVariantMap session_state() const;
     void notify_session_state();
 
+public slots:
+    bool restore_session_state(const QVariantMap& state);
+
+public:
+
     // The request path and session internals that the operations share.
     client_details& details() const { return *d; }
 
@@ -124,6 +140,11 @@ private:
     QPointer<handle> asset_request(const QString& connection_id, const QString& asset_id, const QString& new_name,
                                    const QByteArray& method);
     QPointer<handle> start_bounded_download(const QString& connection_id, const QString& url, qint64 expected_size);
+    void send_nexo_login(QPointer<handle> h, const QString& base_url, const QString& identity_provider);
+    void poll_nexo_login(QPointer<handle> h, const QString& state, const QDateTime& deadline);
+    void send_provider_login(QPointer<handle> h, const QString& provider_id, const QString& server_url);
+    void poll_provider_login(QPointer<handle> h, const QString& provider_id, const QString& state,
+                             const QDateTime& deadline, const QString& server_url);
 
     std::unique_ptr<client_details> d;
 };

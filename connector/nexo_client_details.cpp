@@ -78,7 +78,8 @@ QMap<QString, QString> client_details::auth_headers(const request_spec& spec) co
 {
     QMap<QString, QString> headers;
     const QString& nexo_token = nexo_session.access_token;
-    if (spec.nexo_auth && !nexo_token.isEmpty())
+    // Tokens come from the service: one holding a line break would add header lines.
+    if (spec.nexo_auth && !nexo_token.isEmpty() && header_value_allowed(nexo_token))
         headers.insert(QStringLiteral("Authorization"), QStringLiteral("Bearer ") + nexo_token);
     QString provider_token;
     if (spec.provider_token_is_nexo_token && !nexo_token.isEmpty())
@@ -87,7 +88,7 @@ QMap<QString, QString> client_details::auth_headers(const request_spec& spec) co
         provider_token = spec.provider_token;
     else if (!spec.connection_id.isEmpty())
         provider_token = connections.value(spec.connection_id).access_token;
-    if (!provider_token.isEmpty())
+    if (!provider_token.isEmpty() && header_value_allowed(provider_token))
         headers.insert(QStringLiteral("provider-authorization"), QStringLiteral("Bearer ") + provider_token);
     return headers;
 }

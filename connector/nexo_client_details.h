@@ -92,6 +92,9 @@ public:
     // Stall time-outs of the session refreshes and of media transfers; tests shorten them.
     int refresh_timeout_ms = 30000;
     int media_timeout_ms = 60000;
+    // Browser logins poll every login_poll_ms until login_deadline_ms after the start; tests shorten both.
+    int login_poll_ms = 1500;
+    int login_deadline_ms = 300000;
     // Hard cap of one download body, from setting "nexo/max_download_mb".
     qint64 max_download_bytes = 0;
     network_manager network;

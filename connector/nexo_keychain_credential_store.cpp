@@ -43,7 +43,8 @@ keychain_credential_store::keychain_credential_store(QString service) : service(
 keychain_entry keychain_credential_store::session_entry(const QString& settings_key,
                                                         const QString& session_name) const
 {
-    return keychain_entry(service, QStringLiteral("session:%1:%2").arg(encoded(settings_key), encoded(session_name)));
+    return keychain_entry(service,
+                          QStringLiteral("session:%1:%2").arg(encoded(settings_key), encoded(session_name)));
 }
 
 keychain_entry keychain_credential_store::index_entry(const QString& settings_key) const

@@ -16,7 +16,8 @@ int keychain_entry::wait_ms = 10000;
 
 namespace {
 
-struct job_result {
+struct job_result
+{
     bool finished = false;
     QKeychain::Error error = QKeychain::NoError;
     QString error_text;
@@ -92,8 +93,8 @@ std::optional<QByteArray> keychain_entry::read() const
 bool keychain_entry::remove() const
 {
     const auto result = run_job(new QKeychain::DeletePasswordJob(service_name), entry_key);
-    const bool ok = result->finished
-                    && (result->error == QKeychain::NoError || result->error == QKeychain::EntryNotFound);
+    const bool ok = result->finished &&
+                    (result->error == QKeychain::NoError || result->error == QKeychain::EntryNotFound);
     if (!ok)
         warn("removal", entry_key, *result);
     return ok;

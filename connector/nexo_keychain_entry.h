@@ -11,7 +11,8 @@ namespace vel::nexo {
 // service and key. The keychain works asynchronously; each call here waits for
 // it, at most wait_ms, so a hung or missing keychain never freezes the program.
 // Calls run in the order they are made. Nothing falls back to a plain file.
-class keychain_entry {
+class keychain_entry
+{
 public:
     keychain_entry(QString service, QString key);
 

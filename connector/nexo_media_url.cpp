@@ -129,6 +129,11 @@ bool placeholder_header_allowed(const QString& name, const QString& value)
         return false;
     if (reserved.contains(name.toLower()))
         return false;
+    return header_value_allowed(value);
+}
+
+bool header_value_allowed(const QString& value)
+{
     return std::none_of(value.begin(), value.end(), [](QChar c) {
         return c.unicode() < 0x20 ? c != QLatin1Char('\t') : c.unicode() == 0x7f;
     });
@@ -137,7 +142,10 @@ bool placeholder_header_allowed(const QString& name, const QString& value)
 resolved_media_url resolve_placeholders(QString url, const QString& provider_token)
 {
     resolved_media_url result;
-    const QString credential = token_payload(provider_token).value(QLatin1String("payload")).toString();
+    // A credential that cannot be a header value counts as none: nothing is sent with it.
+    QString credential = token_payload(provider_token).value(QLatin1String("payload")).toString();
+    if (!header_value_allowed(credential))
+        credential.clear();
     const QString encoded = QString::fromLatin1(QUrl::toPercentEncoding(credential));
     const QString encoded_bearer = QString::fromLatin1(QUrl::toPercentEncoding(QStringLiteral("Bearer ") + credential));
     bool needs_credential = false;

@@ -42,4 +42,8 @@ private:
 // A header name and value that may be sent as asked by a URL placeholder.
 bool placeholder_header_allowed(const QString& name, const QString& value);
 
+// No control character but tab: Qt sends a value as it stands, so a line
+// break in it would add header lines of its own.
+bool header_value_allowed(const QString& value);
+
 } // namespace vel::nexo

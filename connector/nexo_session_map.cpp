@@ -23,4 +23,16 @@ QVariantMap stored_session_to_map(const stored_session& session)
     return map;
 }
 
+stored_session stored_session_from_map(const QVariantMap& map)
+{
+    stored_session session;
+    session.access_token = map.value(QStringLiteral("access_token")).toString();
+    session.refresh_token = map.value(QStringLiteral("refresh_token")).toString();
+    session.server_url = map.value(QStringLiteral("server_url")).toString();
+    const QString expiry = map.value(QStringLiteral("access_expires_at")).toString();
+    if (!expiry.isEmpty())
+        session.access_expires_at = QDateTime::fromString(expiry, Qt::ISODate).toUTC();
+    return session;
+}
+
 } // namespace vel::nexo

@@ -4,6 +4,8 @@
 
 #include "FileNameLimits.h"
 
+#include "vel/core/safe_path.h"
+
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
@@ -98,7 +100,7 @@ QString buildGeneratedImageBasename(const QString& promptText, const QString& ti
         if (prompt.isEmpty())
             prompt = fallback;
     }
-    return prompt + timestampSuffix + variant;
+    return safe_path_component(prompt + timestampSuffix + variant, fallback, kMaxBasenameBytes);
 }
 
 QString uniqueNumberedFileName(const QString& fileName, const std::function<bool(const QString&)>& isTaken)
@@ -116,9 +118,12 @@ QString uniqueNumberedFileName(const QString& fileName, const std::function<bool
 QString uniqueNumberedFilePath(const QString& folder, const QString& fileName)
 {
     const QDir dir(folder);
-    const QString name =
-        uniqueNumberedFileName(fileName, [&dir](const QString& candidate) { return QFileInfo::exists(dir.filePath(candidate)); });
-    return dir.filePath(name);
+    // A dangling link counts as taken: writing through it would land elsewhere.
+    const auto isTaken = [&dir, &folder](const QString& candidate) {
+        const QString path = dir.filePath(candidate);
+        return QFileInfo(path).isSymLink() || QFileInfo::exists(path) || !path_lies_inside(folder, path);
+    };
+    return dir.filePath(uniqueNumberedFileName(safe_path_component(QFileInfo(fileName).fileName(), QStringLiteral("Image")), isTaken));
 }
 
 bool isImageAsset(const QString& pathOrName, const QString& mimeType)

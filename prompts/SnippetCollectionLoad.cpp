@@ -2,6 +2,8 @@
 #include "SnippetCollection.h"
 #include "SnippetIndex.h"
 
+#include "vel/core/atomic_file_writer.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -11,19 +13,11 @@ namespace vel {
 
 namespace {
 
-// A file the atomic writer is still filling: "." + base name + "-" + eight
-// letters or digits + the target's suffix. It is renamed or removed shortly.
-bool isAtomicWriteTemporary(const QString& fileName)
-{
-    static const QRegularExpression pattern(QStringLiteral("^\\..*-[A-Za-z0-9]{8}\\.[^.]+$"));
-    return pattern.match(fileName).hasMatch();
-}
-
 // Hidden files are prompts too (".NET tips.json"); only our own temporaries are not.
 QFileInfoList listFiles(const QString& folder, const QString& pattern)
 {
     QFileInfoList files = QDir(folder).entryInfoList({pattern}, QDir::Files | QDir::Hidden, QDir::Name);
-    files.removeIf([](const QFileInfo& info) { return isAtomicWriteTemporary(info.fileName()); });
+    files.removeIf([](const QFileInfo& info) { return is_atomic_write_temporary(info.fileName()); });
     return files;
 }
 

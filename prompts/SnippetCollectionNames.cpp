@@ -3,6 +3,8 @@
 #include "SnippetCollection.h"
 #include "SnippetIndex.h"
 
+#include "vel/core/safe_path.h"
+
 #include <QDir>
 #include <QFileInfo>
 
@@ -58,7 +60,8 @@ QString SnippetCollection::getBaseFileName(const Snippet& snippet) const
     QString base = sanitizeFileName(snippet.name.isEmpty() ? QStringLiteral("snippet") : snippet.name);
     if (base.isEmpty())
         base = QStringLiteral("snippet");
-    return truncateToUtf8Bytes(truncateToUtf16Units(base, kMaxBaseNameUnits), kMaxBaseNameBytes);
+    return safe_path_component(truncateToUtf16Units(base, kMaxBaseNameUnits), QStringLiteral("snippet"),
+                               kMaxBaseNameBytes);
 }
 
 QString SnippetCollection::genereateSnippetFileNameNoSeed(const Snippet& snippet) const
@@ -71,6 +74,8 @@ QString SnippetCollection::genereateSnippetFileNameNoSeed(const Snippet& snippet
 QString SnippetCollection::generateNextSnippetFilePath(const Snippet& snippet) const
 {
     const QString candidate = genereateSnippetFileNameNoSeed(snippet);
+    if (!path_lies_inside(m_storagePath, candidate))
+        return QString();
     if (!isTaken(candidate))
         return candidate;
     const QFileInfo info(candidate);
@@ -79,7 +84,7 @@ QString SnippetCollection::generateNextSnippetFilePath(const Snippet& snippet) c
     const QDir folder = info.absoluteDir();
     for (int n = 2; n <= kMaxNumber; ++n) {
         const QString path = folder.filePath(QStringLiteral("%1_%2%3").arg(stem).arg(n).arg(extension));
-        if (!isTaken(path))
+        if (!isTaken(path) && path_lies_inside(m_storagePath, path))
             return path;
     }
     return QString();

@@ -1,6 +1,6 @@
 #include "SnippetFilePatch.h"
 
-#include "AtomicFileWrite.h"
+#include "vel/core/atomic_file_writer.h"
 #include "PromptValidation.h"
 #include "SnippetCollection.h"
 #include "SnippetFileFormat.h"
@@ -127,7 +127,7 @@ bool patchSnippetFileJson(const QString& path, const std::function<void(QJsonObj
     const QByteArray json = QJsonDocument(object).toJson(QJsonDocument::Indented);
     if (isZipPath(path))
         return writePatchedZip(path, json);
-    return writeFileAtomically(path, json) == AtomicWriteResult::Ok;
+    return write_file_atomically(path, json) == atomic_write_result::ok;
 }
 
 bool SnippetCollection::updateTileMetadata(const QString& path, const QString& description, const QString& picture)

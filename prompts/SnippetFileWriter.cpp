@@ -1,5 +1,5 @@
 // Writing whole prompt files, JSON or zip.
-#include "AtomicFileWrite.h"
+#include "vel/core/atomic_file_writer.h"
 #include "SnippetCollection.h"
 #include "SnippetFileFormat.h"
 #include "SnippetZip.h"
@@ -137,14 +137,14 @@ bool SnippetCollection::serializeSnippetWithRefPicturesToJson(Snippet& snippet, 
                                                               const QString& path)
 {
     const QByteArray bytes = snippetDocumentBytes(snippet, pictures);
-    switch (writeFileAtomically(path, bytes)) {
-    case AtomicWriteResult::Ok:
+    switch (write_file_atomically(path, bytes)) {
+    case atomic_write_result::ok:
         return true;
-    case AtomicWriteResult::OpenFailed:
+    case atomic_write_result::open_failed:
         qWarning() << "Failed to open JSON file for writing:" << path;
         return false;
-    case AtomicWriteResult::WriteFailed:
-    case AtomicWriteResult::CommitFailed:
+    case atomic_write_result::write_failed:
+    case atomic_write_result::commit_failed:
         break;
     }
     qWarning() << "Failed to write all data to JSON file:" << path;
@@ -162,7 +162,7 @@ bool SnippetCollection::serializeSnippetWithRefPicturesToZip(Snippet& snippet, S
     const QByteArray archive = buildSingleEntryZip(json, snippetZipEntryName(path));
     if (archive.isEmpty())
         return false;
-    if (writeFileAtomically(path, archive) != AtomicWriteResult::Ok) {
+    if (write_file_atomically(path, archive) != atomic_write_result::ok) {
         qWarning() << "Failed to write zip file:" << path;
         return false;
     }

@@ -1,8 +1,10 @@
 #include "SnippetIndex.h"
 
-#include "AtomicFileWrite.h"
+#include "vel/core/atomic_file_writer.h"
 #include "SnippetCollection.h"
 #include "SnippetFileFormat.h"
+
+#include "vel/core/safe_path.h"
 
 #include <QDir>
 #include <QFile>
@@ -51,6 +53,14 @@ quint32 readCrc(const QJsonValue& value)
     if (ok && parsed <= 0xFFFFFFFFull)
         return quint32(parsed);
     return quint32(truncatedInt64(value));
+}
+
+// The index is a file anyone can edit: an entry naming a path instead of a
+// file of this folder ("../x.json") would make a load open files elsewhere.
+bool namesAFileOfTheFolder(const QString& name, const QString& folder)
+{
+    return !name.isEmpty() && safe_path_component(name) == name
+        && path_lies_inside(folder, QDir(folder).filePath(name));
 }
 
 SnippetIndexEntry entryFromJson(const QJsonObject& o)
@@ -150,7 +160,7 @@ bool SnippetIndex::loadFromDirectory(const QString& folder)
         if (!element.isObject())
             continue;
         SnippetIndexEntry entry = entryFromJson(element.toObject());
-        if (!entry.relativePath.isEmpty())
+        if (namesAFileOfTheFolder(entry.relativePath, folder))
             m_entries.append(entry);
     }
     rebuildLookups();
@@ -168,7 +178,7 @@ bool SnippetIndex::saveToDirectory(const QString& folder) const
     root.insert(QStringLiteral("formatVersion"), QStringLiteral("1.1"));
     root.insert(QStringLiteral("entries"), entries);
     const QByteArray bytes = QJsonDocument(root).toJson(QJsonDocument::Compact);
-    return writeFileAtomically(QDir(folder).filePath(kSnippetIndexFileName), bytes) == AtomicWriteResult::Ok;
+    return write_file_atomically(QDir(folder).filePath(kSnippetIndexFileName), bytes) == atomic_write_result::ok;
 }
 
 const SnippetIndexEntry* SnippetIndex::findByRelativePath(const QString& relativePath) const

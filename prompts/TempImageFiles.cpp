@@ -1,7 +1,9 @@
 #include "TempImageFiles.h"
 
-#include "AtomicFileWrite.h"
+#include "vel/core/atomic_file_writer.h"
 #include "GeneratedImageNames.h"
+
+#include "vel/core/safe_path.h"
 
 #include <QBuffer>
 #include <QCryptographicHash>
@@ -40,27 +42,30 @@ bool isTempImageFile(const QString& path)
     const QString folder = tempImageFolderPath();
     if (folder.isEmpty() || path.isEmpty())
         return false;
-    return QFileInfo(path).absoluteFilePath().startsWith(folder + QLatin1Char('/'));
+    return path_lies_inside(folder, path);
 }
 
 QString writeTempImageFile(const QByteArray& bytes, const QString& fileName)
 {
     const QString folder = tempImageFolderPath();
     // Only the last component of the given name is used, and never "." or "..".
-    const QString name = QFileInfo(fileName).fileName();
-    if (folder.isEmpty() || bytes.isEmpty() || name.isEmpty() || name == QLatin1String(".")
-        || name == QLatin1String(".."))
+    const QString last = QFileInfo(fileName).fileName();
+    if (folder.isEmpty() || bytes.isEmpty() || last.isEmpty() || last == QLatin1String(".")
+        || last == QLatin1String(".."))
         return QString();
+    const QString name = safe_path_component(last);
     const QString sub =
         QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha1).toHex().left(16));
     const QDir dir(folder + QLatin1Char('/') + sub);
     if (!QDir().mkpath(dir.path()))
         return QString();
     const QString target = dir.filePath(name);
+    if (!path_lies_inside(folder, target))
+        return QString();
     const QFileInfo existing(target);
     if (existing.isFile() && existing.size() == bytes.size())
         return target; // the same bytes under the same name were written before
-    return writeFileAtomically(target, bytes) == AtomicWriteResult::Ok ? target : QString();
+    return write_file_atomically(target, bytes) == atomic_write_result::ok ? target : QString();
 }
 
 QString writeTempPng(const QImage& image)

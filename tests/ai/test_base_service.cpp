@@ -37,6 +37,8 @@ private slots:
     void complete_request_settles_handle();
     void token_counts_of_paid_reply();
     void debug_dump_stays_in_its_folder();
+    void debug_dump_names_from_outside_data();
+    void debug_dump_names_from_outside();
     void credentials_never_follow_a_redirect_elsewhere_data();
     void credentials_never_follow_a_redirect_elsewhere();
 };
@@ -356,6 +358,36 @@ void test_base_service::debug_dump_stays_in_its_folder()
     service.save_debug_data(handle, "x", "a/b", "bin");
     QVERIFY(QDir(dir.filePath("sub")).isEmpty());
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files).size(), 1);
+}
+
+// Each dump is one file directly in the folder, or nothing at all.
+void test_base_service::debug_dump_names_from_outside_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("written");
+    QTest::newRow("empty") << "" << true;
+    QTest::newRow("dot") << "." << true;
+    QTest::newRow("dot dot") << ".." << true;
+    QTest::newRow("slash") << "a/b" << false;
+    QTest::newRow("backslash") << "a\\b" << false;
+    QTest::newRow("control characters") << "a\nb" << false;
+    QTest::newRow("300 bytes of CJK") << QString(100, QChar(0x6F22)) << false;
+    QTest::newRow("leading dot") << ".hidden" << true;
+}
+
+void test_base_service::debug_dump_names_from_outside()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, written);
+    QTemporaryDir root;
+    QVERIFY(QDir(root.path()).mkdir("dumps"));
+    sample_service service;
+    auto* handle = new sample_handle(&service);
+    service.debug_data_dir = root.filePath("dumps");
+    service.save_debug_data(handle, "x", name, "bin");
+    const QStringList inside = QDir(service.debug_data_dir).entryList(QDir::Files | QDir::Hidden);
+    QCOMPARE(inside.size(), written ? 1 : 0);
+    QCOMPARE(QDir(root.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{"dumps"});
 }
 
 // The credentials ride in the body, so a redirect to another origin must not carry that body along.

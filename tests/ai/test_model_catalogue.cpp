@@ -30,6 +30,8 @@ private slots:
     void resolution_value();
     void expiry_data();
     void expiry();
+    void limits_below_zero_count_as_missing_data();
+    void limits_below_zero_count_as_missing();
 };
 
 namespace {
@@ -216,6 +218,39 @@ void test_model_catalogue::expiry()
     const auto catalogue = model_catalogue_reply::parse(
         one_model_answer({{"id", "m"}, {"process_version", 1}, {"type", "image"}, {"available_until", until}}), now);
     QCOMPARE(catalogue.contains("m"), listed);
+}
+
+void test_model_catalogue::limits_below_zero_count_as_missing_data()
+{
+    QTest::addColumn<QJsonValue>("own");      // undefined: the model lacks the key
+    QTest::addColumn<QJsonValue>("fallback"); // the defaults' value
+    QTest::addColumn<int>("expected");
+
+    QTest::newRow("own below zero takes the default") << QJsonValue(-5) << QJsonValue(4096) << 4096;
+    QTest::newRow("default below zero is none") << QJsonValue(QJsonValue::Undefined) << QJsonValue(-1) << 0;
+    QTest::newRow("both below zero") << QJsonValue(-1) << QJsonValue(-1) << 0;
+    QTest::newRow("own zero stays") << QJsonValue(0) << QJsonValue(4096) << 0;
+    QTest::newRow("own null stays zero") << QJsonValue(QJsonValue::Null) << QJsonValue(4096) << 0;
+}
+
+void test_model_catalogue::limits_below_zero_count_as_missing()
+{
+    QFETCH(QJsonValue, own);
+    QFETCH(QJsonValue, fallback);
+    QFETCH(int, expected);
+    QJsonObject model{{"id", "m"}, {"process_version", 1}, {"type", "image"}};
+    if (!own.isUndefined()) {
+        model.insert("edge_length_limit", own);
+        model.insert("pixel_count_limit", own);
+    }
+    QJsonObject answer = one_model_answer(model);
+    QJsonObject defaults = answer.value("defaults").toObject();
+    defaults.insert("edge_length_limit", fallback);
+    defaults.insert("pixel_count_limit", fallback);
+    answer.insert("defaults", defaults);
+    const ai_model_info info = model_catalogue_reply::parse(answer).value("m");
+    QCOMPARE(info.edge_length_limit, expected);
+    QCOMPARE(info.pixel_count_limit, expected);
 }
 
 BL_TEST_GUILESS_MAIN(test_model_catalogue)

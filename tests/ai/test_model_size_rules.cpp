@@ -60,6 +60,10 @@ void test_model_size_rules::constrain_data()
     QTest::newRow("pixels beyond 32-bit area") << false << 4194304 << QSize(50000, 50000) << QSize(2048, 2048);
     QTest::newRow("pixels near 32-bit edge") << false << 2147395600 << QSize(46341, 46340)
                                              << QSize(46340, 46339);
+    // A limit below zero (a damaged catalogue) gives a finite, empty size, not a NaN cast.
+    QTest::newRow("pixels negative limit") << false << -1 << QSize(4000, 3000) << QSize(0, 0);
+    QTest::newRow("pixels zero limit") << false << 0 << QSize(4000, 3000) << QSize(0, 0);
+    QTest::newRow("pixels thinnest strip") << false << 4194304 << QSize(2147483647, 1) << QSize(94906264, 0);
 }
 
 void test_model_size_rules::constrain()

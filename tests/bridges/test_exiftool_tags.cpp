@@ -121,6 +121,7 @@ private slots:
         QTest::newRow("name with space") << QString() << QStringLiteral("Desc ription") << QStringLiteral("x");
         QTest::newRow("name with =") << QString() << QStringLiteral("Description=y") << QStringLiteral("x");
         QTest::newRow("name with LF") << QString() << QStringLiteral("Rating\n-o") << QStringLiteral("1");
+        QTest::newRow("name ending in LF") << QString() << QStringLiteral("Rating\n") << QStringLiteral("1");
         QTest::newRow("name copying a file") << QString() << QStringLiteral("Description<") << QStringLiteral("x");
         QTest::newRow("empty name") << QString() << QString() << QStringLiteral("x");
         QTest::newRow("path with LF") << QStringLiteral("phötö 1.jpg\n-o\nEVIL") << QStringLiteral("Rating")

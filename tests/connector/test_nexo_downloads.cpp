@@ -58,6 +58,7 @@ private slots:
     void stall_times_out();
     void credential_placeholder_on_the_wire();
     void missing_credential_sends_nothing();
+    void credential_with_line_break_sends_nothing();
     void refused_urls_send_nothing_data();
     void refused_urls_send_nothing();
     void redirect_targets_get_no_credential_data();
@@ -168,6 +169,11 @@ void test_nexo_downloads::placeholders_data()
     QTest::newRow("credential missing") << d + "?t=$AUTH_PAYLOAD$" << none << d + "?t=" << "" << false << true;
     QTest::newRow("header credential missing") << d + "?$AUTH_HEADER_PAYLOAD_BEARER$" << "" << d
                                                << "Authorization=Bearer " << false << true;
+    // A credential that would add header lines counts as none.
+    QTest::newRow("credential with CR LF") << d + "?$AUTH_HEADER_PAYLOAD_BEARER$" << "a\r\nX-Injected: yes" << d
+                                           << "Authorization=Bearer " << false << true;
+    QTest::newRow("credential with NUL in the url") << d + "?t=$AUTH_PAYLOAD$" << QString("a") + QChar(0) + "b"
+                                                    << d + "?t=" << "" << false << true;
     // Headers that must not be set from a URL.
     QTest::newRow("name not a token") << d + "?$HEADER_VALUE_STATIC_ENCODED_Bad%20Name=1$" << none << d << ""
                                       << false << false;
@@ -338,6 +344,24 @@ void test_nexo_downloads::missing_credential_sends_nothing()
              QStringLiteral("Asset URL needs the provider connection token. Call login_provider first."));
     QTest::qWait(50);
     QCOMPARE(dam->request_count(), 0);
+}
+
+void test_nexo_downloads::credential_with_line_break_sends_nothing()
+{
+    const QString token = token_with_credential("a\r\nX-Injected: yes");
+    nexo->add_provider_session(token, "r2");
+    c->init_provider_session("injecting", token, "r2", "");
+    connection = connection_of(*c, "injecting");
+    const int before = nexo->server().requests().size();
+    QPointer<handle> h = fetch(dam->base_url() + "/f?$AUTH_HEADER_PAYLOAD_BEARER$");
+    end_counter ends;
+    ends.watch(h);
+    QTRY_COMPARE(ends.failed, 1);
+    QCOMPARE(h->error_code, vel::nexo::error_code::provider_access_token_missing());
+    QTest::qWait(50);
+    QCOMPARE(dam->request_count(), 0);
+    for (const recorded_request& sent : nexo->server().requests().mid(before))
+        QVERIFY(sent.header("X-Injected").isEmpty());
 }
 
 void test_nexo_downloads::refused_urls_send_nothing_data()

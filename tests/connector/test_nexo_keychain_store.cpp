@@ -11,7 +11,8 @@ using vel::nexo::keychain_entry;
 using vel::nexo::session_tokens;
 
 // Runs against the session's real keyring (the test script unlocks one).
-class test_nexo_keychain_store : public QObject {
+class test_nexo_keychain_store : public QObject
+{
     Q_OBJECT
 
 private slots:
@@ -25,7 +26,8 @@ private slots:
 
 private:
     // A service of its own, so runs side by side never see each other's entries.
-    QString service = QStringLiteral("Brightloom test %1").arg(QUuid::createUuid().toString(QUuid::WithoutBraces));
+    QString service =
+        QStringLiteral("Brightloom test %1").arg(QUuid::createUuid().toString(QUuid::WithoutBraces));
 };
 
 void test_nexo_keychain_store::initTestCase()
@@ -43,7 +45,8 @@ void test_nexo_keychain_store::initTestCase()
 void test_nexo_keychain_store::cleanup()
 {
     keychain_credential_store store(service);
-    for (const QString& key : {QStringLiteral("nexo/session_state"), QStringLiteral("other/nexo/session_state")})
+    for (const QString& key :
+         {QStringLiteral("nexo/session_state"), QStringLiteral("other/nexo/session_state")})
         for (const QString& name : store.session_names(key))
             store.remove(key, name);
 }
@@ -100,7 +103,8 @@ void test_nexo_keychain_store::plain_entry_holds_any_secret()
     const keychain_entry entry(service, QStringLiteral("myvel_token"));
     const QByteArray secret("t\0ken \xc3\xa4", 9);
     QVERIFY(entry.write(secret));
-    QCOMPARE(keychain_entry(service, QStringLiteral("myvel_token")).read(), std::optional<QByteArray>(secret));
+    QCOMPARE(keychain_entry(service, QStringLiteral("myvel_token")).read(),
+             std::optional<QByteArray>(secret));
     QVERIFY(entry.remove());
     QVERIFY(!entry.read());
     QVERIFY(entry.remove());

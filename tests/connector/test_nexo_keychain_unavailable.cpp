@@ -11,7 +11,8 @@ using vel::nexo::keychain_entry;
 
 // The keychain with no Secret Service to talk to: this process's session bus
 // address leads nowhere.
-class test_nexo_keychain_unavailable : public QObject {
+class test_nexo_keychain_unavailable : public QObject
+{
     Q_OBJECT
 
 private slots:

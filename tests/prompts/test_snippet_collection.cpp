@@ -1,10 +1,11 @@
 #include "bl_test_main.h"
+#include "file_size_limit.h"
 #include "prompt_fixtures.h"
 
 #include "SnippetCollection.h"
 #include "SnippetIndex.h"
 #include "SnippetZip.h"
-#include "vel/core/temporary_sibling_file.h"
+#include "vel/core/atomic_file_writer.h"
 
 #include <QDir>
 #include <QJsonArray>
@@ -211,8 +212,8 @@ private slots:
         writePromptFile(dir.filePath("a.json"), "a");
         writePromptFile(dir.filePath("b.zip.qs_snippet_patch_tmp"), "patch tmp");
         writePromptFile(dir.filePath("b.zip.qs_snippet_bak"), "patch bak");
-        temporary_sibling_file jsonWrite(dir.filePath("a.json"));
-        temporary_sibling_file zipWrite(dir.filePath("c.zip"));
+        atomic_file_writer jsonWrite(dir.filePath("a.json"));
+        atomic_file_writer zipWrite(dir.filePath("c.zip"));
         QVERIFY(jsonWrite.is_valid() && zipWrite.is_valid());
         QVERIFY(QFile::remove(jsonWrite.path()) && QFile::remove(zipWrite.path()));
         writePromptFile(jsonWrite.path(), "half written");
@@ -457,6 +458,31 @@ private slots:
         QVERIFY(index.loadFromDirectory(dir.path()));
         QVERIFY(c.getItems().size() == 1 && index.findByRelativePath("n.json")->category.isEmpty());
         QVERIFY(!c.updateSnippetVariants("unknown", {}));
+    }
+
+    // A disk that fills up while a prompt file is rewritten keeps the old file.
+    void fullDiskKeepsTheOldFile()
+    {
+        for (const bool zip : {false, true}) {
+            QTemporaryDir dir;
+            SnippetCollection c;
+            QVERIFY(c.setStoragePath(dir.path()));
+            c.setSnippetCollectionOptions(zip ? SnippetCollectionOption::StoreAsZip : 0u);
+            const Snippet s = c.addSnippet("text", onePicture("QUJD"), "n", "Old", {}, {});
+            const QByteArray old = fixture::readFile(s.filePath);
+            QVERIFY(!old.isEmpty());
+            QString text; // hardly compressible, so the zip grows as well
+            for (unsigned i = 0; i < 20000; ++i)
+                text += QString::number(i * 2654435761u, 36);
+            bool updated = true;
+            {
+                bl::test::file_size_limit limit(old.size() + 512);
+                updated = c.updateSnippetVariants(s.seed, {SnippetVariant{"A", text, true, {}, {}, 0, 0}});
+            }
+            QVERIFY(!updated);
+            QCOMPARE(fixture::readFile(s.filePath), old);
+            QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).filter(".n-").size(), 0);
+        }
     }
 
     // A zip listed by a collection whose new files are JSON stays a zip when rewritten.

@@ -6,6 +6,8 @@
 
 #include <QDir>
 #include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTemporaryDir>
 
 #include <zlib.h>
@@ -153,6 +155,39 @@ private slots:
             QCOMPARE(index.entries()[0].crc32, crc);
             QCOMPARE(index.entries()[0].mtimeMs, qint64(0));
         }
+    }
+
+    // The index is a file anyone can edit; a load must never follow it out of its folder.
+    void entriesNamingAPathAreDropped()
+    {
+        QTemporaryDir outer;
+        const QString folder = outer.filePath("prompts");
+        QVERIFY(QDir().mkpath(folder));
+        const QByteArray outside = R"({"text": "outside", "name": "Outside"})";
+        QVERIFY(fixture::writeFile(outer.filePath("outside.json"), outside));
+        QVERIFY(fixture::writeFile(folder + "/outside.json", R"({"text": "inside", "name": "Inside"})"));
+        quint32 outsideCrc = 0;
+        QVERIFY(computeFileCrc32(outer.filePath("outside.json"), &outsideCrc));
+        QJsonArray entries;
+        for (const QString& name : {QString("../outside.json"), QString("sub/outside.json"), QString("a\\b.json"),
+                                    QString(".."), QString("."), QString("tab\tname.json")}) {
+            entries.append(QJsonObject{{"relativePath", name},
+                                       {"crc32", QString::number(outsideCrc, 16)},
+                                       {"name", "From the index"}});
+        }
+        QVERIFY(fixture::writeFile(folder + "/snippets.index.json",
+                                   QJsonDocument(QJsonObject{{"entries", entries}}).toJson()));
+
+        SnippetIndex index;
+        QVERIFY(index.loadFromDirectory(folder));
+        QCOMPARE(index.entries().size(), 0);
+
+        SnippetCollection collection;
+        QVERIFY(collection.setStoragePath(folder));
+        QVERIFY(collection.loadSnippets(SnippetLoadDepth::Metadata));
+        const QList<Snippet> loaded = collection.getSortedItems(true);
+        QCOMPARE(loaded.size(), 1);
+        QCOMPARE(loaded[0].name, QString("Inside"));
     }
 
     // On a case-sensitive file system these are two files.

@@ -81,13 +81,25 @@ band_count_scope::~band_count_scope()
     vel::global_storage<std::string, int>::erase("custom_core_count");
 }
 
-QByteArray captured_stdout(const std::function<void()>& fn)
+namespace {
+QByteArray captured(std::ostream& stream, const std::function<void()>& fn)
 {
     std::ostringstream out;
-    std::streambuf* old = std::cout.rdbuf(out.rdbuf());
+    std::streambuf* old = stream.rdbuf(out.rdbuf());
     fn();
-    std::cout.rdbuf(old);
+    stream.rdbuf(old);
     return QByteArray::fromStdString(out.str());
+}
+} // namespace
+
+QByteArray captured_stdout(const std::function<void()>& fn)
+{
+    return captured(std::cout, fn);
+}
+
+QByteArray captured_stderr(const std::function<void()>& fn)
+{
+    return captured(std::cerr, fn);
 }
 
 void* make_wide_red_profile()

@@ -7,8 +7,11 @@
 #include "vel/image/image_unified_freeimage.h"
 #include "vel/image/adobe_rgb_profile.h"
 #include "vel/image/exif_orientation_code.h"
+#include "vel/image/image_decode_guard.h"
 #include "vel/image/metadata_bridge.h"
 #include "vel/system/monitor_profile_helper.h"
+
+#include "test_environment.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -419,6 +422,80 @@ private slots:
         } else {
             QVERIFY(!image.profile && !image.transform);
         }
+    }
+
+    void decoding_limits_data()
+    {
+        QTest::addColumn<qint64>("width");
+        QTest::addColumn<qint64>("height");
+        QTest::addColumn<int>("type");
+        QTest::addColumn<int>("bpp");
+        QTest::addColumn<QString>("refusal"); // empty: may be decoded
+        // At the default cap of 200 MP the budget is 1400 MB: 8-bit RGB plus its 32-bit copy.
+        QTest::newRow("8-bit RGB at the cap") << qint64(20000) << qint64(10000) << int(FIT_BITMAP) << 24 << "";
+        QTest::newRow("one row over the cap") << qint64(20000) << qint64(10001) << int(FIT_BITMAP) << 24
+                                              << "20000 x 10001 pixels exceed the limit of 200000000 pixels";
+        QTest::newRow("32-bit RGBA at the cap") << qint64(20000) << qint64(10000) << int(FIT_BITMAP) << 32 << "";
+        QTest::newRow("16-bit RGB just within the bytes")
+            << qint64(10000) << qint64(10000) << int(FIT_RGB16) << 48 << "";
+        QTest::newRow("16-bit RGB one row over the bytes")
+            << qint64(10000) << qint64(10001) << int(FIT_RGB16) << 48
+            << "10000 x 10001 pixels of 48 bits would take 1336 MB to decode, more than the limit of 1335 MB";
+        QTest::newRow("float RGBA of 135 MP")
+            << qint64(4102) << qint64(32898) << int(FIT_RGBAF) << 128
+            << "4102 x 32898 pixels of 128 bits would take 3089 MB to decode, more than the limit of 1335 MB";
+        QTest::newRow("largest header") << qint64(4294967295) << qint64(4294967295) << int(FIT_RGBAF) << 128
+                                        << "4294967295 x 4294967295 pixels exceed the limit of 200000000 pixels";
+    }
+
+    void decoding_limits()
+    {
+        QFETCH(qint64, width);
+        QFETCH(qint64, height);
+        QFETCH(int, type);
+        QFETCH(int, bpp);
+        QTEST(vel::decode_size_refusal(width, height, FREE_IMAGE_TYPE(type), unsigned(bpp)), "refusal");
+    }
+
+    // Small files announcing huge pictures: refused from their header, as bytes and as files.
+    void decompression_bombs_are_refused_data()
+    {
+        QTest::addColumn<QString>("corpus_file");
+        QTest::addColumn<QString>("suffix");
+        QTest::addColumn<QByteArray>("message");
+        QTest::newRow("float TIFF within the pixel cap")
+            << "image_decode/oom-tiff-rgbaf-135mp-cap200.input" << "tif"
+            << QByteArray("4102 x 32898 pixels of 128 bits would take 3089 MB to decode");
+        QTest::newRow("PNG of 100000 x 100000")
+            << "image_decode/png-100000x100000-header-only.input" << "png"
+            << QByteArray("100000 x 100000 pixels exceed the limit of 200000000 pixels");
+    }
+
+    void decompression_bombs_are_refused()
+    {
+        QFETCH(QString, corpus_file);
+        QFETCH(QString, suffix);
+        QFETCH(QByteArray, message);
+        QFile source(bl::test::source_dir() + "/tests/fuzz/corpus/" + corpus_file);
+        QVERIFY(source.open(QIODevice::ReadOnly));
+        const QByteArray bytes = source.readAll();
+        QVERIFY(bytes.size() < 400);
+
+        vel::image_freeimage from_bytes;
+        QByteArray said = bl::test::captured_stderr([&] { from_bytes.loadFromData(bytes, {}); });
+        QVERIFY(!from_bytes);
+        QVERIFY2(said.contains("Refused image data: " + message), said.constData());
+
+        const QString file = dir.filePath("bomb." + suffix);
+        {
+            QFile out(file);
+            QVERIFY(out.open(QIODevice::WriteOnly));
+            out.write(bytes);
+        }
+        vel::image_unified<vel::image_freeimage> from_file;
+        said = bl::test::captured_stderr([&] { QVERIFY(!from_file.load(file, true, false, true)); });
+        QVERIFY(!from_file);
+        QVERIFY2(said.contains("Refused to decode " + file.toUtf8() + ": " + message), said.constData());
     }
 
     void bytes_that_are_no_image()

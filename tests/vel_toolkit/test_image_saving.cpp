@@ -1,6 +1,7 @@
 #include "bl_test_main.h"
 
 #include "exiftool.h"
+#include "file_size_limit.h"
 #include "image_test_files.h"
 #include "image_test_helpers.h"
 #include "vel/image/freeimage_writer.h"
@@ -191,6 +192,40 @@ private slots:
         QVERIFY(!translucent_image().save(file, "GIF", -1, freeimage, true, true, false));
         QCOMPARE(file_bytes(file), old);
         QCOMPARE(entries(dir.path()), QStringList{"keep.jpg"});
+    }
+
+    // A disk that fills up mid-write (here a file-size limit): the save fails
+    // and the old file stays, for every format the encoder writes.
+    void full_disk_keeps_the_old_file_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("png") << "old.png";
+        QTest::newRow("jpeg") << "old.jpg";
+        QTest::newRow("tiff") << "old.tif";
+    }
+    void full_disk_keeps_the_old_file()
+    {
+        QFETCH(QString, name);
+        QTemporaryDir dir;
+        const QString file = dir.filePath(name);
+        QVERIFY(translucent_image().save(file, -1, freeimage, false, false, true));
+        const QByteArray old = file_bytes(file);
+        bl::test::pixel_rows rows;
+        for (int y = 0; y < 300; ++y) {
+            QList<std::uint32_t> row;
+            for (int x = 0; x < 300; ++x)
+                row.append(0xFF000000u | std::uint32_t((x * 7919 + y * 104729) * 2654435761u >> 8));
+            rows.append(row);
+        }
+        const auto noise = bl::test::freeimage_from(rows);
+        bool saved = true;
+        {
+            bl::test::file_size_limit limit(4096);
+            saved = noise.save(file, 100, freeimage, false, false, true);
+        }
+        QVERIFY(!saved);
+        QCOMPARE(file_bytes(file), old);
+        QCOMPARE(entries(dir.path()), QStringList{name});
     }
 
     void read_only_folder_keeps_the_old_file()

@@ -125,7 +125,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(manager.request_count() >= 9, 20000);
         delete reply;
         const QList<qint64> gaps = manager.gaps();
-        QVERIFY(gaps.at(5) < 500);
+        QVERIFY(gaps.at(5) < 250 + slack_ms);
         QVERIFY(gaps.at(6) >= at_least(500));
         QVERIFY(gaps.at(7) >= at_least(750));
         QCOMPARE(finished.count, 0);

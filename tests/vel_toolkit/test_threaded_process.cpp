@@ -5,6 +5,7 @@
 #include "vel/image/image_unified_crossbreed.h"
 #include "vel/core/toolkit_assert.h"
 
+#include <QElapsedTimer>
 #include <QList>
 #include <QRect>
 
@@ -164,6 +165,23 @@ private slots:
         std::atomic<int> calls = 0;
         vel::threaded_process(QRect(0, 0, 1, 4), [&](const QRect&) { ++calls; }, false, 4);
         QCOMPARE(calls.load(), 4);
+    }
+
+    // Stopping wakes the idle workers at once and still runs what was queued.
+    // Workers that only looked for the stop on a time-out made each pool, and
+    // every process linking the toolkit, wait about a second at its end.
+    void stopping_pools_drain_and_end_at_once()
+    {
+        QElapsedTimer clock;
+        clock.start();
+        std::atomic<int> ran = 0;
+        for (int round = 0; round < 20; ++round) {
+            vel::thread_pool<void> pool(4);
+            for (int i = 0; i < 6; ++i)
+                pool.enqueue([&ran](vel::thread&) { ++ran; });
+        }
+        QCOMPARE(ran.load(), 20 * 6);
+        QVERIFY2(clock.elapsed() < 10000, qPrintable(QString::number(clock.elapsed())));
     }
 };
 

@@ -1,7 +1,5 @@
 #include "thread_pool.h"
 
-#include <chrono>
-
 namespace vel {
 
 thread_pool<void>::thread_pool(int count)
@@ -13,9 +11,13 @@ thread_pool<void>::thread_pool(int count)
 
 thread_pool<void>::~thread_pool()
 {
-    stop = true;
+    {
+        std::lock_guard lock(mutex);
+        stop = true;
+    }
+    condition.notify_all(); // idle workers leave now; busy ones after the queue is empty
     while (!threads.empty())
-        threads.pop_back(); // joins; a worker leaves at its next wake-up
+        threads.pop_back(); // joins
 }
 
 void thread_pool<void>::add_thread()
@@ -38,28 +40,24 @@ bool thread_pool<void>::idle() const
 
 void thread_pool<void>::worker_loop(thread& self)
 {
-    while (!self.stop_requested()) {
-        std::unique_lock lock(mutex);
-        if (!jobs.empty()) {
-            ++running; // in the same hold as the removal: a job is always queued or running
-            {
-                job current = std::move(jobs.front());
-                jobs.pop_front();
-                lock.unlock();
-                // Jobs catch their own exceptions; this only keeps the worker alive.
-                try {
-                    current(self);
-                } catch (...) {
-                }
-            }
-            --running;
-        } else {
+    std::unique_lock lock(mutex);
+    for (;;) {
+        condition.wait(lock, [this] { return !jobs.empty() || stop; });
+        if (jobs.empty())
+            return; // stopped, and nothing is left to do
+        ++running; // in the same hold as the removal: a job is always queued or running
+        {
+            job current = std::move(jobs.front());
+            jobs.pop_front();
             lock.unlock();
-            if (stop)
-                break;
+            // Jobs catch their own exceptions; this only keeps the worker alive.
+            try {
+                current(self);
+            } catch (...) {
+            }
         }
         lock.lock();
-        condition.wait_for(lock, std::chrono::seconds(1), [this] { return !jobs.empty(); });
+        --running;
     }
 }
 

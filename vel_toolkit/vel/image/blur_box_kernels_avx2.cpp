@@ -1,5 +1,5 @@
-// Compiled for AVX2; called only when the processor and the system support it.
-#pragma GCC target("avx2")
+// Compiled with AVX2 enabled (per-file flag in the build); called only when the
+// processor and the system support it.
 
 #include "blur_box_kernels.h"
 

@@ -6,6 +6,8 @@
 
 #include <FreeImage.h>
 
+#include <cstdio>
+
 namespace vel {
 
 int freeimage_save_format(const QString& path, const QString& format)
@@ -63,6 +65,39 @@ FIBITMAP* profiled_24_bit_copy(FIBITMAP* bitmap)
     return copy;
 }
 
+unsigned DLL_CALLCONV read_file(void* buffer, unsigned size, unsigned count, fi_handle file)
+{
+    return unsigned(std::fread(buffer, size, count, static_cast<FILE*>(file)));
+}
+
+unsigned DLL_CALLCONV write_file(void* buffer, unsigned size, unsigned count, fi_handle file)
+{
+    return unsigned(std::fwrite(buffer, size, count, static_cast<FILE*>(file)));
+}
+
+int DLL_CALLCONV seek_file(fi_handle file, long offset, int origin)
+{
+    return std::fseek(static_cast<FILE*>(file), offset, origin);
+}
+
+long DLL_CALLCONV tell_file(fi_handle file)
+{
+    return std::ftell(static_cast<FILE*>(file));
+}
+
+// FreeImage_Save ignores a failing close, so the last buffered bytes of a
+// file can be lost on a full disk while the save reports success.
+bool save_checked(FREE_IMAGE_FORMAT fif, FIBITMAP* bitmap, const QString& file, int flags)
+{
+    FILE* handle = std::fopen(QFile::encodeName(file).constData(), "w+b");
+    if (!handle)
+        return false;
+    FreeImageIO io{read_file, write_file, seek_file, tell_file};
+    bool ok = FreeImage_SaveToHandle(fif, bitmap, &io, handle, flags);
+    ok = ok && std::fflush(handle) == 0 && !std::ferror(handle);
+    return std::fclose(handle) == 0 && ok;
+}
+
 } // namespace
 
 bool freeimage_write(const image_freeimage& image, const QString& file, int format, int quality)
@@ -76,7 +111,7 @@ bool freeimage_write(const image_freeimage& image, const QString& file, int form
         return false;
     // The image keeps its rows top-down; FreeImage writes bottom-up.
     FreeImage_FlipVertical(written);
-    const bool ok = FreeImage_Save(fif, written, QFile::encodeName(file).constData(), freeimage_save_flags(fif, quality));
+    const bool ok = save_checked(fif, written, file, freeimage_save_flags(fif, quality));
     if (written == own)
         FreeImage_FlipVertical(own);
     else

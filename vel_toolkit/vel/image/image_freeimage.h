@@ -69,10 +69,12 @@ public:
     image_freeimage(const QString& path, bool unused, const exif_tag_map& tags);
 
     // Decodes the file and settles its colour profile (embedded, else from the
-    // EXIF colour space in tags, else sRGB); empty on failure.
+    // EXIF colour space in tags, else sRGB); empty on failure, and empty when
+    // its header announces more pixels or bytes than the decoding limits allow.
     void load(QString path, const exif_tag_map& tags, bool raw_preview);
-    // Bytes from outside: only JPEG, PNG, WebP and TIFF, and only up to the
-    // pixel cap of the setting image_decode_max_megapixels_key.
+    // Bytes from outside: only JPEG, PNG, WebP and TIFF, and only within the
+    // pixel cap of the setting image_decode_max_megapixels_key and the byte
+    // budget that follows from it.
     void loadFromData(const QByteArray& data, const exif_tag_map& tags);
     bool profile_is_d50() const;
 

@@ -1,5 +1,5 @@
 #include "image_freeimage.h"
-#include "outside_image_guard.h"
+#include "image_decode_guard.h"
 
 #include "adobe_rgb_profile.h"
 #include "icc_profile_bytes.h"
@@ -284,13 +284,11 @@ bool refuse_outside_bytes(FREE_IMAGE_FORMAT fif, FreeImageIO& io, qbytearray_str
         return true;
     }
     stream.position = 0;
-    const qint64 pixels = announced_pixel_count(fif, io, stream, load_flags(fif, false));
-    const qint64 cap = outside_image_pixel_cap();
-    if (pixels > cap) {
-        std::cerr << "Refused image data: " << pixels << " pixels exceed the limit of " << cap << std::endl;
-        return true;
-    }
-    return false;
+    const QString refusal = announced_size_refusal(fif, io, stream, load_flags(fif, false));
+    if (refusal.isEmpty())
+        return false;
+    std::cerr << "Refused image data: " << refusal.toStdString() << std::endl;
+    return true;
 }
 
 void decode_from_memory(image_freeimage& image, const QByteArray& data, const exif_tag_map& tags, bool from_outside,
@@ -336,6 +334,12 @@ void image_freeimage::load(QString path, const exif_tag_map& tags, bool raw_prev
     // Names are passed as the file system's bytes, without normalising them.
     const QByteArray name = QFile::encodeName(path);
     const FREE_IMAGE_FORMAT fif = FreeImage_GetFIFFromFilename(name.constData());
+    // A small file may announce a huge picture, just like bytes from outside.
+    const QString refusal = fif == FIF_UNKNOWN ? QString() : file_size_refusal(fif, path, load_flags(fif, raw_preview));
+    if (!refusal.isEmpty()) {
+        std::cerr << "Refused to decode " << source.object() << ": " << refusal.toStdString() << std::endl;
+        return;
+    }
     FIBITMAP* dib = FreeImage_Load(fif, name.constData(), load_flags(fif, raw_preview));
     if (!dib)
         return;

@@ -1,7 +1,7 @@
 #include "image_freeimage.h"
 
 #include "freeimage_writer.h"
-#include "vel/core/temporary_sibling_file.h"
+#include "vel/core/atomic_file_writer.h"
 
 namespace vel {
 
@@ -9,7 +9,7 @@ bool image_freeimage::save(const QString& path, int quality, save_libraries, con
 {
     if (!bitmap)
         return false;
-    temporary_sibling_file file(path);
+    atomic_file_writer file(path);
     return file.is_valid() && freeimage_write(*this, file.path(), freeimage_save_format(path, format), quality)
         && file.commit();
 }

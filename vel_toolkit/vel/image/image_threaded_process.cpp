@@ -2,7 +2,7 @@
 
 #include "vel/core/global_storage.h"
 
-#include <chrono>
+#include <condition_variable>
 #include <exception>
 #include <memory>
 #include <string>
@@ -17,18 +17,34 @@ namespace detail {
 
 namespace {
 
-// The first exception thrown by any band of one call.
-struct band_failures
+// The bands of one call still running, and the first exception of any.
+class band_latch
 {
-    std::mutex mutex;
-    std::exception_ptr first;
+public:
+    explicit band_latch(int bands) : remaining(bands) {}
 
-    void record(std::exception_ptr e)
+    void band_ended(std::exception_ptr e)
     {
         std::lock_guard lock(mutex);
-        if (!first)
+        if (e && !first)
             first = std::move(e);
+        if (--remaining == 0)
+            all_ended.notify_all();
     }
+
+    void wait_and_rethrow()
+    {
+        std::unique_lock lock(mutex);
+        all_ended.wait(lock, [this] { return remaining == 0; });
+        if (first)
+            std::rethrow_exception(first);
+    }
+
+private:
+    std::mutex mutex;
+    std::condition_variable all_ended;
+    int remaining;
+    std::exception_ptr first;
 };
 
 void grow_pool(int n)
@@ -37,28 +53,22 @@ void grow_pool(int n)
         image_threaded_process_threads.add_thread();
 }
 
-void queue(const std::shared_ptr<band_failures>& failures, std::function<void()> work)
+void queue(const std::shared_ptr<band_latch>& latch, std::function<void()> work)
 {
-    image_threaded_process_threads.enqueue([failures, work = std::move(work)](thread&) {
+    image_threaded_process_threads.enqueue([latch, work = std::move(work)](thread&) {
+        std::exception_ptr failure;
         try {
             work();
         } catch (...) {
-            failures->record(std::current_exception());
+            failure = std::current_exception();
         }
+        latch->band_ended(std::move(failure));
     });
 }
 
-void wait_and_rethrow(const band_failures& failures)
+void queue_rect_band(const std::shared_ptr<band_latch>& latch, const QRect& band, const band_function& fn)
 {
-    while (!image_threaded_process_threads.idle())
-        std::this_thread::sleep_for(std::chrono::nanoseconds(100000));
-    if (failures.first)
-        std::rethrow_exception(failures.first);
-}
-
-void queue_rect_band(const std::shared_ptr<band_failures>& failures, const QRect& band, const band_function& fn)
-{
-    queue(failures, [band, fn] {
+    queue(latch, [band, fn] {
         if (band.right() < band.left() || band.bottom() < band.top())
             return;
         fn(band);
@@ -82,7 +92,7 @@ void run_rect_bands(const QRect& rect, bool columns, int n, const band_function&
         n = 1;
     std::unique_lock lock(image_threaded_process_threads_mutex);
     grow_pool(n);
-    auto failures = std::make_shared<band_failures>();
+    auto latch = std::make_shared<band_latch>(n);
     const int w = rect.right() - rect.left() + 1;
     const int h = rect.bottom() - rect.top() + 1;
     int start = columns ? rect.left() : rect.top();
@@ -91,13 +101,13 @@ void run_rect_bands(const QRect& rect, bool columns, int n, const band_function&
         for (int i = 0; i < n - 1; ++i, start += b) {
             const QRect band = columns ? QRect(QPoint(start, rect.top()), QPoint(start + b - 1, rect.bottom()))
                                        : QRect(QPoint(rect.left(), start), QPoint(rect.right(), start + b - 1));
-            queue_rect_band(failures, band, fn);
+            queue_rect_band(latch, band, fn);
         }
     }
     const QRect last = columns ? QRect(QPoint(start, rect.top()), QPoint(rect.left() + w - 1, rect.bottom()))
                                : QRect(QPoint(rect.left(), start), QPoint(rect.right(), rect.top() + h - 1));
-    queue_rect_band(failures, last, fn);
-    wait_and_rethrow(*failures);
+    queue_rect_band(latch, last, fn);
+    latch->wait_and_rethrow();
 }
 
 void run_row_ranges(int height, int n, const std::function<void(int, int)>& fn)
@@ -108,16 +118,16 @@ void run_row_ranges(int height, int n, const std::function<void(int, int)>& fn)
         height = 0;
     std::unique_lock lock(image_threaded_process_threads_mutex);
     grow_pool(n);
-    auto failures = std::make_shared<band_failures>();
+    auto latch = std::make_shared<band_latch>(n);
     const int b = height / n;
     for (int i = 0; i < n - 1; ++i) {
         const int first = i * b;
         const int end = (i + 1) * b;
-        queue(failures, [fn, first, end] { fn(first, end); });
+        queue(latch, [fn, first, end] { fn(first, end); });
     }
     const int first = (n - 1) * b;
-    queue(failures, [fn, first, height] { fn(first, height); });
-    wait_and_rethrow(*failures);
+    queue(latch, [fn, first, height] { fn(first, height); });
+    latch->wait_and_rethrow();
 }
 
 } // namespace detail

@@ -165,7 +165,9 @@ void apply_black_white(Image& image, float percent)
     t.add_step("count pixel brightness", 0);
     const int pixels = image.width() * image.height();
     const int threshold = int(percent / 100.f * float(pixels));
-    const auto [black, white] = black_white_points(histogram, threshold);
+    const std::pair<float, float> points = black_white_points(histogram, threshold);
+    const float black = points.first;
+    const float white = points.second;
     const int max = b == 4 ? 255 : 65535;
     const float scale = float(max) / (white - black);
     t.add_step("calculate black and white point", 0);

@@ -2,7 +2,7 @@
 
 #include "freeimage_writer.h"
 #include "metadata_bridge.h"
-#include "vel/core/temporary_sibling_file.h"
+#include "vel/core/atomic_file_writer.h"
 
 namespace vel {
 
@@ -30,7 +30,7 @@ bool image_unified<image_freeimage>::save(const QString& path, const QString& fo
         return false;
     // Pixels and tags go into a fresh file first, so a failure at any step
     // leaves the target as it was.
-    temporary_sibling_file file(path);
+    atomic_file_writer file(path);
     if (!file.is_valid() || !freeimage_write(*this, file.path(), freeimage_save_format(path, format), quality))
         return false;
     // A failed metadata write keeps the pixels: the file is saved without tags.

@@ -6,6 +6,7 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QLabel>
+#include <QMenu>
 #include <QPointer>
 #include <QPushButton>
 #include <QTimer>
@@ -13,6 +14,7 @@
 namespace vel {
 
 std::function<void(QDialog*)> message_box::scripted_answer;
+std::function<QAction*(QMenu*)> message_box::scripted_menu_answer;
 bool message_box::verbose = false;
 
 namespace {
@@ -98,6 +100,19 @@ int message_box::run_modal(QDialog* dialog)
         });
     }
     return dialog->exec();
+}
+
+QAction* message_box::run_menu(QMenu* menu, const QPoint& global_pos)
+{
+    if (!menu)
+        return nullptr;
+    if (!scripted_menu_answer)
+        return menu->exec(global_pos);
+    QAction* chosen = scripted_menu_answer(menu);
+    if (!chosen || !menu->actions().contains(chosen) || !chosen->isVisible() || !chosen->isEnabled())
+        return nullptr;
+    chosen->trigger();
+    return chosen;
 }
 
 QMessageBox::StandardButton message_box::information(QWidget* parent, const QString& title, const QString& text,

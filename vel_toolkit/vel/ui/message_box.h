@@ -4,7 +4,10 @@
 
 #include <functional>
 
+class QAction;
 class QDialog;
+class QMenu;
+class QPoint;
 
 namespace vel {
 
@@ -48,6 +51,13 @@ public:
     // answers (clicks a button, fills a field, accepts); a dialog still open afterwards is rejected,
     // i.e. closed without a button. Production code never sets it.
     static std::function<void(QDialog*)> scripted_answer;
+
+    // Runs a menu modally at a global position and returns the chosen action, null when none.
+    static QAction* run_menu(QMenu* menu, const QPoint& global_pos);
+
+    // Test hook for run_menu: it is handed the built menu and picks an action (or null) instead of
+    // showing it; a chosen action that is visible and enabled is triggered. Production code never sets it.
+    static std::function<QAction*(QMenu*)> scripted_menu_answer;
 
     static bool verbose;
 };

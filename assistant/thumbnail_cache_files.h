@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QImage>
+#include <QString>
+
+// The file side shared by the thumbnail caches: a folder under the cache
+// location, PNG entries that expire a day after they were written.
+namespace thumbnail_cache_files {
+
+inline constexpr qint64 kLifetimeSeconds = 86400;
+
+// The cache folder, empty when the platform has no cache location.
+QString folder(const QString& name);
+// The file of an entry, empty without a cache location or a hash input.
+QString entryPath(const QString& folderName, const QByteArray& hashInput, const QString& suffix);
+bool isExpired(const QString& path);
+
+// A regular file that has not expired, decoded as PNG; null otherwise. An
+// expired file is deleted; an undecodable one too, with `decodeWarning` logged.
+QImage loadEntry(const QString& path, const char* decodeWarning);
+// Writes the PNG through a temporary file and a rename, so a reader meets the
+// old or the new entry, never a half-written one.
+void storeEntry(const QString& path, const QImage& image, const char* writeWarning);
+void removeExpired(const QString& folderName);
+
+} // namespace thumbnail_cache_files

@@ -1,0 +1,77 @@
+#pragma once
+
+#include <QList>
+#include <QRegularExpression>
+#include <QString>
+#include <QTextEdit>
+#include <QTextFormat>
+
+class QMenu;
+
+namespace vel {
+
+// How the editor finds tags: by the general pattern, or only "@" + a known reference name.
+enum class HighlightMode { Pattern = 0, References = 1 };
+
+// The plain-text prompt editor: tags ("@name") drawn brighter, a menu of reference names after "@"
+// or on a click on a tag, and a maximum length.
+class TaggableTextEdit : public QTextEdit
+{
+    Q_OBJECT
+
+public:
+    static constexpr int TagObjectType = QTextFormat::UserObject + 42;
+    static constexpr int TagTextProperty = QTextFormat::UserProperty + 1;
+
+    explicit TaggableTextEdit(QWidget* parent = nullptr);
+
+    void setPlainText(const QString& text);
+    void setPlaceholderText(const QString& text);
+    QString placeholderText() const { return placeholder; }
+    void setReferences(const QList<QString>& names);
+    QList<QString> references() const { return referenceNames; }
+    void setHighlightMode(HighlightMode mode);
+    HighlightMode highlightMode() const { return mode; }
+    void setMaxLength(int length);
+    int maxLength() const { return maximumLength; }
+    QMenu* referenceMenu() const { return menu; }
+
+    void showReferenceMenu();
+    void insertReference(const QString& name);
+
+signals:
+    void plainTextChanged(const QString& text);
+
+protected:
+    bool event(QEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void insertFromMimeData(const QMimeData* source) override;
+
+private slots:
+    void onDocumentContentsChange(int position, int removed, int added);
+
+private:
+    void rescanAndApplyFormats();
+    void markReferenceTags(const QString& text);
+    void markPatternTags(const QString& text);
+    void applyFormatToTag(int start, int length, const QString& text);
+    void paintPlaceholder();
+    // How many characters may replace `replacedLength` characters; -1 without a limit.
+    int room(int replacedLength) const;
+    // Replaces the cursor's selection by `text`, cut to the room left.
+    void insertLimited(QTextCursor& cursor, QString text);
+    bool replaceTagUnderCursor(QTextCursor cursor, const QString& replacement);
+    bool completePartialTag(QTextCursor cursor, const QString& name);
+
+    QRegularExpression tagPattern;
+    bool updating = false;
+    QString placeholder;
+    QList<QString> referenceNames;
+    QMenu* menu = nullptr;
+    HighlightMode mode = HighlightMode::Pattern;
+    int maximumLength = 0;
+};
+
+} // namespace vel

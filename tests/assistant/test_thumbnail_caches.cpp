@@ -1,0 +1,168 @@
+#include "bl_test_main.h"
+
+#include "nexo_thumbnail_cache.h"
+#include "visualizer_thumbnail_cache.h"
+
+#include <QCryptographicHash>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QStandardPaths>
+
+using namespace vel::api_proxy::prompt_visualizer;
+
+namespace {
+
+QString cacheRoot()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
+}
+
+QString sha1(const QString& text)
+{
+    return QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Sha1).toHex();
+}
+
+QImage picture(QColor colour)
+{
+    QImage image(12, 8, QImage::Format_ARGB32);
+    image.fill(colour);
+    return image;
+}
+
+bool age(const QString& path, qint64 seconds)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadWrite)
+        && file.setFileTime(QDateTime::currentDateTime().addSecs(-seconds), QFileDevice::FileModificationTime);
+}
+
+QStringList logged;
+void recordMessage(QtMsgType, const QMessageLogContext& context, const QString& text)
+{
+    logged << QString::fromLatin1(context.category) + ": " + text;
+}
+
+} // namespace
+
+class test_thumbnail_caches : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void cleanup()
+    {
+        QDir(cacheRoot()).removeRecursively();
+    }
+
+    void fileNames()
+    {
+        const QString folder = cacheRoot() + "/visualizer_thumbnails/";
+        QCOMPARE(visualizer_thumbnail_cache::filePath("idea", large), folder + sha1("idea") + "_l.png");
+        QCOMPARE(visualizer_thumbnail_cache::filePath("idea", medium), folder + sha1("idea") + "_m.png");
+        QCOMPARE(visualizer_thumbnail_cache::filePath("idea", small), folder + sha1("idea") + "_s.png");
+        QCOMPARE(visualizer_thumbnail_cache::filePath("idea", thumbnail_size(3)), folder + sha1("idea") + "_?.png");
+        QVERIFY(visualizer_thumbnail_cache::filePath("", large).isEmpty());
+
+        const QString nexo = nexo_thumbnail_cache::filePath("ab", "c");
+        QCOMPARE(nexo, cacheRoot() + "/nexo_thumbnails/" + sha1(QString("ab") + QChar(0x1F) + "c") + ".png");
+        QVERIFY(nexo != nexo_thumbnail_cache::filePath("a", "bc"));
+        QVERIFY(nexo_thumbnail_cache::filePath("", "c").isEmpty());
+        QVERIFY(nexo_thumbnail_cache::filePath("a", "").isEmpty());
+
+        visualizer_thumbnail_cache::store("", large, QPixmap::fromImage(picture(Qt::red)));
+        nexo_thumbnail_cache::store("a", "", picture(Qt::red));
+        QVERIFY(!QDir(cacheRoot()).exists());
+    }
+
+    // A reader that opened the entry before a store still reads the whole old
+    // picture: the new one arrives by rename, never written into the open file.
+    void roundTripAndRemove()
+    {
+        nexo_thumbnail_cache::store("a", "b", picture(Qt::red));
+        QCOMPARE(nexo_thumbnail_cache::load("a", "b").pixelColor(0, 0), QColor(Qt::red));
+        QFile reader(nexo_thumbnail_cache::filePath("a", "b"));
+        QVERIFY(reader.open(QIODevice::ReadOnly));
+        nexo_thumbnail_cache::store("a", "b", picture(Qt::blue));
+        QCOMPARE(QImage::fromData(reader.readAll(), "PNG").pixelColor(0, 0), QColor(Qt::red));
+        QCOMPARE(nexo_thumbnail_cache::load("a", "b").pixelColor(0, 0), QColor(Qt::blue));
+        QCOMPARE(QDir(cacheRoot() + "/nexo_thumbnails").entryList(QDir::Files | QDir::Hidden).size(), 1);
+        nexo_thumbnail_cache::remove("a", "b");
+        nexo_thumbnail_cache::remove("a", "b");
+        QVERIFY(nexo_thumbnail_cache::load("a", "b").isNull());
+    }
+
+    void expiry_data()
+    {
+        QTest::addColumn<qint64>("ageSeconds");
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("a day old") << qint64(86400) << true;
+        QTest::newRow("a second more") << qint64(86401) << false;
+        QTest::newRow("in the future") << qint64(-3600) << true;
+    }
+    void expiry()
+    {
+        QFETCH(qint64, ageSeconds);
+        QFETCH(bool, kept);
+        for (bool byCleanup : {false, true}) {
+            visualizer_thumbnail_cache::store("idea", medium, QPixmap::fromImage(picture(Qt::green)));
+            nexo_thumbnail_cache::store("k", "1", picture(Qt::green));
+            const QString vis = visualizer_thumbnail_cache::filePath("idea", medium);
+            const QString nexo = nexo_thumbnail_cache::filePath("k", "1");
+            QVERIFY(age(vis, ageSeconds) && age(nexo, ageSeconds));
+            if (byCleanup) {
+                visualizer_thumbnail_cache::cleanupExpired();
+                nexo_thumbnail_cache::cleanupExpired();
+            } else {
+                QCOMPARE(!visualizer_thumbnail_cache::load("idea", medium).isNull(), kept);
+                QCOMPARE(!nexo_thumbnail_cache::load("k", "1").isNull(), kept);
+            }
+            QCOMPARE(QFile::exists(vis), kept);
+            QCOMPARE(QFile::exists(nexo), kept);
+        }
+        // Storing again renews an entry.
+        const QString vis = visualizer_thumbnail_cache::filePath("idea", medium);
+        visualizer_thumbnail_cache::store("idea", medium, QPixmap::fromImage(picture(Qt::green)));
+        QVERIFY(age(vis, 86401));
+        visualizer_thumbnail_cache::store("idea", medium, QPixmap::fromImage(picture(Qt::green)));
+        QVERIFY(!visualizer_thumbnail_cache::load("idea", medium).isNull());
+    }
+
+    void damagedEntryIsDropped()
+    {
+        visualizer_thumbnail_cache::store("idea", small, QPixmap::fromImage(picture(Qt::red)));
+        const QString path = visualizer_thumbnail_cache::filePath("idea", small);
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write("\x89PNG\r\n\x1a\n broken");
+        file.close();
+        logged.clear();
+        const QtMessageHandler previous = qInstallMessageHandler(recordMessage);
+        const QPixmap loaded = visualizer_thumbnail_cache::load("idea", small);
+        qInstallMessageHandler(previous);
+        QVERIFY(loaded.isNull());
+        QVERIFY(!QFile::exists(path));
+        QVERIFY2(logged.contains("quillon.visualizer.thumbnail_cache: Failed to decode cached thumbnail, dropping \""
+                                 + path + "\""),
+                 qPrintable(logged.join('\n')));
+    }
+
+    void cleanupTakesOnlyExpiredPngFiles()
+    {
+        const QString folder = cacheRoot() + "/visualizer_thumbnails";
+        QVERIFY(QDir().mkpath(folder + "/sub.png"));
+        for (const char* name : {"X.PNG", "keep.txt", "fresh.png"}) {
+            QFile file(folder + "/" + name);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+        }
+        QVERIFY(age(folder + "/X.PNG", 90000) && age(folder + "/keep.txt", 90000));
+        QVERIFY(QFile(folder + "/sub.png").setFileTime(QDateTime::currentDateTime().addDays(-3),
+                                                       QFileDevice::FileModificationTime) || true);
+        visualizer_thumbnail_cache::cleanupExpired();
+        QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Name),
+                 (QStringList{"fresh.png", "keep.txt", "sub.png"}));
+    }
+};
+
+BL_TEST_MAIN(test_thumbnail_caches)
+#include "test_thumbnail_caches.moc"

@@ -1,0 +1,31 @@
+// A local image file, decoded by its name's suffix: the first byte picks the suffix.
+#include "fuzz_support.h"
+
+#include "vel/image/image_decode_guard.h"
+#include "vel/image/image_freeimage.h"
+
+#include <QSettings>
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    bl::fuzz::init();
+    static const bool configured = [] {
+        QSettings().setValue(vel::image_freeimage::image_decode_max_megapixels_key, 16.0);
+        return true;
+    }();
+    (void)configured;
+    if (size < 1)
+        return 0;
+    static const char* const suffixes[] = {"png", "jpg", "tif", "webp", "bmp", "gif", "psd", "tga",
+                                           "hdr", "exr", "ico", "ppm", "pcx", "jp2", "dng", "sgi"};
+    const char* suffix = suffixes[data[0] % (sizeof suffixes / sizeof *suffixes)];
+    const QString path = bl::fuzz::write_file(bl::fuzz::fresh_folder(), QStringLiteral("input.") + suffix,
+                                              bl::fuzz::bytes_of(data + 1, size - 1));
+    vel::image_freeimage image;
+    image.load(path, {}, false);
+    if (image) {
+        const qint64 pixels = qint64(image.width()) * image.height();
+        BL_FUZZ_CHECK(pixels <= vel::outside_image_pixel_cap(), QString::number(pixels));
+    }
+    return 0;
+}

@@ -1,0 +1,392 @@
+#include "bl_test_main.h"
+
+#include "recording_reference_host.h"
+
+#include "ButtonHitAreaWrapper.h"
+#include "TempImageFiles.h"
+#include "ref_image_bar.h"
+#include "widget_reference.h"
+
+#include "vel/ui/button_dark_flat.h"
+#include "vel/ui/message_box.h"
+
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QImageReader>
+#include <QMenu>
+#include <QMimeData>
+#include <QSignalSpy>
+#include <QUrl>
+
+namespace {
+
+QByteArray fileBytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Records the titles and texts of the modal boxes shown meanwhile.
+struct ShownBoxes
+{
+    QStringList shown;
+    ShownBoxes()
+    {
+        vel::message_box::scripted_answer = [this](QDialog* dialog) {
+            if (auto* box = qobject_cast<QMessageBox*>(dialog))
+                shown << box->windowTitle() + ": " + box->text();
+        };
+    }
+    ~ShownBoxes() { vel::message_box::scripted_answer = nullptr; }
+};
+
+// Opens the slot's context menu, picks `choice` and returns the entries it offered.
+QStringList runContextMenu(widget_reference& slot, const QString& choice)
+{
+    QStringList offered;
+    vel::message_box::scripted_menu_answer = [&](QMenu* menu) -> QAction* {
+        QAction* chosen = nullptr;
+        for (QAction* action : menu->actions()) {
+            offered << action->text();
+            if (action->text() == choice)
+                chosen = action;
+        }
+        return chosen;
+    };
+    QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(10, 50), slot.mapToGlobal(QPoint(10, 50)));
+    QCoreApplication::sendEvent(&slot, &event);
+    vel::message_box::scripted_menu_answer = nullptr;
+    return offered;
+}
+
+// Captures what the desktop is asked to open.
+class UrlCatcher : public QObject
+{
+    Q_OBJECT
+public:
+    UrlCatcher() { QDesktopServices::setUrlHandler("file", this, "open"); }
+    ~UrlCatcher() override { QDesktopServices::unsetUrlHandler("file"); }
+    QList<QUrl> opened;
+public slots:
+    void open(const QUrl& url) { opened << url; }
+};
+
+bool drop(widget_reference& slot, QMimeData* mime)
+{
+    // Qt delivers a drop only to the widget that took the drag's entry.
+    QDragEnterEvent enter(QPoint(20, 60), Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&slot, &enter);
+    QDropEvent event(QPointF(20, 60), Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
+    event.setAccepted(false);
+    QCoreApplication::sendEvent(&slot, &event);
+    return event.isAccepted();
+}
+
+} // namespace
+
+class test_widget_reference : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void a_new_slot_is_empty_with_its_eye_on()
+    {
+        widget_reference slot(3);
+        QCOMPARE(slot.name, QString("ref3"));
+        QCOMPARE(slot.size(), QSize(160, 195));
+        QVERIFY(slot.isEyeChecked());
+        QVERIFY(slot.trashHitArea()->isHidden());
+        QVERIFY(slot.eyeHitArea()->isHidden());
+        QCOMPARE(slot.trashHitArea()->size(), QSize(27, 28));
+        QCOMPARE(slot.rect_crop.rect, QRectF(0, 0, 1, 1));
+    }
+
+    void the_slot_fits_its_picture_data()
+    {
+        QTest::addColumn<QSize>("picture");
+        QTest::addColumn<int>("height");
+        QTest::addColumn<QRect>("drawn");
+        QTest::newRow("wide") << QSize(2000, 1000) << 115 << QRect(0, 35, 160, 80);
+        QTest::newRow("tall") << QSize(1000, 2000) << 195 << QRect(40, 35, 80, 160);
+        QTest::newRow("square") << QSize(300, 300) << 195 << QRect(0, 35, 160, 160);
+    }
+    void the_slot_fits_its_picture()
+    {
+        QFETCH(QSize, picture);
+        QFETCH(int, height);
+        QFETCH(QRect, drawn);
+        widget_reference slot(1);
+        slot.show();
+        slot.loadImageInternal(solid_picture(picture.width(), picture.height(), 0xFF336699),
+                               true);
+        QCOMPARE(slot.height(), height);
+        QCOMPARE(slot.pictureRect(), drawn);
+        QVERIFY(slot.eyeHitArea()->isVisible());
+        QCOMPARE(slot.eyeHitArea()->geometry().right() + 1, slot.trashHitArea()->x());
+    }
+
+    void a_load_at_the_limit_leaves_the_eye_off_silently()
+    {
+        recording_reference_host host;
+        ShownBoxes boxes;
+        ref_image_bar bar;
+        bar.setWidgetCount(2);
+        bar.setCurrentModelLimit(1);
+        const QString first = save_picture(solid_picture(8, 8, 0xFFFF0000), host.scratch.filePath("red.png"));
+        const QString second = save_picture(solid_picture(8, 8, 0xFF00FF00), host.scratch.filePath("green.png"));
+        QSignalSpy loaded(&bar, &ref_image_bar::referenceImageLoaded);
+        bar.slotAt(0)->loadImage(first);
+        QVERIFY(bar.slotAt(0)->isEyeChecked());
+        host.tabPictures = {{"ref1", {}}};
+
+        bar.slotAt(1)->loadImage(second);
+        QVERIFY(bar.slotAt(1)->hasImage());
+        QVERIFY(!bar.slotAt(1)->isEyeChecked());
+        QCOMPARE(bar.slotAt(1)->filePath, second);
+
+        // The replaced picture does not count against the limit.
+        host.tabPictures.insert("ref2", {false, QRectF(0, 0, 1, 1)}); // as the window syncs the tab
+        bar.slotAt(0)->loadImage(second);
+        QVERIFY(bar.slotAt(0)->isEyeChecked());
+        QCOMPARE(loaded.count(), 3);
+        QCOMPARE(loaded.last().at(0).toString(), QString("ref1"));
+        QVERIFY(boxes.shown.isEmpty());
+        QVERIFY(host.count("fixup_image") >= 3);
+    }
+
+    void an_eye_over_the_limit_cannot_be_switched_on()
+    {
+        ShownBoxes boxes;
+        widget_reference slot(1);
+        slot.show();
+        slot.loadImageInternal(solid_picture(8, 8, 0xFF0000FF), true);
+        slot.forceDrawDisabled = true;
+        QSignalSpy changed(&slot, &widget_reference::stateChanged);
+        slot.eyeButton()->click(); // on -> off: no message
+        QVERIFY(!slot.isEyeChecked());
+        QVERIFY(boxes.shown.isEmpty());
+        slot.eyeButton()->click(); // off -> on is refused
+        QVERIFY(!slot.isEyeChecked());
+        QCOMPARE(boxes.shown, QStringList{"Reference image limit: Too many reference images for this AI. "
+                                          "Deactivate another image or choose a different AI."});
+        QVERIFY(changed.count() >= 2);
+        slot.updateEyeButtonToolTip();
+        QVERIFY(slot.eyeButton()->toolTip().startsWith("Too many reference images"));
+    }
+
+    void base64_out_is_the_loaded_text_or_a_new_jpeg()
+    {
+        recording_reference_host host;
+        widget_reference slot(1);
+        const QString stored = picture_base64(solid_picture(6, 4, 0xFF808000));
+        slot.loadImageFromBase64(stored, "photo.png");
+        QCOMPARE(slot.getImageAsBase64(), stored);
+        QCOMPARE(slot.image.size(), QSize(6, 4));
+
+        const QString path = save_picture(solid_picture(6, 4, 0xFF808000), host.scratch.filePath("photo.png"));
+        slot.loadImage(path);
+        const QByteArray jpeg = QByteArray::fromBase64(slot.getImageAsBase64().toLatin1());
+        QVERIFY(jpeg.startsWith("\xFF\xD8\xFF"));
+        QCOMPARE(QImage::fromData(jpeg).size(), QSize(6, 4));
+    }
+
+    void undecodable_input_empties_or_leaves_the_slot()
+    {
+        widget_reference slot(1);
+        slot.loadImageInternal(solid_picture(4, 4, 0xFF123456), true);
+        QVERIFY(!slot.loadImageFromData(QByteArray("not an image"), "x.png"));
+        QVERIFY(slot.hasImage());
+        QVERIFY(!slot.loadImageFromData(QByteArray(), "x.png"));
+        slot.loadImageFromBase64("bm90IGFuIGltYWdl", "x.png");
+        QVERIFY(!slot.hasImage());
+    }
+
+    void clearing_signals_once_per_change()
+    {
+        widget_reference slot(1);
+        QSignalSpy changed(&slot, &widget_reference::stateChanged);
+        slot.clearImage();
+        QCOMPARE(changed.count(), 0);
+        slot.loadImageInternal(solid_picture(4, 4, 0xFF123456), true);
+        slot.setButtonEyeChecked(false);
+        changed.clear();
+        slot.clearImage();
+        QCOMPARE(changed.count(), 2);
+        QVERIFY(slot.isEyeChecked());
+        QVERIFY(slot.filePath.isEmpty());
+        QCOMPARE(slot.height(), 195);
+    }
+
+    void a_stored_name_never_becomes_the_slots_file()
+    {
+        recording_reference_host host;
+        host.projectFolder = host.scratch.filePath("project");
+        QVERIFY(QDir().mkpath(host.projectFolder));
+        const QString outside = save_picture(solid_picture(4, 4, 0xFFFF00FF), host.scratch.filePath("secret.png"));
+        widget_reference slot(1);
+        slot.loadImageFromBase64(picture_base64(solid_picture(4, 4, 0xFF00FFFF)), outside);
+        QVERIFY(vel::isTempImageFile(slot.filePath));
+        QCOMPARE(QFileInfo(slot.filePath).fileName(), QString("secret.png"));
+
+        slot.save_to_project_folder();
+        const QString copied = host.projectFolder + "/secret.png";
+        QCOMPARE(QImage(copied).pixel(0, 0), 0xFF00FFFFu);
+
+        // A bare name from a download is not a file either.
+        QVERIFY(slot.loadImageFromData(fileBytes(outside), "../../secret.png"));
+        QVERIFY(vel::isTempImageFile(slot.filePath));
+    }
+
+    void copies_into_the_project_folder()
+    {
+        recording_reference_host host;
+        ShownBoxes boxes;
+        widget_reference slot(2);
+        slot.loadImageInternal(solid_picture(5, 5, 0xFF204060), true);
+        slot.save_to_project_folder(); // no project folder: nothing happens
+        QVERIFY(boxes.shown.isEmpty());
+
+        host.projectFolder = host.scratch.filePath("project");
+        QVERIFY(QDir().mkpath(host.projectFolder));
+        slot.save_to_project_folder();
+        slot.save_to_project_folder();
+        QCOMPARE(QDir(host.projectFolder).entryList(QDir::Files), (QStringList{"ref2 2.jpg", "ref2.jpg"}));
+        QCOMPARE(QImage(host.projectFolder + "/ref2.jpg").size(), QSize(5, 5));
+
+        const QString source = host.scratch.filePath("original.png");
+        QFile out(source);
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        const QByteArray png = QByteArray::fromBase64(picture_base64(solid_picture(3, 3, 0xFF010203)).toLatin1());
+        out.write(png + "trailing bytes kept");
+        out.close();
+        slot.loadImage(source);
+        slot.save_to_project_folder();
+        QCOMPARE(fileBytes(host.projectFolder + "/original.png"), fileBytes(source));
+
+        // A picture whose file has gone is saved under that name in the format of its suffix.
+        QVERIFY(QFile::remove(source));
+        slot.save_to_project_folder();
+        QCOMPARE(QImageReader(host.projectFolder + "/original 2.png").format(), QByteArray("png"));
+        QVERIFY(boxes.shown.isEmpty());
+    }
+
+    void a_failed_copy_names_its_target()
+    {
+        recording_reference_host host;
+        ShownBoxes boxes;
+        host.projectFolder = host.scratch.filePath("missing/folder");
+        widget_reference slot(1);
+        slot.loadImageInternal(solid_picture(5, 5, 0xFF204060), true);
+        slot.save_to_project_folder();
+        QCOMPARE(boxes.shown.size(), 1);
+        QVERIFY(boxes.shown.first().startsWith("Copy to project folder: "));
+        QVERIFY(boxes.shown.first().contains(QDir::toNativeSeparators(host.projectFolder + "/ref1.jpg")));
+    }
+
+    void the_context_menu_offers_what_the_slot_can_do()
+    {
+        recording_reference_host host;
+        UrlCatcher desktop;
+        widget_reference empty(1);
+        QCOMPARE(runContextMenu(empty, QString()), QStringList());
+
+        widget_reference slot(2);
+        slot.loadImageInternal(solid_picture(4, 4, 0xFF204060), true);
+        QCOMPARE(runContextMenu(slot, "Show in View"), (QStringList{"Show in View", "Copy to project folder"}));
+        QCOMPARE(host.calls.filter("view").join(","), QString("setup_reference_image_view 1"));
+        QVERIFY(host.calls.contains("zoom_to_fit"));
+
+        const QString path = save_picture(solid_picture(4, 4, 0xFF204060), host.scratch.filePath("shown.png"));
+        slot.loadImage(path);
+        runContextMenu(slot, "Show in File Browser");
+        QCOMPARE(desktop.opened, QList<QUrl>{QUrl::fromLocalFile(host.scratch.path())});
+    }
+
+    void clicking_the_slot_loads_the_chosen_file()
+    {
+        recording_reference_host host;
+        const QString folder = host.scratch.filePath("pictures");
+        QVERIFY(QDir().mkpath(folder));
+        host.settingsStore.setValue("path_image_loaded", folder);
+        const QString path = save_picture(solid_picture(7, 3, 0xFF445566), folder + "/chosen.png");
+        QString startedIn;
+        vel::message_box::scripted_answer = [&](QDialog* dialog) {
+            auto* files = qobject_cast<QFileDialog*>(dialog);
+            QVERIFY(files);
+            startedIn = files->directory().absolutePath();
+            files->selectFile(path);
+            QMetaObject::invokeMethod(files, "accept");
+        };
+        widget_reference slot(1);
+        slot.click();
+        vel::message_box::scripted_answer = nullptr;
+        QCOMPARE(startedIn, folder);
+        QCOMPARE(slot.filePath, path);
+        QCOMPARE(slot.image.size(), QSize(7, 3));
+    }
+
+    void drops_fill_the_slot_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("file") << "file" << true;
+        QTest::newRow("image data") << "image" << true;
+        QTest::newRow("text only") << "text" << false;
+        QTest::newRow("cloud tile") << "cloud" << true;
+        QTest::newRow("cloud tile refused") << "cloud refused" << false;
+    }
+    void drops_fill_the_slot()
+    {
+        QFETCH(QString, kind);
+        QFETCH(bool, accepted);
+        recording_reference_host host;
+        QObject tile;
+        widget_reference slot(1);
+        auto* mime = new QMimeData;
+        const QImage picture = solid_picture(9, 4, 0xFF778899);
+        if (kind == "file")
+            mime->setUrls({QUrl::fromLocalFile(save_picture(picture, host.scratch.filePath("dropped.png")))});
+        else if (kind == "image")
+            mime->setImageData(picture);
+        else
+            mime->setText("just words");
+        if (kind.startsWith("cloud")) {
+            host.draggedTile = &tile;
+            host.downloadStarts = kind == "cloud";
+        }
+        QCOMPARE(drop(slot, mime), accepted);
+        delete mime;
+        if (kind.startsWith("cloud")) {
+            QCOMPARE(host.downloads.size(), 1);
+            QCOMPARE(host.downloads.first().second, &slot);
+            return;
+        }
+        QCOMPARE(slot.hasImage(), accepted);
+        if (accepted) {
+            QCOMPARE(slot.image.size(), QSize(9, 4));
+            QVERIFY(QFileInfo(slot.filePath).isFile());
+        }
+    }
+
+    void a_slot_dropped_on_another_hands_over_its_picture()
+    {
+        recording_reference_host host;
+        widget_reference source(1);
+        widget_reference target(2);
+        const QString stored = picture_base64(solid_picture(4, 4, 0xFF102030));
+        source.loadImageFromBase64(stored, "kept.png");
+        widget_reference::widget_being_dragged = &source;
+        auto* mime = new QMimeData;
+        mime->setUrls({QUrl::fromLocalFile(source.filePath)});
+        QVERIFY(drop(target, mime));
+        delete mime;
+        widget_reference::widget_being_dragged = nullptr;
+        QCOMPARE(target.filePath, source.filePath);
+        QCOMPARE(target.getImageAsBase64(), stored);
+    }
+};
+
+BL_TEST_MAIN(test_widget_reference)
+#include "test_widget_reference.moc"

@@ -1,0 +1,129 @@
+#include "image_decode_guard.h"
+
+#include "image_freeimage.h"
+
+#include <QFile>
+#include <QImageReader>
+#include <QSettings>
+
+#include <cmath>
+#include <limits>
+
+namespace vel {
+
+namespace {
+
+constexpr double mebibyte = 1024.0 * 1024.0;
+
+// Bytes a pixel takes in the working copy the loader converts the decoded bitmap to.
+double working_bytes_per_pixel(FREE_IMAGE_TYPE type, unsigned bits_per_pixel)
+{
+    switch (type) {
+    case FIT_BITMAP:
+        return bits_per_pixel == 32 ? 0 : 4;
+    case FIT_UINT16:
+    case FIT_UINT32:
+    case FIT_FLOAT:
+    case FIT_DOUBLE:
+        return 1 + 4; // the standard 8-bit bitmap, then its 32-bit copy
+    case FIT_RGB16:
+    case FIT_RGBF:
+    case FIT_RGBAF:
+        return 8;
+    default:
+        return 0;
+    }
+}
+
+// Sizes as doubles: a header may announce 2^32 x 2^32 pixels.
+double needed_bytes(double width, double height, FREE_IMAGE_TYPE type, unsigned bits_per_pixel)
+{
+    const double row = std::ceil(width * bits_per_pixel / 32.0) * 4.0; // rows padded to 4 bytes
+    return row * height + width * height * working_bytes_per_pixel(type, bits_per_pixel);
+}
+
+} // namespace
+
+bool is_accepted_outside_format(FREE_IMAGE_FORMAT fif)
+{
+    return fif == FIF_JPEG || fif == FIF_PNG || fif == FIF_WEBP || fif == FIF_TIFF;
+}
+
+qint64 outside_image_pixel_cap()
+{
+    const double megapixels = QSettings()
+                                  .value(QLatin1String(image_freeimage::image_decode_max_megapixels_key),
+                                         image_freeimage::default_decode_max_megapixels)
+                                  .toDouble();
+    // A damaged setting must not turn into a cap of nothing or of everything.
+    if (!(megapixels > 0) || megapixels > 1e6)
+        return qint64(image_freeimage::default_decode_max_megapixels * 1e6);
+    return qint64(megapixels * 1e6);
+}
+
+qint64 decode_byte_budget()
+{
+    return outside_image_pixel_cap() * (3 + 4);
+}
+
+qint64 decode_bytes_needed(qint64 width, qint64 height, FREE_IMAGE_TYPE type, unsigned bits_per_pixel)
+{
+    const double bytes = needed_bytes(double(width), double(height), type, bits_per_pixel);
+    return bytes >= 9e18 ? std::numeric_limits<qint64>::max() : qint64(bytes);
+}
+
+QString decode_size_refusal(qint64 width, qint64 height, FREE_IMAGE_TYPE type, unsigned bits_per_pixel)
+{
+    const double pixels = double(width) * double(height);
+    const qint64 cap = outside_image_pixel_cap();
+    if (pixels > double(cap))
+        return QStringLiteral("%1 x %2 pixels exceed the limit of %3 pixels").arg(width).arg(height).arg(cap);
+    const double bytes = needed_bytes(double(width), double(height), type, bits_per_pixel);
+    const qint64 budget = decode_byte_budget();
+    if (bytes > double(budget))
+        return QStringLiteral("%1 x %2 pixels of %3 bits would take %4 MB to decode, more than the limit of %5 MB")
+            .arg(width)
+            .arg(height)
+            .arg(bits_per_pixel)
+            .arg(qint64(std::ceil(bytes / mebibyte)))
+            .arg(qint64(double(budget) / mebibyte));
+    return {};
+}
+
+QString header_size_refusal(FIBITMAP* header)
+{
+    if (!header)
+        return {};
+    return decode_size_refusal(FreeImage_GetWidth(header), FreeImage_GetHeight(header),
+                               FreeImage_GetImageType(header), FreeImage_GetBPP(header));
+}
+
+QString announced_size_refusal(FREE_IMAGE_FORMAT fif, FreeImageIO& io, qbytearray_stream& stream, int flags)
+{
+    // Decoders that cannot stop after the header would decode it whole here.
+    if (!FreeImage_FIFSupportsNoPixels(fif))
+        return QStringLiteral("its format has no readable header");
+    const auto start = stream.position;
+    FIBITMAP* header = FreeImage_LoadFromHandle(fif, &io, &stream, FIF_LOAD_NOPIXELS | flags);
+    stream.position = start;
+    const QString refusal = header_size_refusal(header);
+    if (header)
+        FreeImage_Unload(header);
+    return refusal;
+}
+
+QString file_size_refusal(FREE_IMAGE_FORMAT fif, const QString& path, int flags)
+{
+    if (!FreeImage_FIFSupportsNoPixels(fif)) {
+        // These decoders read everything at once; Qt reads the size of most of them.
+        const QSize size = QImageReader(path).size();
+        return size.isValid() ? decode_size_refusal(size.width(), size.height(), FIT_BITMAP, 32) : QString();
+    }
+    FIBITMAP* header = FreeImage_Load(fif, QFile::encodeName(path).constData(), FIF_LOAD_NOPIXELS | flags);
+    const QString refusal = header_size_refusal(header);
+    if (header)
+        FreeImage_Unload(header);
+    return refusal;
+}
+
+} // namespace vel
