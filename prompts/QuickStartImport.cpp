@@ -1,9 +1,10 @@
 #include "QuickStartImport.h"
 
-#include "AtomicFileWrite.h"
 #include "QuickStartLocalPaths.h"
 #include "SnippetCollection.h"
 #include "SnippetIndex.h"
+
+#include "vel/core/atomic_file_writer.h"
 
 #include <QDebug>
 #include <QDir>
@@ -82,7 +83,7 @@ public:
     }
     void save() const
     {
-        writeFileAtomically(m_path, QJsonDocument(m_crcs).toJson(QJsonDocument::Compact));
+        write_file_atomically(m_path, QJsonDocument(m_crcs).toJson(QJsonDocument::Compact));
     }
 
 private:

@@ -4,12 +4,11 @@
 #include "SnippetMultiCollection.h"
 
 #include "vel/ui/message_box.h"
+#include "file_browser.h"
 
-#include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
 #include <QMessageBox>
-#include <QUrl>
 
 namespace vel {
 
@@ -61,8 +60,8 @@ void revealLocalPathInSystemFileBrowser(QWidget* parent, const QString& path)
         return;
     const QFileInfo info(path);
     if (info.exists()) {
-        // File managers differ in how they select a file; opening its folder works everywhere.
-        QDesktopServices::openUrl(QUrl::fromLocalFile(info.absolutePath()));
+        // Opens the folder holding the file, never the file itself.
+        platform::file_browser::reveal(info.absoluteFilePath());
         return;
     }
     QMessageBox box(QMessageBox::Warning, QObject::tr("Quick Start"), QObject::tr("File does not exist:\n%1").arg(path),

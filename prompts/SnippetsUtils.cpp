@@ -5,6 +5,8 @@
 #include "SnippetIndex.h"
 #include "SnippetZip.h"
 
+#include "vel/core/safe_path.h"
+
 #include <QDebug>
 #include <QDir>
 #include <QDirIterator>
@@ -102,7 +104,7 @@ QString categoryFolderName(const QString& category)
         return QStringLiteral("category");
     if (name.count(QLatin1Char('.')) == name.size())
         name.fill(QLatin1Char('_'));
-    return name;
+    return vel::safe_path_component(name, QStringLiteral("category"));
 }
 
 QString categoryFolderPath(const QString& root, const QString& category)

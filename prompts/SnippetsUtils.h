@@ -14,7 +14,8 @@ namespace SnippetsUtils {
 
 // The folder of a category below a tree root: one path component. The nine
 // characters / \ : * ? " < > | become "_", a name of dots only gets one "_"
-// per dot (so "." and ".." never leave the root), "" gives "category".
+// per dot (so "." and ".." never leave the root), "" gives "category";
+// control characters and overlong names go by the toolkit's safe-name rule.
 QString categoryFolderName(const QString& category);
 
 // The category folder directly below the root, cleaned.

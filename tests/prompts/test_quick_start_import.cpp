@@ -3,6 +3,7 @@
 
 #include "QuickStartImport.h"
 #include "QuickStartLocalPaths.h"
+#include "QuickStartPromptFileImport.h"
 #include "SnippetCollection.h"
 #include "SnippetIndex.h"
 #include "SnippetMultiCollection.h"
@@ -232,6 +233,72 @@ private slots:
         QCOMPARE(category, QString("A"));
         QCOMPARE(found.name, QString("p"));
         QVERIFY(!findSnippetByJsonPath(multi, dir.filePath("A/q.json")));
+    }
+
+    // A chosen file lands in its category's folder under a free name, with a uuid.
+    void addedFiles()
+    {
+        QTemporaryDir dir;
+        const QString root = dir.filePath("quickstart");
+        writePrompt(dir.filePath("in/cat.json"), "cat", "0", "Pets");
+        stripUuid(dir.filePath("in/cat.json"));
+        writePrompt(dir.filePath("in/loose.json"), "loose", "u-loose", "  ");
+
+        QStringList written;
+        for (int i = 0; i < 3; ++i) {
+            const QuickStartFileImportResult r = importQuickStartPromptFile(dir.filePath("in/cat.json"), root);
+            QCOMPARE(r.status, QuickStartFileImportResult::Ok);
+            QCOMPARE(r.category, QString("Pets"));
+            written << QFileInfo(r.destination).fileName();
+        }
+        QCOMPARE(written, (QStringList{"cat.json", "cat_1.json", "cat_2.json"}));
+        Snippet added;
+        QVERIFY(SnippetCollection::loadSnippetFromFile(root + "/Pets/cat.json", added));
+        QVERIFY(added.uuid != Snippet::UUID_NONE && !added.uuid.isEmpty());
+
+        const QuickStartFileImportResult loose = importQuickStartPromptFile(dir.filePath("in/loose.json"), root);
+        QCOMPARE(loose.destination, root + "/Uncategorized/loose.json");
+        QCOMPARE(fixture::readFile(loose.destination), fixture::readFile(dir.filePath("in/loose.json")));
+
+        // The next start's clean-up keeps them.
+        QVERIFY(QDir().mkpath(dir.filePath("builtin")));
+        QVERIFY(extractQuickStartPromptsFromDirectory(dir.filePath("builtin"), root));
+        QVERIFY(QFileInfo::exists(root + "/Pets/cat_2.json"));
+    }
+
+    void addedFileNames_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("category");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("index name") << "Snippets.Index.json" << "P" << "P/Snippets.Index_1.json";
+        QTest::newRow("legacy name") << "prompts.json" << "P" << "P/prompts_1.json";
+        QTest::newRow("dot dot category") << "x.json" << ".." << "__/x.json";
+        QTest::newRow("slash category") << "x.json" << "../../etc" << ".._.._etc/x.json";
+    }
+    void addedFileNames()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, category);
+        QFETCH(QString, expected);
+        QTemporaryDir dir;
+        const QString root = dir.filePath("quickstart");
+        writePrompt(dir.filePath("in/" + name), "p", "u-p", category);
+        const QuickStartFileImportResult r = importQuickStartPromptFile(dir.filePath("in/" + name), root);
+        QCOMPARE(r.status, QuickStartFileImportResult::Ok);
+        QCOMPARE(r.destination, root + "/" + expected);
+    }
+
+    void addedFileFailures()
+    {
+        QTemporaryDir dir;
+        QCOMPARE(importQuickStartPromptFile(dir.filePath("missing.json"), dir.path()).status,
+                 QuickStartFileImportResult::ReadFailed);
+        QVERIFY(fixture::writeFile(dir.filePath("bad.json"), "{ not json"));
+        const QuickStartFileImportResult r = importQuickStartPromptFile(dir.filePath("bad.json"), dir.filePath("q"));
+        QCOMPARE(r.status, QuickStartFileImportResult::Invalid);
+        QVERIFY(!r.error.isEmpty());
+        QVERIFY(!QFileInfo::exists(dir.filePath("q/Uncategorized/bad.json")));
     }
 
     void revealMissingFileSays()
