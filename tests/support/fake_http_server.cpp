@@ -211,4 +211,9 @@ void fake_http_server::record(const recorded_request& request)
     emit request_received(request);
 }
 
+void fake_http_server::keep_running()
+{
+    lifetime.stop();
+}
+
 } // namespace bl::test

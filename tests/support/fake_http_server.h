@@ -78,6 +78,8 @@ public:
     // Closes every connection and stops listening. Called at the end of the
     // lifetime and by the destructor.
     void stop();
+    // Serves until stopped, past the lifetime given at construction (for the local demo services).
+    void keep_running();
 
 signals:
     void request_received(const bl::test::recorded_request& request);

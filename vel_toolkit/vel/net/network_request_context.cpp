@@ -3,6 +3,7 @@
 #include "network_failed_reply.h"
 #include "network_request.h"
 #include "network_request_reply.h"
+#include "loopback_host.h"
 #include "reply_timeout.h"
 
 #include <QHostAddress>
@@ -14,14 +15,6 @@ namespace vel::network_request {
 namespace {
 
 constexpr int stall_min_kib_per_second = 10;
-
-bool is_loopback_host(const QString& host)
-{
-    if (host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0)
-        return true;
-    const QHostAddress address(host);
-    return !address.isNull() && address.isLoopback();
-}
 
 // Empty when the URL may be sent to; else why not.
 QString refusal_for(const QUrl& url)

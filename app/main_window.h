@@ -1,0 +1,318 @@
+#pragma once
+
+#include "api_proxy.h"
+#include "full_token_info.h"
+#include "prompt_visualizer_service.h"
+#include "token_info.h"
+#include "usage_price.h"
+#include "SnippetMultiCollection.h"
+
+#include "vel/image/image_unified_crossbreed.h"
+#include "vel/image/image_unified_freeimage.h"
+#include "vel/ui/guided_tour.h"
+#include "vel/ui/palette.h"
+
+#include <QColor>
+#include <QDateTime>
+#include <QFileSystemWatcher>
+#include <QFont>
+#include <QImage>
+#include <QMainWindow>
+#include <QMap>
+#include <QPoint>
+#include <QPointer>
+#include <QSet>
+#include <QSettings>
+#include <QSize>
+#include <QString>
+#include <QStringList>
+#include <QTimer>
+
+#include <lcms2.h>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class QAbstractButton;
+class QHBoxLayout;
+class QMenu;
+class QPushButton;
+class QStackedWidget;
+class QWidget;
+class QuickStartGridWidget;
+class SystemPromptManager;
+class checkbox_quillon;
+class button_round_quillon;
+class main_view_clock;
+class nexo_asset_fetch;
+class nexo_file_bar;
+class nexo_sidebar;
+class nexo_store;
+class photoshop_waiting_overlay;
+class ref_image_bar;
+class widget_resize_handle;
+
+namespace vel {
+class PromptBox;
+class SnippetCollection;
+class background_image_loader_freeimage;
+class button_dark;
+class button_dark_flat;
+class label;
+class native_button_combobox;
+class navigator_zoom_widget_2;
+class panel;
+class scrollarea_with_events;
+class textedit;
+class fader_long_round;
+class widget_fold;
+class widget_image_area;
+class widget_with_events;
+namespace nexo {
+class client;
+}
+} // namespace vel
+
+// What the main view shows.
+enum class MainViewKind { none, local_file, cloud_asset, reference };
+
+// The program's one main window. Its methods are split by concern over main_window_<concern>.cpp.
+class MainWindow : public QMainWindow
+{
+    Q_OBJECT
+
+public:
+    explicit MainWindow(QWidget* parent = nullptr);
+    ~MainWindow() override;
+
+    static MainWindow* instance_;
+
+    // Application events reach this while the window is shown.
+    bool event(QEvent* event) override;
+
+    // Construction (main_window_construction.cpp)
+    void setup_ai_services();
+    void setup_connector();
+    void setup_guided_tour();
+    void on_tour_step_changed();
+    void on_tour_finished();
+    void set_account_credentials(const QString& token, const QString& second_credential);
+
+    // Settings (main_window_settings.cpp)
+    void load_settings();
+    void save_settings();
+    void run_deferred_startup_step(int step);
+    static QStringList normalised_recent_folders(const QStringList& stored);
+
+    // Header (main_window_header.cpp)
+    QWidget* setup_layout_header();
+    int getMaxGenCreateEditReplaceCropButtonWidth() const;
+    void setup_header_prompt_box();
+    void setup_header_generation_column();
+    void setup_header_settings_column();
+    // Spacing before the settings column for an Edit button of that width: 20 at 97 px, 0 from 121 px.
+    static int settings_column_spacing(int edit_button_width);
+    QAbstractButton* make_prompt_action_button(int kind);
+    void on_header_fold_clicked();
+    void on_header_resized();
+    void on_header_height_changed(int height);
+    void on_nexo_toggle_clicked();
+    void place_nexo_logo_toggle();
+
+    // Sidebars (main_window_sidebars.cpp)
+    QWidget* setup_sidebar_left();
+    QWidget* setup_sidebar_right();
+    void place_left_sidebar_fold_buttons();
+    void on_left_fold_clicked();
+    void on_right_fold_clicked();
+    void setup_navigator();
+    void paint_navigator_panel(QPainter& painter);
+
+    // View area (main_window_view.cpp)
+    QWidget* setup_layout_view();
+    void setup_text_panel(QWidget* view);
+    QWidget* setup_quick_start_page();
+    void setup_view_background_menu();
+    void set_view_background_color(const QColor& color);
+    void show_quick_start_page();
+
+    // Styles (main_window_styles.cpp)
+    static void applyGlowEffect(QWidget* widget, int duration_ms);
+
+    // Tokens and prices (main_window_tokens.cpp)
+    void on_api_token_info(const vel::api_proxy::token_info& info);
+    void on_visualizer_token_info(const vel::api_proxy::token_info& info);
+    void update_ai_token_display();
+    void update_token_prices();
+    void update_visualizer_action_button_prices();
+    void update_model_list();
+    QString model_name(const QString& model_id) const;
+    void update_gen_edit_warning_icon();
+
+    // Display (main_window_display.cpp, grows with the display computation)
+    void update_image(const QRect& area = QRect());
+    void update_icc_lut();
+    void zoom_to_fit();
+
+    // Image loading (main_window_loading.cpp, grows with image loading)
+    void load_image(const QString& path);
+
+    // Prompt library (main_window_library.cpp, grows with the prompt library)
+    bool openSnippetInMainUi(const vel::Snippet& snippet, vel::SnippetCollection* collection);
+
+    // Project folder (main_window_project.cpp, grows with the thumbnail bar)
+    void set_newcomer_detector_path(const QString& folder);
+    void update_menu_project_folder();
+
+    // --- Members in declaration order ---
+
+    // Display state and the tour
+    bool view_update_blocked = false;
+    guided_tour tour;
+    vel::widget_image_area* image_area = nullptr;
+    float text_size_factor = 0.02f;
+    QColor view_background_color_custom;
+    QColor view_background_color;
+    QStackedWidget* view_stack = nullptr;
+    QuickStartGridWidget* quickstart_grid = nullptr;
+
+    // AI services, tokens and models
+    vel::api_proxy::api_proxy api_service;
+    vel::api_proxy::prompt_visualizer_service visualizer_service;
+    bool token_valid = false;
+    QString token_plan;
+    int tokens_used = 0;
+    int tokens_limit = 0;
+    QString current_ai_model_id;
+    bool ai_processing_locked = false;
+    QSet<QString> ai_models_disabled;
+    QSharedPointer<QMap<QString, vel::api_proxy::usage_price>> model_prices;
+    QSharedPointer<QMap<QString, vel::api_proxy::usage_price>> visualizer_prices;
+
+    // Prompt stores
+    vel::PromptBox* prompt_box = nullptr;
+    vel::SnippetCollection* history_collection = nullptr;
+    vel::SnippetMultiCollection library_collection;
+    vel::SnippetMultiCollection quickstart_collection;
+
+    // Header, view background and project folder watching
+    vel::widget_with_events* header = nullptr;
+    QImage checkerboard;
+    QFileSystemWatcher folder_watcher;
+    QTimer newcomer_timer;
+    bool newcomer_detection_enabled = true;
+    vel::background_image_loader_freeimage* image_loader = nullptr;
+    vel::background_image_loader_freeimage* thumbnail_loader = nullptr;
+
+    // What the main view shows
+    MainViewKind main_view_kind = MainViewKind::none;
+    ::main_view_clock* main_view_clock = nullptr;
+    QString main_view_file;
+    // The file named on the command line; it stays the shown image at start.
+    QString command_line_file;
+    QString project_folder;
+    QStringList recent_project_folders;
+    cmsHPROFILE view_display_profile = nullptr;
+    QPushButton* update_button = nullptr;
+    bool view_redraw_forced = false;
+    bool view_ready = false;
+
+    // Connector objects
+    ::nexo_file_bar* nexo_file_bar = nullptr;
+    ::nexo_asset_fetch* nexo_asset_fetch = nullptr;
+    vel::nexo::client* nexo_client = nullptr;
+    ::nexo_store* nexo_store = nullptr;
+
+    // Fold arrows, remembered choices and settings
+    QImage arrow_down_image;
+    QImage arrow_up_image;
+    QImage arrow_left_image;
+    QImage arrow_right_image;
+    QString last_manually_selected_category;
+    QPoint gen_aspect_ratio;
+    QSettings settings;
+    SystemPromptManager* system_prompt_manager = nullptr;
+    int shown_reference_index = -1;
+    bool blink_phase = false;
+    QTimer blink_timer;
+    vel::navigator_zoom_widget_2* navigator = nullptr;
+    bool fit_on_load = true;
+    vel::image_unified<vel::image_crossbreed> watermark_image;
+    QFont ui_bold_font;
+
+    // Storage folders
+    QString app_data_folder;
+    QString history_folder;
+    QString library_folder;
+    QString quickstart_folder;
+
+    // Images of the view and the display colour pipeline
+    vel::image_unified<vel::image_freeimage> main_image;
+    vel::image_unified<vel::image_crossbreed> drawing_layer;
+    QDateTime main_image_time;
+    cmsHPROFILE display_profile = nullptr;
+    // The display look-up table's block (4096 x 4097 pixels of 4 bytes, plus 32), taken at construction.
+    std::unique_ptr<unsigned char[]> icc_lut_memory;
+    cmsHTRANSFORM icc_transform = nullptr;
+
+    // Host-application bridge overlay and view change hook
+    photoshop_waiting_overlay* photoshop_overlay = nullptr;
+    std::function<void()> lambda_view_change;
+    bool create_expand_aspect_ratio = false;
+    bool first_show_done = false;
+    std::vector<std::shared_ptr<std::atomic<bool>>> ai_jobs;
+
+    // --- Widgets of the layout ---
+
+    // Header widgets
+    QSize fold_button_size{18, 9};
+    vel::widget_with_events* header_content = nullptr;
+    QHBoxLayout* header_layout = nullptr;
+    widget_resize_handle* header_resize_handle = nullptr;
+    vel::button_dark_flat* header_fold_button = nullptr;
+    vel::button_dark_flat* nexo_toggle_button = nullptr;
+    vel::native_button_combobox* model_combo = nullptr;
+    vel::native_button_combobox* aspect_combo = nullptr;
+    button_round_quillon* create_button = nullptr;
+    button_round_quillon* edit_button = nullptr;
+    checkbox_quillon* selection_checkbox = nullptr;
+    checkbox_quillon* true_size_checkbox = nullptr;
+    vel::button_dark* settings_button = nullptr;
+    vel::button_dark* info_button = nullptr;
+
+    // Sidebar widgets
+    ::nexo_sidebar* nexo_sidebar = nullptr;
+    QWidget* reference_sidebar = nullptr;
+    vel::scrollarea_with_events* reference_scroll = nullptr;
+    ref_image_bar* ref_bar = nullptr;
+    vel::button_dark_flat* left_fold_button = nullptr;
+    vel::scrollarea_with_events* tools_scroll = nullptr;
+    QWidget* tools_content = nullptr;
+    vel::button_dark_flat* right_fold_button = nullptr;
+    vel::panel* token_panel = nullptr;
+    vel::label* token_label = nullptr;
+    vel::button_dark_flat* icc_button = nullptr;
+    vel::button_dark_flat* hatching_button = nullptr;
+    button_round_quillon* send_to_ps_button = nullptr;
+    button_round_quillon* add_from_ps_button = nullptr;
+
+    // Widgets of the thumbnail bar and the tool sections, which their own builders fill in; the tour
+    // points at them
+    vel::button_dark* select_project_folder_button = nullptr;
+    vel::button_dark_flat* local_bar_fold_button = nullptr;
+    vel::button_dark* text_tool_button = nullptr;
+    vel::fader_long_round* chroma_fader = nullptr;
+    vel::widget_fold* adjustments_fold = nullptr;
+
+    // View area widgets
+    QWidget* text_panel = nullptr;
+    vel::button_dark* text_move_button = nullptr;
+    vel::textedit* text_edit = nullptr;
+    vel::button_dark* text_confirm_button = nullptr;
+    vel::button_dark* text_cancel_button = nullptr;
+    vel::button_dark_flat* close_ref_view_button = nullptr;
+    vel::button_dark_flat* close_quick_start_button = nullptr;
+    QMenu* view_background_menu = nullptr;
+};

@@ -1,0 +1,249 @@
+#include "main_window.h"
+
+#include "join_path.h"
+#include "photoshop_waiting_overlay.h"
+#include "service_urls.h"
+#include "start_geometry.h"
+
+#include "SnippetCollection.h"
+#include "SystemPromptManager.h"
+#include "QuickStartGridWidget.h"
+#include "main_view_clock.h"
+#include "nexo_asset_fetch.h"
+#include "nexo_client.h"
+#include "nexo_file_bar.h"
+#include "nexo_sidebar.h"
+#include "nexo_store.h"
+#include "nexo_thumbnail_cache.h"
+#include "storage_paths.h"
+
+#include "vel/core/timer.h"
+#include "vel/image/background_image_loader_freeimage.h"
+#include "vel/image/image_freeimage.h"
+#include "vel/log/application_log.h"
+#include "vel/system/monitor_profile_helper.h"
+#include "vel/ui/button_dark.h"
+#include "vel/ui/input_dialog.h"
+#include "vel/ui/palette.h"
+#include "vel/ui/view_widget.h"
+#include "vel/ui/widget_image_area.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QFontDatabase>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QScreen>
+#include <QStackedWidget>
+#include <QStandardPaths>
+#include <QVBoxLayout>
+
+#include <cstdio>
+#include <iostream>
+
+MainWindow* MainWindow::instance_ = nullptr;
+
+namespace {
+constexpr std::size_t icc_lut_bytes = std::size_t(4096) * 4097 * 4 + 32;
+
+QImage make_checkerboard()
+{
+    QImage board(80, 80, QImage::Format_ARGB32);
+    board.fill(QColor(ui_color::checker_dark));
+    const QRgb light = QColor(ui_color::checker_light).rgba();
+    for (int y = 0; y < 80; ++y)
+        for (int x = 0; x < 80; ++x)
+            if ((x >= 40) != (y >= 40))
+                board.setPixel(x, y, light);
+    return board;
+}
+} // namespace
+
+MainWindow::MainWindow(QWidget* parent)
+    : QMainWindow(parent), tour(this), view_background_color_custom(ui_color::view_custom),
+      view_background_color(ui_color::view_default), image_loader(new vel::background_image_loader_freeimage(10, this)),
+      thumbnail_loader(new vel::background_image_loader_freeimage(0, this)),
+      icc_lut_memory(new unsigned char[icc_lut_bytes])
+{
+    vel::timer::hierarchy_mode_default() = true;
+    vel::image_freeimage::ignore_non_d50_profile = true;
+    vel::button_dark::enable_padding = false;
+
+    QFontDatabase::addApplicationFont(QStringLiteral(":/images/FreeSans.ttf"));
+    QFontDatabase::addApplicationFont(QStringLiteral(":/images/FreeSansBold.ttf"));
+    QFont app_font(QStringLiteral("FreeSans"));
+    app_font.setPixelSize(12);
+    QApplication::setFont(app_font);
+
+    setWindowTitle(QGuiApplication::applicationDisplayName());
+    if (auto* log = vel::application_log::instance()) {
+        log->add_shortcuts_to(this);
+        log->add_command(QStringLiteral("toggle_create_expand_aspect_ratio"), [this](const QString&) {
+            create_expand_aspect_ratio = !create_expand_aspect_ratio;
+            std::cout << "#### Set via command: " << "create_expand_aspect_ratio" << ": "
+                      << (create_expand_aspect_ratio ? 1 : 0) << " " << std::endl;
+        }, false);
+    }
+    vel::input_dialog::new_flat_style = true;
+    ui_bold_font = QFont(QStringLiteral("FreeSans"));
+    ui_bold_font.setWeight(QFont::Bold);
+    ui_bold_font.setPixelSize(12);
+
+    instance_ = this;
+    std::setvbuf(stdout, nullptr, _IONBF, 0);
+    std::setvbuf(stderr, nullptr, _IONBF, 0);
+
+    const QString base = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    QDir(base).mkpath(QStringLiteral("."));
+    app_data_folder = base + "/";
+    history_folder = join_path(base, vel::storage_paths::kHistory);
+    library_folder = join_path(base, vel::storage_paths::kLibrary);
+    quickstart_folder = join_path(base, vel::storage_paths::kQuickstart);
+
+    system_prompt_manager = new SystemPromptManager(&settings, QStringLiteral("image_system_prompts/selected_id"),
+                                                    join_path(base, vel::storage_paths::kSystemPromptsGeneral),
+                                                    QStringLiteral("image_system_prompts/items"), this);
+    history_collection = new vel::SnippetCollection(this);
+    history_collection->setStoragePath(history_folder);
+    history_collection->setDefaultSnippetOptions(2);
+
+    view_display_profile = vel::monitor_profile_helper::get_primary_display_profile();
+
+    arrow_down_image = QImage(QStringLiteral(":/gui/checkbox/icon_arrow_down_2.png"));
+    arrow_up_image = QImage(QStringLiteral(":/gui/checkbox/icon_arrow_up_2.png"));
+    arrow_left_image = arrow_down_image.transformed(QTransform().rotate(90));
+    arrow_right_image = arrow_down_image.transformed(QTransform().rotate(-90));
+
+    setObjectName(QStringLiteral("central"));
+    setStyleSheet(QStringLiteral("*{color:%1;}#central{background-color:%2;}QComboBox{padding:3px 15px 3px 15px;"
+                                 "border-radius:3px;border:1px %3;}")
+                      .arg(ui_color::css(ui_color::text), ui_color::css(ui_color::canvas),
+                           ui_color::css(ui_color::border))
+                  + ui_color::menu_css());
+    auto* central = new QWidget(this);
+    setCentralWidget(central);
+    auto* central_layout = new QVBoxLayout(central);
+    central_layout->setContentsMargins(0, 0, 0, 0);
+    central_layout->setSpacing(0);
+
+    main_view_clock = new ::main_view_clock(this);
+    setup_connector();
+
+    central_layout->addWidget(setup_layout_header(), 0);
+    auto* row = new QHBoxLayout;
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    row->addWidget(setup_sidebar_left(), 0);
+    row->addWidget(setup_layout_view(), 1);
+    row->addWidget(setup_sidebar_right(), 0);
+    central_layout->addLayout(row, 1);
+
+    if (nexo_store) {
+        nexo_file_bar = new ::nexo_file_bar(nexo_store, nexo_client, nexo_asset_fetch, arrow_down_image, arrow_up_image);
+        nexo_file_bar->set_collapse_blocked([this] { return tour.current_step() >= 0; });
+        nexo_store->set_transfer_guard([this] { return nexo_asset_fetch && nexo_asset_fetch->is_busy(); });
+        nexo_asset_fetch->set_bar(nexo_file_bar);
+        if (nexo_sidebar)
+            connect(nexo_file_bar, &::nexo_file_bar::toggle_sidebar_requested, nexo_sidebar,
+                    &::nexo_sidebar::toggle_collapsed);
+        central_layout->addWidget(nexo_file_bar, 0);
+    }
+
+    const QString fallback = settings.value(QStringLiteral("d50_fallback_profile"), QStringLiteral("srgb")).toString();
+    if (fallback == QLatin1String("srgb"))
+        vel::image_freeimage::non_d50_profile_fallback = 0;
+    else if (fallback == QLatin1String("adobe"))
+        vel::image_freeimage::non_d50_profile_fallback = 1;
+
+    display_profile = vel::monitor_profile_helper::get_primary_display_profile();
+
+    setup_ai_services();
+
+    checkerboard = make_checkerboard();
+
+    if (image_area && image_area->view) {
+        for (QWidget* child : image_area->view->findChildren<QWidget*>())
+            child->setAcceptDrops(false);
+    }
+
+    const QStringList args = QCoreApplication::arguments();
+    if (args.size() > 1) {
+        std::cout << "args[0]" << ": " << args[1].toStdString() << " " << std::endl;
+        command_line_file = args[1];
+        load_image(command_line_file);
+    }
+
+    if (nexo_store)
+        nexo_store->restore_saved_state();
+    setAcceptDrops(true);
+
+    const QList<QScreen*> screens = QGuiApplication::screens();
+    if (!screens.isEmpty()) {
+        const start_geometry start = start_geometry::for_screen(screens.first()->geometry());
+        setGeometry(start.geometry);
+        setMinimumSize(start_geometry::minimum_width, start_geometry::minimum_height);
+        if (start.move_to_corner)
+            move(10, 10);
+    }
+
+    load_settings();
+
+    if (main_view_file.isEmpty() || !QFileInfo(main_view_file).isFile())
+        show_quick_start_page();
+
+    qApp->installEventFilter(this);
+
+    if (settings.contains(QStringLiteral("window_geometry")))
+        restoreGeometry(settings.value(QStringLiteral("window_geometry")).toByteArray());
+
+    connect(&blink_timer, &QTimer::timeout, this, [this] {
+        blink_phase = !blink_phase;
+        if (image_area)
+            image_area->update();
+    });
+    connect(qApp, &QCoreApplication::aboutToQuit, this, [this] {
+        save_settings();
+        settings.sync();
+    });
+
+    photoshop_overlay = new photoshop_waiting_overlay(true, this);
+    photoshop_overlay->set_text_top(tr("Waiting for Photoshop"));
+    photoshop_overlay->setFixedSize(size());
+    photoshop_overlay->hide();
+
+    newcomer_timer.setSingleShot(true);
+    newcomer_timer.start();
+
+    setup_guided_tour();
+}
+
+MainWindow::~MainWindow()
+{
+    image_loader->cancel_pending();
+    thumbnail_loader->cancel_pending();
+    save_settings();
+    if (view_display_profile)
+        cmsCloseProfile(view_display_profile);
+    if (display_profile)
+        cmsCloseProfile(display_profile);
+    if (icc_transform)
+        cmsDeleteTransform(icc_transform);
+    if (instance_ == this)
+        instance_ = nullptr;
+}
+
+bool MainWindow::event(QEvent* event)
+{
+    return QMainWindow::event(event);
+}
+
+void MainWindow::setup_connector()
+{
+    nexo_client = new vel::nexo::client(this);
+    nexo_client->set_base_url(connector_base_url(settings));
+    nexo_thumbnail_cache::cleanupExpired();
+    nexo_store = new ::nexo_store(nexo_client, this);
+    nexo_asset_fetch = new ::nexo_asset_fetch(nexo_client, nexo_store, this);
+    nexo_asset_fetch->set_main_view_clock(main_view_clock);
+}

@@ -1,0 +1,337 @@
+#include "main_window.h"
+
+#include "PromptBox.h"
+#include "nexo_file_bar.h"
+#include "nexo_sidebar.h"
+#include "widget_resize_handle.h"
+#include "widget_with_events.h"
+#include "window_styles.h"
+
+#include "vel/ui/button_dark_flat.h"
+#include "vel/ui/button_round_quillon.h"
+#include "vel/ui/checkbox_quillon.h"
+#include "vel/ui/dropdown_style.h"
+#include "vel/ui/label.h"
+#include "vel/ui/native_button_combobox.h"
+#include "vel/ui/palette.h"
+#include "vel/ui/widget_image_area.h"
+
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace {
+// True only while the header fold button's click handler runs.
+bool header_folding = false;
+
+constexpr vel::pixel_argb icon_normal{0xFFF0F0F0u};
+constexpr vel::pixel_argb icon_hover{0xFF818885u};
+
+vel::button_dark* make_header_icon_button(const QString& icon, const QString& tooltip)
+{
+    auto* button = new vel::button_dark();
+    button->setFixedSize(20, 20);
+    button->set_type(QStringLiteral("blank"));
+    button->scale_icon = true;
+    button->scaled_icon_width = 20;
+    button->set_icon(icon, -1, -1, icon_hover, icon_normal);
+    button->setToolTip(tooltip);
+    add_tooltip_style(button);
+    return button;
+}
+
+vel::native_button_combobox* make_header_combo(const QString& caption, QWidget* parent)
+{
+    auto* combo = new vel::native_button_combobox(caption, parent);
+    combo->wheel_enabled = false;
+    combo->setFixedHeight(30);
+    combo->setFixedWidth(160);
+    ui_color::wire_dropdown(combo);
+    return combo;
+}
+} // namespace
+
+QWidget* MainWindow::setup_layout_header()
+{
+    header = new vel::widget_with_events();
+    header->setObjectName(QStringLiteral("header"));
+    header->setAttribute(Qt::WA_StyledBackground);
+    header->setStyleSheet(QStringLiteral("#header{border-bottom:1px solid %1;background-color:%2;}")
+                              .arg(ui_color::css(ui_color::header_line), ui_color::css(ui_color::canvas)));
+    int h = settings.value(QStringLiteral("header_height"), 95).toInt();
+    if (h < 96)
+        h = 95;
+    header->setMinimumHeight(h);
+    header->setMaximumHeight(QWIDGETSIZE_MAX);
+    header->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::MinimumExpanding);
+
+    header_content = new vel::widget_with_events();
+    header_content->setMinimumHeight(h - 10);
+    header_content->setMaximumHeight(QWIDGETSIZE_MAX);
+    header_content->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    header_content->on_resize = [this](QResizeEvent*) { place_nexo_logo_toggle(); };
+
+    auto* outer = new QVBoxLayout(header);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    outer->addWidget(header_content, 1);
+    header_resize_handle = new widget_resize_handle(header, header_content);
+    outer->addWidget(header_resize_handle, 0);
+    connect(header_resize_handle, &widget_resize_handle::heightChanged, this, &MainWindow::on_header_height_changed);
+
+    header_fold_button = construct_untitled_button_dark_flat(this);
+    header_fold_button->move(10, 0);
+    header_fold_button->setFixedSize(fold_button_size);
+    header_fold_button->setCheckable(true);
+    header_fold_button->set_type(QStringLiteral("blank"));
+    header_fold_button->custom_paint = [this](QPainter& painter) {
+        draw_button_fold(header_fold_button, painter, arrow_up_image, arrow_down_image);
+    };
+    connect(header_fold_button, &QPushButton::clicked, this, &MainWindow::on_header_fold_clicked);
+    header->on_resize = [this](QResizeEvent*) { on_header_resized(); };
+
+    auto* row = new QHBoxLayout;
+    row->setContentsMargins(20, 10, 20, 10);
+    row->setSpacing(20);
+    row->setAlignment(Qt::AlignTop);
+    header_layout = row;
+    header_content->setLayout(row);
+
+    auto* logo = new vel::label();
+    const QImage logo_image(QStringLiteral(":/images/logo_pellwick.png"));
+    logo->setFixedSize(logo_image.width() / 2, logo_image.height() / 2);
+    logo->custom_paint = [logo, logo_image](QPainter& painter) {
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.drawImage(logo->rect(), logo_image);
+    };
+    row->addWidget(logo, 0, Qt::AlignTop);
+    row->addSpacing(5);
+
+    nexo_toggle_button = construct_untitled_button_dark_flat(header_content);
+    nexo_toggle_button->setCheckable(true);
+    nexo_toggle_button->setChecked(false);
+    nexo_toggle_button->setToolTip(tr("Show or hide Connected Assets"));
+    nexo_toggle_button->set_type(QStringLiteral("blank"));
+    nexo_toggle_button->setStyleSheet(QStringLiteral("QPushButton{background:transparent;border:none;}")
+                                      + ui_color::tooltip_css());
+    const QImage collapse_image(QStringLiteral(":/images/connected_assets_collapse.png"));
+    const QImage expand_image(QStringLiteral(":/images/connected_assets_expand.png"));
+    nexo_toggle_button->setFixedSize(collapse_image.size() / 2);
+    nexo_toggle_button->custom_paint = [this, collapse_image, expand_image](QPainter& painter) {
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.drawImage(nexo_toggle_button->rect(), nexo_toggle_button->isChecked() ? expand_image : collapse_image);
+    };
+    connect(nexo_toggle_button, &QPushButton::clicked, this, &MainWindow::on_nexo_toggle_clicked);
+
+    setup_header_prompt_box();
+    row->addWidget(prompt_box, 1);
+    setup_header_generation_column();
+    setup_header_settings_column();
+    return header;
+}
+
+void MainWindow::setup_header_prompt_box()
+{
+    prompt_box = new vel::PromptBox(this, true, [this](vel::PromptBox::ActionButton k) {
+        return make_prompt_action_button(int(k));
+    });
+    prompt_box->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    prompt_box->setProperty("sortAlphabetical", false);
+    prompt_box->setAllowVariants(true);
+    if (gen_aspect_ratio.x() > 0 && gen_aspect_ratio.y() > 0)
+        prompt_box->setVariantModelAndRatio(0, current_ai_model_id, model_name(current_ai_model_id),
+                                            gen_aspect_ratio.x(), gen_aspect_ratio.y());
+    prompt_box->setActionButtonState(vel::PromptBox::ActionButton::Back, vel::PromptBox::ActionButtonState::Inactive);
+    connect(prompt_box, &vel::PromptBox::variantAdded, this, [this](int i) {
+        if (i < 0)
+            return;
+        QString name = model_name(current_ai_model_id);
+        if (name.isEmpty() && model_combo)
+            name = model_combo->caption;
+        prompt_box->setVariantModelAndRatio(i, current_ai_model_id, name, gen_aspect_ratio.x(), gen_aspect_ratio.y());
+    });
+    connect(prompt_box, &vel::PromptBox::variantsChanged, this, &MainWindow::update_token_prices);
+}
+
+void MainWindow::setup_header_generation_column()
+{
+    auto* column = new QVBoxLayout;
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(5);
+    const auto make_row = [column] {
+        auto* r = new QHBoxLayout;
+        r->setContentsMargins(0, 0, 0, 0);
+        r->setSpacing(5);
+        column->addLayout(r);
+        return r;
+    };
+    const QString create_icon = QStringLiteral(":/images/button_gen_edit_create.png");
+
+    QHBoxLayout* row1 = make_row();
+    model_combo = make_header_combo(QStringLiteral("Nano Banana"), this);
+    row1->addSpacing(15);
+    row1->addWidget(model_combo);
+    create_button = new button_round_quillon(tr("Create (★8)"), create_icon);
+    row1->insertWidget(0, create_button, 0, Qt::AlignVCenter);
+
+    QHBoxLayout* row2 = make_row();
+    aspect_combo = make_header_combo(tr("Select Aspect Ratio"), this);
+    row2->addSpacing(15);
+    row2->addWidget(aspect_combo);
+    edit_button = new button_round_quillon(tr("Edit (★12)"), create_icon);
+    row2->insertWidget(0, edit_button, 0, Qt::AlignVCenter);
+
+    const int w = getMaxGenCreateEditReplaceCropButtonWidth();
+    create_button->setFixedWidth(w);
+    edit_button->setFixedWidth(w);
+
+    QHBoxLayout* row3 = make_row();
+    selection_checkbox = new checkbox_quillon(tr("Selection"), nullptr, false, ui_color::checkbox_quiet);
+    connect(selection_checkbox, &QCheckBox::toggled, this, [this] {
+        update_token_prices();
+        if (image_area)
+            image_area->update();
+        update_gen_edit_warning_icon();
+    });
+    row3->addWidget(selection_checkbox);
+    row3->addSpacing(15);
+    row3->addSpacing(10);
+    true_size_checkbox = new checkbox_quillon(tr("True Size Editing"), nullptr, false, ui_color::checkbox_quiet);
+    true_size_checkbox->setToolTip(tr("When enabled, the AI result is center-cropped to the original aspect ratio "
+                                      "and scaled to the original image size."));
+    row3->addWidget(true_size_checkbox);
+    row3->addStretch(1);
+
+    header_layout->addLayout(column);
+    column->setAlignment(Qt::AlignTop);
+    selection_checkbox->setFixedWidth(w);
+    true_size_checkbox->setFixedWidth(model_combo->minimumWidth());
+
+    const int s = settings_column_spacing(edit_button->sizeHint().width());
+    header_layout->addSpacing(s);
+}
+
+int MainWindow::settings_column_spacing(int edit_button_width)
+{
+    const float W = float(edit_button_width);
+    const int s = int(std::lroundf((W - 97.0f) / 24.0f * -20.0f)) + 20;
+    return s > 0 ? s : 0;
+}
+
+void MainWindow::setup_header_settings_column()
+{
+    auto* column = new QVBoxLayout;
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(5);
+    column->addSpacing(5);
+    settings_button = make_header_icon_button(QStringLiteral(":/images/icon_settings.png"), tr("Show settings dialog"));
+    column->addWidget(settings_button);
+    column->addSpacing(9);
+    info_button = make_header_icon_button(QStringLiteral(":/images/icon_info.png"),
+                                          tr("Show informations about this program"));
+    column->addWidget(info_button);
+    header_layout->addLayout(column);
+    column->setAlignment(Qt::AlignTop);
+}
+
+int MainWindow::getMaxGenCreateEditReplaceCropButtonWidth() const
+{
+    if (!create_button)
+        return 0;
+    const QString remembered = create_button->text();
+    int widest = 0;
+    for (const char* label : {QT_TR_NOOP("Create (★%1)"), QT_TR_NOOP("Edit (★%1)"), QT_TR_NOOP("Replace (★%1)"),
+                              QT_TR_NOOP("Crop (★%1)"), QT_TR_NOOP("Edit to Ratio (★%1)"),
+                              QT_TR_NOOP("Edit Original (★%1)")}) {
+        create_button->setText(tr(label).arg(QStringLiteral("000")));
+        widest = std::max(widest, create_button->sizeHint().width());
+    }
+    create_button->setText(remembered);
+    return widest < 1 ? 0 : widest;
+}
+
+QAbstractButton* MainWindow::make_prompt_action_button(int k)
+{
+    static const struct
+    {
+        const char* icon;
+        int size;
+    } table[] = {{":/images/icon_system_prompt.png", 20}, {":/images/icon_ai_chat.png", 20},
+                 {":/images/icon_back.png", 20},          {":/images/icon_plus.png", 12},
+                 {":/images/icon_prompt_history.png", 12}};
+    const bool known = k >= 0 && k < 5;
+    const QString icon = known ? QString::fromLatin1(table[k].icon) : QString();
+    const int size = known ? table[k].size : 20;
+    auto* button = new button_round_quillon(QString(), icon);
+    button->icon_size = size;
+    button->draw_background = false;
+    button->hover_highlight = true;
+    button->setAttribute(Qt::WA_Hover);
+    button->setAutoDefault(false);
+    button->setDefault(false);
+    const int side = std::max(button->sizeHint().height(), size);
+    button->setFixedSize(side, side);
+    button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    return button;
+}
+
+void MainWindow::on_header_fold_clicked()
+{
+    header_folding = true;
+    if (tour.current_step() >= 0)
+        header_fold_button->setChecked(false);
+    const bool folded = header_fold_button->isChecked();
+    if (folded) {
+        header->setFixedHeight(12);
+    } else {
+        header->setMinimumHeight(85);
+        header->setMaximumHeight(QWIDGETSIZE_MAX);
+        header->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::MinimumExpanding);
+    }
+    header_content->setVisible(!folded);
+    QTimer::singleShot(1, this, [this] { update_image(); });
+    header_folding = false;
+}
+
+void MainWindow::on_header_resized()
+{
+    if (!header_fold_button)
+        return;
+    if (header_fold_button->isChecked() && !header_folding)
+        header_fold_button->click();
+    header_fold_button->move(header->x() + header->width() / 2 - header_fold_button->width() / 2,
+                             header->height() - header_fold_button->height() - 1);
+}
+
+void MainWindow::on_header_height_changed(int height)
+{
+    settings.setValue(QStringLiteral("header_height"), height);
+    tour.update_widgets();
+    QTimer::singleShot(1, this, [this] { update_image(); });
+}
+
+void MainWindow::on_nexo_toggle_clicked()
+{
+    if (tour.current_step() >= 0) {
+        nexo_toggle_button->setChecked(false);
+        return;
+    }
+    const bool c = nexo_toggle_button->isChecked();
+    if (nexo_sidebar)
+        nexo_sidebar->set_collapsed(c);
+    if (nexo_file_bar)
+        nexo_file_bar->set_collapsed(c);
+    QTimer::singleShot(1, this, [this] { update_image(); });
+}
+
+void MainWindow::place_nexo_logo_toggle()
+{
+    if (!nexo_toggle_button || !header_content)
+        return;
+    // Bottom left of the header, under the logo.
+    nexo_toggle_button->move(20, header_content->height() - nexo_toggle_button->height() - 6);
+    nexo_toggle_button->raise();
+}

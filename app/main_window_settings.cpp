@@ -1,0 +1,157 @@
+#include "main_window.h"
+
+#include "PromptBox.h"
+#include "widget_with_events.h"
+
+#include "vel/core/global_storage.h"
+#include "vel/ui/native_button_combobox.h"
+#include "vel/ui/navigator_zoom_widget_2.h"
+#include "vel/ui/widget_image_area.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSet>
+#include <QTimer>
+
+namespace {
+const std::string dont_save_flag = "lc_dont_save_settings";
+using bool_store = vel::global_storage<std::string, bool>;
+
+// A colour stored as text (a name or "#rrggbb") reads back as that colour.
+QColor read_color(const QSettings& settings, const QString& key, const QColor& fallback)
+{
+    const QVariant value = settings.value(key);
+    if (!value.isValid())
+        return fallback;
+    if (value.typeId() == QMetaType::QString) {
+        const QColor named(value.toString());
+        return named.isValid() ? named : fallback;
+    }
+    const QColor color = value.value<QColor>();
+    return color.isValid() ? color : fallback;
+}
+
+void set_dont_save(bool value)
+{
+    bool_store::erase(dont_save_flag);
+    bool_store::insert(dont_save_flag, value);
+}
+} // namespace
+
+QStringList MainWindow::normalised_recent_folders(const QStringList& stored)
+{
+    QStringList folders;
+    QSet<QString> taken;
+    for (const QString& entry : stored) {
+        const QFileInfo info(entry);
+        const QString folder = QDir(info.isDir() ? entry : info.absolutePath()).absolutePath();
+        if (taken.contains(folder))
+            continue;
+        taken.insert(folder);
+        folders.append(folder);
+    }
+    return folders;
+}
+
+void MainWindow::load_settings()
+{
+    project_folder = settings.value(QStringLiteral("dir_save")).toString();
+
+    view_background_color_custom =
+        read_color(settings, QStringLiteral("view_background_color_custom"), QColor(ui_color::view_custom));
+    view_background_color = read_color(settings, QStringLiteral("view_background_color"), QColor(ui_color::view_default));
+
+    recent_project_folders =
+        normalised_recent_folders(settings.value(QStringLiteral("project_folder_previous")).toStringList());
+    last_manually_selected_category = settings.value(QStringLiteral("last_manually_selected_category")).toString();
+
+    const QPoint ratio = settings.value(QStringLiteral("gen_aspect_ratio"), QPoint(0, 0)).toPoint();
+    if (ratio.x() > 0 && ratio.y() > 0) {
+        gen_aspect_ratio = ratio;
+        if (prompt_box)
+            prompt_box->setActiveVariantRatio(ratio.x(), ratio.y());
+        if (aspect_combo) {
+            aspect_combo->caption = QStringLiteral("%1:%2").arg(ratio.x()).arg(ratio.y());
+            aspect_combo->update();
+        }
+        update_gen_edit_warning_icon();
+        update_token_prices();
+    }
+
+    const bool reopen = settings.value(QStringLiteral("settings_reopen"), true).toBool();
+    if (reopen) {
+        set_dont_save(true);
+        QTimer::singleShot(100, this, [this] { run_deferred_startup_step(1); });
+    }
+
+    ai_models_disabled.clear();
+    if (settings.contains(QStringLiteral("ai_models_disabled"))) {
+        for (const QVariant& id : settings.value(QStringLiteral("ai_models_disabled")).toList()) {
+            const QString text = id.toString();
+            if (!text.isEmpty())
+                ai_models_disabled.insert(text);
+        }
+    }
+
+    QString path = settings.value(QStringLiteral("image_loaded")).toString();
+    if (!QFileInfo(path).isFile() && reopen) {
+        path = settings.value(QStringLiteral("settings_file_last_image")).toString();
+        if (!QFileInfo(path).isFile())
+            path = app_data_folder + "image_preview_data.png";
+    }
+    // A file given on the command line stays the image shown at start.
+    if (command_line_file.isEmpty())
+        load_image(path);
+
+    QString folder = project_folder;
+    if (!QFileInfo::exists(folder))
+        folder = QFileInfo(command_line_file.isEmpty() ? path : command_line_file).absolutePath();
+    set_newcomer_detector_path(folder);
+    update_menu_project_folder();
+}
+
+void MainWindow::run_deferred_startup_step(int step)
+{
+    switch (step) {
+    case 1:
+        bool_store::erase(dont_save_flag);
+        if (navigator)
+            navigator->zoom_to_fit();
+        QTimer::singleShot(50, this, [this] { run_deferred_startup_step(2); });
+        break;
+    case 2:
+        view_redraw_forced = true;
+        view_ready = true;
+        update_icc_lut();
+        update_image();
+        QTimer::singleShot(50, this, [this] { run_deferred_startup_step(3); });
+        break;
+    default:
+        if (navigator) {
+            navigator->zoom_to_fit();
+            auto view_change = lambda_view_change;
+            if (view_change)
+                connect(navigator, &vel::navigator_zoom_widget_2::view_changed, this, view_change);
+        }
+        break;
+    }
+}
+
+void MainWindow::save_settings()
+{
+    settings.setValue(QStringLiteral("dir_save"), project_folder);
+    if (bool_store::get(dont_save_flag, false))
+        return;
+
+    QString last_image;
+    if (image_area && !image_area->last_folder.isEmpty() && !image_area->last_file_name.isEmpty())
+        last_image = QDir(image_area->last_folder).filePath(image_area->last_file_name);
+    settings.setValue(QStringLiteral("settings_file_last_image"), last_image);
+    settings.setValue(QStringLiteral("project_folder_previous"), recent_project_folders);
+    settings.setValue(QStringLiteral("last_manually_selected_category"), last_manually_selected_category);
+    settings.setValue(QStringLiteral("window_geometry"), saveGeometry());
+    settings.setValue(QStringLiteral("gen_aspect_ratio"), gen_aspect_ratio);
+    settings.setValue(QStringLiteral("current_ai_model_id"), current_ai_model_id);
+    if (header)
+        settings.setValue(QStringLiteral("header_height"), header->height());
+}

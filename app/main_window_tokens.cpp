@@ -1,0 +1,89 @@
+#include "main_window.h"
+
+#include "service_urls.h"
+
+#include "vel/ui/label.h"
+
+#include <QLoggingCategory>
+
+void MainWindow::setup_ai_services()
+{
+    connect(&api_service, &vel::api_proxy::base_service::available_models_changed, this, &MainWindow::update_model_list);
+    connect(&api_service, &vel::api_proxy::base_service::token_info_updated, this, &MainWindow::on_api_token_info);
+    connect(&api_service, &vel::api_proxy::base_service::full_token_info_updated, this,
+            [this](const vel::api_proxy::full_token_info& info) {
+                if (!info.valid)
+                    return;
+                model_prices = QSharedPointer<QMap<QString, vel::api_proxy::usage_price>>::create(info.prices);
+                update_token_prices();
+            });
+    connect(&visualizer_service, &vel::api_proxy::base_service::token_info_updated, this,
+            &MainWindow::on_visualizer_token_info);
+    connect(&visualizer_service, &vel::api_proxy::base_service::full_token_info_updated, this,
+            [this](const vel::api_proxy::full_token_info& info) {
+                if (info.valid)
+                    visualizer_prices = QSharedPointer<QMap<QString, vel::api_proxy::usage_price>>::create(info.prices);
+                update_visualizer_action_button_prices();
+            });
+
+    const QString base = relay_base_url(settings);
+    visualizer_service.init(base + "/vis");
+    api_service.init(base);
+}
+
+void MainWindow::set_account_credentials(const QString& token, const QString& second_credential)
+{
+    // The relay refuses half a pair; without both the services stay as they are.
+    if (token.isEmpty() || second_credential.isEmpty())
+        return;
+    api_service.set_auth(token, second_credential);
+    visualizer_service.set_auth(token, second_credential);
+}
+
+void MainWindow::on_api_token_info(const vel::api_proxy::token_info& info)
+{
+    qDebug("Token information update: valid=%d, used=%d, limit=%d, plan=\"%s\"", int(info.valid), info.used,
+           info.limit, info.subscription.toUtf8().constData());
+    token_valid = info.valid;
+    token_plan = info.subscription;
+    tokens_used = info.used;
+    tokens_limit = info.limit;
+    update_ai_token_display();
+    if (info.valid)
+        update_token_prices();
+}
+
+void MainWindow::on_visualizer_token_info(const vel::api_proxy::token_info& info)
+{
+    if (!info.valid)
+        return;
+    if (!token_valid) {
+        token_valid = true;
+        token_plan = info.subscription;
+    }
+    tokens_used = info.used;
+    tokens_limit = info.limit;
+    update_ai_token_display();
+}
+
+void MainWindow::update_ai_token_display()
+{
+    if (!token_label)
+        return;
+    token_label->setText(tr("Tokens: %1/%2").arg(tokens_used).arg(tokens_limit));
+    token_label->setToolTip(token_plan);
+}
+
+void MainWindow::update_token_prices() {}
+
+void MainWindow::update_visualizer_action_button_prices() {}
+
+void MainWindow::update_model_list() {}
+
+void MainWindow::update_gen_edit_warning_icon() {}
+
+QString MainWindow::model_name(const QString& model_id) const
+{
+    const auto it = api_service.model_infos.constFind(model_id);
+    return it == api_service.model_infos.constEnd() ? QString() : it->display_name;
+}

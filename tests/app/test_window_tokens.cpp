@@ -1,0 +1,111 @@
+#include "bl_test_main.h"
+#include "window_fixture.h"
+
+#include "nexo_client.h"
+
+#include "vel/ui/label.h"
+
+#include <QDirIterator>
+#include <QSettings>
+
+namespace {
+vel::api_proxy::token_info info(bool valid, const QString& plan, int used, int limit)
+{
+    vel::api_proxy::token_info i;
+    i.valid = valid;
+    i.subscription = plan;
+    i.used = used;
+    i.limit = limit;
+    return i;
+}
+} // namespace
+
+class test_window_tokens : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void visualizer_keeps_the_relay_plan()
+    {
+        auto window = bl::test::make_main_window();
+        // Invalid visualizer information changes nothing.
+        window->on_visualizer_token_info(info(false, "none", 1, 2));
+        QVERIFY(!window->token_valid);
+
+        // Before the relay has reported, the visualizer's information is taken whole.
+        window->on_visualizer_token_info(info(true, "vis-plan", 5, 50));
+        QCOMPARE(window->token_plan, QStringLiteral("vis-plan"));
+        QCOMPARE(window->token_label->text(), QStringLiteral("Tokens: 5/50"));
+
+        window->on_api_token_info(info(true, "pro", 10, 100));
+        QCOMPARE(window->token_plan, QStringLiteral("pro"));
+        window->on_visualizer_token_info(info(true, "vis-plan", 12, 120));
+        QCOMPARE(window->token_plan, QStringLiteral("pro"));
+        QCOMPARE(window->tokens_used, 12);
+        QCOMPARE(window->tokens_limit, 120);
+        QCOMPARE(window->token_label->text(), QStringLiteral("Tokens: 12/120"));
+        QCOMPARE(window->token_label->toolTip(), QStringLiteral("pro"));
+
+        // The relay's own report always counts, an invalid one too.
+        window->on_api_token_info(info(false, QString(), 0, 0));
+        QVERIFY(!window->token_valid);
+    }
+
+    void credentials_need_both_parts_data()
+    {
+        QTest::addColumn<QString>("token");
+        QTest::addColumn<QString>("second");
+        QTest::addColumn<bool>("set");
+        QTest::newRow("both") << "tok" << "lic" << true;
+        QTest::newRow("no token") << "" << "lic" << false;
+        QTest::newRow("no second credential") << "tok" << "" << false;
+    }
+
+    void credentials_need_both_parts()
+    {
+        QFETCH(QString, token);
+        QFETCH(QString, second);
+        QFETCH(bool, set);
+        auto window = bl::test::make_main_window();
+        window->set_account_credentials(token, second);
+        QCOMPARE(window->api_service.auth_token, set ? token : QString());
+        QCOMPARE(window->visualizer_service.auth_token, set ? token : QString());
+        QCOMPARE(window->visualizer_service.auth_id, set ? second : QString());
+
+        // A later sign-in with a new pair replaces it.
+        window->set_account_credentials("tok2", "lic2");
+        QCOMPARE(window->api_service.auth_token, QStringLiteral("tok2"));
+        QCOMPARE(window->api_service.auth_id, QStringLiteral("lic2"));
+    }
+
+    void no_secret_reaches_the_settings()
+    {
+        {
+            auto window = bl::test::make_main_window();
+            window->set_account_credentials("account-secret-7f3a", "license-secret-91c2");
+            window->nexo_client->init_nexo_session(QStringLiteral("http://127.0.0.1:9/api/v1"),
+                                                   QStringLiteral("nexo-access-secret-55d0"),
+                                                   QStringLiteral("nexo-refresh-secret-a1b4"));
+            bl::test::clear_startup_save_flag();
+            window->save_settings();
+            window->settings.sync();
+        }
+        QSettings().sync();
+        QDirIterator it(bl::test::temporary_home(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        int files = 0;
+        while (it.hasNext()) {
+            QFile file(it.next());
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            const QByteArray bytes = file.readAll();
+            ++files;
+            for (const char* secret : {"account-secret-7f3a", "license-secret-91c2", "nexo-access-secret-55d0",
+                                       "nexo-refresh-secret-a1b4"})
+                QVERIFY2(!bytes.contains(secret), qPrintable(file.fileName() + ": " + secret));
+        }
+        QVERIFY(files > 0);
+        QVERIFY(QFile::exists(QSettings().fileName()));
+    }
+};
+
+BL_TEST_MAIN(test_window_tokens)
+#include "test_window_tokens.moc"

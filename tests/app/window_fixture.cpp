@@ -1,0 +1,32 @@
+#include "window_fixture.h"
+
+#include "service_urls.h"
+
+#include "vel/core/global_storage.h"
+
+#include <QSettings>
+
+#include <string>
+
+namespace bl::test {
+
+void clear_startup_save_flag()
+{
+    vel::global_storage<std::string, bool>::erase("lc_dont_save_settings");
+}
+
+std::unique_ptr<MainWindow> make_main_window(const QVariantMap& stored)
+{
+    clear_startup_save_flag();
+    QSettings settings;
+    settings.clear();
+    settings.setValue(QStringLiteral("start_tour"), false);
+    settings.setValue(QLatin1String(relay_base_url_key), QStringLiteral("http://127.0.0.1:9/relay"));
+    settings.setValue(QLatin1String(connector_base_url_key), QStringLiteral("http://127.0.0.1:9/api/v1"));
+    for (auto it = stored.begin(); it != stored.end(); ++it)
+        settings.setValue(it.key(), it.value());
+    settings.sync();
+    return std::make_unique<MainWindow>();
+}
+
+} // namespace bl::test

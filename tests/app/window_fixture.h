@@ -1,0 +1,19 @@
+#pragma once
+
+#include "main_window.h"
+
+#include <QVariantMap>
+
+#include <memory>
+
+namespace bl::test {
+
+// Builds the main window in the sandboxed test home: the settings are cleared and then given the
+// values of `stored`; the guided tour stays off unless `stored` asks for it, and the relay and
+// connector point at a closed local port, so no test reaches a real service.
+std::unique_ptr<MainWindow> make_main_window(const QVariantMap& stored = {});
+
+// Forgets the process-wide "do not save yet" flag that a window sets while it restores itself.
+void clear_startup_save_flag();
+
+} // namespace bl::test

@@ -1,0 +1,111 @@
+#include "demo_relay.h"
+
+#include <QBuffer>
+#include <QCryptographicHash>
+#include <QJsonArray>
+#include <QLinearGradient>
+#include <QPainter>
+
+namespace {
+constexpr int request_cost = 8;
+
+QJsonObject ratio(int w, int h)
+{
+    return {{"w", w}, {"h", h}};
+}
+
+QByteArray png_of(const QImage& image)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+} // namespace
+
+demo_relay::demo_relay()
+{
+    relay.server().keep_running();
+    relay.token_limit = 5000;
+    relay.token_used = 120;
+    relay.subscription = QStringLiteral("demo");
+    relay.price_information = {
+        {"demo-image", bl::test::fake_relay::price("request", request_cost, 2)},
+        {"demo-writer", bl::test::fake_relay::price("request", 1, 0)},
+    };
+    relay.on(QStringLiteral("model-info"), [](const bl::test::recorded_request&, const QJsonObject&) {
+        return bl::test::scripted_reply::json(catalogue());
+    });
+    relay.on(QStringLiteral("proxy/demo-image"), [this](const bl::test::recorded_request&, const QJsonObject& body) {
+        const QJsonObject ratio_value = body.value("aspect_ratio").toObject();
+        const int w = qMax(1, ratio_value.value("w").toInt(1));
+        const int h = qMax(1, ratio_value.value("h").toInt(1));
+        const int width = w >= h ? 1024 : 1024 * w / h;
+        const int height = w >= h ? 1024 * h / w : 1024;
+        const QImage picture = picture_for(body.value("prompt").toString(), width, height);
+        return bl::test::fake_relay::ok(paid({{"images", QJsonArray{QString::fromLatin1(png_of(picture).toBase64())}}}));
+    });
+    relay.on(QStringLiteral("proxy/demo-writer"), [this](const bl::test::recorded_request&, const QJsonObject& body) {
+        const QString prompt = body.value("prompt").toString();
+        const QString text = QStringLiteral("A vivid, detailed picture: %1, soft evening light, rich colours.").arg(prompt);
+        return bl::test::fake_relay::ok(paid({{"texts", QJsonArray{text}}}));
+    });
+}
+
+QJsonObject demo_relay::paid(const QJsonObject& data)
+{
+    relay.token_used += request_cost;
+    return {{"token_used", relay.token_used}, {"token_limit", relay.token_limit}, {"data", data},
+            {"vendor_detail", QJsonValue::Null}};
+}
+
+QJsonObject demo_relay::catalogue()
+{
+    const QJsonArray tables{
+        QJsonObject{{"name", "demo_create"},
+                    {"values", QJsonArray{ratio(1, 1), ratio(3, 2), ratio(2, 3), ratio(16, 9), ratio(9, 16)}}},
+        QJsonObject{{"name", "demo_edit"}, {"values", QJsonArray{ratio(1, 1), ratio(4, 3), ratio(3, 4), ratio(16, 9)}}},
+    };
+    QJsonObject image{{"id", "demo-image"}, {"vendor", "local"}, {"display_name", "Demo Image"},
+                      {"process_version", 1}, {"hidden", false}, {"type", "image"}, {"can_generate", true},
+                      {"can_edit", true}, {"reference_image_limit", 3}, {"create_ratios_table", "demo_create"},
+                      {"edit_ratios_table", "demo_edit"}, {"edge_length_limit", 4096},
+                      {"pixel_count_limit", 16777216}};
+    image.insert("resolution_range", QJsonObject{{"min", QJsonObject{{"s", 256}}}, {"max", "infinity"},
+                                                 {"nominal", QJsonObject{{"s", 1024}}}, {"label", "1K"}});
+    const QJsonObject text{{"id", "demo-writer"}, {"vendor", "local"}, {"display_name", "Demo Writer"},
+                           {"process_version", 1}, {"hidden", false}, {"type", "text"}, {"can_generate", true}};
+    const QJsonObject defaults{{"input_width_min", 64}, {"input_height_min", 48}, {"aspect_ratio_min", 0.25},
+                               {"aspect_ratio_max", 4}, {"edge_length_limit", 4096}, {"pixel_count_limit", 16777216}};
+    return {{"envelope_version", 1}, {"tables", tables}, {"models", QJsonArray{image, text}},
+            {"defaults", defaults}, {"json_patches", QJsonArray()}};
+}
+
+QImage demo_relay::picture_for(const QString& prompt, int width, int height)
+{
+    // Colours from the prompt, so that each prompt has a look of its own.
+    const QByteArray hash = QCryptographicHash::hash(prompt.toUtf8(), QCryptographicHash::Sha1);
+    const QColor first = QColor::fromHsv(quint8(hash[0]) * 360 / 256, 160, 200);
+    const QColor second = QColor::fromHsv(quint8(hash[1]) * 360 / 256, 200, 90);
+    QImage image(width, height, QImage::Format_ARGB32);
+    QPainter painter(&image);
+    QLinearGradient gradient(0, 0, width, height);
+    gradient.setColorAt(0, first);
+    gradient.setColorAt(1, second);
+    painter.fillRect(image.rect(), gradient);
+    painter.setRenderHint(QPainter::Antialiasing);
+    for (int i = 2; i < 8; ++i) {
+        painter.setBrush(QColor(255, 255, 255, 40));
+        painter.setPen(Qt::NoPen);
+        const int r = (quint8(hash[i]) % 200) + 40;
+        painter.drawEllipse(QPoint(quint8(hash[i + 6]) * width / 256, quint8(hash[i + 12]) * height / 256), r, r);
+    }
+    QFont font;
+    font.setPixelSize(qMax(18, width / 18));
+    painter.setFont(font);
+    painter.setPen(Qt::white);
+    painter.drawText(image.rect().adjusted(width / 10, height / 10, -width / 10, -height / 10),
+                     Qt::AlignCenter | Qt::TextWordWrap, prompt.isEmpty() ? QStringLiteral("(no prompt)") : prompt);
+    return image;
+}

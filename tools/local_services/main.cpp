@@ -1,0 +1,68 @@
+// The program's web services on 127.0.0.1 for a local run: the AI relay, the account service and
+// the connector, built from the fakes the tests use. With --seed-profile it points the program's
+// settings (in the HOME it runs in) at itself; --url-file writes the services' base URLs there.
+
+#include "demo_connector.h"
+#include "demo_relay.h"
+
+#include <QCommandLineParser>
+#include <QFile>
+#include <QGuiApplication>
+#include <QSaveFile>
+#include <QSettings>
+#include <QTextStream>
+
+#include <cstdio>
+
+namespace {
+void seed_profile(const demo_relay& relay, const demo_connector& connector)
+{
+    QSettings settings(QStringLiteral("Nexo"), QStringLiteral("Nexo Brightloom"));
+    settings.setValue(QStringLiteral("relay_base_url"), relay.base_url());
+    settings.setValue(QStringLiteral("connector_base_url"), connector.base_url());
+    settings.sync();
+}
+
+bool write_urls(const QString& path, const demo_relay& relay, const demo_connector& connector)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    QTextStream out(&file);
+    out << "relay=" << relay.base_url() << "\n";
+    out << "connector=" << connector.base_url() << "\n";
+    out.flush();
+    return file.commit();
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    QCommandLineParser parser;
+    parser.addHelpOption();
+    const QCommandLineOption seed(QStringLiteral("seed-profile"), QStringLiteral("Point the program's settings here."));
+    const QCommandLineOption url_file(QStringLiteral("url-file"), QStringLiteral("Write the base URLs to <file>."),
+                                      QStringLiteral("file"));
+    parser.addOption(seed);
+    parser.addOption(url_file);
+    parser.process(app);
+
+    demo_relay relay;
+    demo_connector connector;
+    if (!relay.service().is_listening() || !connector.service().is_listening()) {
+        std::fprintf(stderr, "local_services: no free port on 127.0.0.1\n");
+        return 1;
+    }
+    if (parser.isSet(seed))
+        seed_profile(relay, connector);
+    if (parser.isSet(url_file) && !write_urls(parser.value(url_file), relay, connector)) {
+        std::fprintf(stderr, "local_services: cannot write %s\n", qPrintable(parser.value(url_file)));
+        return 1;
+    }
+    std::printf("relay %s\nconnector %s\n", qPrintable(relay.base_url()), qPrintable(connector.base_url()));
+    std::fflush(stdout);
+    return QGuiApplication::exec();
+}
