@@ -208,6 +208,8 @@ public:
     QString quickStartBundledResourcePath() const;
     bool extractBundledQuickStartPrompts();
     void ensureQuickStartLoaded();
+    // The "Open quick start prompts" button: loads the cards once, then shows their page.
+    void openQuickStartPageFromGui();
     void connectQuickStartGrid();
     void openQuickStartSnippet(const QString& seed);
     void editQuickStartPromptFromGui(const QString& seed);

@@ -187,11 +187,18 @@ void MainWindow::connectQuickStartGrid()
             &MainWindow::updateQuickStartThumbnailFromGui);
 }
 
+void MainWindow::openQuickStartPageFromGui()
+{
+    if (!view_stack)
+        return;
+    ensureQuickStartLoaded();
+    show_quick_start_page();
+}
+
 void MainWindow::show_quick_start_page()
 {
-    ensureQuickStartLoaded();
     if (quickstart_grid)
-        quickstart_grid->setMode(QApplication::keyboardModifiers() & Qt::ControlModifier ? QuickStartGridWidget::Editor
+        quickstart_grid->setMode(QApplication::keyboardModifiers() & (Qt::ControlModifier | Qt::MetaModifier) ? QuickStartGridWidget::Editor
                                                                                         : QuickStartGridWidget::Browse);
     if (view_stack)
         view_stack->setCurrentIndex(1);
