@@ -142,8 +142,8 @@ QuickStartTileWidget* QuickStartGridWidget::makeCard(int row, int type)
         const QModelIndex index = m_model->index(row);
         card->setTitle(index.data(QuickStartPromptModel::TitleRole).toString());
         card->setDescription(index.data(QuickStartPromptModel::DescriptionRole).toString());
-        card->setImagePath(index.data(QuickStartPromptModel::ThumbnailDataRole).toString());
         card->setJsonPath(index.data(QuickStartPromptModel::JsonPathRole).toString());
+        card->setImagePath(index.data(QuickStartPromptModel::ThumbnailDataRole).toString());
         card->seed = index.data(QuickStartPromptModel::SeedRole).toString();
     }
     if (row < 0) {

@@ -1,6 +1,10 @@
 #include "QuickStartTileWidget.h"
 
+#include "vel/core/safe_path.h"
 #include "vel/ui/palette.h"
+
+#include <QDir>
+#include <QFileInfo>
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -111,16 +115,23 @@ QToolButton* makeToolButton(QWidget* parent, const QString& icon, int iconSize, 
     return b;
 }
 
-QPixmap decodePicture(const QString& path)
+// A data URL, or a regular file in the prompt file's own folder; a card never
+// reads pictures from elsewhere on the disk.
+QPixmap decodePicture(const QString& path, const QString& jsonPath)
 {
     QPixmap pixmap;
     if (path.startsWith(QLatin1String("data:image/"))) {
         const qsizetype comma = path.indexOf(QLatin1Char(','));
         if (comma >= 0)
             pixmap.loadFromData(QByteArray::fromBase64(path.mid(comma + 1).toLatin1()));
-    } else if (!path.isEmpty()) {
-        pixmap.load(path);
+        return pixmap;
     }
+    if (path.isEmpty() || jsonPath.isEmpty())
+        return pixmap;
+    const QDir folder = QFileInfo(jsonPath).absoluteDir();
+    const QFileInfo file(folder.absoluteFilePath(path));
+    if (file.isFile() && vel::path_lies_inside(folder.absolutePath(), file.absoluteFilePath()))
+        pixmap.load(file.absoluteFilePath());
     return pixmap;
 }
 
@@ -258,14 +269,22 @@ void QuickStartTileWidget::setImagePath(const QString& path)
     if (path == m_imagePath)
         return;
     m_imagePath = path;
-    m_sourcePicture = decodePicture(path);
+    m_sourcePicture = decodePicture(path, m_jsonPath);
     m_lastImageTargetSize = QSize(-1, -1);
     updateImage();
 }
 
 void QuickStartTileWidget::setJsonPath(const QString& path)
 {
+    if (path == m_jsonPath)
+        return;
     m_jsonPath = path;
+    // A picture file is judged against the prompt file's folder.
+    if (!m_imagePath.isEmpty() && !m_imagePath.startsWith(QLatin1String("data:image/"))) {
+        m_sourcePicture = decodePicture(m_imagePath, m_jsonPath);
+        m_lastImageTargetSize = QSize(-1, -1);
+        updateImage();
+    }
 }
 
 void QuickStartTileWidget::setVisualState(VisualState state)

@@ -66,6 +66,32 @@ private slots:
         QVERIFY(c.w.pictureLabel()->pixmap().isNull());
     }
 
+    void pictureFiles_data()
+    {
+        QTest::addColumn<QString>("picture");
+        QTest::addColumn<bool>("shown");
+        QTest::newRow("beside the prompt") << "pic.png" << true;
+        QTest::newRow("absolute, beside") << "@/pic.png" << true;
+        QTest::newRow("outside the folder") << "../outside.png" << false;
+        QTest::newRow("absolute, elsewhere") << "@/../outside.png" << false;
+    }
+    void pictureFiles()
+    {
+        QFETCH(QString, picture);
+        QFETCH(bool, shown);
+        QTemporaryDir dir;
+        QDir().mkpath(dir.filePath("cards"));
+        QImage image(40, 30, QImage::Format_RGB32);
+        image.fill(Qt::blue);
+        QVERIFY(image.save(dir.filePath("cards/pic.png")));
+        QVERIFY(image.save(dir.filePath("outside.png")));
+        picture.replace("@", dir.filePath("cards"));
+        Card c(false);
+        c.w.setJsonPath(dir.filePath("cards/card.json"));
+        c.w.setImagePath(picture);
+        QCOMPARE(!c.w.pictureLabel()->pixmap().isNull(), shown);
+    }
+
     void drops_data()
     {
         QTest::addColumn<QString>("file");
