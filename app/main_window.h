@@ -264,6 +264,10 @@ public:
     // Project folder files (main_window_project_files.cpp)
     // True when a usable project folder is set or has just been chosen.
     bool validate_dir_save();
+    // The folder chosen in the folder dialog; empty when cancelled.
+    QString ask_project_folder();
+    // Makes the folder the project folder: watched and listed.
+    void use_project_folder(const QString& folder);
     static QString existing_file_in_folder(const QString& folder, const QString& name);
     static bool write_bytes_replacing_file(const QString& path, const QByteArray& bytes, QString* failed_path);
     bool wait_for_cloud_thumbnail(widget_thumbnail* tile);

@@ -21,6 +21,15 @@ bool MainWindow::validate_dir_save()
         warn_folder_change_during_ai_processing();
         return false;
     }
+    const QString answer = ask_project_folder();
+    if (answer.isEmpty())
+        return false;
+    use_project_folder(answer);
+    return true;
+}
+
+QString MainWindow::ask_project_folder()
+{
     const QString start = QDir(settings.value(QStringLiteral("path_image_loaded"),
                                               QStandardPaths::writableLocation(QStandardPaths::PicturesLocation))
                                    .toString())
@@ -29,14 +38,15 @@ bool MainWindow::validate_dir_save()
     dialog.setFileMode(QFileDialog::Directory);
     dialog.setOption(QFileDialog::ShowDirsOnly);
     if (vel::message_box::run_modal(&dialog) != QDialog::Accepted)
-        return false;
-    const QString answer = dialog.selectedFiles().value(0);
-    if (answer.isEmpty())
-        return false;
-    project_folder = QFileInfo(answer).absoluteFilePath();
+        return {};
+    return dialog.selectedFiles().value(0);
+}
+
+void MainWindow::use_project_folder(const QString& folder)
+{
+    project_folder = QFileInfo(folder).absoluteFilePath();
     set_newcomer_detector_path(project_folder);
     update_thumbnail_bar();
-    return true;
 }
 
 QString MainWindow::existing_file_in_folder(const QString& folder, const QString& name)

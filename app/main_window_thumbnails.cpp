@@ -21,13 +21,11 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QFileDialog>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QMenu>
 #include <QScrollBar>
 #include <QStackedWidget>
-#include <QStandardPaths>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -351,9 +349,7 @@ void MainWindow::update_menu_project_folder()
                 warn_folder_change_during_ai_processing();
                 return;
             }
-            project_folder = folder_of_recent_entry(entry);
-            set_newcomer_detector_path(project_folder);
-            update_thumbnail_bar();
+            use_project_folder(folder_of_recent_entry(entry));
         });
     }
 }
@@ -371,21 +367,9 @@ void MainWindow::select_project_folder()
         warn_folder_change_during_ai_processing();
         return;
     }
-    const QString start = QDir(settings.value(QStringLiteral("path_image_loaded"),
-                                              QStandardPaths::writableLocation(QStandardPaths::PicturesLocation))
-                                   .toString())
-                              .filePath(QStringLiteral("dummy.file"));
-    QFileDialog dialog(this, tr("Select Project Folder"), start);
-    dialog.setFileMode(QFileDialog::Directory);
-    dialog.setOption(QFileDialog::ShowDirsOnly);
-    if (vel::message_box::run_modal(&dialog) != QDialog::Accepted)
-        return;
-    const QString answer = dialog.selectedFiles().value(0);
-    if (answer.isEmpty())
-        return;
-    project_folder = QFileInfo(answer).absoluteFilePath();
-    set_newcomer_detector_path(project_folder);
-    update_thumbnail_bar();
+    const QString answer = ask_project_folder();
+    if (!answer.isEmpty())
+        use_project_folder(answer);
 }
 
 void MainWindow::on_local_bar_fold_clicked()
