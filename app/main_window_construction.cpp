@@ -11,6 +11,7 @@
 #include "main_view_clock.h"
 #include "nexo_asset_fetch.h"
 #include "nexo_client.h"
+#include "nexo_live_url.h"
 #include "nexo_file_bar.h"
 #include "nexo_sidebar.h"
 #include "nexo_store.h"
@@ -241,7 +242,7 @@ bool MainWindow::event(QEvent* event)
 void MainWindow::setup_connector()
 {
     nexo_client = new vel::nexo::client(this);
-    nexo_client->set_base_url(connector_base_url(settings));
+    nexo_client->set_base_url(vel::nexo::configured_live_url());
     nexo_thumbnail_cache::cleanupExpired();
     nexo_store = new ::nexo_store(nexo_client, this);
     nexo_asset_fetch = new ::nexo_asset_fetch(nexo_client, nexo_store, this);

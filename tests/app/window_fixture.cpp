@@ -1,5 +1,6 @@
 #include "window_fixture.h"
 
+#include "nexo_live_url.h"
 #include "service_urls.h"
 
 #include "vel/core/global_storage.h"
@@ -22,7 +23,7 @@ std::unique_ptr<MainWindow> make_main_window(const QVariantMap& stored)
     settings.clear();
     settings.setValue(QStringLiteral("start_tour"), false);
     settings.setValue(QLatin1String(relay_base_url_key), QStringLiteral("http://127.0.0.1:9/relay"));
-    settings.setValue(QLatin1String(connector_base_url_key), QStringLiteral("http://127.0.0.1:9/api/v1"));
+    settings.setValue(QLatin1String(vel::nexo::live_url_settings_key), QStringLiteral("http://127.0.0.1:9/api/v1"));
     for (auto it = stored.begin(); it != stored.end(); ++it)
         settings.setValue(it.key(), it.value());
     settings.sync();

@@ -23,6 +23,16 @@ void seed_profile(const demo_relay& relay, const demo_connector& connector)
     settings.sync();
 }
 
+void log_requests(bl::test::fake_http_server& server, const char* name)
+{
+    QObject::connect(&server, &bl::test::fake_http_server::request_received, &server,
+                     [name](const bl::test::recorded_request& request) {
+                         // The request line only: bodies and headers carry credentials.
+                         std::printf("%s: %s %s\n", name, request.method.constData(), qPrintable(request.path()));
+                         std::fflush(stdout);
+                     });
+}
+
 bool write_urls(const QString& path, const demo_relay& relay, const demo_connector& connector)
 {
     QSaveFile file(path);
@@ -56,6 +66,8 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "local_services: no free port on 127.0.0.1\n");
         return 1;
     }
+    log_requests(relay.service().server(), "relay");
+    log_requests(connector.service().server(), "connector");
     if (parser.isSet(seed))
         seed_profile(relay, connector);
     if (parser.isSet(url_file) && !write_urls(parser.value(url_file), relay, connector)) {
