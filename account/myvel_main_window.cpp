@@ -1,4 +1,4 @@
-#include "main_window.h"
+#include "myvel_main_window.h"
 
 #include "browser_url.h"
 #include "myvel_api.h"
