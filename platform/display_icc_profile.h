@@ -6,9 +6,9 @@ namespace platform {
 
 // The ICC profile bytes of the main display, empty when it has none.
 // An override file wins: the environment variable BL_DISPLAY_ICC_PROFILE, else
-// the setting "display_icc_profile_file". Otherwise the X11 root window's
-// "_ICC_PROFILE" property (the colour-management convention on X11) is read
-// when an X display can be reached.
+// the setting "display_icc_profile_file". Otherwise, when the program runs on
+// X11, the root window's "_ICC_PROFILE" property (the colour-management
+// convention there) is read over the application's X connection.
 class display_icc_profile
 {
 public:

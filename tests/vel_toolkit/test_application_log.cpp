@@ -1,5 +1,6 @@
 #include "bl_test_main.h"
 
+#include "application_log_test_access.h"
 #include "vel/log/application_log.h"
 #include "vel/ui/message_box.h"
 #include "vel/log/qt_message_handler.h"
@@ -22,6 +23,8 @@ Q_LOGGING_CATEGORY(lc_test_area, "test.area")
 
 namespace {
 
+using access = vel::application_log_test_access;
+
 // Captures what one console stream receives while it lives.
 class stream_capture
 {
@@ -43,12 +46,12 @@ vel::application_log* log_instance()
 
 QString app_tab_text()
 {
-    return log_instance()->sources.value(QCoreApplication::applicationName()).view->toPlainText();
+    return access::source(*log_instance(), QCoreApplication::applicationName()).view->toPlainText();
 }
 
 void type_command(const QString& text)
 {
-    QLineEdit* filter = log_instance()->filter;
+    QLineEdit* filter = access::filter(*log_instance());
     filter->setText(text);
     QTest::keyClick(filter, Qt::Key_Return);
 }
@@ -76,7 +79,7 @@ private slots:
         QVERIFY(first);
         vel::application_log::init(qApp);
         QCOMPARE(vel::application_log::instance(), first);
-        QCOMPARE(first->tabs->count(), 1);
+        QCOMPARE(access::tabs(*first)->count(), 1);
     }
 
     void cleanup()
@@ -84,7 +87,7 @@ private slots:
         vel::install_qt_message_handler(false, false);
         qSetMessagePattern("%{message}");
         vel::message_box::scripted_answer = nullptr;
-        log_instance()->filter->clear();
+        access::filter(*log_instance())->clear();
     }
 
     void handler_prefixes_and_streams_data()
@@ -177,7 +180,7 @@ private slots:
         log->add_command("alpha", [](QString) {});
         log->add_command("secret", [](QString) {}, true);
         type_command("help");
-        QVERIFY(log->filter->text().isEmpty());
+        QVERIFY(access::filter(*log)->text().isEmpty());
         QTRY_VERIFY(app_tab_text().contains("List of commands:\n    alpha\n    help\n    zeta\n"));
     }
 
@@ -194,20 +197,20 @@ private slots:
         type_command("quiet");
         type_command("xyz print");
         QCOMPARE(calls, QStringList({"print_more[ Word]", "print[]", "quiet[]"}));
-        QCOMPARE(log->filter->text(), QStringLiteral("xyz print"));
+        QCOMPARE(access::filter(*log)->text(), QStringLiteral("xyz print"));
     }
 
     void filter_keeps_matching_lines()
     {
         vel::application_log* log = log_instance();
         log->add_data("filtered", "first\n\nthe WORD line\nlast\n");
-        log->filter->setText("word");
-        QCOMPARE(log->apply_filter(log->sources.value("filtered").text), QStringLiteral("the WORD line\n"));
-        log->tabs->setCurrentIndex(log->sources.value("filtered").tab_index);
-        QCOMPARE(log->sources.value("filtered").view->toPlainText(), QStringLiteral("the WORD line\n"));
-        log->filter->clear();
-        QCOMPARE(log->sources.value("filtered").view->toPlainText(), QStringLiteral("first\n\nthe WORD line\nlast\n"));
-        log->tabs->setCurrentIndex(0);
+        access::filter(*log)->setText("word");
+        QCOMPARE(log->apply_filter(access::source(*log, "filtered").text), QStringLiteral("the WORD line\n"));
+        access::tabs(*log)->setCurrentIndex(access::source(*log, "filtered").tab_index);
+        QCOMPARE(access::source(*log, "filtered").view->toPlainText(), QStringLiteral("the WORD line\n"));
+        access::filter(*log)->clear();
+        QCOMPARE(access::source(*log, "filtered").view->toPlainText(), QStringLiteral("first\n\nthe WORD line\nlast\n"));
+        access::tabs(*log)->setCurrentIndex(0);
     }
 
     void report_lists_every_source()
@@ -239,15 +242,13 @@ private slots:
         for (int i = 0; i < 6; ++i)
             log->add_data("bulk", chunk);
         log->add_data("bulk", "newest line\n");
-        const auto& entry = log->sources.value("bulk");
+        const auto& entry = access::source(*log, "bulk");
         QVERIFY(std::size_t(entry.text.size()) <= vel::application_log::text_cap);
         QVERIFY(entry.text.endsWith("newest line\n"));
         QVERIFY(entry.text.startsWith(line));
         QVERIFY(entry.dropped > 0);
         QVERIFY(log->get_log_report().contains("bytes of older lines were dropped"));
-        log->sources["bulk"].text.clear();
-        log->sources["bulk"].view->clear();
-        log->sources["bulk"].dropped = 0;
+        access::forget_source_text(*log, "bulk");
     }
 
     void save_creates_the_desktop_and_reports_success()
@@ -256,7 +257,7 @@ private slots:
         QDir(desktop).removeRecursively();
         QStringList titles;
         vel::message_box::scripted_answer = [&](QDialog* dialog) { titles << dialog->windowTitle(); };
-        log_instance()->save_button->click();
+        access::save_button(*log_instance())->click();
         QCOMPARE(titles, QStringList{"Application logs saved"});
         const QStringList saved = QDir(desktop).entryList({"Brightloom Test Log *.log"}, QDir::Files);
         QCOMPARE(saved.size(), 1);
@@ -290,7 +291,7 @@ private slots:
             QVERIFY(QDir().mkpath(QStringLiteral("%1/Brightloom Test Log %2.log").arg(desktop).arg(t)));
         QStringList titles;
         vel::message_box::scripted_answer = [&](QDialog* dialog) { titles << dialog->windowTitle(); };
-        log_instance()->save_button->click();
+        access::save_button(*log_instance())->click();
         QCOMPARE(titles, QStringList{"Failed to save application logs"});
         QVERIFY(log_instance()->save_log().isEmpty());
         QDir(desktop).removeRecursively();
@@ -303,14 +304,14 @@ private slots:
         vel::message_box::scripted_answer = [](QDialog* dialog) {
             qobject_cast<QMessageBox*>(dialog)->button(QMessageBox::No)->click();
         };
-        log->clear_button->click();
-        QCOMPARE(log->sources.value("to clear").text, QStringLiteral("some text\n"));
+        access::clear_button(*log)->click();
+        QCOMPARE(access::source(*log, "to clear").text, QStringLiteral("some text\n"));
         vel::message_box::scripted_answer = [](QDialog* dialog) {
             qobject_cast<QMessageBox*>(dialog)->button(QMessageBox::Yes)->click();
         };
-        log->clear_button->click();
-        QVERIFY(log->sources.value("to clear").text.isEmpty());
-        QVERIFY(log->sources.value("to clear").view->toPlainText().isEmpty());
+        access::clear_button(*log)->click();
+        QVERIFY(access::source(*log, "to clear").text.isEmpty());
+        QVERIFY(access::source(*log, "to clear").view->toPlainText().isEmpty());
     }
 
     void threads_print_while_the_window_drains()
@@ -341,13 +342,13 @@ private slots:
         });
         while (!done && waited.elapsed() < 60000) {
             QTest::qWait(20);
-            const QString text = log->sources.value(QCoreApplication::applicationName()).text;
+            const QString text = access::source(*log, QCoreApplication::applicationName()).text;
             done = text.contains(QStringLiteral("thread 3 line %1 end").arg(lines_per_thread - 1))
                    && text.contains(QStringLiteral("thread 0 line %1 end").arg(lines_per_thread - 1));
         }
         joiner.join();
         QTest::qWait(250);
-        const QString text = log->sources.value(QCoreApplication::applicationName()).text;
+        const QString text = access::source(*log, QCoreApplication::applicationName()).text;
         for (int t = 0; t < 4; ++t) {
             for (int i = 0; i < lines_per_thread; ++i) {
                 const QString expected = (t % 2 == 0 ? QStringLiteral("Info: ") : QString())

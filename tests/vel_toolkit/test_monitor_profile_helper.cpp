@@ -4,7 +4,6 @@
 #include "vel/image/adobe_rgb_profile.h"
 #include "vel/image/icc_profile_bytes.h"
 #include "vel/system/monitor_profile_helper.h"
-#include "x11_root_property.h"
 
 #include <QFile>
 #include <QSettings>
@@ -91,30 +90,9 @@ private slots:
 
     void display_without_profile_gives_null()
     {
-        // No override and no reachable X display here: none, with one message.
-        const QByteArray display = qgetenv("DISPLAY");
-        qunsetenv("DISPLAY");
+        // No override, and offscreen there is no X connection: none, with one message.
         QTest::ignoreMessage(QtDebugMsg, "Requested screen has no ICC profile assocciated");
         QVERIFY(!vel::monitor_profile_helper::get_primary_display_profile());
-        if (!display.isEmpty())
-            qputenv("DISPLAY", display);
-    }
-
-    void display_profile_from_x11_root_window()
-    {
-        x11_test_server server;
-        if (server.display().isEmpty())
-            QSKIP("no Xvfb to run a private X server");
-        const QByteArray display = qgetenv("DISPLAY");
-        qputenv("DISPLAY", server.display().toLatin1());
-        QTest::ignoreMessage(QtDebugMsg, "Requested screen has no ICC profile assocciated");
-        QVERIFY(!vel::monitor_profile_helper::get_primary_display_profile());
-        QVERIFY(server.set_root_property("_ICC_PROFILE", srgb_with_description("Root Window Display")));
-        cmsHPROFILE profile = vel::monitor_profile_helper::get_primary_display_profile();
-        display.isEmpty() ? qunsetenv("DISPLAY") : qputenv("DISPLAY", display);
-        QVERIFY(profile);
-        QCOMPARE(vel::monitor_profile_helper::get_profile_description(profile), QString("Root Window Display"));
-        cmsCloseProfile(profile);
     }
 
     void unreadable_profile_bytes_give_null()

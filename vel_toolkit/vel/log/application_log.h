@@ -70,6 +70,26 @@ public:
     QString get_log_report();
     static QString get_network_report();
 
+public slots:
+    void open_log_window();
+    void add_data(const QString& name, const QString& data);
+    void register_source(const QString& name, QPointer<vel::application_log::log_source> source);
+    QString save_log();
+
+private:
+    friend class application_log_test_access; // the tests' window on the widgets and texts
+
+    void build_window();
+    void drain();
+    void refilter_current();
+    void run_command();
+    void clear_logs();
+    void show_network_report();
+    void on_save_clicked();
+    static void scroll_to_end(QTextEdit* view);
+    QString dropped_note(const source_entry& entry) const;
+    QString log_folder() const;
+
     QWidget* window = nullptr;
     QLineEdit* filter = nullptr;
     QPushButton* save_button = nullptr;
@@ -83,24 +103,6 @@ public:
     std::unique_ptr<copy_streambuf<char>> stderr_tee;
     QMap<QString, source_entry> sources;
     std::map<QString, command_entry> commands;
-
-public slots:
-    void open_log_window();
-    void add_data(const QString& name, const QString& data);
-    void register_source(const QString& name, QPointer<vel::application_log::log_source> source);
-    QString save_log();
-
-private:
-    void build_window();
-    void drain();
-    void refilter_current();
-    void run_command();
-    void clear_logs();
-    void show_network_report();
-    void on_save_clicked();
-    static void scroll_to_end(QTextEdit* view);
-    QString dropped_note(const source_entry& entry) const;
-    QString log_folder() const;
 };
 
 } // namespace vel

@@ -1,11 +1,9 @@
 #include "git_version.h"
 
+#include "bl_git_revision.h"
+
 #include <map>
 #include <sstream>
-
-#ifndef BL_GIT_HASH
-#define BL_GIT_HASH "unknown"
-#endif
 
 namespace git_version {
 

@@ -1,6 +1,6 @@
 #include "bl_test_main.h"
 
-#include "vel/system/system_power_event_watcher.h"
+#include "logind_power_backend.h"
 
 #include <QDBusConnection>
 #include <QDBusContext>
@@ -108,7 +108,7 @@ private slots:
         while (!bus.canReadLine())
             QVERIFY(bus.waitForReadyRead(20000));
         address = QString::fromUtf8(bus.readLine()).trimmed();
-        // The watcher's backend looks for logind on the system bus: make this bus the one.
+        // The backend looks for logind on the system bus: make this bus the one.
         qputenv("DBUS_SYSTEM_BUS_ADDRESS", address.toUtf8());
 
         logind = new fake_logind;
@@ -132,32 +132,33 @@ private slots:
 
     void sleep_waits_for_the_acknowledgement_and_wake_takes_a_new_lock()
     {
-        vel::system_power_event_watcher watcher;
+        using message = platform::power_backend::message;
+        platform::logind_power_backend backend;
+        QVERIFY(backend.registered());
         QCOMPARE(held_locks(*logind, "sleep").size(), 1);
         QCOMPARE(held_locks(*logind, "sleep").first().mode, QString("delay"));
 
-        bool held_while_suspending = false;
-        connect(&watcher, &vel::system_power_event_watcher::suspending, this,
-                [&] { held_while_suspending = held_locks(*logind, "sleep").size() == 1; });
-        QSignalSpy suspending(&watcher, &vel::system_power_event_watcher::suspending);
+        QSignalSpy messages(&backend, &platform::power_backend::power_message);
         send_prepare_for_sleep(true);
-        QTRY_COMPARE_WITH_TIMEOUT(suspending.count(), 1, 10000);
-        QVERIFY(held_while_suspending);
+        QTRY_COMPARE_WITH_TIMEOUT(messages.count(), 1, 10000);
+        QCOMPARE(messages.at(0).at(0).value<message>(), message::system_will_sleep);
+        QCOMPARE(held_locks(*logind, "sleep").size(), 1); // sleep waits for the answer
+        backend.allow_power_change(messages.at(0).at(1).value<quintptr>());
         QTRY_VERIFY_WITH_TIMEOUT(held_locks(*logind, "sleep").isEmpty(), 10000);
 
-        QSignalSpy resumed(&watcher, &vel::system_power_event_watcher::resumed);
         send_prepare_for_sleep(false);
-        QTRY_COMPARE_WITH_TIMEOUT(resumed.count(), 1, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(messages.count(), 2, 10000);
+        QCOMPARE(messages.at(1).at(0).value<message>(), message::system_has_powered_on);
         QCOMPARE(held_locks(*logind, "sleep").size(), 1); // ready for the next sleep
     }
 
     void holding_off_idle_sleep_holds_an_idle_lock()
     {
-        vel::system_power_event_watcher watcher;
-        watcher.block_suspend();
+        platform::logind_power_backend backend;
+        backend.set_idle_sleep_blocked(true);
         QCOMPARE(held_locks(*logind, "idle").size(), 1);
         QCOMPARE(held_locks(*logind, "idle").first().mode, QString("block"));
-        watcher.unblock_suspend();
+        backend.set_idle_sleep_blocked(false);
         QTRY_VERIFY_WITH_TIMEOUT(held_locks(*logind, "idle").isEmpty(), 10000);
     }
 
@@ -168,12 +169,22 @@ private slots:
         QElapsedTimer clock;
         clock.start();
         {
-            vel::system_power_event_watcher watcher;
-            watcher.block_suspend();
-            QVERIFY(watcher.is_suspend_blocked());
+            platform::logind_power_backend backend;
+            backend.set_idle_sleep_blocked(true);
         }
         QVERIFY2(clock.elapsed() < 15000, "two unanswered calls took the bus's default 25 s each");
         logind->silent = false;
+    }
+
+    // Without logind on the bus the backend stays silent instead of failing.
+    void no_logind_no_registration()
+    {
+        QDBusConnection(QStringLiteral("fake_logind")).unregisterService(login_service);
+        platform::logind_power_backend backend;
+        QVERIFY(!backend.registered());
+        backend.set_idle_sleep_blocked(true);
+        QVERIFY(held_locks(*logind, "idle").isEmpty());
+        QVERIFY(QDBusConnection(QStringLiteral("fake_logind")).registerService(login_service));
     }
 };
 
