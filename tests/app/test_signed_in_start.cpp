@@ -80,18 +80,8 @@ private slots:
         QVERIFY(window->nexo_client->has_nexo_session());
         QTest::qWait(300);
 
-        QImage shot;
-        if (QGuiApplication::platformName() == QLatin1String("xcb")) {
-            const QRect area = window->frameGeometry();
-            shot = window->screen()->grabWindow(0, area.x(), area.y(), area.width(), area.height()).toImage();
-        } else {
-            shot = window->grab().toImage();
-        }
-        const QString folder = bl::test::binary_dir() + "/screenshots";
-        QVERIFY(QDir().mkpath(folder));
-        const QString path = folder + "/main_window_signed_in_" + QGuiApplication::platformName() + ".png";
-        QVERIFY(shot.save(path));
-        qInfo("Signed-in window screenshot: %s", qPrintable(path));
+        const QImage shot = bl::test::save_window_screenshot(*window, QStringLiteral("main_window_signed_in"));
+        QVERIFY(!shot.isNull());
 
         bl::test::clear_startup_save_flag();
         window->close();

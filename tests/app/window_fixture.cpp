@@ -2,14 +2,35 @@
 
 #include "nexo_live_url.h"
 #include "service_urls.h"
+#include "test_environment.h"
 
 #include "vel/core/global_storage.h"
 
+#include <QDir>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QSettings>
 
 #include <string>
 
 namespace bl::test {
+
+QImage save_window_screenshot(QWidget& window, const QString& name)
+{
+    QImage shot;
+    if (QGuiApplication::platformName() == QLatin1String("xcb")) {
+        const QRect area = window.frameGeometry();
+        shot = window.screen()->grabWindow(0, area.x(), area.y(), area.width(), area.height()).toImage();
+    } else {
+        shot = window.grab().toImage();
+    }
+    const QString folder = binary_dir() + "/screenshots";
+    const QString path = folder + "/" + name + "_" + QGuiApplication::platformName() + ".png";
+    if (!QDir().mkpath(folder) || !shot.save(path))
+        return QImage();
+    qInfo("Screenshot: %s", qPrintable(path));
+    return shot;
+}
 
 void clear_startup_save_flag()
 {
