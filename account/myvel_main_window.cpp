@@ -1,11 +1,11 @@
 #include "myvel_main_window.h"
 
-#include "browser_url.h"
 #include "myvel_api.h"
 #include "myvel_log.h"
 #include "myvel_session.h"
 #include "signin_dialog.h"
 
+#include "vel/system/open_web_url.h"
 #include "vel/system/system_power_event_watcher.h"
 #include "vel/ui/message_box.h"
 
@@ -84,7 +84,7 @@ void main_window::version_locked(const QUrl& update_url)
            "website in your browser where you can get the latest version.\n\n%1 will close now.")
             .arg(QCoreApplication::applicationName(), QCoreApplication::applicationVersion()),
         QMessageBox::Ok);
-    open_in_browser(update_url);
+    vel::open_web_url(update_url);
     QTimer::singleShot(0, qApp, &QCoreApplication::quit);
 }
 

@@ -1,12 +1,13 @@
 #include "myvel_session.h"
 
-#include "browser_url.h"
 #include "myvel_api.h"
 #include "myvel_log.h"
 #include "nexo_action_marker.h"
 #include "nexo_client.h"
 #include "nexo_live_url.h"
 #include "nexo_session_state.h"
+
+#include "vel/system/open_web_url.h"
 
 #include <QCoreApplication>
 
@@ -121,7 +122,7 @@ void myvel_session::on_login_redirect(const QString& kind, const QUrl& url)
     if (kind.compare(QLatin1String("nexo"), Qt::CaseInsensitive) != 0)
         return;
     qCInfo(session_log) << "Opening login URL for Nexo in default browser";
-    open_in_browser(url);
+    vel::open_web_url(url);
 }
 
 void myvel_session::on_nexo_reauth_required()

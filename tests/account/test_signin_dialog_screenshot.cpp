@@ -1,12 +1,12 @@
 #include "account_services.h"
 #include "myvel_session.h"
 #include "nexo_login_page.h"
-#include "private_x_server.h"
 #include "shared_key_isolation.h"
 #include "signin_dialog.h"
 #include "wait_overlay.h"
 
 #include "bl_test_main.h"
+#include "x11_root_property.h"
 
 #include <QDir>
 #include <QFontDatabase>
@@ -85,8 +85,12 @@ private slots:
 int main(int argc, char** argv)
 {
     bl::test::prepare_environment();
-    bl::test::private_x_server server;
-    server.use_for_application();
+    // On a private X server when one starts, so that the picture is what a screen shows.
+    x11_test_server server;
+    if (!server.display().isEmpty()) {
+        qputenv("DISPLAY", server.display().toLocal8Bit());
+        qputenv("QT_QPA_PLATFORM", "xcb");
+    }
     QApplication app(argc, argv);
     app.setAttribute(Qt::AA_Use96Dpi, true);
     test_signin_dialog_screenshot tc;
