@@ -339,6 +339,7 @@ private:
     void publish_folder_listing(const QString& connection_id, const QString& folder_id, bool show);
     void reject_folder_read(const QString& connection_id, const QString& folder_id, int answer_generation,
                             int serial, cloud_error error);
+    void set_folder_mark(QSet<QString>& marks, const QString& folder_id, bool on);
     void set_folder_loading(const QString& folder_id, bool on);
     void set_folder_paging(const QString& folder_id, bool on);
     void mark_next_page_loading(const QString& folder_id, bool announce);

@@ -71,26 +71,25 @@ void nexo_store::set_open_folder_id(const QString& folder_id)
     announce_folder_state();
 }
 
-void nexo_store::set_folder_loading(const QString& folder_id, bool on)
+void nexo_store::set_folder_mark(QSet<QString>& marks, const QString& folder_id, bool on)
 {
     const bool before = is_tree_loading();
     if (on)
-        reading_folders.insert(folder_id);
+        marks.insert(folder_id);
     else
-        reading_folders.remove(folder_id);
+        marks.remove(folder_id);
     if (before != is_tree_loading())
         emit tree_loading_changed(is_tree_loading());
 }
 
+void nexo_store::set_folder_loading(const QString& folder_id, bool on)
+{
+    set_folder_mark(reading_folders, folder_id, on);
+}
+
 void nexo_store::set_folder_paging(const QString& folder_id, bool on)
 {
-    const bool before = is_tree_loading();
-    if (on)
-        paging_folders.insert(folder_id);
-    else
-        paging_folders.remove(folder_id);
-    if (before != is_tree_loading())
-        emit tree_loading_changed(is_tree_loading());
+    set_folder_mark(paging_folders, folder_id, on);
     announce_folder_state();
 }
 
