@@ -141,6 +141,8 @@ void test_nexo_store_connections::provider_list_failures()
     f.nexo->script("/auth/providers", answers);
     f.nexo->script("/auth/refreshToken",
                    {fake_connector::error_reply(401, "nexo-access-token-invalid", "No.")});
+    // The start-up check of the connection stays unanswered: its answer would confirm the session.
+    f.nexo->script("/assets/folder/*", {scripted_reply::failing(fault::stall)});
     QSignalSpy lines(&f.store(), &nexo_store::log_line);
     f.restore();
     QTEST(int(f.store().connector()), "state");

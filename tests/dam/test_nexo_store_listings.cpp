@@ -104,6 +104,7 @@ private slots:
     void refused_switches_answer_once();
     void tree_rows_in_natural_order();
     void answers_after_a_rebuild_change_nothing();
+    void failed_further_page_stalls_and_selecting_reads_again();
 };
 
 void test_nexo_store_listings::first_ten_then_all_at_a_hundred()
@@ -279,6 +280,37 @@ void test_nexo_store_listings::answers_after_a_rebuild_change_nothing()
     QTest::qWait(300);
     QCOMPARE(f.store().open_folder_assets().size(), 5);
     QVERIFY(!f.store().is_loading_listing());
+}
+
+void test_nexo_store_listings::failed_further_page_stalls_and_selecting_reads_again()
+{
+    listing_fixture f;
+    f.dam.folders["root"] = {folder_list({"Docs"}), 1};
+    f.dam.folders["id-Docs"] = {{}, 30};
+    f.open();
+    QTRY_VERIFY(f.store().is_open_folder_complete());
+    // The re-listing at 100 fails: the first ten stay shown, the folder counts as final.
+    f.nexo->script("/assets/folder/id-Docs", {f.dam.answer([] {
+                                                  recorded_request r;
+                                                  r.target = "/api/v1/assets/folder/id-Docs?size=10";
+                                                  return r;
+                                              }()),
+                                              fake_connector::error_reply(503, "busy", "Busy.")});
+    f.store().set_shown_bar_folder("id-Docs");
+    f.store().select_folder("id-Docs", {}, "Root > Docs");
+    QTRY_VERIFY(!f.store().is_loading_listing());
+    QCOMPARE(f.store().open_folder_assets().size(), 10);
+    QVERIFY(!f.store().is_open_folder_complete());
+    QVERIFY(f.store().is_open_folder_final());
+    QCOMPARE(f.store().open_folder_state(), 0);
+
+    f.store().select_folder("root", {}, {});
+    const int reads = int(f.reads().size());
+    QTest::qWait(20);
+    QCOMPARE(int(f.reads().size()), reads); // a complete folder is shown from memory
+    f.store().select_folder("id-Docs", {}, "Root > Docs");
+    QTRY_VERIFY(f.store().is_open_folder_complete());
+    QCOMPARE(f.store().open_folder_assets().size(), 30);
 }
 
 BL_TEST_MAIN(test_nexo_store_listings)
