@@ -232,6 +232,8 @@ void test_nexo_store_connections::guard_refuses_every_switch()
     f.restore();
     nexo_store& store = f.store();
     store.select_connection("a1", true);
+    QTRY_VERIFY(store.is_open_folder_complete() && !store.is_tree_loading());
+    QTest::qWait(20); // the start-up checks have answered too
     bool busy = true;
     store.set_transfer_guard([&busy] { return busy; });
     QSignalSpy refusals(&store, &nexo_store::cloud_switch_refused);
