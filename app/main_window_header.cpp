@@ -155,6 +155,7 @@ void MainWindow::setup_header_prompt_box()
     });
     connect(prompt_box, &vel::PromptBox::variantsChanged, this, &MainWindow::update_token_prices);
     connect_prompt_box_variant_signals();
+    connect(prompt_box, &vel::PromptBox::plusButtonClicked, this, &MainWindow::addPromptToLibraryFromGui);
 }
 
 void MainWindow::setup_header_generation_column()
