@@ -1,4 +1,5 @@
 #include "application.h"
+#include "exiftool.h"
 #include "main_window.h"
 #include "quillon_style.h"
 
@@ -40,6 +41,8 @@ int main(int argc, char** argv)
         QCoreApplication::installTranslator(translator);
     }
     vel::application_log::init(&app);
+    // Image loads and saves read and write their tags through ExifTool.
+    vel::exiftool::install_metadata_bridge();
 
     auto* window = new MainWindow();
     app.main_window = window;
