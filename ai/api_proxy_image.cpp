@@ -1,5 +1,6 @@
 #include "api_proxy.h"
 
+#include "relay_reply_fields.h"
 #include "thirdparty_log.h"
 
 #include "vel/net/network_request.h"
@@ -13,20 +14,6 @@
 namespace vel::api_proxy {
 
 namespace {
-
-using json_utils::ExpectedFieldDef;
-using json_utils::TypedArrayDef;
-
-const QList<ExpectedFieldDef>& image_reply_fields()
-{
-    static const QList<ExpectedFieldDef> list{
-        {"token_used", QJsonValue::Double, true, false},
-        {"token_limit", QJsonValue::Double, true, false},
-        {"data", QList<ExpectedFieldDef>{{"images", TypedArrayDef{QJsonValue::String}, true, false}}, true, false},
-        {"vendor_detail", QJsonValue::Object, false, true},
-    };
-    return list;
-}
 
 QString megapixels(qint64 pixels)
 {
@@ -247,7 +234,7 @@ void api_proxy::take_output_image(handle* request, const QJsonObject& data) cons
 void api_proxy::handle_gen_or_edit_response(handle* request, network_request::Reply* reply, QNetworkReply* raw_reply)
 {
     QJsonObject object;
-    const reply_outcome outcome = check_model_reply(request, reply, raw_reply, image_reply_fields(), object);
+    const reply_outcome outcome = check_model_reply(request, reply, raw_reply, relay_reply_fields::image_reply(), object);
     if (outcome == reply_outcome::resent)
         return;
     if (outcome == reply_outcome::succeeded)

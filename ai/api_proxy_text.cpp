@@ -1,5 +1,6 @@
 #include "api_proxy.h"
 
+#include "relay_reply_fields.h"
 #include "thirdparty_log.h"
 
 #include "vel/net/network_request.h"
@@ -8,24 +9,6 @@
 #include <QTimer>
 
 namespace vel::api_proxy {
-
-namespace {
-
-using json_utils::ExpectedFieldDef;
-using json_utils::TypedArrayDef;
-
-const QList<ExpectedFieldDef>& text_reply_fields()
-{
-    static const QList<ExpectedFieldDef> list{
-        {"token_used", QJsonValue::Double, true, false},
-        {"token_limit", QJsonValue::Double, true, false},
-        {"data", QList<ExpectedFieldDef>{{"texts", TypedArrayDef{QJsonValue::String}, true, false}}, true, false},
-        {"vendor_detail", QJsonValue::Object, false, true},
-    };
-    return list;
-}
-
-} // namespace
 
 QPointer<handle> api_proxy::send_prompt(const QString& model_id, const QString& prompt)
 {
@@ -62,7 +45,7 @@ void api_proxy::start_send_prompt(handle* request, const QString& model_id, cons
 void api_proxy::handle_send_prompt_response(handle* request, network_request::Reply* reply, QNetworkReply* raw_reply)
 {
     QJsonObject object;
-    const reply_outcome outcome = check_model_reply(request, reply, raw_reply, text_reply_fields(), object);
+    const reply_outcome outcome = check_model_reply(request, reply, raw_reply, relay_reply_fields::text_reply(), object);
     if (outcome == reply_outcome::resent)
         return;
     if (outcome == reply_outcome::succeeded) {

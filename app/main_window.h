@@ -6,8 +6,11 @@
 #include "token_info.h"
 #include "usage_price.h"
 #include "SnippetMultiCollection.h"
+#include "affinity_api.h"
 #include "display_icc_lut.h"
 #include "display_kernel.h"
+#include "gimp_api.h"
+#include "photoshop_api.h"
 
 #include "vel/image/image_unified_crossbreed.h"
 #include "vel/image/image_unified_freeimage.h"
@@ -32,6 +35,7 @@
 #include <QString>
 #include <QStringList>
 #include <QTimer>
+#include <QUrl>
 
 #include <lcms2.h>
 
@@ -56,7 +60,6 @@ class nexo_asset_fetch;
 class nexo_file_bar;
 class nexo_sidebar;
 class nexo_store;
-class photoshop_waiting_overlay;
 class ref_image_bar;
 class widget_resize_handle;
 
@@ -69,6 +72,8 @@ class button_dark_flat;
 class label;
 class native_button_combobox;
 class navigator_zoom_widget_2;
+class photoshop_api;
+class photoshop_waiting_overlay;
 class panel;
 class scrollarea_with_events;
 class textedit;
@@ -208,6 +213,39 @@ public:
     // Project folder (main_window_project.cpp, grows with the thumbnail bar)
     void set_newcomer_detector_path(const QString& folder);
     void update_menu_project_folder();
+    // True when a usable project folder is set or has just been chosen.
+    bool validate_dir_save();
+
+    // Settings dialog, about box, update notice and system information (main_window_preferences.cpp)
+    void setup_preferences();
+    void open_settings();
+    void apply_stored_settings(const QString& previous_language, const QString& previous_photoshop_version);
+    void onPromptHistorySettingsChanged();
+    void open_about_box();
+    static QString shortcut_help_html();
+    void make_shortcut(QSharedPointer<QMap<QString, QString>> entries);
+    static QString system_information_text(const QMap<QString, QString>& entries);
+    void update_available(const QString& version, const QUrl& url);
+    // Set by "Ignore for now"; no further update notice shows in this run.
+    static bool update_notice_dismissed;
+
+    // Host applications (main_window_host_apps.cpp)
+    struct host_app
+    {
+        QString key;
+        QString display_name;
+    };
+    void setup_host_apps();
+    void updateSendToButtonLabels();
+    static QString send_to_app_short_name();
+    static QString send_to_app_display_name();
+    void start_host_app_step(const host_app& app, const QString& overlay_text, bool send);
+    void send_to_host_app(const host_app& app);
+    void take_from_host_app(const host_app& app);
+    vel::photoshop_api* photoshop_bridge_on_demand();
+    vel::gimp_api* gimp_bridge_on_demand();
+    vel::affinity_api* affinity_bridge_on_demand();
+    static QString host_app_hint(const host_app& app);
 
     // --- Members in declaration order ---
 
@@ -318,11 +356,18 @@ public:
     bool quickstart_loaded = false;
 
     // Host-application bridge overlay and view change hook
-    photoshop_waiting_overlay* photoshop_overlay = nullptr;
+    vel::photoshop_waiting_overlay* photoshop_overlay = nullptr;
     std::function<void()> lambda_view_change;
     bool create_expand_aspect_ratio = false;
     bool first_show_done = false;
     std::vector<std::shared_ptr<std::atomic<bool>>> ai_jobs;
+
+    // Host-application bridges, made on first use; a changed version setting replaces the Photoshop one
+    std::unique_ptr<vel::photoshop_api> photoshop_bridge;
+    std::unique_ptr<vel::gimp_api> gimp_bridge;
+    std::unique_ptr<vel::affinity_api> affinity_bridge;
+    // Extra lines of the system information text
+    QSharedPointer<QMap<QString, QString>> information_entries;
 
     // --- Widgets of the layout ---
 

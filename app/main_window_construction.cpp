@@ -204,7 +204,7 @@ MainWindow::MainWindow(QWidget* parent)
         settings.sync();
     });
 
-    photoshop_overlay = new photoshop_waiting_overlay(true, this);
+    photoshop_overlay = new vel::photoshop_waiting_overlay(true, this);
     photoshop_overlay->set_text_top(tr("Waiting for Photoshop"));
     photoshop_overlay->setFixedSize(size());
     photoshop_overlay->hide();
@@ -212,6 +212,8 @@ MainWindow::MainWindow(QWidget* parent)
     newcomer_timer.setSingleShot(true);
     newcomer_timer.start();
 
+    setup_preferences();
+    setup_host_apps();
     setup_guided_tour();
 }
 

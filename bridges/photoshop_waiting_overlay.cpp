@@ -2,55 +2,76 @@
 
 #include <QPainter>
 
+namespace vel {
+
 photoshop_waiting_overlay::photoshop_waiting_overlay(bool animated_dots, QWidget* parent)
     : QWidget(parent), animated(animated_dots)
 {
-    setAttribute(Qt::WA_TransparentForMouseEvents, false);
-    ticker.setInterval(400);
-    connect(&ticker, &QTimer::timeout, this, [this] {
-        dots = (dots + 1) % 4;
-        update();
-    });
+    timer.setInterval(450);
+    if (animated) {
+        connect(&timer, &QTimer::timeout, &timer, [this] { tick(); }, Qt::DirectConnection);
+        timer.start();
+    }
 }
 
 photoshop_waiting_overlay::~photoshop_waiting_overlay() = default;
 
 void photoshop_waiting_overlay::set_text_top(const QString& text)
 {
-    top = text;
+    top_text = text;
+    counter = 0;
     update();
 }
 
 void photoshop_waiting_overlay::set_text_bot(const QString& text)
 {
-    bottom = text;
+    bottom_text = text;
+    update();
+}
+
+void photoshop_waiting_overlay::tick()
+{
+    if (top_text.isEmpty())
+        return;
+    dots_text = QString(counter, QLatin1Char('.'));
+    counter = (counter + 1) % 4;
     update();
 }
 
 void photoshop_waiting_overlay::showEvent(QShowEvent* event)
 {
-    if (animated)
-        ticker.start();
+    counter = 0;
+    if (animated && !timer.isActive())
+        timer.start();
     QWidget::showEvent(event);
 }
 
 void photoshop_waiting_overlay::hideEvent(QHideEvent* event)
 {
-    ticker.stop();
+    timer.stop();
     QWidget::hideEvent(event);
 }
 
 void photoshop_waiting_overlay::paintEvent(QPaintEvent*)
 {
+    const int w = width(), h = height();
     QPainter painter(this);
-    painter.fillRect(rect(), QColor(0, 0, 0, 160));
-    painter.setPen(QColor(240, 240, 240));
-    QFont font = painter.font();
-    font.setPixelSize(20);
-    painter.setFont(font);
-    const QString first = top + (animated ? QString(dots, QLatin1Char('.')) : QString());
-    painter.drawText(rect().adjusted(0, 0, 0, -30), Qt::AlignCenter, first);
-    font.setPixelSize(13);
-    painter.setFont(font);
-    painter.drawText(rect().adjusted(40, 40, -40, 0), Qt::AlignCenter | Qt::TextWordWrap, bottom);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setOpacity(0.6);
+    painter.fillRect(rect(), Qt::black);
+    painter.setOpacity(1.0);
+    painter.setPen(QColor(198, 213, 210));
+
+    const QFont own_font = painter.font();
+    QFont large = own_font;
+    large.setPointSize(18);
+    painter.setFont(large);
+    const int advance = painter.fontMetrics().horizontalAdvance(top_text);
+    painter.drawText(QRect(w / 2 - advance / 2, 0, advance, h / 2 - 5), Qt::AlignHCenter | Qt::AlignBottom, top_text);
+    painter.drawText(QRect(w / 2 + advance / 2, 0, advance, h / 2 - 5), Qt::AlignLeft | Qt::AlignBottom, dots_text);
+
+    painter.setFont(own_font);
+    painter.drawText(QRect(0, h / 2 + 5, w, h - (h / 2 + 5)), Qt::AlignHCenter | Qt::AlignTop, bottom_text);
 }
+
+} // namespace vel

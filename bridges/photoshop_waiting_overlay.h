@@ -4,17 +4,26 @@
 #include <QTimer>
 #include <QWidget>
 
-// A translucent overlay with two lines of text (and animated dots) shown over the window while a
-// host application works.
+namespace vel {
+
+// The translucent cover shown over the window while a host application works: an upper text with
+// animated dots and a lower text.
 class photoshop_waiting_overlay : public QWidget
 {
     Q_OBJECT
+
 public:
-    photoshop_waiting_overlay(bool animated_dots, QWidget* parent);
+    photoshop_waiting_overlay(bool animated, QWidget* parent);
     ~photoshop_waiting_overlay() override;
 
     void set_text_top(const QString& text);
     void set_text_bot(const QString& text);
+
+    const QString& text_top() const { return top_text; }
+    const QString& text_bot() const { return bottom_text; }
+    const QString& dots() const { return dots_text; }
+    // One step of the dots' animation; the timer calls it every 450 ms.
+    void tick();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -22,9 +31,12 @@ protected:
     void hideEvent(QHideEvent* event) override;
 
 private:
-    QString top;
-    QString bottom;
+    QString top_text;
+    QString bottom_text;
+    QString dots_text;
+    QTimer timer;
     bool animated = false;
-    int dots = 0;
-    QTimer ticker;
+    int counter = 0;
 };
+
+} // namespace vel

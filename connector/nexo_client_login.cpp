@@ -3,10 +3,10 @@
 #include "nexo_client_details.h"
 #include "nexo_error_code.h"
 #include "nexo_log.h"
-#include "nexo_login_url.h"
 #include "nexo_tr.h"
 
 #include "vel/net/network_request.h"
+#include "vel/system/open_web_url.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -114,7 +114,7 @@ void on_start_reply(client_details& d, const QPointer<handle>& h, QNetworkReply*
                               tr_client(texts(f).no_state)));
         return;
     }
-    if (!h->login_url.isEmpty() && !login_url_allowed(h->login_url)) {
+    if (!h->login_url.isEmpty() && !vel::is_openable_web_url(h->login_url)) {
         // Only a web page may be handed to the browser, never another kind of link.
         qCWarning(nexo_log, "Login page with scheme \"%s\" refused.", qUtf8Printable(h->login_url.scheme()));
         d.fail(h, login_error(request_error::api, error_code::nexo_invalid_response(),

@@ -1,39 +1,291 @@
 #pragma once
 
+#include "nexo_asset.h"
+#include "nexo_client.h"
+#include "nexo_folder.h"
+#include "nexo_handle.h"
+#include "nexo_provider.h"
+#include "nexo_store_state.h"
+
+#include <QHash>
+#include <QItemSelectionModel>
+#include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QStandardItemModel>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
+class QStandardItem;
+class QTimer;
 class QUrl;
 
-namespace vel::nexo {
-class client;
-}
-
-// The model of the DAM browser. A first form: it opens the connector's login pages and keeps the
-// transfer guard; listings, browse state and recents come with the store proper.
+// The model and controller of the DAM browser: which connector session and DAM
+// connection are usable and open, the folder tree, the browse state and the
+// recents. It draws nothing and shows no message; widgets read status() and
+// follow its signals.
 class nexo_store : public QObject
 {
     Q_OBJECT
+
 public:
+    enum class cloud_error { path_not_available = 0, dam_not_available = 1, connection_failed = 2 };
+    Q_ENUM(cloud_error)
+    enum class nexo_state { none = 0, ok = 1, unconfirmed = 2 };
+    enum class operation { none = 0, nexo_login = 1, session_restore = 2, dam_login = 3 };
+    enum class search_scope { connection = 0, open_folder = 1 };
+
+    // What the widgets show, computed afresh on every call.
+    struct screen
+    {
+        enum class session { none = 0, logging_in = 1, restoring = 2, ready = 3, unconfirmed = 4 };
+        enum class login_phase { signed_out = 0, busy = 1, signed_in = 2 };
+        enum class access {
+            logging_in = 0,
+            restoring = 1,
+            no_session = 2,
+            unconfirmed = 3,
+            browser_login = 4,
+            login_needed = 5,
+            no_connection = 6,
+            ready = 7
+        };
+        enum class listing {
+            signed_out = 0,
+            no_connection = 1,
+            loading = 2,
+            loading_more = 3,
+            shown = 4,
+            empty = 5,
+            no_images = 6,
+            failed = 7,
+            connection_failed = 8,
+            login_needed = 9
+        };
+        session session_state = session::none;
+        login_phase login = login_phase::signed_out;
+        access access_state = access::no_session;
+        listing listing_state = listing::signed_out;
+        bool signed_in = false;
+        bool idle = true;
+        bool can_browse = false;
+        bool connection_logged_in = false;
+        bool tree_enabled = false;
+        bool busy = false;
+        bool more_pages = false;
+    };
+
+    struct provider_item
+    {
+        QString id;
+        QString label;
+        bool direct_access_helper = false;
+        bool asset_search = false;
+        bool supports_parent_id = false;
+        bool always_search_in_folder = false;
+        bool similar_search = false;
+        bool folder_navigation_disabled = false;
+        QString help;
+    };
+
+    // One row of the DAM picker: a connection, or a bare provider row (no connection id).
+    struct connection_entry
+    {
+        QString provider_id;
+        QString connection_id;
+        QString name;
+        bool logged_in = false;
+        bool login_needed = false;
+    };
+
+    struct pending_folder
+    {
+        QString provider_id;
+        QString connection_id;
+        QString folder_id;
+        QStringList folder_id_path;
+        QString folder_path;
+        bool login_tried = false;
+    };
+
+    static const QString browse_state_settings_key;
+    static const QString recent_folders_settings_key;
+    static const QString recent_searches_settings_key;
+    static const QString show_only_images_settings_key;
+    static const QString root_folder_id;
+    static constexpr int folder_id_role = Qt::UserRole;
+    static constexpr int children_loaded_role = Qt::UserRole + 1;
+
     nexo_store(vel::nexo::client* client, QObject* parent = nullptr);
     ~nexo_store() override;
 
-    void set_transfer_guard(std::function<bool()> guard);
-    bool transfers_running() const { return guard && guard(); }
+    // States, status and operations.
+    screen status() const;
+    QString access_text(screen::access access) const;
+    bool is_nexo_ready() const;
+    static cloud_error classify_answer(const vel::nexo::handle* h);
+    void note_nexo_answer(const vel::nexo::handle* h);
+    void watch(QPointer<vel::nexo::handle> h, const QString& tag,
+               const std::function<void(vel::nexo::handle*)>& on_success,
+               const std::function<void(vel::nexo::handle*)>& on_failure, bool keep_handle,
+               bool report_progress);
+    void end_operation(nexo_state state);
+    void cancel_operation();
+    void login_nexo();
     void restore_saved_state();
-    vel::nexo::client* client() const;
+    void restore_session();
+    void refresh_session();
+    void begin_session_restore();
+    void apply_connection_failed();
+    void set_transfer_guard(std::function<bool()> guard);
+    bool transfers_running() const { return transfer_guard && transfer_guard(); }
+    void append_log(const QString& line);
+    vel::nexo::client* client() const { return nexo_client; }
+    operation current() const { return current_operation; }
+    nexo_state connector() const { return connector_state; }
 
+    // Connections and providers.
+    QList<connection_entry> connections() const;
+    QStringList ordered_connection_ids() const;
+    QHash<QString, QString> automatic_connection_names() const;
+    QString automatic_connection_name(const QString& id) const;
+    bool is_connection_listed(const QString& id) const;
+    bool is_login_needed(const QString& id) const;
+    QString connection_id_for_provider(const QString& provider_id) const;
+    QString earliest_connection_id(const QString& provider_id) const;
+    QString first_logged_in_connection(const QString& provider_id) const;
+    provider_item selected_provider_item() const;
+    QString open_connection_label() const;
+    QString login_text() const;
+    QString last_connection_provider() const;
+    bool is_provider_accepting_uploads(const QString& provider_id) const;
+    bool is_connection_name_free(const QString& id, const QString& name) const;
+    void open_connection(const QString& id);
+    void select_connection(const QString& id, bool open_root);
+    void open_provider(const QString& provider_id, bool open_root);
+    void reconnect(const QString& id);
+    void login_open_connection(bool open_root);
+    void connect_available(const QString& provider_id);
+    void begin_connection_login(const QString& provider_id, bool open_root, const QString& connection_id);
+    void disconnect_connection(const QString& id);
+    void set_connection_name(const QString& id, const QString& name);
+    QString ensure_connection_id(const QString& provider_id);
+    void assign_missing_connection_order();
+    void adopt_toolkit_connections();
+    void sync_selected_provider();
+    void check_connections();
+    void list_providers();
+    void accept_provider_list(const QList<vel::nexo::provider>& list);
+    void reject_provider_list(bool no_answer, bool auth_problem);
+    void close_connection_and_providers();
+
+    // Browse state and recents.
+    void load_browse_state();
+    void write_browse_state();
+    void schedule_browse_state_save();
+    void load_recent_folders();
+    void save_recent_folders();
+    void load_recent_searches();
+    void save_recent_searches();
+    void add_recent_folder(const QString& provider_id, const QString& folder_id, const QString& folder_path);
+    void prune_recent_folders();
+    void prune_recent_searches();
+    void bind_recent_connection_ids();
+    void remember_search(const QString& text, search_scope scope);
+    void clear_recent_searches(const QString& key);
+    QStringList folder_name_path_for(const QString& folder_id) const;
+    QString folder_display_path(const QString& folder_id) const;
+    QStringList folder_id_path_for(const QString& folder_id) const;
+    QStringList ids_for_names(const QStringList& names, const QString& folder_id,
+                              const QStringList& id_path) const;
+    QString display_path_for_folder(const QString& folder_id) const;
+    void open_recent_folder(const QString& provider_id, const QString& folder_id,
+                            const QStringList& folder_id_path, const QString& folder_path,
+                            const QString& connection_id);
+    void open_pending_recent_folder();
+    void drop_pending_recent_folder();
+    void finish_pending_recent_folder_if_shown();
+    void set_show_only_images(bool value);
+
+    // Folder tree, open folder and query: the root row only for now, no listing is read.
+    void clear_folder_tree();
+    void rebuild_folder_tree(bool read, bool keep_if_root);
+    void stash_folder_tree();
+    QStandardItem* find_folder_item(QStandardItem* parent, const QString& folder_id) const;
+    void select_folder(const QString& folder_id, const QStringList& id_path, const QString& display_path);
+    int open_folder_state() const { return 0; }
+    void announce_folder_state();
+    void publish_browse_result(const QString& connection_id, const QList<vel::nexo::folder>& folders,
+                               const QList<vel::nexo::asset>& assets, bool append, bool listing_complete);
+    void show_open_folder() {}
+    bool has_asset_query() const { return false; }
+    void drop_asset_query(bool announce);
+    bool is_tree_loading() const { return false; }
+    bool is_loading_listing() const { return false; }
+    QString parent_of_folder(const QString& folder_id) const;
+    QString child_id_named(const QString& parent_id, const QString& name) const;
+    QString open_folder_id() const { return open_folder; }
+
+    QStandardItemModel* tree_model = nullptr;
+    QItemSelectionModel* tree_selection = nullptr;
+    QHash<QString, nexo_store_state::dam_state> dams;
+    QList<provider_item> providers;
+    QString open_provider_id;
     QString open_connection_id;
+    QString last_connection_id;
+    QList<nexo_store_state::recent_folder> recent_folders;
+    QHash<QString, QStringList> recent_searches;
+    bool show_only_images = true;
+    pending_folder pending_recent_folder;
+    QTimer* save_timer = nullptr;
+    // Delay of the browse-state save after the last change; tests may shorten it.
+    int save_delay_ms = 500;
 
 signals:
     void log_line(const QString& line);
+    void status_changed();
+    void actions_changed();
+    void providers_changed();
+    void folder_expand_changed(const QString& folder_id, bool expanded);
+    void browse_result(const QString& connection_id, const QList<vel::nexo::folder>& folders,
+                       const QList<vel::nexo::asset>& assets, bool append, bool listing_complete);
+    void loading_more_changed(bool loading);
+    void listed_asset_changed(const QString& connection_id, const QString& asset_id, bool is_read_again);
+    void tree_loading_changed(bool loading);
+    void load_progress(qint64 bytes_received, qint64 bytes_total);
+    void recent_folders_changed();
+    void cloud_error_occurred(nexo_store::cloud_error error);
+    void asset_query_changed();
+    void cloud_switch_refused();
 
 private:
-    void open_login(const QString& kind, const QUrl& url);
+    void connect_client();
+    void open_login(const QString& provider, const QUrl& url);
+    void on_nexo_session_changed();
+    void on_nexo_reauth_required();
+    void on_provider_reauth_required(const QString& connection_id);
+    void on_session_state_changed(const QVariantMap& state);
+    void announce();
+    bool refused_by_guard();
+    bool has_nexo_session() const;
+    bool has_connection(const QString& id) const;
+    QString providers_text() const;
+    QString provider_label(const QString& provider_id) const;
+    screen::access access_now() const;
+    bool root_row_exists() const;
+    void on_dam_login_success();
+    void on_dam_login_failure(vel::nexo::handle* h);
+    void fail_pending_folder();
 
     QPointer<vel::nexo::client> nexo_client;
-    std::function<bool()> guard;
+    operation current_operation = operation::none;
+    nexo_state connector_state = nexo_state::none;
+    std::function<bool()> transfer_guard;
+    QPointer<vel::nexo::handle> operation_handle;
+    QString open_folder;
+    bool updating_tree = false;
+    bool opening_pending = false;
+    bool login_open_root = false;
 };

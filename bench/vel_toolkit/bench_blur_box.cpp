@@ -1,66 +1,64 @@
 #include "bench_images.h"
+#include "bench_paired.h"
 
 #include "vel/image/blur_box.h"
-#include "vel/image/simd_availability.h"
 
 #if BL_HAVE_OPENCV
 #include <opencv2/imgproc.hpp>
-#endif
+
+#include <thread>
+#include <vector>
 
 namespace {
 
 using bl::bench::image_size;
-using blur_variant = void (*)(vel::image_unified<vel::image_crossbreed>&, int, bool, bool, int);
 
-// Rows then columns, in place, as the blur's callers use it.
-void ours(benchmark::State& state, blur_variant variant, image_size size, int threads, int radius)
+// OpenCV's 2-D box blur at our thread count: one call per row band of a
+// region of interest, which reads its border rows from the whole image, so
+// the result is the whole-image call's. The result matrix is made once and
+// reused, as ours blurs in place.
+void opencv_blur_in_bands(const cv::Mat& source, cv::Mat& result, int radius, int threads)
 {
-    bl::bench::use_threads(threads);
-    auto image = bl::bench::crossbreed(size.w, size.h);
-    for (auto _ : state) {
-        variant(image, radius, true, true, 1);
-        benchmark::DoNotOptimize(image.constBits());
+    std::vector<std::thread> workers;
+    const int band = source.rows / threads;
+    for (int t = 0; t < threads; ++t) {
+        const int first = t * band;
+        const int end = t == threads - 1 ? source.rows : first + band;
+        workers.emplace_back([&, first, end] {
+            const cv::Rect rows(0, first, source.cols, end - first);
+            cv::Mat out = result(rows);
+            cv::blur(source(rows), out, cv::Size(2 * radius + 1, 2 * radius + 1), cv::Point(-1, -1),
+                     cv::BORDER_REPLICATE);
+        });
     }
-    bl::bench::report_megapixels(state, std::int64_t(size.w) * size.h);
+    for (std::thread& w : workers)
+        w.join();
 }
-
-#if BL_HAVE_OPENCV
-// The same two 1-D passes with the edge repeated; the temporary is made per call, as ours is.
-void opencv(benchmark::State& state, image_size size, int threads, int radius)
-{
-    bl::bench::use_opencv_threads(threads);
-    auto image = bl::bench::crossbreed(size.w, size.h);
-    cv::Mat pixels = bl::bench::as_mat(image);
-    for (auto _ : state) {
-        cv::Mat temp;
-        cv::blur(pixels, temp, cv::Size(2 * radius + 1, 1), cv::Point(-1, -1), cv::BORDER_REPLICATE);
-        cv::blur(temp, pixels, cv::Size(1, 2 * radius + 1), cv::Point(-1, -1), cv::BORDER_REPLICATE);
-        benchmark::DoNotOptimize(pixels.data);
-    }
-    bl::bench::report_megapixels(state, std::int64_t(size.w) * size.h);
-}
-#endif
 
 void register_cases()
 {
-    const bool avx2 = vel::simd_availability::instance().avx2;
-    for (int radius : {3, 15}) {
-        const std::string what = "blur_box_r" + std::to_string(radius);
-        for (image_size size : bl::bench::sizes) {
-            for (int threads : bl::bench::thread_counts) {
-                const auto name = [&](const char* variant) {
-                    return bl::bench::case_name(what, size.w, size.h, threads, variant);
-                };
-#if BL_HAVE_OPENCV
-                bl::bench::add(name("opencv"), [=](benchmark::State& s) { opencv(s, size, threads, radius); });
-#endif
-                bl::bench::add(name("ours_sse2"), [=](benchmark::State& s) {
-                    ours(s, vel::blur_box_bpp4_sse2_crossbreed, size, threads, radius);
+    cv::setNumThreads(1); // the bands are OpenCV's threads
+    for (const int radius : {3, 15}) {
+        for (const image_size size : bl::bench::sizes) {
+            for (const int threads : bl::bench::thread_counts) {
+                const std::string label = "blur_box_r" + std::to_string(radius) + "/" + bl::bench::size_name(size.w, size.h);
+                const std::size_t bytes = std::size_t(size.w) * size.h * 4 * 2;
+                bl::bench::add_paired(label, threads, bytes, 9, [=] {
+                    auto image = std::make_shared<vel::image_unified<vel::image_crossbreed>>(bl::bench::crossbreed(size.w, size.h));
+                    auto source = std::make_shared<vel::image_unified<vel::image_crossbreed>>(bl::bench::crossbreed(size.w, size.h));
+                    auto result = std::make_shared<cv::Mat>(size.h, size.w, CV_8UC4);
+                    auto source_mat = std::make_shared<cv::Mat>(bl::bench::as_mat(*source));
+                    std::function<void()> ours = [=] {
+                        bl::bench::use_threads(threads);
+                        vel::blur_box_bpp4(*image, radius, true, true, 1);
+                    };
+                    // source owns the pixels source_mat points at.
+                    std::function<void()> reference = [=] {
+                        benchmark::DoNotOptimize(source.get());
+                        opencv_blur_in_bands(*source_mat, *result, radius, threads);
+                    };
+                    return std::make_pair(ours, reference);
                 });
-                if (avx2)
-                    bl::bench::add(name("ours_avx2"), [=](benchmark::State& s) {
-                        ours(s, vel::blur_box_bpp4_avx2_crossbreed, size, threads, radius);
-                    });
             }
         }
     }
@@ -71,5 +69,15 @@ void register_cases()
 int main(int argc, char** argv)
 {
     register_cases();
-    return bl::bench::run_all(argc, argv);
+    return bl::bench::run_paired_all(argc, argv);
 }
+
+#else
+
+int main()
+{
+    std::puts("OpenCV not found: no reference to compare the blur with");
+    return 0;
+}
+
+#endif

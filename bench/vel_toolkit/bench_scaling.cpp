@@ -1,84 +1,58 @@
 #include "bench_images.h"
+#include "bench_paired.h"
 
 #if BL_HAVE_OPENCV
 #include <opencv2/imgproc.hpp>
-#endif
 
 namespace {
 
 using bl::bench::image_size;
 
-// Every call returns a new image, so OpenCV's side makes a new result per call as well.
-template<class Image, class Scale>
-void ours(benchmark::State& state, const Image& image, image_size to, std::int64_t pixels, int threads, Scale scale)
+// Every call of ours returns a new image, so OpenCV's side makes a new result
+// per call as well; cv::resize runs on OpenCV's own pool at our thread count.
+template<class Image>
+void add_case(const std::string& what, const std::string& storage, image_size from, image_size to, int interpolation,
+              bool bilinear)
 {
-    bl::bench::use_threads(threads);
-    for (auto _ : state)
-        benchmark::DoNotOptimize(scale(image, to.w, to.h));
-    bl::bench::report_megapixels(state, pixels);
-}
-
-#if BL_HAVE_OPENCV
-void opencv(benchmark::State& state, image_size from, image_size to, std::int64_t pixels, int threads, int interpolation)
-{
-    bl::bench::use_opencv_threads(threads);
-    auto image = bl::bench::crossbreed(from.w, from.h);
-    const cv::Mat source = bl::bench::as_mat(image);
-    for (auto _ : state) {
-        cv::Mat result;
-        cv::resize(source, result, cv::Size(to.w, to.h), 0, 0, interpolation);
-        benchmark::DoNotOptimize(result.data);
-    }
-    bl::bench::report_megapixels(state, pixels);
-}
-#endif
-
-const auto bilinear = [](const auto& image, int w, int h) { return image.scaled_bilinear(w, h); };
-const auto fast = [](const auto& image, int w, int h) { return image.scaled_fast(w, h); };
-
-// Registers one case at every thread count; pixels counts the source for a
-// shrink and the result otherwise. The images are made once per case.
-void add_case(const std::string& what, image_size from, image_size to, std::int64_t pixels, [[maybe_unused]] int interpolation,
-              bool with_freeimage)
-{
-    for (int threads : bl::bench::thread_counts) {
-        const auto name = [&](const char* variant) {
-            return bl::bench::case_name(what, from.w, from.h, threads, variant);
-        };
-#if BL_HAVE_OPENCV
-        bl::bench::add(name("opencv"), [=](benchmark::State& s) { opencv(s, from, to, pixels, threads, interpolation); });
-#endif
-        if (with_freeimage) {
-            bl::bench::add(name("ours_freeimage"), [=](benchmark::State& s) {
-                ours(s, bl::bench::freeimage(from.w, from.h), to, pixels, threads, fast);
-            });
-            bl::bench::add(name("ours_crossbreed"), [=](benchmark::State& s) {
-                ours(s, bl::bench::crossbreed(from.w, from.h), to, pixels, threads, fast);
-            });
-        } else {
-            bl::bench::add(name("ours"), [=](benchmark::State& s) {
-                ours(s, bl::bench::crossbreed(from.w, from.h), to, pixels, threads, bilinear);
-            });
-        }
+    for (const int threads : bl::bench::thread_counts) {
+        const std::string label = what + "/" + bl::bench::size_name(from.w, from.h) + (storage.empty() ? "" : "/" + storage);
+        const std::size_t bytes = (std::size_t(from.w) * from.h + std::size_t(to.w) * to.h) * 4;
+        bl::bench::add_paired(label, threads, bytes, 9, [=] {
+            std::shared_ptr<Image> image;
+            if constexpr (std::is_same_v<Image, vel::image_unified<vel::image_freeimage>>)
+                image = std::make_shared<Image>(bl::bench::freeimage(from.w, from.h));
+            else
+                image = std::make_shared<Image>(bl::bench::crossbreed(from.w, from.h));
+            auto source = std::make_shared<vel::image_unified<vel::image_crossbreed>>(bl::bench::crossbreed(from.w, from.h));
+            auto source_mat = std::make_shared<cv::Mat>(bl::bench::as_mat(*source));
+            std::function<void()> ours = [=] {
+                bl::bench::use_threads(threads);
+                if (bilinear)
+                    benchmark::DoNotOptimize(image->scaled_bilinear(to.w, to.h));
+                else
+                    benchmark::DoNotOptimize(image->scaled_fast(to.w, to.h));
+            };
+            std::function<void()> reference = [=] { // source owns the pixels source_mat points at
+                benchmark::DoNotOptimize(source.get());
+                cv::setNumThreads(threads);
+                cv::Mat result;
+                cv::resize(*source_mat, result, cv::Size(to.w, to.h), 0, 0, interpolation);
+                benchmark::DoNotOptimize(result.data);
+            };
+            return std::make_pair(ours, reference);
+        });
     }
 }
 
 void register_cases()
 {
-    int interpolation_area = 0, interpolation_linear = 0, interpolation_nearest = 0;
-#if BL_HAVE_OPENCV
-    interpolation_area = cv::INTER_AREA;
-    interpolation_linear = cv::INTER_LINEAR;
-    interpolation_nearest = cv::INTER_NEAREST;
-#endif
-    add_case("area_shrink_to_1024x683", {6000, 4000}, {1024, 683}, 6000LL * 4000, interpolation_area, false);
-    for (image_size size : bl::bench::sizes) {
-        const image_size half{size.w / 2, size.h / 2};
-        add_case("bilinear_enlarge_x2", half, size, std::int64_t(size.w) * size.h, interpolation_linear, false);
-    }
-    for (image_size size : bl::bench::sizes) {
-        const image_size quarter{size.w / 4, size.h / 4};
-        add_case("nearest_to_quarter", size, quarter, std::int64_t(quarter.w) * quarter.h, interpolation_nearest, true);
+    using crossbreed = vel::image_unified<vel::image_crossbreed>;
+    using freeimage = vel::image_unified<vel::image_freeimage>;
+    add_case<crossbreed>("area_shrink_to_1024x683", "", {6000, 4000}, {1024, 683}, cv::INTER_AREA, false);
+    for (const image_size size : bl::bench::sizes) {
+        add_case<crossbreed>("bilinear_enlarge_x2", "", {size.w / 2, size.h / 2}, size, cv::INTER_LINEAR, true);
+        add_case<freeimage>("nearest_to_quarter", "freeimage", size, {size.w / 4, size.h / 4}, cv::INTER_NEAREST, false);
+        add_case<crossbreed>("nearest_to_quarter", "crossbreed", size, {size.w / 4, size.h / 4}, cv::INTER_NEAREST, false);
     }
 }
 
@@ -87,5 +61,15 @@ void register_cases()
 int main(int argc, char** argv)
 {
     register_cases();
-    return bl::bench::run_all(argc, argv);
+    return bl::bench::run_paired_all(argc, argv);
 }
+
+#else
+
+int main()
+{
+    std::puts("OpenCV not found: no reference to compare the scaling with");
+    return 0;
+}
+
+#endif

@@ -52,6 +52,7 @@ private slots:
         QCOMPARE(browser.opened, opened ? QList<QUrl>{QUrl(url)} : QList<QUrl>{});
         QCOMPARE(lines.size(), 1);
         QVERIFY(lines.first().first().toString().startsWith(QStringLiteral("Open login for nexo: ")));
+        QVERIFY(!lines.first().first().toString().contains(QStringLiteral("state=")));
     }
 
 private:

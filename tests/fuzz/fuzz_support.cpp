@@ -1,26 +1,17 @@
 #include "fuzz_support.h"
 
+#include "test_environment.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QStandardPaths>
-#include <QTemporaryDir>
 
 #include <cstdio>
 #include <cstdlib>
-#include <memory>
 
 namespace bl::fuzz {
 
 namespace {
-
-QTemporaryDir* sandbox()
-{
-    static std::unique_ptr<QTemporaryDir> dir;
-    if (!dir)
-        dir = std::make_unique<QTemporaryDir>(QDir::tempPath() + "/bl-fuzz-XXXXXX");
-    return dir.get();
-}
 
 // Millions of inputs each log a warning: printing them would be most of the work.
 void drop_message(QtMsgType, const QMessageLogContext&, const QString&) {}
@@ -33,18 +24,7 @@ void init()
     if (done)
         return;
     done = true;
-    const QString home = sandbox()->path();
-    const auto set = [](const char* name, const QString& value) {
-        QDir().mkpath(value);
-        qputenv(name, value.toLocal8Bit());
-    };
-    set("HOME", home);
-    set("XDG_CONFIG_HOME", home + "/.config");
-    set("XDG_DATA_HOME", home + "/.local/share");
-    set("XDG_CACHE_HOME", home + "/.cache");
-    QStandardPaths::setTestModeEnabled(true);
-    QCoreApplication::setOrganizationName("Nexo");
-    QCoreApplication::setApplicationName("Nexo Brightloom Fuzz");
+    bl::test::prepare_environment();
     static int argc = 1;
     static char name[] = "bl_fuzz";
     static char* argv[] = {name, nullptr};
@@ -55,7 +35,7 @@ void init()
 
 QString fresh_folder()
 {
-    QDir folder(sandbox()->filePath("input"));
+    QDir folder(bl::test::temporary_home() + "/fuzz-input");
     folder.removeRecursively();
     QDir().mkpath(folder.path());
     return folder.path();

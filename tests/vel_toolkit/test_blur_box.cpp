@@ -154,6 +154,11 @@ private slots:
             for (const int threads : {1, 3})
                 QTest::addRow("%d wide, %d threads", width, threads) << width << 11 << (width % 2 ? 3 : 1) << threads;
         QTest::newRow("radius 15") << 40 << 37 << 15 << 2;
+        // Bands read rows their neighbours overwrite, also across several bands.
+        QTest::newRow("radius 15, 8 bands") << 40 << 37 << 15 << 8;
+        QTest::newRow("bands thinner than the radius") << 33 << 20 << 7 << 8;
+        QTest::newRow("more bands than rows") << 17 << 5 << 3 << 8;
+        QTest::newRow("one band, radius beyond the image") << 35 << 6 << 9 << 1;
     }
     void variants_match_the_definition()
     {

@@ -116,6 +116,59 @@ private slots:
         QCOMPARE(FreeImage_GetDotsPerMeterY(photo.bitmap), 11811u);
     }
 
+    // Quarter turns of images larger than the turn's tiles, with widths and
+    // heights that leave partial tiles, at 32, 24 and 8 bits, against a plain
+    // per-pixel turn of the same values.
+    void quarter_turns_of_awkward_sizes_data()
+    {
+        QTest::addColumn<int>("bits");
+        QTest::addColumn<int>("threads");
+        for (const int bits : {32, 24, 8})
+            for (const int threads : {1, 8})
+                QTest::addRow("%d bits, %d threads", bits, threads) << bits << threads;
+    }
+    void quarter_turns_of_awkward_sizes()
+    {
+        QFETCH(int, bits);
+        QFETCH(int, threads);
+        bl::test::band_count_scope scope(threads);
+        const int w = 131, h = 77;
+        const std::uint32_t mask = bits == 32 ? 0xFFFFFFFFu : bits == 24 ? 0xFFFFFFu : 0xFFu;
+        pixel_rows rows;
+        std::uint32_t v = 12345;
+        for (int y = 0; y < h; ++y) {
+            QList<std::uint32_t> row;
+            for (int x = 0; x < w; ++x) {
+                v = v * 1103515245u + 12345u;
+                row.append(v & mask);
+            }
+            rows.append(row);
+        }
+        for (const int code : {6, 8}) {
+            auto image = bits == 8 ? bl::test::grey_from(rows) : bl::test::freeimage_from(rows);
+            if (bits == 24) {
+                FIBITMAP* narrow = FreeImage_ConvertTo24Bits(image.bitmap);
+                FreeImage_Unload(image.bitmap);
+                image.bitmap = narrow;
+            }
+            image.correct_orientation(code, true);
+            pixel_rows expected(w, QList<std::uint32_t>(h));
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x) {
+                    // As the 3 x 2 table above: 6 brings the last column to the top.
+                    const int tx = code == 6 ? y : h - 1 - y;
+                    const int ty = code == 6 ? w - 1 - x : x;
+                    expected[ty][tx] = rows[y][x];
+                }
+            pixel_rows got = bl::test::pixels_of(image);
+            if (bits == 24)
+                for (auto& row : got)
+                    for (auto& p : row)
+                        p &= mask;
+            QCOMPARE(got, expected);
+        }
+    }
+
     void bitmaps_below_8_bits_stay_unchanged()
     {
         vel::image_unified<vel::image_freeimage> image;

@@ -29,6 +29,8 @@ inline int narrow_pixel(__m128i channels)
     return _mm_cvtsi128_si32(_mm_packus_epi16(words, words));
 }
 
+// Stream: write around the cache, for results not read again soon.
+template<bool Stream = true>
 inline void blur_rows(const vel::blur_kernels::view& src, const vel::blur_kernels::view& dst, int y_begin, int y_end, int r)
 {
     const __m128 reciprocal = _mm_set1_ps(1.f / float(2 * r + 1));
@@ -42,7 +44,11 @@ inline void blur_rows(const vel::blur_kernels::view& src, const vel::blur_kernel
             sum = _mm_add_epi32(sum, widen_pixel(in + clamp_index(i, w) * 4));
         const auto step = [&](int x, int entering, int leaving) {
             const __m128i window = _mm_add_epi32(sum, widen_pixel(in + entering * 4));
-            _mm_stream_si32(reinterpret_cast<int*>(out + x * 4), narrow_pixel(divide(window, reciprocal)));
+            const int value = narrow_pixel(divide(window, reciprocal));
+            if constexpr (Stream)
+                _mm_stream_si32(reinterpret_cast<int*>(out + x * 4), value);
+            else
+                __builtin_memcpy(out + x * 4, &value, 4);
             sum = _mm_sub_epi32(window, widen_pixel(in + leaving * 4));
         };
         // Only the ends need their samples clamped into the row.
@@ -56,7 +62,8 @@ inline void blur_rows(const vel::blur_kernels::view& src, const vel::blur_kernel
         for (; x < w; ++x)
             step(x, clamp_index(x + r, w), clamp_index(x - r, w));
     }
-    _mm_sfence();
+    if constexpr (Stream)
+        _mm_sfence();
 }
 
 // One column outside the vector groups, the same arithmetic on one pixel.
@@ -103,5 +110,76 @@ inline void blur_columns(const vel::blur_kernels::view& src, const vel::blur_ker
             group_step(sums + x * 4, entering + x * 4, leaving + x * 4, out + x * 4, reciprocal);
         for (; x < band; ++x)
             single_step(sums + x * 4, entering + x * 4, leaving + x * 4, out + x * 4, reciprocal);
+    }
+}
+
+// The column sums of one whole row, as blur_columns keeps them for a band.
+inline int grouped_width(int w)
+{
+    return w >= BL_BLUR_VECTOR_MIN ? w / BL_BLUR_VECTOR_MIN * BL_BLUR_VECTOR_MIN : 0;
+}
+
+inline void row_sums_add(int* sums, const unsigned char* row, int w)
+{
+    const int grouped = grouped_width(w);
+    int x = 0;
+    for (; x < grouped; x += BL_BLUR_GROUP)
+        group_add(sums + x * 4, row + x * 4);
+    for (; x < w; ++x)
+        single_add(sums + x * 4, row + x * 4);
+}
+
+inline void row_sums_step(int* sums, const unsigned char* entering, const unsigned char* leaving, unsigned char* out,
+                          int w, __m128 reciprocal)
+{
+    const int grouped = grouped_width(w);
+    int x = 0;
+    for (; x < grouped; x += BL_BLUR_GROUP)
+        group_step(sums + x * 4, entering + x * 4, leaving + x * 4, out + x * 4, reciprocal);
+    for (; x < w; ++x)
+        single_step(sums + x * 4, entering + x * 4, leaving + x * 4, out + x * 4, reciprocal);
+}
+
+// Both passes over rows [y_begin, y_end) of img, in place: each source row is
+// blurred along the row into a ring of 2r + 1 rows, and the output rows are
+// summed down the ring, with the same arithmetic as blur_rows then
+// blur_columns. Rows outside the band come from the halo copies, taken before
+// any band wrote.
+inline void blur_fused(const vel::blur_kernels::view& img, int y_begin, int y_end, int r,
+                       const vel::blur_kernels::halo& halo, unsigned char* ring, int* sums)
+{
+    const int w = img.width;
+    const int h = img.height;
+    const std::ptrdiff_t row_bytes = std::ptrdiff_t(w) * 4;
+    const int slots = 2 * r + 1;
+    const __m128 reciprocal = _mm_set1_ps(1.f / float(2 * r + 1));
+    const auto source = [&](int j) -> unsigned char* {
+        if (j < y_begin)
+            return const_cast<unsigned char*>(halo.above) + (j - (y_begin - r)) * row_bytes;
+        if (j >= y_end)
+            return const_cast<unsigned char*>(halo.below) + (j - y_end) * row_bytes;
+        return img.base + j * img.pitch;
+    };
+    const auto slot = [&](int j) { return ring + (j % slots) * row_bytes; };
+    int made = (y_begin - r > 0 ? y_begin - r : 0) - 1; // the last row in the ring
+    const auto need = [&](int j) {
+        while (made < j) {
+            ++made;
+            const vel::blur_kernels::view from{source(made), row_bytes, w, 1};
+            const vel::blur_kernels::view to{slot(made), row_bytes, w, 1};
+            blur_rows<false>(from, to, 0, 1, r);
+        }
+    };
+    for (int i = 0; i < w * 4; ++i)
+        sums[i] = 0;
+    for (int i = y_begin - r; i < y_begin + r; ++i) {
+        const int j = clamp_index(i, h);
+        need(j);
+        row_sums_add(sums, slot(j), w);
+    }
+    for (int y = y_begin; y < y_end; ++y) {
+        const int entering = clamp_index(y + r, h);
+        need(entering);
+        row_sums_step(sums, slot(entering), slot(clamp_index(y - r, h)), img.base + y * img.pitch, w, reciprocal);
     }
 }

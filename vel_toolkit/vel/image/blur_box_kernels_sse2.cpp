@@ -58,6 +58,11 @@ void rows_sse2(const view& src, const view& dst, int y_begin, int y_end, int r)
     blur_rows(src, dst, y_begin, y_end, r);
 }
 
+void fused_sse2(const view& img, int y_begin, int y_end, int r, const halo& h, unsigned char* ring, int* sums)
+{
+    blur_fused(img, y_begin, y_end, r, h, ring, sums);
+}
+
 void columns_sse2(const view& src, const view& dst, int x_begin, int x_end, int r, int* sums)
 {
     blur_columns(src, dst, x_begin, x_end, r, sums);

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QString>
+
+namespace vel {
+
+// Placeholder bridge to GIMP: no exchange is possible yet, so every call fails.
+class gimp_api
+{
+public:
+    enum Resolution { reduced = 0, full = 1 };
+
+    bool load_document(const QString& path);
+    QString save_active_layer(Resolution resolution, const QString& path);
+};
+
+} // namespace vel
