@@ -5,6 +5,8 @@
 #include "prompt_visualizer_service.h"
 #include "token_info.h"
 #include "usage_price.h"
+#include "DialogEditPrompt.h"
+#include "PromptSaveRequest.h"
 #include "SnippetMultiCollection.h"
 #include "affinity_api.h"
 #include "display_icc_lut.h"
@@ -207,8 +209,62 @@ public:
     static QString image_output_filters(bool with_png);
     static vel::image_unified<vel::image_freeimage> image_unified_from_access(vel::image_access_argb32 access);
 
-    // Prompt library (main_window_library.cpp, grows with the prompt library)
+    // Prompt library choosers (main_window_library.cpp)
     bool openSnippetInMainUi(const vel::Snippet& snippet, vel::SnippetCollection* collection);
+    void refreshPromptLibraryUiFromCollections();
+    void rebuildCategoryComboBox();
+    QHBoxLayout* createCategoryItemUI(const QString& category);
+    void populatePromptsForCategory(const QString& category);
+    QHBoxLayout* createPromptItemUI(const vel::Snippet& snippet, const QString& category);
+    void onLibraryCategorySelectedFromUi(const QString& category);
+    void renameLibraryCategoryFromGui(const QString& category);
+    // An empty category means the prompt history; `row` is the history popup's row, if any.
+    void removeSavedPromptFromGui(const vel::Snippet& snippet, const QString& category, bool quickStart,
+                                  QHBoxLayout* row);
+
+    // Saving and editing library prompts (main_window_library_editing.cpp, main_window_library_edit_saved.cpp)
+    struct PromptNameConflictResolution
+    {
+        vel::SnippetCollection* collection = nullptr;
+        QStringList seedsToReplace;
+    };
+    QList<DialogEditPrompt::ModelOption> promptDialogModelOptions() const;
+    QList<DialogEditPrompt::AspectRatioOption> promptDialogRatioOptions() const;
+    vel::SnippetCollection* collectionForCategory(vel::SnippetMultiCollection& tree, const QString& root,
+                                                  const QString& category, bool* created);
+    vel::SnippetCollection* collectionForLibraryCategory(const QString& category, bool* created = nullptr);
+    vel::SnippetCollection* quickStartCollectionForCategory(const QString& category, bool* created = nullptr);
+    bool preparePromptNameReplacement(vel::SnippetCollection* collection, const QString& name,
+                                      const QString& excludeSeed, PromptNameConflictResolution* resolution);
+    void applyPromptNameReplacement(const PromptNameConflictResolution& resolution, const QString& keptSeed);
+    // False when saved; true when the caller's dialog should open again. With `inPlace` the
+    // stored prompt's own file is replaced.
+    bool savePromptWithConflictResolution(const QString& name, const QString& excludeSeed,
+                                          vel::SnippetCollection* collection, vel::PromptSaveRequest request,
+                                          const QString& failureTitle, const QString& failureText,
+                                          vel::Snippet* stored = nullptr,
+                                          PromptNameConflictResolution* resolution = nullptr,
+                                          const vel::Snippet* inPlace = nullptr);
+    void addPromptToLibraryFromGui();
+    void editSavedPromptFromGui(const vel::Snippet& snippet, const QString& category, bool quickStart);
+    void duplicateSavedPrompt(const DialogEditPrompt& edited, const QStringList& categories, const QString& category,
+                              const vel::SnippetPictureMap& pictures);
+
+    // Quick Start (main_window_quick_start.cpp)
+    void showEvent(QShowEvent* event) override;
+    void loadPromptStoresOnFirstShow();
+    QString quickStartBundledResourcePath() const;
+    bool extractBundledQuickStartPrompts();
+    void ensureQuickStartLoaded();
+    // The "Open quick start prompts" button: loads the cards once, then shows their page.
+    void openQuickStartPageFromGui();
+    void connectQuickStartGrid();
+    void openQuickStartSnippet(const QString& seed);
+    void editQuickStartPromptFromGui(const QString& seed);
+    void importQuickStartPromptFromGui();
+    void revealQuickStartFileInSystemBrowser(const QString& path);
+    void saveQuickStartCardTextFromGui(const QString& seed, const QString& title, const QString& description);
+    void updateQuickStartThumbnailFromGui(const QString& seed, const QImage& picture);
 
     // Project folder (main_window_project.cpp, grows with the thumbnail bar)
     void set_newcomer_detector_path(const QString& folder);
@@ -277,6 +333,12 @@ public:
     vel::SnippetCollection* history_collection = nullptr;
     vel::SnippetMultiCollection library_collection;
     vel::SnippetMultiCollection quickstart_collection;
+    bool quickstart_loaded = false;
+    // Built by the library selector row; the library code works without them.
+    vel::native_button_combobox* category_chooser = nullptr;
+    vel::native_button_combobox* prompt_chooser = nullptr;
+    bool library_refreshing = false;
+    bool library_refresh_pending = false;
 
     // Header, view background and project folder watching
     vel::widget_with_events* header = nullptr;

@@ -97,6 +97,8 @@ MainWindow::MainWindow(QWidget* parent)
     history_folder = join_path(base, vel::storage_paths::kHistory);
     library_folder = join_path(base, vel::storage_paths::kLibrary);
     quickstart_folder = join_path(base, vel::storage_paths::kQuickstart);
+    connect(&library_collection, &vel::SnippetMultiCollection::collectionChanged, this,
+            &MainWindow::refreshPromptLibraryUiFromCollections);
 
     system_prompt_manager = new SystemPromptManager(&settings, QStringLiteral("image_system_prompts/selected_id"),
                                                     join_path(base, vel::storage_paths::kSystemPromptsGeneral),

@@ -138,7 +138,7 @@ QWidget* MainWindow::setup_quick_start_page()
     auto* model = new QuickStartPromptModel(page);
     model->setCollection(&quickstart_collection);
     quickstart_grid = new QuickStartGridWidget(page);
-    quickstart_grid->setMode(0);
+    quickstart_grid->setMode(QuickStartGridWidget::Browse);
     quickstart_grid->setModel(model);
     quickstart_grid->setCountX(2);
     quickstart_grid->setCountY(2);
@@ -146,13 +146,7 @@ QWidget* MainWindow::setup_quick_start_page()
     quickstart_grid->setVisibleCountY(2);
     layout->addWidget(quickstart_grid, 1);
 
-    connect(quickstart_grid, &QuickStartGridWidget::openSnippetRequested, this, [this](const QString& seed) {
-        vel::SnippetCollection* collection = nullptr;
-        vel::Snippet snippet;
-        if (quickstart_collection.tryGetBySeed(seed, &collection, &snippet) && openSnippetInMainUi(snippet, collection)
-            && prompt_box && prompt_box->promptField())
-            prompt_box->promptField()->hidePopup();
-    });
+    connectQuickStartGrid();
     return page;
 }
 
@@ -186,10 +180,3 @@ void MainWindow::set_view_background_color(const QColor& color)
     settings.setValue(QStringLiteral("view_background_color"), color);
 }
 
-void MainWindow::show_quick_start_page()
-{
-    if (quickstart_grid)
-        quickstart_grid->setMode(0);
-    if (view_stack)
-        view_stack->setCurrentIndex(1);
-}

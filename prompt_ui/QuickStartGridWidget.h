@@ -1,42 +1,73 @@
 #pragma once
 
-#include <QPointer>
-#include <QWidget>
+#include <QImage>
+#include <QList>
+#include <QPair>
+#include <QScrollArea>
 
-class QAbstractItemModel;
 class QGridLayout;
+class QuickStartPromptModel;
+class QuickStartTileWidget;
 
-// The grid of Quick Start cards. A first form: one plain card per model row, or a hint while there are
-// none; editing, pictures and paging come with the Quick Start grid proper.
-class QuickStartGridWidget : public QWidget
+// The Quick Start page's scroll area: cards in a grid whose column count
+// follows the viewport width, a full-width header above each category.
+class QuickStartGridWidget : public QScrollArea
 {
     Q_OBJECT
 public:
-    explicit QuickStartGridWidget(QWidget* parent = nullptr);
-    ~QuickStartGridWidget() override;
+    enum Mode { Browse = 0, Editor = 1 };
 
-    void setMode(int mode);
-    int mode() const { return m_mode; }
-    void setModel(QAbstractItemModel* model);
-    void setCountX(int n);
-    void setCountY(int n);
-    void setVisibleCountX(int n);
-    void setVisibleCountY(int n);
+    explicit QuickStartGridWidget(QWidget* parent = nullptr);
+
+    void setModel(QuickStartPromptModel* model);
+    void setMode(Mode mode);
+    Mode mode() const { return m_mode; }
+    void setCountX(int count);
+    void setCountY(int count);
+    void setVisibleCountX(int count);
+    void setVisibleCountY(int count);
+    int countX() const { return m_countX; }
+    int visibleCountX() const { return m_visibleCountX; }
+
+    void relayoutTiles();
+    void updateTileSizes(bool recomputeColumns);
+    int resolvedColumnCountForViewportWidth(int width) const;
+    int tileWidth() const;
+    int tileHeight() const;
+
+    const QList<QuickStartTileWidget*>& cards() const { return m_cards; }
+    QList<QWidget*> headers() const;
+    QGridLayout* gridLayout() const { return m_layout; }
+
+public slots:
+    void rebuildTiles();
+    void onAddTileRequested();
 
 signals:
     void openSnippetRequested(const QString& seed);
     void editSnippetRequested(const QString& seed);
     void importNewQuickStartPromptRequested();
-    void revealQuickStartFileRequested(const QString& seed);
-    void saveQuickStartCardTextRequested(const QString& seed, const QString& text);
-    void updateQuickStartThumbnailRequested(const QString& seed);
+    void revealQuickStartFileRequested(const QString& filePath);
+    void saveQuickStartCardTextRequested(const QString& seed, const QString& name, const QString& titleDescription);
+    void updateQuickStartThumbnailRequested(const QString& seed, const QImage& image);
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
-    void rebuild();
+    QWidget* makeHeader(const QString& category);
+    QuickStartTileWidget* makeCard(int row, int type);
+    void wireCard(QuickStartTileWidget* card, int type);
 
-    QPointer<QAbstractItemModel> m_model;
-    QGridLayout* m_grid = nullptr;
-    int m_mode = 0;
+    QuickStartPromptModel* m_model = nullptr;
+    QWidget* m_content = nullptr;
+    QGridLayout* m_layout = nullptr;
+    QList<QPair<QWidget*, bool>> m_items; // widget, is a header
+    QList<QuickStartTileWidget*> m_cards;
     int m_countX = 2;
     int m_countY = 2;
+    int m_visibleCountX = 2;
+    int m_visibleCountY = 2;
+    Mode m_mode = Browse;
 };

@@ -1,29 +1,59 @@
 #pragma once
 
 #include <QAbstractListModel>
-#include <QPointer>
+#include <QList>
+#include <QString>
 
 namespace vel {
+class SnippetCollection;
 class SnippetMultiCollection;
-}
+} // namespace vel
 
-// The Quick Start cards as a list model: one row per prompt of the Quick Start collection.
-// A first form with titles only; pictures and card texts come with the Quick Start cards proper.
+// The Quick Start prompts as one flat list: a header per category followed by
+// its cards, both sorted ignoring case, and in editor mode a trailing add entry.
 class QuickStartPromptModel : public QAbstractListModel
 {
     Q_OBJECT
 public:
+    enum EntryType { Card = 0, CategoryHeader = 1, AddTile = 2 };
+    enum Role {
+        TitleRole = Qt::UserRole + 1,
+        DescriptionRole,
+        ThumbnailDataRole,
+        JsonPathRole,
+        SeedRole,
+        CategoryRole,
+        CollectionRole,
+        EntryTypeRole,
+    };
+
+    struct Entry
+    {
+        QString title;
+        QString description;
+        QString thumbnailData;
+        QString jsonPath;
+        QString seed;
+        QString category;
+        vel::SnippetCollection* collection = nullptr;
+        int entryType = Card;
+    };
+
     explicit QuickStartPromptModel(QObject* parent = nullptr);
-    ~QuickStartPromptModel() override;
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QHash<int, QByteArray> roleNames() const override;
 
     void setCollection(vel::SnippetMultiCollection* collection);
-    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
-    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    void setEditorMode(bool on);
+    void rebuildFlat();
+
+public slots:
+    void onCollectionChanged();
 
 private:
-    void reload();
-
-    QPointer<vel::SnippetMultiCollection> m_collection;
-    QStringList m_titles;
-    QStringList m_seeds;
+    vel::SnippetMultiCollection* m_collection = nullptr;
+    QList<Entry> m_entries;
+    bool m_editorMode = false;
 };

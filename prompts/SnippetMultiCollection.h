@@ -1,6 +1,6 @@
 #pragma once
 
-#include "SnippetCollection.h"
+#include "Snippet.h"
 #include "SnippetLoadDepth.h"
 
 #include <QMap>
@@ -9,24 +9,44 @@
 
 namespace vel {
 
-// Prompt collections by category: one collection per category sub-folder of a root folder.
-// The least the main window needs until the category folders of the library are built.
+class SnippetCollection;
+
+// A tree of category folders in memory: category key -> its collection. The
+// change signals of the categories merge into one per pass of the event loop.
 class SnippetMultiCollection : public QObject
 {
     Q_OBJECT
 public:
     explicit SnippetMultiCollection(QObject* parent = nullptr);
-    ~SnippetMultiCollection() override;
 
-    bool loadFromDirectoryLayout(const QString& root, quint32 options, SnippetLoadDepth depth);
-    bool tryGetBySeed(const QString& seed, SnippetCollection** collection, Snippet* snippet);
+    void loadFromDirectoryLayout(const QString& root, quint32 options, SnippetLoadDepth depth);
+    void reloadCategoryFromDirectoryLayout(const QString& root, const QString& category, quint32 options,
+                                           SnippetLoadDepth depth);
+
+    void insert(const QString& key, SnippetCollection* collection);
+    bool contains(const QString& key) const { return m_collections.contains(key); }
+    SnippetCollection*& operator[](const QString& key) { return m_collections[key]; }
     const QMap<QString, SnippetCollection*>& collections() const { return m_collections; }
+
+    bool renameKey(const QString& oldKey, const QString& newKey);
+    // The new folder path, or empty when nothing could be renamed.
+    QString renameCategory(const QString& oldKey, const QString& newName, const QString& root);
+
+    bool tryGetBySeed(const QString& key, const QString& seed, SnippetCollection** collection, Snippet* snippet);
+    bool tryGetBySeed(const QString& seed, SnippetCollection** collection, Snippet* snippet);
+
+    QString keyForCollection(const SnippetCollection* collection) const;
 
 signals:
     void collectionChanged();
 
 private:
+    void scheduleCollectionChangedEmit();
+    void connectChild(SnippetCollection* collection);
+    bool folderUsedByOtherCategory(const QString& oldKey, const QString& folder) const;
+
     QMap<QString, SnippetCollection*> m_collections;
+    bool m_emitPending = false;
 };
 
 } // namespace vel

@@ -2,6 +2,9 @@
 #include "x11_root_property.h"
 
 #include "dialog_settings.h"
+#include "window_fixture.h"
+
+#include "vel/ui/message_box.h"
 
 #include "vel/ui/button_dark.h"
 #include "vel/ui/native_button_combobox.h"
@@ -10,6 +13,39 @@
 #include <QDir>
 #include <QFontDatabase>
 #include <QScreen>
+
+namespace {
+
+// The window as the screen shows it (offscreen: as it paints itself).
+QImage picture(QWidget& widget)
+{
+    if (QGuiApplication::platformName() == QLatin1String("xcb")) {
+        const QRect area = widget.frameGeometry();
+        return widget.screen()->grabWindow(0, area.x(), area.y(), area.width(), area.height()).toImage();
+    }
+    return widget.grab().toImage();
+}
+
+QString save(const QImage& shot, const QString& name)
+{
+    const QString folder = bl::test::binary_dir() + "/screenshots";
+    QDir().mkpath(folder);
+    const QString path = folder + "/" + name + "_" + QGuiApplication::platformName() + ".png";
+    return shot.save(path) ? path : QString();
+}
+
+double bright_share(const QImage& shot)
+{
+    qint64 bright = 0;
+    for (int y = 0; y < shot.height(); ++y)
+        for (int x = 0; x < shot.width(); ++x) {
+            const QColor c = shot.pixelColor(x, y);
+            bright += 0.2126 * c.red() + 0.7152 * c.green() + 0.0722 * c.blue() > 140;
+        }
+    return double(bright) / qMax<qint64>(1, qint64(shot.width()) * shot.height());
+}
+
+} // namespace
 
 class test_dialog_settings_screenshot : public QObject
 {
@@ -33,6 +69,26 @@ private slots:
         vel::native_button_combobox::custom_popup_frame = true;
     }
 
+    void about_box()
+    {
+        auto window = bl::test::make_main_window();
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        QImage shot;
+        vel::message_box::scripted_answer = [&shot](QDialog* about) {
+            QVERIFY(QTest::qWaitForWindowExposed(about));
+            QTest::qWait(100);
+            shot = picture(*about);
+        };
+        window->open_about_box();
+        vel::message_box::scripted_answer = nullptr;
+        QVERIFY(!shot.isNull());
+        const QString path = save(shot, "about_box");
+        QVERIFY(!path.isEmpty());
+        qInfo("About box screenshot: %s", qPrintable(path));
+        QVERIFY(bright_share(shot) > 0.005);
+    }
+
     void dialog()
     {
         vel::api_proxy::model_catalogue models;
@@ -54,17 +110,9 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&dialog));
         QTest::qWait(100);
 
-        QImage shot;
-        if (QGuiApplication::platformName() == QLatin1String("xcb")) {
-            const QRect area = dialog.frameGeometry();
-            shot = dialog.screen()->grabWindow(0, area.x(), area.y(), area.width(), area.height()).toImage();
-        } else {
-            shot = dialog.grab().toImage();
-        }
-        const QString folder = bl::test::binary_dir() + "/screenshots";
-        QVERIFY(QDir().mkpath(folder));
-        const QString path = folder + "/dialog_settings_" + QGuiApplication::platformName() + ".png";
-        QVERIFY(shot.save(path));
+        const QImage shot = picture(dialog);
+        const QString path = save(shot, "dialog_settings");
+        QVERIFY(!path.isEmpty());
         qInfo("Settings dialog screenshot: %s", qPrintable(path));
 
         // Dark panel with legible text, and the custom colour on its swatch.

@@ -4,16 +4,10 @@
 #include "vel/image/image_decode_guard.h"
 #include "vel/image/image_freeimage.h"
 
-#include <QSettings>
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     bl::fuzz::init();
-    static const bool configured = [] {
-        QSettings().setValue(vel::image_freeimage::image_decode_max_megapixels_key, 16.0);
-        return true;
-    }();
-    (void)configured;
+    bl::fuzz::use_pixel_cap();
     if (size < 1)
         return 0;
     static const char* const suffixes[] = {"png", "jpg", "tif", "webp", "bmp", "gif", "psd", "tga",

@@ -6,19 +6,12 @@
 #include "vel/image/image_decode_guard.h"
 #include "vel/image/image_freeimage.h"
 
-#include <QSettings>
-
 #include <FreeImage.h>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     bl::fuzz::init();
-    static const bool configured = [] {
-        vel::image_freeimage::init();
-        QSettings().setValue(vel::image_freeimage::image_decode_max_megapixels_key, 16.0);
-        return true;
-    }();
-    (void)configured;
+    bl::fuzz::use_pixel_cap();
 
     namespace transport = vel::api_proxy::image_transport;
     const QByteArray bytes = bl::fuzz::bytes_of(data, size);

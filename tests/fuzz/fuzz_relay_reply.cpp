@@ -7,19 +7,13 @@
 #include "vel/image/image_freeimage.h"
 
 #include <QJsonArray>
-#include <QSettings>
 
 #include <FreeImage.h>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     bl::fuzz::init();
-    static const bool configured = [] {
-        vel::image_freeimage::init();
-        QSettings().setValue(vel::image_freeimage::image_decode_max_megapixels_key, 16.0);
-        return true;
-    }();
-    (void)configured;
+    bl::fuzz::use_pixel_cap();
     if (size < 1)
         return 0;
     namespace api = vel::api_proxy;

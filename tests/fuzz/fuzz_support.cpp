@@ -1,10 +1,12 @@
 #include "fuzz_support.h"
 
 #include "test_environment.h"
+#include "vel/image/image_freeimage.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QSettings>
 
 #include <cstdio>
 #include <cstdlib>
@@ -31,6 +33,17 @@ void init()
     static QCoreApplication app(argc, argv);
     if (qEnvironmentVariableIsEmpty("BL_FUZZ_VERBOSE"))
         qInstallMessageHandler(drop_message);
+}
+
+void use_pixel_cap()
+{
+    static bool done = false;
+    if (done)
+        return;
+    done = true;
+    vel::image_freeimage::init();
+    const QString cap = qEnvironmentVariable("BL_FUZZ_MAX_MEGAPIXELS", QStringLiteral("16"));
+    QSettings().setValue(vel::image_freeimage::image_decode_max_megapixels_key, cap.toDouble());
 }
 
 QString fresh_folder()

@@ -15,6 +15,10 @@ namespace bl::fuzz {
 // Sets up the sandbox once; every target calls it first.
 void init();
 
+// Readies image decoding once, at the pixel cap BL_FUZZ_MAX_MEGAPIXELS or else
+// 16 MP, so that decodes stay quick.
+void use_pixel_cap();
+
 // A folder of the sandbox that the current input may fill; emptied on each call.
 QString fresh_folder();
 

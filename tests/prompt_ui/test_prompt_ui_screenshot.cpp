@@ -1,6 +1,5 @@
-#include "bl_test_main.h"
+#include "prompt_ui_screenshots.h"
 #include "recording_reference_host.h"
-#include "x11_root_property.h"
 
 #include "PromptBox.h"
 #include "TaggableTextEdit.h"
@@ -11,12 +10,9 @@
 #include "vel/ui/native_button_combobox.h"
 #include "vel/ui/palette.h"
 
-#include <QDir>
-#include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QLinearGradient>
 #include <QPainter>
-#include <QScreen>
 
 namespace {
 
@@ -36,15 +32,6 @@ QImage scene(int width, int height, QColor sky, QColor ground)
     return picture;
 }
 
-QImage picture_of(QWidget& window)
-{
-    if (QGuiApplication::platformName() == QLatin1String("xcb")) {
-        const QRect area = window.frameGeometry();
-        return window.screen()->grabWindow(0, area.x(), area.y(), area.width(), area.height()).toImage();
-    }
-    return window.grab().toImage();
-}
-
 } // namespace
 
 class test_prompt_ui_screenshot : public QObject
@@ -52,19 +39,7 @@ class test_prompt_ui_screenshot : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase()
-    {
-        QVERIFY(QFontDatabase::addApplicationFont(":/images/FreeSans.ttf") >= 0);
-        QVERIFY(QFontDatabase::addApplicationFont(":/images/FreeSansBold.ttf") >= 0);
-        QFont font("FreeSans");
-        font.setPixelSize(12);
-        QApplication::setFont(font);
-        QPalette palette = QApplication::palette();
-        for (auto role : {QPalette::Window, QPalette::Base, QPalette::Button})
-            palette.setColor(role, QColor(ui_color::canvas));
-        QApplication::setPalette(palette);
-        vel::native_button_combobox::custom_popup_frame = true;
-    }
+    void initTestCase() { prompt_ui_screenshots::applyTheme(); }
 
     void prompt_box_with_tabs_and_filled_slots()
     {
@@ -109,11 +84,9 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         QTest::qWait(200);
 
-        const QImage shot = picture_of(window);
-        const QString folder = bl::test::binary_dir() + "/screenshots";
-        QVERIFY(QDir().mkpath(folder));
-        const QString path = folder + "/prompt_box_and_reference_bar_" + QGuiApplication::platformName() + ".png";
-        QVERIFY(shot.save(path));
+        const QImage shot = prompt_ui_screenshots::pictureOf(window);
+        const QString path = prompt_ui_screenshots::save(shot, "prompt_box_and_reference_bar");
+        QVERIFY(!path.isEmpty());
         qInfo("Prompt box and reference bar screenshot: %s", qPrintable(path));
 
         // The first slot shows its picture: a blue sky pixel inside its drawn rectangle.
@@ -123,18 +96,5 @@ private slots:
     }
 };
 
-int main(int argc, char** argv)
-{
-    bl::test::prepare_environment();
-    x11_test_server server;
-    if (!server.display().isEmpty()) {
-        qputenv("DISPLAY", server.display().toLocal8Bit());
-        qputenv("QT_QPA_PLATFORM", "xcb");
-    }
-    QApplication app(argc, argv);
-    app.setAttribute(Qt::AA_Use96Dpi, true);
-    test_prompt_ui_screenshot tc;
-    QTEST_SET_MAIN_SOURCE_PATH
-    return QTest::qExec(&tc, argc, argv);
-}
+BL_PROMPT_UI_SCREENSHOT_MAIN(test_prompt_ui_screenshot)
 #include "test_prompt_ui_screenshot.moc"

@@ -1,0 +1,178 @@
+#include "myvel_session.h"
+
+#include "myvel_api.h"
+#include "myvel_log.h"
+#include "nexo_action_marker.h"
+#include "nexo_client.h"
+#include "nexo_session_state.h"
+
+#include "vel/system/open_web_url.h"
+
+#include <QCoreApplication>
+
+namespace myvel {
+
+namespace {
+
+QPointer<myvel_session>& singleton()
+{
+    static QPointer<myvel_session> pointer;
+    return pointer;
+}
+
+const QString session_state_key = QStringLiteral("nexo/session_state");
+
+} // namespace
+
+myvel_session::myvel_session(myvel_api* api, const QString& lockup_image_path, const QString& key_prefix)
+    : QObject(api),
+      client_api(api),
+      lockup(lockup_image_path),
+      application(QCoreApplication::organizationName(), QCoreApplication::applicationName()),
+      account(QCoreApplication::organizationName(), QString()),
+      prefix(key_prefix),
+      tokens(key_prefix)
+{
+    check.setSingleShot(true);
+    periodic.setSingleShot(true);
+    periodic.setInterval(periodic_interval_ms);
+    connect(&check, &QTimer::timeout, this, &myvel_session::run_background_checks);
+    connect(&periodic, &QTimer::timeout, this, &myvel_session::run_background_checks);
+
+    client_api->set_auth_token(tokens.load(account));
+
+    connect(qApp, &QCoreApplication::aboutToQuit, this, [this] {
+        qCInfo(session_log) << "Received aboutToQuit, syncing settings.";
+        application.sync();
+        account.sync();
+    });
+}
+
+void myvel_session::init(const QString& lockup_image_path, const QString& key_prefix)
+{
+    if (singleton())
+        return;
+    auto* session = new myvel_session(myvel_api::instance(), lockup_image_path, key_prefix);
+    singleton() = session;
+    session->create_nexo_client(vel::nexo::client::default_live_url);
+}
+
+QPointer<myvel_session> myvel_session::instance()
+{
+    return singleton();
+}
+
+void myvel_session::create_nexo_client(const QString& base_url)
+{
+    auto* client = new vel::nexo::client(this);
+    set_nexo_client(client);
+    client->set_base_url(base_url);
+    const QVariantMap state = vel::nexo::load_session_state(application, session_state_key);
+    if (state.isEmpty())
+        return;
+    qCInfo(session_log) << "Restoring saved Nexo session state";
+    if (client->restore_session_state(state))
+        qCInfo(session_log) << "Nexo state restore ok";
+    else
+        qCWarning(session_log) << "Nexo state restore failed";
+}
+
+void myvel_session::start()
+{
+    if (!nexo || !nexo->has_nexo_session() || client_api->auth_token().isEmpty()) {
+        show_sign_in();
+        return;
+    }
+    emit ready();
+    run_background_checks();
+}
+
+void myvel_session::set_nexo_client(vel::nexo::client* client)
+{
+    if (client == nexo.data())
+        return;
+    if (nexo && nexo->parent() == this)
+        nexo->deleteLater();
+    qCDebug(session_log, "Changing Nexo client from %p to %p", static_cast<void*>(nexo.data()),
+            static_cast<void*>(client));
+    nexo = client;
+    if (nexo_context)
+        nexo_context->deleteLater();
+    if (client)
+        connect_nexo_client();
+}
+
+void myvel_session::connect_nexo_client()
+{
+    nexo_context = new QObject(this);
+    if (nexo->parent() == this) {
+        qCDebug(session_log) << "New Nexo instance is ours";
+        connect(nexo, &vel::nexo::client::session_state_changed, nexo_context, [this](const QVariantMap& state) {
+            vel::nexo::save_session_state(application, session_state_key, state);
+        });
+        connect(nexo, &vel::nexo::client::login_redirect, nexo_context,
+                [this](const QString& kind, const QUrl& url) { on_login_redirect(kind, url); });
+    }
+    connect(nexo, &vel::nexo::client::nexo_reauth_required, nexo_context, [this] { on_nexo_reauth_required(); });
+}
+
+void myvel_session::on_login_redirect(const QString& kind, const QUrl& url)
+{
+    if (kind.compare(QLatin1String("nexo"), Qt::CaseInsensitive) != 0)
+        return;
+    qCInfo(session_log) << "Opening login URL for Nexo in default browser";
+    vel::open_web_url(url);
+}
+
+void myvel_session::on_nexo_reauth_required()
+{
+    if (nexo_action_running())
+        return;
+    qCInfo(session_log) << "Nexo integration says reauth is required.";
+    logout_user();
+    emit login_token_invalid();
+}
+
+vel::nexo::client* myvel_session::take_nexo_client()
+{
+    if (nexo_context)
+        nexo_context->deleteLater();
+    if (!nexo)
+        return nullptr;
+    vel::nexo::client* client = nexo;
+    if (client->parent() == this)
+        client->setParent(nullptr);
+    nexo = nullptr;
+    return client;
+}
+
+vel::nexo::nexo_action_marker* myvel_session::get_nexo_action_marker()
+{
+    auto* marker = new vel::nexo::nexo_action_marker(&nexo_action_flag, this);
+    nexo_action_flag = true;
+    ++live_markers;
+    // Counted, so that a marker released late does not end a newer action.
+    connect(marker, &QObject::destroyed, this, [this] { --live_markers; });
+    return marker;
+}
+
+void myvel_session::logout_user()
+{
+    tokens.remove();
+    account.setValue(prefix + QStringLiteral("login_hint"), 1);
+    client_api->set_auth_token({});
+}
+
+void myvel_session::unauth_during_background_check(const QString& kind)
+{
+    logout_user();
+    qCInfo(session_log, "Invalid auth token found during background %s check.", qPrintable(kind));
+}
+
+QString myvel_session::current_email() const
+{
+    const QString email = account.value(prefix + QStringLiteral("myvel_email")).toString();
+    return email.isEmpty() ? tr("Not logged in") : email;
+}
+
+} // namespace myvel

@@ -1,0 +1,186 @@
+// Saving the prompt box into the library, and editing, moving, renaming and
+// duplicating saved prompts through the prompt edit dialog.
+#include "main_window.h"
+
+#include "DialogEditPrompt.h"
+#include "PromptBox.h"
+#include "PromptInPlaceSave.h"
+#include "PromptSaving.h"
+#include "PromptVariantConversion.h"
+#include "SnippetCollection.h"
+#include "SnippetCollectionOption.h"
+#include "SnippetsUtils.h"
+#include "ref_image_bar.h"
+
+#include "vel/ui/ask_replace.h"
+#include "vel/ui/message_box.h"
+#include "vel/ui/native_button_combobox.h"
+
+#include <QDir>
+#include <QSet>
+
+#include <algorithm>
+
+namespace {
+
+std::unique_ptr<DialogEditPrompt> makeDialog(MainWindow* window, const QStringList& categories, const QString& category,
+                                             bool hasPictures)
+{
+    return std::make_unique<DialogEditPrompt>(categories, category, hasPictures, window->promptDialogModelOptions(),
+                                              window->promptDialogRatioOptions(), window);
+}
+
+} // namespace
+
+QList<DialogEditPrompt::ModelOption> MainWindow::promptDialogModelOptions() const
+{
+    QList<DialogEditPrompt::ModelOption> options;
+    for (auto it = api_service.model_infos.cbegin(); it != api_service.model_infos.cend(); ++it)
+        if (!ai_models_disabled.contains(it.key()))
+            options.append({it.key(), it->display_name});
+    std::sort(options.begin(), options.end(), [](const auto& a, const auto& b) {
+        return QString::compare(a.name, b.name, Qt::CaseInsensitive) < 0;
+    });
+    return options;
+}
+
+QList<DialogEditPrompt::AspectRatioOption> MainWindow::promptDialogRatioOptions() const
+{
+    QList<DialogEditPrompt::AspectRatioOption> options;
+    QSet<QString> seen;
+    for (auto it = api_service.model_infos.cbegin(); it != api_service.model_infos.cend(); ++it) {
+        if (ai_models_disabled.contains(it.key()))
+            continue;
+        for (const auto& ratio : it->create_ratios) {
+            const QString text = QStringLiteral("%1:%2").arg(ratio.w).arg(ratio.h);
+            if (ratio.w > 0 && ratio.h > 0 && !seen.contains(text)) {
+                seen.insert(text);
+                options.append({ratio.w, ratio.h});
+            }
+        }
+    }
+    return options;
+}
+
+vel::SnippetCollection* MainWindow::collectionForCategory(vel::SnippetMultiCollection& tree, const QString& root,
+                                                         const QString& category, bool* created)
+{
+    if (created)
+        *created = false;
+    if (tree.contains(category) && tree[category])
+        return tree[category];
+    const QString folder = vel::SnippetsUtils::categoryFolderPath(root, category);
+    QDir().mkpath(folder);
+    auto* collection = new vel::SnippetCollection(this);
+    collection->setStoragePath(folder);
+    collection->setSnippetCollectionOptions(vel::SnippetCollectionOption::StoreAsZip);
+    collection->loadSnippets(vel::SnippetLoadDepth::Metadata);
+    tree.insert(category, collection);
+    if (created)
+        *created = true;
+    return collection;
+}
+
+vel::SnippetCollection* MainWindow::collectionForLibraryCategory(const QString& category, bool* created)
+{
+    return collectionForCategory(library_collection, library_folder, category, created);
+}
+
+vel::SnippetCollection* MainWindow::quickStartCollectionForCategory(const QString& category, bool* created)
+{
+    return collectionForCategory(quickstart_collection, quickstart_folder, category, created);
+}
+
+bool MainWindow::preparePromptNameReplacement(vel::SnippetCollection* collection, const QString& name,
+                                              const QString& excludeSeed, PromptNameConflictResolution* resolution)
+{
+    if (!resolution)
+        return false;
+    *resolution = PromptNameConflictResolution();
+    if (!collection)
+        return true;
+    if (!vel::promptNameExistsInCollection(collection, name, excludeSeed))
+        return true;
+    const int answer = ask_replace(this, tr("Prompt already exists"),
+                                   tr("A prompt named \"%1\" already exists. Do you want to replace it?").arg(name),
+                                   false, true);
+    if (answer != 1)
+        return false;
+    resolution->collection = collection;
+    const QString wanted = name.trimmed();
+    for (const vel::Snippet& s : collection->getItems())
+        if ((excludeSeed.isEmpty() || s.seed != excludeSeed)
+            && s.name.trimmed().compare(wanted, Qt::CaseInsensitive) == 0)
+            resolution->seedsToReplace << s.seed;
+    return true;
+}
+
+void MainWindow::applyPromptNameReplacement(const PromptNameConflictResolution& resolution, const QString& keptSeed)
+{
+    if (!resolution.collection)
+        return;
+    for (const QString& seed : resolution.seedsToReplace)
+        if (!seed.isEmpty() && seed != keptSeed)
+            resolution.collection->removeSnippetWithSeed(seed);
+}
+
+bool MainWindow::savePromptWithConflictResolution(const QString& name, const QString& excludeSeed,
+                                                  vel::SnippetCollection* collection, vel::PromptSaveRequest request,
+                                                  const QString& failureTitle, const QString& failureText,
+                                                  vel::Snippet* stored, PromptNameConflictResolution* resolution,
+                                                  const vel::Snippet* inPlace)
+{
+    PromptNameConflictResolution own;
+    if (!resolution) {
+        if (!preparePromptNameReplacement(collection, name, excludeSeed, &own))
+            return true;
+        resolution = &own;
+    }
+    const vel::PromptSaveResult result = inPlace ? vel::replacePromptInPlace(collection, *inPlace, std::move(request))
+                                                 : vel::savePromptRequest(collection, std::move(request));
+    if (vel::savePromptRequestSucceeded(result)) {
+        if (stored)
+            *stored = result.snippet;
+        applyPromptNameReplacement(*resolution, result.snippet.seed);
+        return false;
+    }
+    vel::message_box::critical(this, failureTitle, failureText, QMessageBox::Ok);
+    return true;
+}
+
+void MainWindow::addPromptToLibraryFromGui()
+{
+    const bool hasImages = ref_bar && ref_bar->hasReferenceImages(false);
+    const vel::SnippetPictureMap pictures = ref_bar ? ref_bar->getReferencePictureBase64(false) : vel::SnippetPictureMap();
+    auto dialog = makeDialog(this, library_collection.collections().keys(), last_manually_selected_category, hasImages);
+    if (prompt_box) {
+        dialog->setVariants(prompt_box->variants());
+        dialog->setActiveVariantIndex(prompt_box->activeVariantIndex());
+        dialog->setPromptText(prompt_box->promptText().trimmed());
+    }
+    dialog->setReferencePicturesForPreview(pictures);
+    for (;;) {
+        if (vel::message_box::run_modal(dialog.get()) != QDialog::Accepted)
+            return;
+        const QString category = dialog->categoryName();
+        const QString name = dialog->promptName();
+        const QString text = dialog->promptText();
+        last_manually_selected_category = category;
+        if (category.isEmpty() || name.isEmpty() || text.isEmpty())
+            return;
+        vel::PromptSaveRequest request{category, name, vel::Snippet::UUID_NONE, dialog->getAllVariants(), text, {}, {}};
+        if (dialog->isIncludeReferenceImages())
+            request.pictures = ref_bar ? ref_bar->getReferencePictureBase64(false) : vel::SnippetPictureMap();
+        vel::Snippet stored;
+        const bool again = savePromptWithConflictResolution(
+            name, QString(), collectionForLibraryCategory(category), std::move(request), tr("My Prompt Library"),
+            tr("Could not save prompt \"%1\" in category \"%2\".").arg(name, category), &stored);
+        if (!again) {
+            if (prompt_box) {
+                prompt_box->setVariants(dialog->getAllVariants());
+                prompt_box->setPromptText(stored.text);
+            }
+            return;
+        }
+    }
+}

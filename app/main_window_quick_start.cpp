@@ -1,0 +1,205 @@
+#include "main_window.h"
+
+#include "PromptBox.h"
+#include "QuickStartGridWidget.h"
+#include "QuickStartImport.h"
+#include "QuickStartLocalPaths.h"
+#include "QuickStartPromptFileImport.h"
+#include "SnippetCollection.h"
+#include "SnippetCollectionOption.h"
+#include "quick_start_thumbnail.h"
+
+#include "vel/ui/message_box.h"
+#include "vel/ui/native_button_combobox.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QStackedWidget>
+#include <QTimer>
+
+namespace {
+
+constexpr quint32 kQuickStartOptions = vel::SnippetCollectionOption::StoreAsZip;
+
+} // namespace
+
+void MainWindow::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    if (first_show_done)
+        return;
+    first_show_done = true;
+    QTimer::singleShot(0, this, [this] { loadPromptStoresOnFirstShow(); });
+}
+
+void MainWindow::loadPromptStoresOnFirstShow()
+{
+    if (!extractBundledQuickStartPrompts())
+        qWarning("Quick Start extract failed; continuing with existing runtime data.");
+    library_collection.loadFromDirectoryLayout(library_folder, vel::SnippetCollectionOption::StoreAsZip,
+                                               vel::SnippetLoadDepth::Metadata);
+    if (view_stack && view_stack->currentIndex() == 1)
+        ensureQuickStartLoaded();
+}
+
+QString MainWindow::quickStartBundledResourcePath() const
+{
+    return QDir(QCoreApplication::applicationDirPath()).absoluteFilePath(QStringLiteral("../Resources/quickstart"));
+}
+
+bool MainWindow::extractBundledQuickStartPrompts()
+{
+    const QString source = quickStartBundledResourcePath();
+    if (!QFileInfo(source).isDir()) {
+        qInfo("Quick Start extract: bundled source '%s' not found, skipping.", source.toUtf8().constData());
+        return true;
+    }
+    if (!QDir().mkpath(quickstart_folder)) {
+        qWarning("Quick Start extract: failed to create target '%s'.", quickstart_folder.toUtf8().constData());
+        return false;
+    }
+    return vel::extractQuickStartPromptsFromDirectory(source, quickstart_folder);
+}
+
+void MainWindow::ensureQuickStartLoaded()
+{
+    if (quickstart_loaded)
+        return;
+    quickstart_loaded = true;
+    quickstart_collection.loadFromDirectoryLayout(quickstart_folder, kQuickStartOptions, vel::SnippetLoadDepth::Full);
+}
+
+void MainWindow::openQuickStartSnippet(const QString& seed)
+{
+    vel::SnippetCollection* collection = nullptr;
+    vel::Snippet snippet;
+    if (quickstart_collection.tryGetBySeed(seed, &collection, &snippet) && openSnippetInMainUi(snippet, collection)
+        && prompt_box && prompt_box->promptField())
+        prompt_box->promptField()->hidePopup();
+}
+
+void MainWindow::editQuickStartPromptFromGui(const QString& seed)
+{
+    vel::SnippetCollection* collection = nullptr;
+    vel::Snippet snippet;
+    if (!quickstart_collection.tryGetBySeed(seed, &collection, &snippet))
+        return;
+    QString category = quickstart_collection.keyForCollection(collection);
+    if (category.isEmpty())
+        category = snippet.category;
+    editSavedPromptFromGui(snippet, category, true);
+}
+
+void MainWindow::importQuickStartPromptFromGui()
+{
+    const QString title = tr("Quick Start");
+    QFileDialog dialog(this, tr("Add Quick Start prompt"), QString(), tr("JSON prompts (*.json);;All files (*)"));
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    if (vel::message_box::run_modal(&dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return;
+    const QString path = dialog.selectedFiles().first();
+
+    using Result = vel::QuickStartFileImportResult;
+    const Result result = vel::importQuickStartPromptFile(path, quickstart_folder);
+    switch (result.status) {
+    case Result::Ok:
+        quickstart_collection.reloadCategoryFromDirectoryLayout(quickstart_folder, result.category, kQuickStartOptions,
+                                                                vel::SnippetLoadDepth::Full);
+        return;
+    case Result::ReadFailed:
+        vel::message_box::critical(this, title, tr("Could not read source file:\n%1").arg(path));
+        return;
+    case Result::Invalid:
+        vel::message_box::critical(this, title, QStringLiteral("%1\n%2").arg(result.error, path));
+        return;
+    case Result::OpenFailed:
+        vel::message_box::critical(this, title, tr("Could not open destination for writing:\n%1").arg(result.destination));
+        return;
+    case Result::WriteFailed:
+        vel::message_box::critical(this, title, tr("Could not write destination file:\n%1").arg(result.destination));
+        return;
+    case Result::CommitFailed:
+        vel::message_box::critical(this, title, tr("Could not save file:\n%1").arg(result.destination));
+        return;
+    }
+}
+
+void MainWindow::revealQuickStartFileInSystemBrowser(const QString& path)
+{
+    if (vel::findSnippetByJsonPath(quickstart_collection, path))
+        vel::revealLocalPathInSystemFileBrowser(this, path);
+    else
+        vel::message_box::warning(this, tr("Quick Start"), tr("Could not find this prompt in Quick Start."));
+}
+
+void MainWindow::saveQuickStartCardTextFromGui(const QString& seed, const QString& title, const QString& description)
+{
+    vel::SnippetCollection* collection = nullptr;
+    vel::Snippet snippet;
+    if (!quickstart_collection.tryGetBySeed(seed, &collection, &snippet))
+        return;
+    const QString name = title.trimmed();
+    if (name.isEmpty()) {
+        vel::message_box::warning(this, tr("Quick Start"), tr("Prompt name must not be empty."));
+        return;
+    }
+    if (!vel::SnippetCollection::updateCardTextFields(snippet.filePath, name, description)) {
+        vel::message_box::critical(this, tr("Quick Start"), tr("Could not save card text for:\n%1").arg(snippet.filePath));
+        return;
+    }
+    // At full depth: the folder index keeps no card texts or pictures.
+    collection->loadSnippets(vel::SnippetLoadDepth::Full);
+}
+
+void MainWindow::updateQuickStartThumbnailFromGui(const QString& seed, const QImage& picture)
+{
+    vel::SnippetCollection* collection = nullptr;
+    vel::Snippet snippet;
+    if (!quickstart_collection.tryGetBySeed(seed, &collection, &snippet))
+        return;
+    QString dataUrl;
+    if (!quick_start_thumbnail::encodeDataUrl(picture, &dataUrl, nullptr)) {
+        vel::message_box::critical(this, tr("Quick Start"), tr("Could not encode thumbnail for:\n%1").arg(snippet.filePath));
+        return;
+    }
+    if (!vel::SnippetCollection::updateTitlePicture(snippet.filePath, dataUrl)) {
+        vel::message_box::critical(this, tr("Quick Start"), tr("Could not save thumbnail for:\n%1").arg(snippet.filePath));
+        return;
+    }
+    collection->loadSnippets(vel::SnippetLoadDepth::Full);
+}
+
+void MainWindow::connectQuickStartGrid()
+{
+    connect(quickstart_grid, &QuickStartGridWidget::openSnippetRequested, this, &MainWindow::openQuickStartSnippet);
+    connect(quickstart_grid, &QuickStartGridWidget::editSnippetRequested, this, &MainWindow::editQuickStartPromptFromGui);
+    connect(quickstart_grid, &QuickStartGridWidget::importNewQuickStartPromptRequested, this,
+            &MainWindow::importQuickStartPromptFromGui);
+    connect(quickstart_grid, &QuickStartGridWidget::revealQuickStartFileRequested, this,
+            &MainWindow::revealQuickStartFileInSystemBrowser);
+    connect(quickstart_grid, &QuickStartGridWidget::saveQuickStartCardTextRequested, this,
+            &MainWindow::saveQuickStartCardTextFromGui);
+    connect(quickstart_grid, &QuickStartGridWidget::updateQuickStartThumbnailRequested, this,
+            &MainWindow::updateQuickStartThumbnailFromGui);
+}
+
+void MainWindow::openQuickStartPageFromGui()
+{
+    if (!view_stack)
+        return;
+    ensureQuickStartLoaded();
+    show_quick_start_page();
+}
+
+void MainWindow::show_quick_start_page()
+{
+    if (quickstart_grid)
+        quickstart_grid->setMode(QApplication::keyboardModifiers() & (Qt::ControlModifier | Qt::MetaModifier) ? QuickStartGridWidget::Editor
+                                                                                        : QuickStartGridWidget::Browse);
+    if (view_stack)
+        view_stack->setCurrentIndex(1);
+}

@@ -1,0 +1,378 @@
+#include "bl_test_main.h"
+#include "window_fixture.h"
+
+#include "DialogEditCategory.h"
+#include "DialogEditPrompt.h"
+#include "PromptBox.h"
+#include "SnippetCollection.h"
+
+#include "vel/ui/message_box.h"
+#include "vel/ui/native_button_combobox.h"
+
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTemporaryDir>
+
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <deque>
+#include <functional>
+
+using namespace vel;
+
+namespace {
+
+// Answers the window's modal dialogs in turn; a dialog without an answer left is rejected.
+struct ScriptedDialogs
+{
+    std::deque<std::function<void(QDialog*)>> answers;
+    QStringList boxes; // "title|text" of every message box seen
+    ScriptedDialogs()
+    {
+        message_box::scripted_answer = [this](QDialog* d) {
+            if (auto* box = qobject_cast<QMessageBox*>(d))
+                boxes << box->windowTitle() + "|" + box->text();
+            if (answers.empty())
+                return;
+            auto answer = std::move(answers.front());
+            answers.pop_front();
+            answer(d);
+        };
+    }
+    ~ScriptedDialogs() { message_box::scripted_answer = nullptr; }
+};
+
+void clickButton(QDialog* d, const QString& text)
+{
+    for (QAbstractButton* b : d->findChildren<QAbstractButton*>())
+        if (b->text() == text) {
+            b->click();
+            return;
+        }
+    QFAIL(qPrintable("no button " + text));
+}
+
+std::function<void(QDialog*)> chooseFile(const QString& path)
+{
+    return [path](QDialog* d) {
+        auto* dialog = qobject_cast<QFileDialog*>(d);
+        QVERIFY(dialog);
+        dialog->selectFile(path);
+        d->done(QDialog::Accepted);
+    };
+}
+
+// Fills the prompt dialog and presses OK.
+std::function<void(QDialog*)> fillPrompt(const QString& category, const QString& name, const QString& text = {})
+{
+    return [=](QDialog* d) {
+        auto* dialog = qobject_cast<DialogEditPrompt*>(d);
+        QVERIFY(dialog);
+        dialog->setCategoryName(category);
+        if (!text.isEmpty())
+            dialog->promptBox()->setPromptText(text);
+        dialog->nameField()->setText(name);
+        clickButton(d, "OK");
+    };
+}
+
+void writePrompt(const QString& path, const QString& name, const QString& category, const QString& uuid = "u-1",
+                 const QString& description = {}, const QString& picture = {})
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    Snippet s;
+    s.name = name;
+    s.text = name + " text";
+    s.category = category;
+    s.uuid = uuid;
+    s.datetime = QDateTime(QDate(2024, 5, 6), QTime(7, 8, 9), Qt::UTC);
+    s.titleDescription = description;
+    s.titlePicture = picture;
+    s.variants = {SnippetVariant{"A", s.text, true, {}, {}, 0, 0}};
+    QVERIFY(SnippetCollection::serializeSnippetWithRefPicturesToJson(s, {}, path));
+}
+
+Snippet readPrompt(const QString& path)
+{
+    Snippet s;
+    SnippetCollection::loadSnippetFromFile(path, s);
+    return s;
+}
+
+// No new file can be made in the folder: read-only for a user, immutable for root
+// (which writes into read-only folders). False when the file system cannot do it.
+bool setFolderWritable(const QString& folder, bool writable)
+{
+    if (::geteuid() != 0)
+        return QFile(folder).setPermissions(QFileDevice::ReadOwner | QFileDevice::ExeOwner
+                                            | (writable ? QFileDevice::WriteOwner : QFileDevice::Permissions()));
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY);
+    if (fd < 0)
+        return false;
+    int flags = 0;
+    bool ok = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    flags = writable ? (flags & ~FS_IMMUTABLE_FL) : (flags | FS_IMMUTABLE_FL);
+    ok = ok && ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    ::close(fd);
+    return ok;
+}
+
+bool fixture_writeInvalid(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write("{ not json") > 0;
+}
+
+QStringList promptFiles(const QString& folder)
+{
+    QStringList files = QDir(folder).entryList({"*.json"}, QDir::Files, QDir::Name);
+    files.removeAll("snippets.index.json");
+    return files;
+}
+
+} // namespace
+
+class test_window_library : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<MainWindow> window;
+    QString library;
+    QString quickstart;
+
+private slots:
+    void init()
+    {
+        window = bl::test::make_main_window();
+        library = window->library_folder;
+        quickstart = window->quickstart_folder;
+        QDir(library).removeRecursively();
+        QDir(quickstart).removeRecursively();
+    }
+    void cleanup() { window.reset(); }
+
+    void addedQuickStartFiles()
+    {
+        QTemporaryDir dir;
+        writePrompt(dir.filePath("card.json"), "card", "Pets");
+        writePrompt(dir.filePath("loose.json"), "loose", "");
+        QVERIFY(fixture_writeInvalid(dir.filePath("bad.json")));
+        window->ensureQuickStartLoaded();
+        ScriptedDialogs script;
+        for (int i = 0; i < 3; ++i) {
+            script.answers.push_back(chooseFile(dir.filePath("card.json")));
+            window->importQuickStartPromptFromGui();
+        }
+        QCOMPARE(promptFiles(quickstart + "/Pets"), (QStringList{"card.json", "card_1.json", "card_2.json"}));
+        script.answers.push_back(chooseFile(dir.filePath("loose.json")));
+        window->importQuickStartPromptFromGui();
+        QCOMPARE(promptFiles(quickstart + "/Uncategorized"), QStringList{"loose.json"});
+        QCOMPARE(window->quickstart_collection["Pets"]->getItems().size(), 3);
+
+        script.answers.push_back(chooseFile(dir.filePath("bad.json")));
+        window->importQuickStartPromptFromGui();
+        QCOMPARE(script.boxes.size(), 1);
+        QVERIFY(script.boxes.first().startsWith("Quick Start|"));
+        QVERIFY(script.boxes.first().endsWith("\n" + dir.filePath("bad.json")));
+    }
+
+    void cardTexts()
+    {
+        writePrompt(quickstart + "/Pets/a.json", "a", "Pets", "u-a", "first card", "");
+        writePrompt(quickstart + "/Pets/b.json", "b", "Pets", "u-b", "second card", "");
+        window->ensureQuickStartLoaded();
+        const QString seed = SnippetCollection::seedFromFilePath(quickstart + "/Pets/a.json");
+        ScriptedDialogs script;
+        window->saveQuickStartCardTextFromGui(seed, "   ", "x");
+        QCOMPARE(script.boxes, QStringList{"Quick Start|Prompt name must not be empty."});
+        window->saveQuickStartCardTextFromGui(seed, " New a ", "changed");
+        QCOMPARE(readPrompt(quickstart + "/Pets/a.json").name, QString("New a"));
+        // The other card keeps its description after the reload.
+        for (const Snippet& s : window->quickstart_collection["Pets"]->getItems())
+            QCOMPARE(s.titleDescription, s.name == "b" ? QString("second card") : QString("changed"));
+    }
+
+    void editingACardKeepsItsDescriptionAndPicture()
+    {
+        writePrompt(quickstart + "/Pets/a.json", "a", "Pets", "u-a", "card text", "data:image/png;base64,AAAA");
+        window->ensureQuickStartLoaded();
+        const QString seed = SnippetCollection::seedFromFilePath(quickstart + "/Pets/a.json");
+        ScriptedDialogs script;
+        script.answers.push_back(fillPrompt("Animals", "a"));
+        window->editQuickStartPromptFromGui(seed);
+        QCOMPARE(promptFiles(quickstart + "/Pets"), QStringList());
+        const Snippet moved = readPrompt(quickstart + "/Animals/a.json");
+        QCOMPARE(moved.titleDescription, QString("card text"));
+        QCOMPARE(moved.titlePicture, QString("data:image/png;base64,AAAA"));
+        QCOMPARE(moved.uuid, QString("u-a"));
+        QCOMPARE(window->quickstart_collection["Animals"]->getItems().size(), 1);
+        QCOMPARE(window->quickstart_collection["Pets"]->getItems().size(), 0);
+    }
+
+    // A taken name asks; Replace writes first, then removes the others; Cancel reopens with the input kept.
+    void savingUnderATakenName()
+    {
+        writePrompt(library + "/Pets/cat.json", "Cat", "Pets", "u-old");
+        writePrompt(library + "/Pets/cat2.json", " cat ", "Pets", "u-old2");
+        window->library_collection.loadFromDirectoryLayout(library, 1, SnippetLoadDepth::Metadata);
+        window->prompt_box->setPromptText("a new cat");
+        ScriptedDialogs script;
+        QString reopenedName;
+        script.answers.push_back(fillPrompt("Pets", "CAT"));
+        script.answers.push_back([&](QDialog* d) {
+            QCOMPARE(d->windowTitle(), QString("Prompt already exists"));
+            clickButton(d, "Cancel");
+        });
+        script.answers.push_back([&](QDialog* d) {
+            reopenedName = qobject_cast<DialogEditPrompt*>(d)->promptName();
+            clickButton(d, "OK");
+        });
+        script.answers.push_back([&](QDialog* d) { clickButton(d, "Replace"); });
+        window->addPromptToLibraryFromGui();
+        QCOMPARE(reopenedName, QString("CAT"));
+        const QStringList files = promptFiles(library + "/Pets");
+        QCOMPARE(files.size(), 1);
+        const Snippet kept = readPrompt(library + "/Pets/" + files.first());
+        QCOMPARE(kept.name, QString("CAT"));
+        QCOMPARE(kept.text, QString("a new cat"));
+        QCOMPARE(window->last_manually_selected_category, QString("Pets"));
+    }
+
+    void editingSavedPrompts_data()
+    {
+        QTest::addColumn<QString>("category");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("expectedFile");
+        QTest::newRow("in place") << "Pets" << " cat " << "Pets/cat.json";
+        QTest::newRow("rename") << "Pets" << "Kitten" << "Pets/Kitten.json";
+        QTest::newRow("move to a new category") << "Big/Cats" << "cat" << "Big_Cats/cat.json";
+    }
+    void editingSavedPrompts()
+    {
+        QFETCH(QString, category);
+        QFETCH(QString, name);
+        QFETCH(QString, expectedFile);
+        writePrompt(library + "/Pets/cat.json", "cat", "Pets", "u-cat");
+        window->library_collection.loadFromDirectoryLayout(library, 1, SnippetLoadDepth::Metadata);
+        const Snippet before = window->library_collection["Pets"]->getItems().first();
+        ScriptedDialogs script;
+        script.answers.push_back(fillPrompt(category, name, "edited text"));
+        window->editSavedPromptFromGui(before, "Pets", false);
+
+        const Snippet after = readPrompt(library + "/" + expectedFile);
+        QCOMPARE(after.text, QString("edited text"));
+        QCOMPARE(after.uuid, QString("u-cat"));
+        QCOMPARE(after.datetime, before.datetime);
+        QCOMPARE(after.category, category);
+        if (expectedFile != "Pets/cat.json")
+            QVERIFY(!QFileInfo::exists(library + "/Pets/cat.json"));
+        QVERIFY(window->library_collection.contains(category));
+        QCOMPARE(window->library_collection[category]->getItems().size(), 1);
+    }
+
+    // A failed in-place write leaves the old prompt as it was and reopens the dialog.
+    void failedInPlaceEditKeepsTheOldPrompt()
+    {
+        writePrompt(library + "/Pets/cat.json", "cat", "Pets", "u-cat");
+        window->library_collection.loadFromDirectoryLayout(library, 1, SnippetLoadDepth::Metadata);
+        const Snippet before = window->library_collection["Pets"]->getItems().first();
+        const QByteArray bytes = [&] {
+            QFile f(library + "/Pets/cat.json");
+            f.open(QIODevice::ReadOnly);
+            return f.readAll();
+        }();
+        if (!setFolderWritable(library + "/Pets", false))
+            QSKIP("the file system cannot make the folder unwritable");
+        ScriptedDialogs script;
+        int shown = 0;
+        script.answers.push_back(fillPrompt("Pets", "cat", "edited text"));
+        script.answers.push_back([&](QDialog* d) { ++shown; clickButton(d, "OK"); }); // the failure box
+        script.answers.push_back([&](QDialog* d) { ++shown; clickButton(d, "Cancel"); });
+        window->editSavedPromptFromGui(before, "Pets", false);
+        QVERIFY(setFolderWritable(library + "/Pets", true));
+        QCOMPARE(shown, 2);
+        QCOMPARE(script.boxes.value(0), QString("My Prompt Library|Saving edited prompt failed. Original prompt was kept."));
+        QFile f(library + "/Pets/cat.json");
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), bytes);
+    }
+
+    void duplicateLeavesTheSourceUntouched()
+    {
+        writePrompt(library + "/Pets/cat.json", "cat", "Pets", "u-cat");
+        window->library_collection.loadFromDirectoryLayout(library, 1, SnippetLoadDepth::Metadata);
+        const Snippet before = window->library_collection["Pets"]->getItems().first();
+        ScriptedDialogs script;
+        QString startName = "unset";
+        script.answers.push_back([](QDialog* d) { clickButton(d, "Duplicate instead of Edit"); });
+        script.answers.push_back([&](QDialog* d) {
+            startName = qobject_cast<DialogEditPrompt*>(d)->promptName();
+            fillPrompt("Pets", "copy")(d);
+        });
+        window->editSavedPromptFromGui(before, "Pets", false);
+        QCOMPARE(startName, QString());
+        QCOMPARE(readPrompt(library + "/Pets/cat.json").uuid, QString("u-cat"));
+        const Snippet copy = readPrompt(library + "/Pets/copy.json");
+        QVERIFY(copy.uuid != "u-cat" && copy.uuid != Snippet::UUID_NONE);
+        QVERIFY(copy.datetime.secsTo(QDateTime::currentDateTimeUtc()) < 600);
+    }
+
+    void choosers()
+    {
+        writePrompt(library + "/b/x.json", "x", "b");
+        writePrompt(library + "/A/y.json", "y", "A");
+        writePrompt(library + "/A/z.json", "Z", "A");
+        window->category_chooser = new native_button_combobox("Select Category", window.get());
+        window->prompt_chooser = new native_button_combobox("Select Prompt", window.get());
+        window->prompt_chooser->setProperty("sortAlphabetical", true);
+        window->library_collection.loadFromDirectoryLayout(library, 1, SnippetLoadDepth::Metadata);
+        QStringList categories;
+        for (QPushButton* b : window->category_chooser->get_buttons())
+            if (!b->text().isEmpty())
+                categories << b->text();
+        QCOMPARE(categories, (QStringList{"A", "b"}));
+
+        window->onLibraryCategorySelectedFromUi("A");
+        QCOMPARE(window->category_chooser->caption, QString("A"));
+        QStringList prompts;
+        for (QPushButton* b : window->prompt_chooser->get_buttons())
+            if (b->property("seed").isValid())
+                prompts << b->text();
+        QCOMPARE(prompts, (QStringList{"y", "Z"}));
+
+        // The trash button deletes at once and its row goes before any rebuild.
+        const Snippet y = window->library_collection["A"]->getItems().first().name == "y"
+                              ? window->library_collection["A"]->getItems().first()
+                              : window->library_collection["A"]->getItems().last();
+        window->removeSavedPromptFromGui(y, "A", false, nullptr);
+        QVERIFY(!QFileInfo::exists(library + "/A/y.json"));
+        int rows = 0;
+        for (QPushButton* b : window->prompt_chooser->get_buttons())
+            rows += b->property("seed").isValid();
+        QCOMPARE(rows, 1);
+
+        // Renaming the shown category follows it; a vanished category resets both choosers.
+        ScriptedDialogs script;
+        script.answers.push_back([](QDialog* d) {
+            d->findChild<QLineEdit*>()->setText("Animals");
+            clickButton(d, "OK");
+        });
+        window->renameLibraryCategoryFromGui("A");
+        QCOMPARE(window->category_chooser->caption, QString("Animals"));
+        QCOMPARE(window->last_manually_selected_category, QString("Animals"));
+        window->category_chooser->caption = "Gone";
+        window->refreshPromptLibraryUiFromCollections();
+        QCOMPARE(window->category_chooser->caption, QString("Select Category"));
+        QCOMPARE(window->prompt_chooser->caption, QString("Select Prompt"));
+    }
+};
+
+BL_TEST_MAIN(test_window_library)
+#include "test_window_library.moc"
