@@ -415,7 +415,6 @@ public:
     float zoom_centre_x = 0;
     float zoom_centre_y = 0;
     double zoom_scale = 0;
-    bool quickstart_loaded = false;
 
     // Host-application bridge overlay and view change hook
     vel::photoshop_waiting_overlay* photoshop_overlay = nullptr;

@@ -159,12 +159,9 @@ void MainWindow::show_empty_folder()
     setup_main_view(MainViewKind::none, QString());
     settings.setValue(QStringLiteral("image_loaded"), QString());
     settings.setValue(QStringLiteral("settings_file_last_image"), QString());
-    if (!quickstart_loaded) {
-        quickstart_loaded = true;
-        quickstart_collection.loadFromDirectoryLayout(quickstart_folder, 1, vel::SnippetLoadDepth::Full);
-    }
+    ensureQuickStartLoaded();
     if (quickstart_grid)
-        quickstart_grid->setMode(0);
+        quickstart_grid->setMode(QuickStartGridWidget::Browse);
     if (view_stack)
         view_stack->setCurrentIndex(1);
 }
