@@ -141,7 +141,7 @@ bool client::require_sessions(handle* h, const QString& connection_id)
 void client::init_nexo_session(const QString& base_url, const QString& access_token, const QString& refresh_token)
 {
     // A refresh still running belongs to the session being replaced.
-    d->forget_nexo_refresh();
+    d->refresh.forget_nexo_refresh();
     set_base_url(base_url);
     d->nexo_session.access_token = access_token;
     d->nexo_session.refresh_token = refresh_token;
@@ -151,7 +151,7 @@ void client::init_nexo_session(const QString& base_url, const QString& access_to
 
 void client::set_nexo_session(const QString& access_token, const QString& refresh_token, int expires_in)
 {
-    d->forget_nexo_refresh();
+    d->refresh.forget_nexo_refresh();
     d->nexo_session.access_token = access_token;
     d->nexo_session.refresh_token = refresh_token;
     d->nexo_session.access_expires_at = expires_in >= 1 ? QDateTime::currentDateTimeUtc().addSecs(expires_in)
@@ -170,7 +170,7 @@ void client::init_provider_session(const QString& provider_id, const QString& ac
 
 void client::clear_nexo_session()
 {
-    d->forget_nexo_refresh();
+    d->refresh.forget_nexo_refresh();
     d->nexo_session = stored_session{};
     emit nexo_session_changed();
 }
@@ -184,7 +184,7 @@ void client::clear_provider_session(const QString& provider_id)
 void client::clear_nexo_and_provider_sessions()
 {
     const QStringList providers = connected_providers();
-    d->forget_nexo_refresh();
+    d->refresh.forget_nexo_refresh();
     d->nexo_session = stored_session{};
     d->connections.clear();
     emit nexo_session_changed();

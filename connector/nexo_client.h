@@ -42,15 +42,9 @@ public:
     explicit client(QObject* parent = nullptr);
     ~client() override;
 
-    // Frame.
-    QPointer<handle> start_request(std::function<void(handle*)> body);
-    handle* make_handle();
-    void defer_handle(QPointer<handle> h, std::function<void()> body);
+    // Ends a running transfer as cancelled; an edit, or an operation that has
+    // ended, is left alone.
     void cancel(handle* h);
-    void finish(handle* h);
-    bool require_nexo_session(handle* h);
-    bool require_provider_session(handle* h, const QString& connection_id);
-    bool require_sessions(handle* h, const QString& connection_id);
 
     // Sessions.
     void init_nexo_session(const QString& base_url, const QString& access_token, const QString& refresh_token);
@@ -119,8 +113,6 @@ public slots:
 
 public:
 
-    // The request path and session internals that the operations share.
-    client_details& details() const { return *d; }
 
 signals:
     void nexo_session_changed();
@@ -132,6 +124,22 @@ signals:
 
 private:
     friend class client_details;
+    friend class json_requests;
+    friend class session_refresh;
+    friend class media_downloads;
+    friend class client_test_access; // tests look inside through it
+
+    // The request frame every operation runs in.
+    QPointer<handle> start_request(std::function<void(handle*)> body);
+    handle* make_handle();
+    void defer_handle(QPointer<handle> h, std::function<void()> body);
+    void finish(handle* h);
+    bool require_nexo_session(handle* h);
+    bool require_provider_session(handle* h, const QString& connection_id);
+    bool require_sessions(handle* h, const QString& connection_id);
+    // The request path and session internals that the operations share.
+    client_details& details() const { return *d; }
+
     QPointer<handle> make_listing(handle::listing_kind kind, const QString& connection_id,
                                   std::optional<int> page_size, int pages);
     void start_listing(QPointer<handle> h);

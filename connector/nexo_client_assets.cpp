@@ -53,7 +53,7 @@ QPointer<handle> client::asset_request(const QString& connection_id, const QStri
             spec.content_type = QStringLiteral("application/json");
         }
         QPointer<handle> guarded = h;
-        d->send_json_api_request(h, spec, [guarded, method](const QByteArray& body) {
+        d->requests.send_json_api_request(h, spec, [guarded, method](const QByteArray& body) {
             if (!guarded || method == "DELETE")
                 return;
             const QJsonObject object = QJsonDocument::fromJson(body).object();

@@ -6,7 +6,6 @@
 
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QSettings>
 #include <QUrl>
 
 namespace vel::nexo {
@@ -14,8 +13,6 @@ namespace vel::nexo {
 client_details::client_details(client* owner_client) : owner(owner_client)
 {
     network.setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
-    const qint64 cap_mb = QSettings().value(QStringLiteral("nexo/max_download_mb"), 2048).toLongLong();
-    max_download_bytes = qMax<qint64>(1, cap_mb) * 1024 * 1024;
 }
 
 client_details::~client_details()
@@ -29,8 +26,8 @@ client_details::~client_details()
         delete reply;
     for (QNetworkReply* raw : network.findChildren<QNetworkReply*>())
         delete raw;
-    nexo_refresh_waiters.clear();
-    provider_refresh_waiters.clear();
+    refresh.nexo_refresh_waiters.clear();
+    refresh.provider_refresh_waiters.clear();
 }
 
 QByteArray client_details::read_body(QNetworkReply* raw)

@@ -30,7 +30,7 @@ QPointer<handle> client::start_bounded_download(const QString& connection_id, co
                                   tr_client("Asset has no URL to download."), 0, QStringLiteral("nexo")));
             return;
         }
-        d->start_media_download(h, url);
+        d->media.start_media_download(h, url);
     });
     return h;
 }

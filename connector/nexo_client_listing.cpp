@@ -201,7 +201,7 @@ void client::fetch_listing_page(QPointer<handle> h)
     if (!handle_is_active(h))
         return;
     const std::optional<QString> sent_cursor = h->cursor;
-    d->send_json_api_request(h, page_request(*h), [this, h, sent_cursor](const QByteArray& body) {
+    d->requests.send_json_api_request(h, page_request(*h), [this, h, sent_cursor](const QByteArray& body) {
         on_listing_page(h, sent_cursor, body);
     });
 }

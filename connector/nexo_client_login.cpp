@@ -267,7 +267,7 @@ void client::send_provider_login(QPointer<handle> h, const QString& provider_id,
 {
     request_spec spec;
     spec.method = "GET";
-    d->refresh_nexo_session_if_stale(spec, [this, h, spec, provider_id,
+    d->refresh.refresh_nexo_session_if_stale(spec, [this, h, spec, provider_id,
                                             server_url](bool ok, const error_info& error, const QByteArray&) {
         if (!handle_is_active(h))
             return;
@@ -285,7 +285,7 @@ void client::send_provider_login(QPointer<handle> h, const QString& provider_id,
             QByteArrayLiteral("{}"), QStringLiteral("application/json"), d->auth_headers(spec), 30000);
         connect(raw, &QNetworkReply::finished, this, [this, h, raw, spec, provider_id, server_url] {
             auto offer_retry = [this, h, spec, provider_id, server_url](const error_info& e) {
-                return d->retry_after_invalid_access_token(h, spec, e, [this, h, provider_id, server_url] {
+                return d->requests.retry_after_invalid_access_token(h, spec, e, [this, h, provider_id, server_url] {
                     send_provider_login(h, provider_id, server_url);
                 });
             };

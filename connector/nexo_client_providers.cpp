@@ -36,7 +36,7 @@ QPointer<handle> client::list_providers()
         if (!require_nexo_session(h))
             return;
         QPointer<handle> guarded = h;
-        d->send_json_api_request(h, get_request(QStringLiteral("/auth/providers"), 900000, 0),
+        d->requests.send_json_api_request(h, get_request(QStringLiteral("/auth/providers"), 900000, 0),
                                  [guarded](const QByteArray& body) {
                                      if (!guarded)
                                          return;
@@ -54,7 +54,7 @@ QPointer<handle> client::get_provider_info(const QString& connection_id)
         request_spec spec = get_request(QStringLiteral("/system/providerInfo"), 60000, 5);
         spec.connection_id = connection_id;
         QPointer<handle> guarded = h;
-        d->send_json_api_request(h, spec, [guarded](const QByteArray& body) {
+        d->requests.send_json_api_request(h, spec, [guarded](const QByteArray& body) {
             if (guarded)
                 guarded->provider_info = QJsonDocument::fromJson(body).object();
         });
@@ -69,7 +69,7 @@ QPointer<handle> client::check_token()
         request_spec spec = get_request(QStringLiteral("/auth/checkToken"), 30000, 1);
         spec.provider_token_is_nexo_token = true;
         QPointer<handle> guarded = h;
-        d->send_json_api_request(h, spec, [guarded](const QByteArray& body) {
+        d->requests.send_json_api_request(h, spec, [guarded](const QByteArray& body) {
             if (guarded)
                 guarded->profile = parse_user_profile(QJsonDocument::fromJson(body).object());
         });

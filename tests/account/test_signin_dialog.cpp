@@ -25,6 +25,10 @@
 #include <QTest>
 #include <QTranslator>
 
+#include "nexo_client_test_access.h"
+
+using nexo_access = vel::nexo::client_test_access;
+
 using bl::test::account_services;
 using bl::test::fault;
 using bl::test::scripted_reply;
@@ -443,8 +447,8 @@ void test_signin_dialog::nexo_button_login()
     QFETCH(QString, error);
     logins.queue = {how};
     vel::nexo::client* client = session->get_nexo_client();
-    client->details().login_poll_ms = 20;
-    client->details().login_deadline_ms = 600;
+    nexo_access::details(*client).login_poll_ms = 20;
+    nexo_access::details(*client).login_deadline_ms = 600;
     bl::test::url_catcher catcher;
 
     signin_dialog dialog;

@@ -3,6 +3,10 @@
 #include <QDateTime>
 #include <QJsonObject>
 
+#include "nexo_client_test_access.h"
+
+using nexo_access = vel::nexo::client_test_access;
+
 namespace bl::test {
 
 void end_counter::watch(vel::nexo::handle* h)
@@ -15,9 +19,9 @@ void end_counter::watch(vel::nexo::handle* h)
 QPointer<vel::nexo::handle> send_json(vel::nexo::client& client, const vel::nexo::request_spec& spec,
                                       std::function<void(vel::nexo::handle*, const QByteArray&)> on_success)
 {
-    return client.start_request([&client, spec, on_success](vel::nexo::handle* h) {
+    return nexo_access::start_request(client, [&client, spec, on_success](vel::nexo::handle* h) {
         QPointer<vel::nexo::handle> guarded = h;
-        client.details().send_json_api_request(h, spec, [guarded, on_success](const QByteArray& body) {
+        nexo_access::details(client).requests.send_json_api_request(h, spec, [guarded, on_success](const QByteArray& body) {
             if (on_success && guarded)
                 on_success(guarded, body);
         });

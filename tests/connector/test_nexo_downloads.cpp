@@ -11,6 +11,10 @@
 
 #include <limits>
 
+#include "nexo_client_test_access.h"
+
+using nexo_access = vel::nexo::client_test_access;
+
 using namespace bl::test;
 using vel::nexo::client;
 using vel::nexo::handle;
@@ -124,8 +128,8 @@ void test_nexo_downloads::url_classes_data()
 void test_nexo_downloads::url_classes()
 {
     QFETCH(QString, url);
-    c->details().base_url = "https://nexo.example/api/v1//";
-    QTEST(c->details().classify_media_url(url), "expected");
+    nexo_access::details(*c).base_url = "https://nexo.example/api/v1//";
+    QTEST(nexo_access::details(*c).media.classify_media_url(url), "expected");
 }
 
 void test_nexo_downloads::placeholders_data()
@@ -298,7 +302,7 @@ void test_nexo_downloads::stall_times_out_data()
 void test_nexo_downloads::stall_times_out()
 {
     QFETCH(scripted_reply, reply);
-    c->details().media_timeout_ms = 300;
+    nexo_access::details(*c).media.media_timeout_ms = 300;
     dam->route("GET", "/slow", reply);
     QPointer<handle> h = fetch(dam->base_url() + "/slow");
     end_counter ends;
@@ -460,7 +464,7 @@ void test_nexo_downloads::oversized_body_fails_data()
 void test_nexo_downloads::oversized_body_fails()
 {
     QFETCH(scripted_reply, reply);
-    c->details().max_download_bytes = 1000;
+    nexo_access::details(*c).media.max_download_bytes = 1000;
     dam->route("GET", "/big", reply);
     QPointer<handle> h = fetch(dam->base_url() + "/big", 10);
     end_counter ends;
@@ -553,3 +557,4 @@ void test_nexo_downloads::credentials_stay_out_of_logs_and_errors()
 
 BL_TEST_GUILESS_MAIN(test_nexo_downloads)
 #include "test_nexo_downloads.moc"
+

@@ -5,6 +5,10 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include "nexo_client_test_access.h"
+
+using nexo_access = vel::nexo::client_test_access;
+
 using namespace bl::test;
 using vel::nexo::client;
 using vel::nexo::handle;
@@ -43,7 +47,7 @@ void test_nexo_handles::body_runs_on_a_later_turn()
 {
     client c;
     bool ran = false;
-    QPointer<handle> h = c.start_request([&](handle*) { ran = true; });
+    QPointer<handle> h = nexo_access::start_request(c, [&](handle*) { ran = true; });
     QVERIFY(h);
     QCOMPARE(h->parent(), &c);
     QVERIFY(!ran);
@@ -54,11 +58,11 @@ void test_nexo_handles::ends_exactly_once()
 {
     client c;
     end_counter ends;
-    QPointer<handle> h = c.start_request([&](handle* self) {
-        c.details().fail(self, vel::nexo::make_error(request_error::api, "first", "First.", 418, ""));
-        c.details().fail(self, vel::nexo::make_error(request_error::api, "second", "Second.", 500, ""));
-        c.details().succeed(self);
-        c.finish(self);
+    QPointer<handle> h = nexo_access::start_request(c, [&](handle* self) {
+        nexo_access::details(c).fail(self, vel::nexo::make_error(request_error::api, "first", "First.", 418, ""));
+        nexo_access::details(c).fail(self, vel::nexo::make_error(request_error::api, "second", "Second.", 500, ""));
+        nexo_access::details(c).succeed(self);
+        nexo_access::finish(c, self);
     });
     ends.watch(h);
     QTRY_COMPARE(ends.total(), 1);
@@ -74,8 +78,8 @@ void test_nexo_handles::ends_exactly_once()
 void test_nexo_handles::unheard_handle_is_deleted_heard_one_stays()
 {
     client c;
-    QPointer<handle> unheard = c.start_request([&](handle* h) { c.details().succeed(h); });
-    QPointer<handle> heard = c.start_request([&](handle* h) { c.details().succeed(h); });
+    QPointer<handle> unheard = nexo_access::start_request(c, [&](handle* h) { nexo_access::details(c).succeed(h); });
+    QPointer<handle> heard = nexo_access::start_request(c, [&](handle* h) { nexo_access::details(c).succeed(h); });
     QSignalSpy spy(heard.data(), &handle::succeeded);
     QTRY_VERIFY(!unheard);
     QCOMPARE(spy.count(), 1);
@@ -86,7 +90,7 @@ void test_nexo_handles::unheard_handle_is_deleted_heard_one_stays()
 void test_nexo_handles::cancel_only_stops_transfers()
 {
     client c;
-    QPointer<handle> h = c.start_request([&](handle* self) { c.details().succeed(self); });
+    QPointer<handle> h = nexo_access::start_request(c, [&](handle* self) { nexo_access::details(c).succeed(self); });
     end_counter ends;
     ends.watch(h);
     c.cancel(h);
@@ -100,7 +104,7 @@ void test_nexo_handles::cancel_of_a_transfer_emits_cancelled()
     client c;
     int aborted = 0;
     int hooks = 0;
-    QPointer<handle> h = c.start_request([&](handle* self) {
+    QPointer<handle> h = nexo_access::start_request(c, [&](handle* self) {
         self->transfer_running = true;
         self->cancel_action = [&] { ++aborted; };
         self->finish_hook = [&] { ++hooks; };
@@ -128,7 +132,7 @@ void test_nexo_handles::client_destruction_is_silent()
     sign_in(*c, nexo);
     QPointer<handle> running = send_json(*c, nexo_request());
     int aborted = 0;
-    QPointer<handle> transfer = c->start_request([&](handle* self) {
+    QPointer<handle> transfer = nexo_access::start_request(*c, [&](handle* self) {
         self->transfer_running = true;
         self->cancel_action = [&] { ++aborted; };
     });
@@ -137,8 +141,8 @@ void test_nexo_handles::client_destruction_is_silent()
     ends.watch(running);
     ends.watch(transfer);
     QVERIFY(nexo.server().wait_for_requests(1));
-    c->details().refresh_nexo_session([&](bool, const vel::nexo::error_info&, const QByteArray&) { ++refresh_answers; });
-    c->details().refresh_nexo_session([&](bool, const vel::nexo::error_info&, const QByteArray&) { ++refresh_answers; });
+    nexo_access::details(*c).refresh.refresh_nexo_session([&](bool, const vel::nexo::error_info&, const QByteArray&) { ++refresh_answers; });
+    nexo_access::details(*c).refresh.refresh_nexo_session([&](bool, const vel::nexo::error_info&, const QByteArray&) { ++refresh_answers; });
     delete c;
     QTest::qWait(200);
     QVERIFY(!running && !transfer);
@@ -154,7 +158,7 @@ void test_nexo_handles::session_preconditions()
     const QString id = connection_of(c, "damsel");
     c.init_provider_session("empty", "", "r", "");
 
-    QPointer<handle> no_nexo = c.start_request([&](handle* h) { c.require_sessions(h, id); });
+    QPointer<handle> no_nexo = nexo_access::start_request(c, [&](handle* h) { nexo_access::require_sessions(c, h, id); });
     end_counter first;
     first.watch(no_nexo);
     QTRY_COMPARE(first.failed, 1);
@@ -163,9 +167,9 @@ void test_nexo_handles::session_preconditions()
     QCOMPARE(no_nexo->error_message, QStringLiteral("No Nexo session. Call init_nexo_session first."));
 
     c.set_nexo_session("a", "r", 0);
-    QPointer<handle> unknown = c.start_request([&](handle* h) {
-        if (c.require_sessions(h, "nope"))
-            c.details().succeed(h);
+    QPointer<handle> unknown = nexo_access::start_request(c, [&](handle* h) {
+        if (nexo_access::require_sessions(c, h, "nope"))
+            nexo_access::details(c).succeed(h);
     });
     end_counter second;
     second.watch(unknown);
@@ -174,9 +178,9 @@ void test_nexo_handles::session_preconditions()
     QCOMPARE(unknown->error_code, vel::nexo::error_code::provider_access_token_missing());
     QCOMPARE(unknown->error_message, QStringLiteral("No DAM connection \"nope\". Call login_provider first."));
 
-    QPointer<handle> known = c.start_request([&](handle* h) {
-        if (c.require_sessions(h, id))
-            c.details().succeed(h);
+    QPointer<handle> known = nexo_access::start_request(c, [&](handle* h) {
+        if (nexo_access::require_sessions(c, h, id))
+            nexo_access::details(c).succeed(h);
     });
     end_counter third;
     third.watch(known);
@@ -185,3 +189,4 @@ void test_nexo_handles::session_preconditions()
 
 BL_TEST_GUILESS_MAIN(test_nexo_handles)
 #include "test_nexo_handles.moc"
+

@@ -8,6 +8,10 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include "nexo_client_test_access.h"
+
+using nexo_access = vel::nexo::client_test_access;
+
 using namespace bl::test;
 using vel::nexo::client;
 using vel::nexo::handle;
@@ -145,11 +149,11 @@ void test_nexo_json_requests::url_building()
     QFETCH(QString, base);
     QFETCH(QString, path);
     QFETCH(QStringList, items);
-    c->details().base_url = base;
+    nexo_access::details(*c).base_url = base;
     vel::nexo::query_items query;
     for (int i = 0; i + 1 < items.size(); i += 2)
         query.add(items[i], items[i + 1]);
-    QTEST(c->details().api_url(path, query), "url");
+    QTEST(nexo_access::details(*c).api_url(path, query), "url");
 }
 
 void test_nexo_json_requests::array_query_on_the_wire()
@@ -268,7 +272,7 @@ void test_nexo_json_requests::stale_token_refreshes_before_sending()
 {
     nexo->issue_session(QDateTime::currentDateTimeUtc().addSecs(30));
     c->init_nexo_session(nexo->base_url(), nexo->access_token, nexo->refresh_token);
-    QVERIFY(c->details().nexo_access_stale());
+    QVERIFY(nexo_access::details(*c).refresh.nexo_access_stale());
     QPointer<handle> h = send_json(*c, nexo_request());
     end_counter ends;
     ends.watch(h);
@@ -277,7 +281,7 @@ void test_nexo_json_requests::stale_token_refreshes_before_sending()
     QCOMPARE(nexo->count("/auth/checkToken"), 1);
     QCOMPARE(nexo->requests_to("/auth/checkToken").first().header("Authorization"),
              "Bearer " + nexo->access_token.toUtf8());
-    QVERIFY(!c->details().nexo_access_stale());
+    QVERIFY(!nexo_access::details(*c).refresh.nexo_access_stale());
 }
 
 void test_nexo_json_requests::request_without_connector_auth_is_neither_delayed_nor_retried()
@@ -377,3 +381,4 @@ void test_nexo_json_requests::tokens_stay_out_of_logs_and_errors()
 
 BL_TEST_GUILESS_MAIN(test_nexo_json_requests)
 #include "test_nexo_json_requests.moc"
+

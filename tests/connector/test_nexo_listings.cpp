@@ -11,6 +11,10 @@
 
 #include "vel/image/image_unified_freeimage.h"
 
+#include "nexo_client_test_access.h"
+
+using nexo_access = vel::nexo::client_test_access;
+
 using namespace bl::test;
 using vel::nexo::client;
 using vel::nexo::handle;
@@ -293,7 +297,7 @@ void test_nexo_listings::continuing_a_listing()
     QCOMPARE(first->assets[0].id, QStringLiteral("a1"));
 
     QPointer<handle> complete = c->browse_folder_more(next, 1); // no cursor left
-    QPointer<handle> gone_source = c->make_handle();
+    QPointer<handle> gone_source = nexo_access::make_handle(*c);
     QPointer<handle> gone = c->browse_folder_more(gone_source, 1);
     delete gone_source.data();
     end_counter more_ends;
@@ -327,3 +331,4 @@ void test_nexo_listings::listing_needs_both_sessions()
 
 BL_TEST_GUILESS_MAIN(test_nexo_listings)
 #include "test_nexo_listings.moc"
+

@@ -8,6 +8,10 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include "nexo_client_test_access.h"
+
+using nexo_access = vel::nexo::client_test_access;
+
 using namespace bl::test;
 using vel::nexo::client;
 using vel::nexo::handle;
@@ -48,8 +52,8 @@ void test_nexo_logins::init()
     logins = std::make_unique<fake_connector_logins>(*nexo);
     c = std::make_unique<client>();
     c->set_base_url(nexo->base_url());
-    c->details().login_poll_ms = 10;
-    c->details().login_deadline_ms = 5000;
+    nexo_access::details(*c).login_poll_ms = 10;
+    nexo_access::details(*c).login_deadline_ms = 5000;
 }
 
 void test_nexo_logins::nexo_login_opens_the_page_and_polls_until_done()
@@ -73,9 +77,9 @@ void test_nexo_logins::nexo_login_opens_the_page_and_polls_until_done()
 
     const auto issued = logins->completed.first();
     QCOMPARE(c->get_nexo_access_token(), issued.access_token);
-    QCOMPARE(c->details().nexo_session.refresh_token, issued.refresh_token);
+    QCOMPARE(nexo_access::details(*c).nexo_session.refresh_token, issued.refresh_token);
     const qint64 lifetime =
-        QDateTime::currentDateTimeUtc().secsTo(c->details().nexo_session.access_expires_at);
+        QDateTime::currentDateTimeUtc().secsTo(nexo_access::details(*c).nexo_session.access_expires_at);
     QVERIFY2(lifetime > 3590 && lifetime <= 3600, qPrintable(QString::number(lifetime)));
 
     // Without "expires_in" the token's own expiry holds (the fake's is two hours).
@@ -83,7 +87,7 @@ void test_nexo_logins::nexo_login_opens_the_page_and_polls_until_done()
     end_counter again_ends;
     again_ends.watch(again);
     QTRY_COMPARE(again_ends.succeeded, 1);
-    const qint64 own = QDateTime::currentDateTimeUtc().secsTo(c->details().nexo_session.access_expires_at);
+    const qint64 own = QDateTime::currentDateTimeUtc().secsTo(nexo_access::details(*c).nexo_session.access_expires_at);
     QVERIFY(own > 7190 && own <= 7200);
 }
 
@@ -149,7 +153,7 @@ void test_nexo_logins::nexo_login_failures_keep_the_old_session()
     sign_in(*c, *nexo);
     const QString old_token = c->get_nexo_access_token();
     logins->queue.append(how);
-    c->details().login_deadline_ms = deadline_ms;
+    nexo_access::details(*c).login_deadline_ms = deadline_ms;
     QSignalSpy redirects(c.get(), &client::login_redirect);
     QPointer<handle> h = c->login_nexo("", "");
     end_counter ends;
@@ -213,8 +217,8 @@ void test_nexo_logins::provider_login_fills_a_free_connection()
     QCOMPARE(changes[0][0].toString(), QStringLiteral("vault"));
     QVERIFY(c->has_connection("wanted-id"));
     QCOMPARE(c->get_connection_access_token("wanted-id"), logins->completed.first().access_token);
-    QCOMPARE(c->details().connections.value("wanted-id").refresh_token, QString());
-    QCOMPARE(c->details().connections.value("wanted-id").server_url, QStringLiteral("https://vault.example"));
+    QCOMPARE(nexo_access::details(*c).connections.value("wanted-id").refresh_token, QString());
+    QCOMPARE(nexo_access::details(*c).connections.value("wanted-id").server_url, QStringLiteral("https://vault.example"));
 
     // A taken id is never overwritten: the login gets a fresh one.
     QPointer<handle> second = c->login_provider("damsel", "", taken);
@@ -250,7 +254,7 @@ void test_nexo_logins::provider_login_failures_remove_the_placeholder()
     if (signed_in)
         sign_in(*c, *nexo);
     logins->queue.append(how);
-    c->details().login_deadline_ms = 200;
+    nexo_access::details(*c).login_deadline_ms = 200;
     QSignalSpy changes(c.get(), &client::provider_session_changed);
     QPointer<handle> h = c->login_provider("vault", "", "");
     const QString id = h->login_connection_id;
@@ -312,3 +316,4 @@ void test_nexo_logins::rejected_connector_token_is_refreshed_once()
 
 BL_TEST_GUILESS_MAIN(test_nexo_logins)
 #include "test_nexo_logins.moc"
+

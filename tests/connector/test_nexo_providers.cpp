@@ -6,6 +6,10 @@
 #include <QNetworkReply>
 #include <QTest>
 
+#include "nexo_client_test_access.h"
+
+using nexo_access = vel::nexo::client_test_access;
+
 using namespace bl::test;
 using vel::nexo::client;
 using vel::nexo::handle;
@@ -162,7 +166,7 @@ void test_nexo_providers::dropped_connection_is_tried_per_budget()
     nexo->script(path, drops);
     // Attempts as the client makes them; Qt may resend one on a closed connection by itself.
     int attempts = 0;
-    connect(&c->details().network, &QNetworkAccessManager::finished, this,
+    connect(&nexo_access::details(*c).network, &QNetworkAccessManager::finished, this,
             [&](QNetworkReply* reply) { attempts += reply->url().path().endsWith(path); });
     QPointer<handle> h = start(operation);
     end_counter ends;
@@ -174,3 +178,4 @@ void test_nexo_providers::dropped_connection_is_tried_per_budget()
 
 BL_TEST_GUILESS_MAIN(test_nexo_providers)
 #include "test_nexo_providers.moc"
+

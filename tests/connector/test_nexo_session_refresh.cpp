@@ -6,6 +6,10 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include "nexo_client_test_access.h"
+
+using nexo_access = vel::nexo::client_test_access;
+
 using namespace bl::test;
 using vel::nexo::client;
 using vel::nexo::error_info;
@@ -85,17 +89,17 @@ void test_nexo_session_refresh::callers_during_a_refresh_share_it_in_order()
     nexo->script("/auth/refreshToken",
                  {scripted_reply::json(QJsonObject{{"access_token", "fresh"}, {"expires_in", 600}}).with_delay(200)});
     event_log log;
-    c->details().refresh_nexo_session(log.answer("starter"));
-    c->details().refresh_nexo_session(log.answer("w1"));
-    c->details().refresh_nexo_session(log.answer("w2"));
-    c->details().refresh_nexo_session(log.answer("w3"));
+    nexo_access::details(*c).refresh.refresh_nexo_session(log.answer("starter"));
+    nexo_access::details(*c).refresh.refresh_nexo_session(log.answer("w1"));
+    nexo_access::details(*c).refresh.refresh_nexo_session(log.answer("w2"));
+    nexo_access::details(*c).refresh.refresh_nexo_session(log.answer("w3"));
     QVERIFY(log.events.isEmpty());
     QTRY_COMPARE(log.results.size(), 4);
     QCOMPARE(log.events, (QStringList{"starter", "w1", "w2", "w3"}));
     QCOMPARE(log.results, (QList<bool>{true, true, true, true}));
     QCOMPARE(nexo->count("/auth/refreshToken"), 1);
     QCOMPARE(c->get_nexo_access_token(), QStringLiteral("fresh"));
-    QCOMPARE(c->details().nexo_session.refresh_token, nexo->refresh_token);
+    QCOMPARE(nexo_access::details(*c).nexo_session.refresh_token, nexo->refresh_token);
 }
 
 void test_nexo_session_refresh::stale_requests_share_one_refresh()
@@ -139,11 +143,11 @@ void test_nexo_session_refresh::drop_rules()
     QFETCH(bool, dropped);
     nexo->script("/auth/refreshToken", {reply, reply, reply, reply, reply, reply});
     if (reply.mode == fault::stall)
-        c->details().refresh_timeout_ms = 150; // a scaled-down stall time-out
+        nexo_access::details(*c).refresh.refresh_timeout_ms = 150; // a scaled-down stall time-out
     const QString access = c->get_nexo_access_token();
     event_log log;
     log.watch(*c);
-    c->details().refresh_nexo_session(log.answer("callback"));
+    nexo_access::details(*c).refresh.refresh_nexo_session(log.answer("callback"));
     QTRY_VERIFY_WITH_TIMEOUT(!log.results.isEmpty(), 20000);
     QCOMPARE(log.results.first(), false);
     QTEST(int(log.errors.first().kind), "kind");
@@ -154,7 +158,7 @@ void test_nexo_session_refresh::drop_rules()
     QCOMPARE(c->has_nexo_session(), !dropped);
     if (!dropped)
         QCOMPARE(c->get_nexo_access_token(), access);
-    QVERIFY(!c->details().nexo_refresh_running);
+    QVERIFY(!nexo_access::details(*c).refresh.nexo_refresh_running);
 }
 
 void test_nexo_session_refresh::refresh_without_refresh_token_drops_at_once()
@@ -162,7 +166,7 @@ void test_nexo_session_refresh::refresh_without_refresh_token_drops_at_once()
     c->set_nexo_session("access", "", 0);
     event_log log;
     log.watch(*c);
-    c->details().refresh_nexo_session(log.answer("callback"));
+    nexo_access::details(*c).refresh.refresh_nexo_session(log.answer("callback"));
     QCOMPARE(log.events, (QStringList{"nexo_changed", "nexo_reauth", "callback"}));
     QCOMPARE(log.errors.first().code, vel::nexo::error_code::nexo_refresh_token_missing());
     QCOMPARE(log.errors.first().message, QStringLiteral("No Nexo refresh token. Run the token exchange again."));
@@ -175,8 +179,8 @@ void test_nexo_session_refresh::clearing_during_a_refresh_discards_its_tokens()
                                                                          {"refresh_token", "late-r"}})
                                             .with_delay(300)});
     event_log log;
-    c->details().refresh_nexo_session(log.answer("starter"));
-    c->details().refresh_nexo_session(log.answer("waiter"));
+    nexo_access::details(*c).refresh.refresh_nexo_session(log.answer("starter"));
+    nexo_access::details(*c).refresh.refresh_nexo_session(log.answer("waiter"));
     QVERIFY(nexo->server().wait_for_requests(1));
     c->clear_nexo_session();
     QVERIFY(log.events.isEmpty()); // waiters hear it on the next turn, not inside the clear
@@ -188,11 +192,11 @@ void test_nexo_session_refresh::clearing_during_a_refresh_discards_its_tokens()
         QCOMPARE(e.message, QStringLiteral("The Nexo session changed during the refresh."));
     }
     QCOMPARE(c->get_nexo_access_token(), QStringLiteral("replacement"));
-    QCOMPARE(c->details().nexo_session.refresh_token, QStringLiteral("replacement-r"));
+    QCOMPARE(nexo_access::details(*c).nexo_session.refresh_token, QStringLiteral("replacement-r"));
 
     // A new refresh after the forgotten one runs normally.
     nexo->refresh_token = "replacement-r";
-    c->details().refresh_nexo_session(log.answer("next"));
+    nexo_access::details(*c).refresh.refresh_nexo_session(log.answer("next"));
     QTRY_COMPARE(log.events.size(), 3);
     QCOMPARE(log.results.last(), true);
 }
@@ -201,32 +205,32 @@ void test_nexo_session_refresh::stored_reply_keeps_what_it_lacks()
 {
     const QDateTime exp = QDateTime::currentDateTimeUtc().addSecs(7200);
     const QString jwt = fake_connector::make_token(exp);
-    auto& d = c->details();
-    d.store_nexo_session(QJsonObject{{"access_token", jwt}});
+    auto& d = nexo_access::details(*c);
+    d.refresh.store_nexo_session(QJsonObject{{"access_token", jwt}});
     QCOMPARE(d.nexo_session.access_token, jwt);
     QCOMPARE(d.nexo_session.refresh_token, nexo->refresh_token);
     QCOMPARE(d.nexo_session.access_expires_at.toSecsSinceEpoch(), exp.toSecsSinceEpoch());
 
-    d.store_nexo_session(QJsonObject{{"access_token", "opaque"}, {"refresh_token", ""}});
+    d.refresh.store_nexo_session(QJsonObject{{"access_token", "opaque"}, {"refresh_token", ""}});
     QVERIFY(!d.nexo_session.access_expires_at.isValid());
-    QVERIFY(!d.nexo_access_stale());
+    QVERIFY(!d.refresh.nexo_access_stale());
     QCOMPARE(d.nexo_session.refresh_token, nexo->refresh_token);
 
     const QDateTime before = QDateTime::currentDateTimeUtc();
-    d.store_nexo_session(QJsonObject{{"expires_in", 3600}});
+    d.refresh.store_nexo_session(QJsonObject{{"expires_in", 3600}});
     QCOMPARE(d.nexo_session.access_token, QStringLiteral("opaque"));
     QVERIFY(qAbs(before.secsTo(d.nexo_session.access_expires_at) - 3600) <= 2);
 }
 
 void test_nexo_session_refresh::staleness_rule()
 {
-    auto& d = c->details();
+    auto& d = nexo_access::details(*c);
     d.nexo_session.access_expires_at = QDateTime::currentDateTimeUtc().addSecs(60);
-    QVERIFY(d.nexo_access_stale());
+    QVERIFY(d.refresh.nexo_access_stale());
     d.nexo_session.access_expires_at = QDateTime::currentDateTimeUtc().addSecs(65);
-    QVERIFY(!d.nexo_access_stale());
+    QVERIFY(!d.refresh.nexo_access_stale());
     d.nexo_session.access_expires_at = QDateTime();
-    QVERIFY(!d.nexo_access_stale());
+    QVERIFY(!d.refresh.nexo_access_stale());
 }
 
 void test_nexo_session_refresh::set_session_expiry()
@@ -236,10 +240,10 @@ void test_nexo_session_refresh::set_session_expiry()
     QSignalSpy changes(c.get(), &client::nexo_session_changed);
     QSignalSpy states(c.get(), &client::session_state_changed);
     c->set_nexo_session(jwt, "r", 0);
-    QCOMPARE(c->details().nexo_session.access_expires_at.toSecsSinceEpoch(), exp.toSecsSinceEpoch());
+    QCOMPARE(nexo_access::details(*c).nexo_session.access_expires_at.toSecsSinceEpoch(), exp.toSecsSinceEpoch());
     const QDateTime before = QDateTime::currentDateTimeUtc();
     c->set_nexo_session(jwt, "r", 3600);
-    QVERIFY(qAbs(before.secsTo(c->details().nexo_session.access_expires_at) - 3600) <= 2);
+    QVERIFY(qAbs(before.secsTo(nexo_access::details(*c).nexo_session.access_expires_at) - 3600) <= 2);
     QCOMPARE(changes.count(), 2);
     QCOMPARE(states.count(), 2);
 }
@@ -249,8 +253,8 @@ void test_nexo_session_refresh::provider_refresh_renews_connector_token_once()
     const QString id = connect_damsel(*c, *nexo);
     nexo->access_token = "revoked"; // the first provider refresh meets a refused connector token
     event_log log;
-    c->details().refresh_provider_session(id, log.answer("first"));
-    c->details().refresh_provider_session(id, log.answer("waiter"));
+    nexo_access::details(*c).refresh.refresh_provider_session(id, log.answer("first"));
+    nexo_access::details(*c).refresh.refresh_provider_session(id, log.answer("waiter"));
     QTRY_COMPARE(log.results.size(), 2);
     QCOMPARE(log.results, (QList<bool>{true, true}));
     QCOMPARE(log.events, (QStringList{"first", "waiter"}));
@@ -261,7 +265,7 @@ void test_nexo_session_refresh::provider_refresh_renews_connector_token_once()
     const auto refused = fake_connector::error_reply(401, "nexo-access-token-invalid", "No.");
     nexo->script("/auth/refreshToken",
                  {refused, scripted_reply::json(QJsonObject{{"access_token", nexo->access_token}}), refused});
-    c->details().refresh_provider_session(id, log.answer("again"));
+    nexo_access::details(*c).refresh.refresh_provider_session(id, log.answer("again"));
     QTRY_COMPARE(log.results.size(), 3);
     QCOMPARE(log.results.last(), false);
     QCOMPARE(log.errors.last().code, vel::nexo::error_code::nexo_access_token_invalid());
@@ -278,7 +282,7 @@ void test_nexo_session_refresh::provider_refresh_drop_rule()
                  {fake_connector::error_reply(403, "integration-auth-failed", "Refused."), scripted_reply::raw("", 503)});
     event_log log;
     log.watch(*c);
-    c->details().refresh_provider_session(id, log.answer("callback"));
+    nexo_access::details(*c).refresh.refresh_provider_session(id, log.answer("callback"));
     QTRY_COMPARE(log.results.size(), 1);
     QCOMPARE(log.events, (QStringList{"changed:damsel", "reauth", "callback"}));
     QCOMPARE(log.errors.first().code, QStringLiteral("integration-auth-failed"));
@@ -287,14 +291,14 @@ void test_nexo_session_refresh::provider_refresh_drop_rule()
     // A transient failure keeps the connection; a connection without refresh token is dropped at once.
     c->init_provider_session("damsel", "dam-access", "dam-refresh", "");
     const QString second = connection_of(*c, "damsel");
-    c->details().refresh_provider_session(second, log.answer("transient"));
+    nexo_access::details(*c).refresh.refresh_provider_session(second, log.answer("transient"));
     QTRY_COMPARE(log.results.size(), 2);
     QCOMPARE(log.errors.last().code, vel::nexo::error_code::nexo_provider_refresh_failed());
     QVERIFY(c->has_connection(second));
 
     c->init_provider_session("norefresh", "a", "", "");
     const QString third = connection_of(*c, "norefresh");
-    c->details().refresh_provider_session(third, log.answer("missing"));
+    nexo_access::details(*c).refresh.refresh_provider_session(third, log.answer("missing"));
     QCOMPARE(log.results.size(), 3);
     QCOMPARE(log.errors.last().code, vel::nexo::error_code::provider_refresh_token_missing());
     QVERIFY(!c->has_connection(third));
@@ -305,12 +309,12 @@ void test_nexo_session_refresh::provider_refresh_success_forgets_expiry()
     nexo->add_provider_session("dam-access", "dam-refresh");
     c->init_provider_session("damsel", "dam-access", "dam-refresh", "https://dam.example");
     const QString id = connection_of(*c, "damsel");
-    c->details().connections[id].access_expires_at = QDateTime::currentDateTimeUtc().addSecs(100);
+    nexo_access::details(*c).connections[id].access_expires_at = QDateTime::currentDateTimeUtc().addSecs(100);
     event_log log;
-    c->details().refresh_provider_session(id, log.answer("callback"));
+    nexo_access::details(*c).refresh.refresh_provider_session(id, log.answer("callback"));
     QTRY_COMPARE(log.results.size(), 1);
     QVERIFY(log.results.first());
-    QVERIFY(!c->details().connections.value(id).access_expires_at.isValid());
+    QVERIFY(!nexo_access::details(*c).connections.value(id).access_expires_at.isValid());
     const QVariantMap saved = c->session_state().value("connections").toMap().value(id).toMap();
     QVERIFY(!saved.contains("access_expires_at"));
     QCOMPARE(saved.value("provider_id").toString(), QStringLiteral("damsel"));
@@ -346,14 +350,15 @@ void test_nexo_session_refresh::new_session_during_a_refresh_keeps_its_tokens()
                                                                          {"refresh_token", "late-r"}})
                                             .with_delay(300)});
     event_log log;
-    c->details().refresh_nexo_session(log.answer("starter"));
+    nexo_access::details(*c).refresh.refresh_nexo_session(log.answer("starter"));
     QVERIFY(nexo->server().wait_for_requests(1));
     c->set_nexo_session("signed-in", "signed-in-r", 0);
     QTRY_COMPARE(log.events, QStringList{"starter"});
     QCOMPARE(log.results, QList<bool>{false});
     QCOMPARE(c->get_nexo_access_token(), QStringLiteral("signed-in"));
-    QCOMPARE(c->details().nexo_session.refresh_token, QStringLiteral("signed-in-r"));
+    QCOMPARE(nexo_access::details(*c).nexo_session.refresh_token, QStringLiteral("signed-in-r"));
 }
 
 BL_TEST_GUILESS_MAIN(test_nexo_session_refresh)
 #include "test_nexo_session_refresh.moc"
+

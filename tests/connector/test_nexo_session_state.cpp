@@ -12,6 +12,10 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include "nexo_client_test_access.h"
+
+using nexo_access = vel::nexo::client_test_access;
+
 using namespace bl::test;
 using vel::nexo::client;
 
@@ -256,7 +260,7 @@ void test_nexo_session_state::restore_takes_the_saved_expiry_or_the_tokens()
     c->set_base_url(nexo->base_url());
     QVERIFY(c->restore_session_state(state_v2(session(nexo->access_token, nexo->refresh_token, saved))));
 
-    const QDateTime expiry = c->details().nexo_session.access_expires_at;
+    const QDateTime expiry = nexo_access::details(*c).nexo_session.access_expires_at;
     QVERIFY2(qAbs(now.addSecs(expected_in).secsTo(expiry)) <= 2, qPrintable(expiry.toString(Qt::ISODate)));
     QPointer<vel::nexo::handle> h = c->check_token();
     end_counter ends;
@@ -300,3 +304,4 @@ void test_nexo_session_state::unusable_states_change_nothing()
 
 BL_TEST_GUILESS_MAIN(test_nexo_session_state)
 #include "test_nexo_session_state.moc"
+

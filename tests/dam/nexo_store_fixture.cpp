@@ -9,6 +9,10 @@
 #include <QSettings>
 #include <QTest>
 
+#include "nexo_client_test_access.h"
+
+using nexo_access = vel::nexo::client_test_access;
+
 namespace bl::test {
 
 QJsonObject provider_json(const QString& id, const QString& name, bool disabled_for_host)
@@ -26,7 +30,7 @@ nexo_store_fixture::nexo_store_fixture()
     nexo = std::make_unique<fake_connector>();
     logins = std::make_unique<fake_connector_logins>(*nexo);
     client = std::make_unique<vel::nexo::client>();
-    client->details().login_poll_ms = 10;
+    nexo_access::details(*client).login_poll_ms = 10;
     provider_list = QJsonArray{provider_json("archive", "Archive"), provider_json("vault", "Vault")};
     nexo->on("/auth/providers", fake_connector::auth::nexo, [this](const recorded_request&) {
         if (provider_status != 200)

@@ -8,6 +8,7 @@
 #include "QuickStartTileWidget.h"
 #include "SnippetCollection.h"
 #include "SnippetMultiCollection.h"
+#include "quick_start_cards.h"
 #include "quick_start_thumbnail.h"
 
 #include "vel/ui/palette.h"
@@ -44,15 +45,9 @@ QImage scene(QColor sky, QColor ground, double sun)
 void writeCard(const QString& folder, const QString& name, const QString& category, const QString& description,
                const QImage& picture)
 {
-    QDir().mkpath(folder);
-    Snippet s;
-    s.name = name;
-    s.text = name;
-    s.category = category;
-    s.titleDescription = description;
-    QVERIFY(quick_start_thumbnail::encodeDataUrl(picture, &s.titlePicture, nullptr));
-    s.variants = {SnippetVariant{"A", name, true, {}, {}, 0, 0}};
-    QVERIFY(SnippetCollection::serializeSnippetWithRefPicturesToJson(s, {}, QDir(folder).filePath(name + ".json")));
+    QString dataUrl;
+    QVERIFY(quick_start_thumbnail::encodeDataUrl(picture, &dataUrl, nullptr));
+    QVERIFY(writeCardPrompt(folder, name, category, description, dataUrl));
 }
 
 QString pngBase64(const QImage& image)

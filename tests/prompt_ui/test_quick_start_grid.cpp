@@ -3,6 +3,7 @@
 #include "QuickStartGridWidget.h"
 #include "QuickStartPromptModel.h"
 #include "QuickStartTileWidget.h"
+#include "quick_start_cards.h"
 #include "SnippetCollection.h"
 #include "SnippetMultiCollection.h"
 
@@ -18,13 +19,7 @@ namespace {
 
 void writePrompt(const QString& folder, const QString& name, const QString& category)
 {
-    QDir().mkpath(folder);
-    Snippet s;
-    s.name = name;
-    s.text = name;
-    s.category = category;
-    s.variants = {SnippetVariant{"A", name, true, {}, {}, 0, 0}};
-    QVERIFY(SnippetCollection::serializeSnippetWithRefPicturesToJson(s, {}, QDir(folder).filePath(name + ".json")));
+    QVERIFY(writeCardPrompt(folder, name, category));
 }
 
 // Grid cell (row, column) of a widget.

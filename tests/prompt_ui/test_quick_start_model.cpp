@@ -1,6 +1,7 @@
 #include "bl_test_main.h"
 
 #include "QuickStartPromptModel.h"
+#include "quick_start_cards.h"
 #include "SnippetCollection.h"
 #include "SnippetMultiCollection.h"
 
@@ -14,14 +15,7 @@ namespace {
 
 void writePrompt(const QString& folder, const QString& name, const QString& category)
 {
-    QDir().mkpath(folder);
-    Snippet s;
-    s.name = name;
-    s.text = name;
-    s.category = category;
-    s.titleDescription = name + " card";
-    s.variants = {SnippetVariant{"A", name, true, {}, {}, 0, 0}};
-    QVERIFY(SnippetCollection::serializeSnippetWithRefPicturesToJson(s, {}, QDir(folder).filePath(name + ".json")));
+    QVERIFY(writeCardPrompt(folder, name, category, name + " card"));
 }
 
 QStringList titles(const QuickStartPromptModel& m)

@@ -2,6 +2,7 @@
 // connection at a time; later callers wait for the running one.
 #include "nexo_client.h"
 #include "nexo_client_details.h"
+#include "nexo_session_refresh.h"
 #include "nexo_error_code.h"
 #include "nexo_log.h"
 #include "nexo_token.h"
@@ -54,30 +55,38 @@ error_info provider_refresh_token_missing_error()
 
 } // namespace
 
-bool client_details::nexo_access_stale() const
+void session_refresh::refresh_nexo_session_if_stale(const request_spec& spec, refresh_callback callback)
 {
-    const QDateTime& expiry = nexo_session.access_expires_at;
+    if (spec.nexo_auth && nexo_access_stale())
+        refresh_nexo_session(std::move(callback));
+    else
+        callback(true, error_info{}, QByteArray());
+}
+
+bool session_refresh::nexo_access_stale() const
+{
+    const QDateTime& expiry = d.nexo_session.access_expires_at;
     if (!expiry.isValid())
         return false;
     return QDateTime::currentDateTimeUtc() >= expiry.addSecs(-60);
 }
 
-void client_details::store_nexo_session(const QJsonObject& reply)
+void session_refresh::store_nexo_session(const QJsonObject& reply)
 {
     const QString access = reply.value(QLatin1String("access_token")).toString();
     const QString refresh = reply.value(QLatin1String("refresh_token")).toString();
     if (!access.isEmpty())
-        nexo_session.access_token = access;
+        d.nexo_session.access_token = access;
     if (!refresh.isEmpty())
-        nexo_session.refresh_token = refresh;
+        d.nexo_session.refresh_token = refresh;
     const int expires_in = reply.value(QLatin1String("expires_in")).toInt(0);
-    nexo_session.access_expires_at = expires_in >= 1 ? QDateTime::currentDateTimeUtc().addSecs(expires_in)
-                                                     : token_expiry(nexo_session.access_token);
+    d.nexo_session.access_expires_at = expires_in >= 1 ? QDateTime::currentDateTimeUtc().addSecs(expires_in)
+                                                     : token_expiry(d.nexo_session.access_token);
 }
 
-void client_details::refresh_nexo_session(refresh_callback callback)
+void session_refresh::refresh_nexo_session(refresh_callback callback)
 {
-    if (nexo_session.refresh_token.isEmpty()) {
+    if (d.nexo_session.refresh_token.isEmpty()) {
         drop_nexo_session();
         callback(false,
                  make_error(request_error::nexo_session, error_code::nexo_refresh_token_missing(),
@@ -94,17 +103,17 @@ void client_details::refresh_nexo_session(refresh_callback callback)
     const int generation = refresh_generation;
     request_spec spec;
     spec.path = refresh_path;
-    spec.provider_token = nexo_session.refresh_token;
+    spec.provider_token = d.nexo_session.refresh_token;
     spec.timeout_ms = refresh_timeout_ms;
     spec.retries = 5;
-    network_request::Reply* reply = make_json_api_request_reply(spec);
-    connect(reply, &network_request::Reply::finished, this,
+    network_request::Reply* reply = d.make_json_api_request_reply(spec);
+    QObject::connect(reply, &network_request::Reply::finished, &d,
             [this, generation, callback](network_request::Reply* r, QNetworkReply* raw) {
                 on_nexo_refresh_reply(generation, callback, r, raw);
             });
 }
 
-void client_details::on_nexo_refresh_reply(int generation, const refresh_callback& callback,
+void session_refresh::on_nexo_refresh_reply(int generation, const refresh_callback& callback,
                                            network_request::Reply* reply, QNetworkReply* raw)
 {
     const reply_parts parts = read_reply(reply, raw);
@@ -136,11 +145,11 @@ void client_details::on_nexo_refresh_reply(int generation, const refresh_callbac
         return;
     }
     store_nexo_session(object);
-    emit owner->nexo_session_changed();
+    emit d.owner->nexo_session_changed();
     finish_nexo_refresh(true, error_info{}, parts.body, callback);
 }
 
-void client_details::finish_nexo_refresh(bool ok, const error_info& error, const QByteArray& body,
+void session_refresh::finish_nexo_refresh(bool ok, const error_info& error, const QByteArray& body,
                                          const refresh_callback& callback)
 {
     nexo_refresh_running = false;
@@ -150,31 +159,31 @@ void client_details::finish_nexo_refresh(bool ok, const error_info& error, const
         waiter(ok, error, body);
 }
 
-void client_details::forget_nexo_refresh()
+void session_refresh::forget_nexo_refresh()
 {
     ++refresh_generation;
     if (!nexo_refresh_running)
         return;
     nexo_refresh_running = false;
     const QList<refresh_callback> waiters = std::exchange(nexo_refresh_waiters, {});
-    QTimer::singleShot(0, this, [waiters] {
+    QTimer::singleShot(0, &d, [waiters] {
         for (const refresh_callback& waiter : waiters)
             waiter(false, forgotten_refresh_error(), QByteArray());
     });
 }
 
-void client_details::drop_nexo_session()
+void session_refresh::drop_nexo_session()
 {
-    if (destroying)
+    if (d.destroying)
         return;
-    nexo_session = stored_session{};
-    emit owner->nexo_session_changed();
-    emit owner->nexo_reauth_required();
+    d.nexo_session = stored_session{};
+    emit d.owner->nexo_session_changed();
+    emit d.owner->nexo_reauth_required();
 }
 
-void client_details::refresh_provider_session(const QString& connection_id, refresh_callback callback)
+void session_refresh::refresh_provider_session(const QString& connection_id, refresh_callback callback)
 {
-    if (connections.value(connection_id).refresh_token.isEmpty()) {
+    if (d.connections.value(connection_id).refresh_token.isEmpty()) {
         drop_connection(connection_id);
         callback(false, provider_refresh_token_missing_error(), QByteArray());
         return;
@@ -196,10 +205,10 @@ void client_details::refresh_provider_session(const QString& connection_id, refr
     });
 }
 
-void client_details::send_provider_refresh_request(const QString& connection_id, refresh_callback callback,
+void session_refresh::send_provider_refresh_request(const QString& connection_id, refresh_callback callback,
                                                    bool retried)
 {
-    const QString refresh_token = connections.value(connection_id).refresh_token;
+    const QString refresh_token = d.connections.value(connection_id).refresh_token;
     if (refresh_token.isEmpty()) {
         drop_connection(connection_id);
         complete_provider_refresh(connection_id, false, provider_refresh_token_missing_error(), QByteArray(),
@@ -211,14 +220,14 @@ void client_details::send_provider_refresh_request(const QString& connection_id,
     spec.provider_token = refresh_token;
     spec.timeout_ms = refresh_timeout_ms;
     spec.retries = 5;
-    network_request::Reply* reply = make_json_api_request_reply(spec);
-    connect(reply, &network_request::Reply::finished, this,
+    network_request::Reply* reply = d.make_json_api_request_reply(spec);
+    QObject::connect(reply, &network_request::Reply::finished, &d,
             [this, connection_id, callback, retried](network_request::Reply* r, QNetworkReply* raw) {
                 on_provider_refresh_reply(connection_id, callback, retried, r, raw);
             });
 }
 
-void client_details::on_provider_refresh_reply(const QString& connection_id, const refresh_callback& callback,
+void session_refresh::on_provider_refresh_reply(const QString& connection_id, const refresh_callback& callback,
                                                bool retried, network_request::Reply* reply, QNetworkReply* raw)
 {
     const reply_parts parts = read_reply(reply, raw);
@@ -255,8 +264,8 @@ void client_details::on_provider_refresh_reply(const QString& connection_id, con
                                   parts.body, callback);
         return;
     }
-    const auto it = connections.find(connection_id);
-    if (it == connections.end()) {
+    const auto it = d.connections.find(connection_id);
+    if (it == d.connections.end()) {
         complete_provider_refresh(connection_id, false, provider_refresh_token_missing_error(), parts.body,
                                   callback);
         return;
@@ -267,11 +276,11 @@ void client_details::on_provider_refresh_reply(const QString& connection_id, con
         it->refresh_token = refresh;
     it->access_expires_at = QDateTime();
     const QString provider = it->provider_id;
-    emit owner->provider_session_changed(provider);
+    emit d.owner->provider_session_changed(provider);
     complete_provider_refresh(connection_id, true, error_info{}, parts.body, callback);
 }
 
-void client_details::complete_provider_refresh(const QString& connection_id, bool ok, const error_info& error,
+void session_refresh::complete_provider_refresh(const QString& connection_id, bool ok, const error_info& error,
                                                const QByteArray& body, refresh_callback callback)
 {
     provider_refreshes_running.remove(connection_id);
@@ -281,18 +290,18 @@ void client_details::complete_provider_refresh(const QString& connection_id, boo
         waiter(ok, error, body);
 }
 
-void client_details::drop_connection(const QString& connection_id)
+void session_refresh::drop_connection(const QString& connection_id)
 {
-    if (destroying)
+    if (d.destroying)
         return;
-    const auto it = connections.find(connection_id);
-    if (it == connections.end())
+    const auto it = d.connections.find(connection_id);
+    if (it == d.connections.end())
         return;
     const QString provider = it->provider_id;
-    connections.erase(it);
+    d.connections.erase(it);
     if (!provider.isEmpty())
-        emit owner->provider_session_changed(provider);
-    emit owner->provider_reauth_required(connection_id);
+        emit d.owner->provider_session_changed(provider);
+    emit d.owner->provider_reauth_required(connection_id);
 }
 
 } // namespace vel::nexo

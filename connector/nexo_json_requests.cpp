@@ -1,6 +1,8 @@
 // The JSON request path: stale-token check, send, reply mapping and the retry after a rejected token.
 #include "nexo_client.h"
 #include "nexo_client_details.h"
+#include "nexo_json_requests.h"
+#include "nexo_session_refresh.h"
 #include "nexo_error_code.h"
 #include "nexo_tr.h"
 
@@ -20,46 +22,38 @@ bool is_provider_rejection(const QString& code)
 
 } // namespace
 
-void client_details::send_json_api_request(QPointer<handle> h, const request_spec& spec, success_callback on_success)
+void json_requests::send_json_api_request(QPointer<handle> h, const request_spec& spec, success_callback on_success)
 {
     if (!handle_is_active(h))
         return;
-    refresh_nexo_session_if_stale(spec, [this, h, spec, on_success](bool ok, const error_info& error,
+    d.refresh.refresh_nexo_session_if_stale(spec, [this, h, spec, on_success](bool ok, const error_info& error,
                                                                     const QByteArray&) {
         if (!handle_is_active(h))
             return;
         if (ok)
             send_json_api_request_now(h, spec, on_success);
         else
-            fail(h, error);
+            d.fail(h, error);
     });
 }
 
-void client_details::refresh_nexo_session_if_stale(const request_spec& spec, refresh_callback callback)
-{
-    if (spec.nexo_auth && nexo_access_stale())
-        refresh_nexo_session(std::move(callback));
-    else
-        callback(true, error_info{}, QByteArray());
-}
-
-void client_details::send_json_api_request_now(QPointer<handle> h, const request_spec& spec,
+void json_requests::send_json_api_request_now(QPointer<handle> h, const request_spec& spec,
                                                success_callback on_success)
 {
     if (!handle_is_active(h))
         return;
-    network_request::Reply* reply = make_json_api_request_reply(spec);
-    connect(reply, &network_request::Reply::progress, this, [h](qint64 received, qint64 total) {
+    network_request::Reply* reply = d.make_json_api_request_reply(spec);
+    QObject::connect(reply, &network_request::Reply::progress, &d, [h](qint64 received, qint64 total) {
         if (handle_is_active(h))
             emit h->progress(h, received, total);
     });
-    connect(reply, &network_request::Reply::finished, this,
+    QObject::connect(reply, &network_request::Reply::finished, &d,
             [this, h, spec, on_success](network_request::Reply* r, QNetworkReply* raw) {
                 on_json_reply(h, spec, on_success, r, raw);
             });
 }
 
-void client_details::on_json_reply(QPointer<handle> h, const request_spec& spec, const success_callback& on_success,
+void json_requests::on_json_reply(QPointer<handle> h, const request_spec& spec, const success_callback& on_success,
                                    network_request::Reply* reply, QNetworkReply* raw)
 {
     reply->deleteLater();
@@ -68,12 +62,12 @@ void client_details::on_json_reply(QPointer<handle> h, const request_spec& spec,
     const int status = raw->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     h->http_status = status;
     if (status >= 300 && status <= 399) {
-        fail(h, make_error(request_error::network, error_code::nexo_unexpected_redirect(),
+        d.fail(h, make_error(request_error::network, error_code::nexo_unexpected_redirect(),
                            tr_client("Request was redirected (HTTP %1).").arg(status), status,
                            QStringLiteral("nexo")));
         return;
     }
-    const QByteArray body = read_body(raw);
+    const QByteArray body = client_details::read_body(raw);
     if (raw->error() != QNetworkReply::NoError) {
         // An edit that Qt could not send again after a dropped connection reads as the drop it was.
         const bool dropped = network_manager::is_unrepeated_edit(raw);
@@ -83,16 +77,16 @@ void client_details::on_json_reply(QPointer<handle> h, const request_spec& spec,
             request_error::api, QString());
         auto retry = [this, h, spec, on_success] { send_json_api_request_now(h, spec, on_success); };
         if (!retry_after_invalid_access_token(h, spec, error, retry))
-            fail(h, error);
+            d.fail(h, error);
         return;
     }
     h->reply_json = QJsonDocument::fromJson(body);
     on_success(body);
     if (h && !h->finished && !h->next_page_pending)
-        owner->finish(h);
+        d.owner->finish(h);
 }
 
-refresh_callback client_details::retry_continuation(QPointer<handle> h, std::function<void()> retry)
+refresh_callback json_requests::retry_continuation(QPointer<handle> h, std::function<void()> retry)
 {
     return [this, h, retry = std::move(retry)](bool ok, const error_info& error, const QByteArray&) {
         if (!handle_is_active(h))
@@ -100,28 +94,28 @@ refresh_callback client_details::retry_continuation(QPointer<handle> h, std::fun
         if (ok)
             retry();
         else
-            fail(h, error);
+            d.fail(h, error);
     };
 }
 
-bool client_details::retry_after_invalid_access_token(QPointer<handle> h, const request_spec& spec,
+bool json_requests::retry_after_invalid_access_token(QPointer<handle> h, const request_spec& spec,
                                                       const error_info& error, std::function<void()> retry)
 {
     if (!h)
         return false;
     if (error.code == error_code::nexo_access_token_invalid() && spec.nexo_auth && !h->retried_after_nexo_refresh) {
         h->retried_after_nexo_refresh = true;
-        refresh_nexo_session(retry_continuation(h, std::move(retry)));
+        d.refresh.refresh_nexo_session(retry_continuation(h, std::move(retry)));
         return true;
     }
     if (!is_provider_rejection(error.code) || spec.connection_id.isEmpty())
         return false;
     if (!h->retried_after_provider_refresh) {
         h->retried_after_provider_refresh = true;
-        refresh_provider_session(spec.connection_id, retry_continuation(h, std::move(retry)));
+        d.refresh.refresh_provider_session(spec.connection_id, retry_continuation(h, std::move(retry)));
         return true;
     }
-    drop_connection(spec.connection_id);
+    d.refresh.drop_connection(spec.connection_id);
     return false;
 }
 

@@ -1,0 +1,7 @@
+#pragma once
+
+#include <QString>
+
+// A Quick Start prompt file "<folder>/<name>.json" with one variant holding the name as text.
+bool writeCardPrompt(const QString& folder, const QString& name, const QString& category,
+                     const QString& description = {}, const QString& picture = {});
