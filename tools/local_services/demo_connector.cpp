@@ -1,6 +1,7 @@
 #include "demo_connector.h"
 
 #include <QDateTime>
+#include <QJsonObject>
 
 demo_connector::demo_connector()
 {
@@ -9,4 +10,9 @@ demo_connector::demo_connector()
     connector.issue_session(QDateTime::currentDateTimeUtc().addDays(1));
     connector.refreshed_expiry = QDateTime::currentDateTimeUtc().addDays(1);
     connector.add_provider_session(QStringLiteral("demo-dam-access"), QStringLiteral("demo-dam-refresh"));
+    connector.on(QStringLiteral("/auth/checkToken"), bl::test::fake_connector::auth::nexo,
+                 [](const bl::test::recorded_request&) {
+                     return bl::test::scripted_reply::json(
+                         QJsonObject{{"user", "Demo User"}, {"account", "Brightloom Demo"}});
+                 });
 }
