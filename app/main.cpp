@@ -1,4 +1,5 @@
 #include "application.h"
+#include "exiftool.h"
 #include "main_window.h"
 #include "quillon_style.h"
 
@@ -43,6 +44,8 @@ int main(int argc, char** argv)
         QCoreApplication::installTranslator(translator);
     }
     vel::application_log::init(&app);
+    // Image loads and saves read and write their tags through ExifTool.
+    vel::exiftool::install_metadata_bridge();
 
     const myvel::service_environment environment = myvel::configured_environment(myvel::default_production_environment);
     const myvel::window_factory factory = [&app]() -> myvel::main_window* {

@@ -9,6 +9,8 @@
 #include "PromptSaveRequest.h"
 #include "SnippetMultiCollection.h"
 #include "affinity_api.h"
+#include "display_icc_lut.h"
+#include "display_kernel.h"
 #include "gimp_api.h"
 #include "myvel_main_window.h"
 #include "photoshop_api.h"
@@ -20,6 +22,7 @@
 
 #include "vel/image/image_unified_crossbreed.h"
 #include "vel/image/image_unified_freeimage.h"
+#include "vel/ui/grabbable_rect.h"
 #include "vel/ui/guided_tour.h"
 #include "vel/ui/palette.h"
 
@@ -34,6 +37,8 @@
 #include <QMap>
 #include <QPair>
 #include <QPoint>
+#include <QPointF>
+#include <QRect>
 #include <QPointer>
 #include <QSet>
 #include <QSettings>
@@ -52,6 +57,7 @@
 
 class QAbstractButton;
 class QButtonGroup;
+class QGraphicsView;
 class QHBoxLayout;
 class QMenu;
 class QPushButton;
@@ -205,13 +211,50 @@ public:
     // Makes the window the reference slots' host and wires the bar's picture arrivals.
     void install_reference_host();
 
-    // Display (main_window_display.cpp, grows with the display computation)
+    // Display (main_window_display.cpp)
     void update_image(const QRect& area = QRect());
     void update_icc_lut();
     void zoom_to_fit();
+    void calc_image(vel::image_access_argb32 source, vel::image_unified<vel::image_crossbreed>& dest, const QRect& tile,
+                    const QRect& area, bool no_clipping_hatch, bool apply_display_table, bool include_drawing_layer);
+    // The kernel's inputs from the colour controls and the current mapping; read on the GUI thread.
+    display_kernel_input kernel_input() const;
+    void compute_in_bands(vel::image_access_argb32 source, vel::image_unified<vel::image_crossbreed>& dest,
+                          const QRect& region, bool no_clipping_hatch, bool apply_display_table,
+                          bool include_drawing_layer);
+    void set_mapping_from_view(QGraphicsView* view, QSize input, double device_pixel_ratio);
+    void refit_for_new_input(vel::image_access_argb32 input);
+    void fill_display_black();
 
-    // Image loading (main_window_loading.cpp, grows with image loading)
+    // Image loading (main_window_loading.cpp)
+    void do_load_image(const QString& path, bool keep_project_folder);
     void load_image(const QString& path);
+    void show_cloud_image_in_view(vel::image_unified<vel::image_freeimage> image, const QString& asset_name);
+    void setup_main_view(MainViewKind kind, const QString& text);
+    void setup_reference_image_view(int index);
+    void step_loaded_image(int step);
+    void relative_zoom_push();
+    void relative_zoom_pop();
+    QString source_image_basename() const;
+    template<class Image>
+    void fixup_image(Image& image) const;
+    void prepare_main_image_for_view();
+    void apply_zoom_on_load();
+    void read_metadata_prompt(const QString& path);
+    void preload_neighbours(const QString& path);
+    void switch_project_folder(const QString& folder, const QString& path);
+    void show_empty_folder();
+
+    // Output (main_window_output.cpp)
+    vel::image_access_argb32 get_input_image();
+    vel::grabbable_rect& rect_crop();
+    vel::image_unified<vel::image_crossbreed> generate_full_image(bool include_annotations, const QRect& area,
+                                                                  bool include_watermark);
+    void save_image();
+    QString save_target_from_dialog();
+    QByteArray output_description() const;
+    static QString image_output_filters(bool with_png);
+    static vel::image_unified<vel::image_freeimage> image_unified_from_access(vel::image_access_argb32 access);
 
     // Prompt library choosers (main_window_library.cpp)
     bool openSnippetInMainUi(const vel::Snippet& snippet, vel::SnippetCollection* collection);
@@ -440,6 +483,7 @@ public:
     vel::navigator_zoom_widget_2* navigator = nullptr;
     bool fit_on_load = true;
     vel::image_unified<vel::image_crossbreed> watermark_image;
+    QString watermark_path;
     QFont ui_bold_font;
 
     // Storage folders
@@ -453,9 +497,24 @@ public:
     vel::image_unified<vel::image_crossbreed> drawing_layer;
     QDateTime main_image_time;
     cmsHPROFILE display_profile = nullptr;
-    // The display look-up table's block (4096 x 4097 pixels of 4 bytes, plus 32), taken at construction.
-    std::unique_ptr<unsigned char[]> icc_lut_memory;
+    // The display look-up table, taken once with the window and refilled per image.
+    display_icc_lut icc_lut;
     cmsHTRANSFORM icc_transform = nullptr;
+
+    // Mapping of the display or output computation in progress
+    QRect visible_area;
+    QPointF view_offset;
+    float view_scale = 1;
+
+    // Per-image state of the view: asset name, stored prompt, selection and the zoom kept across images
+    QString main_view_asset;
+    QString metadata_prompt;
+    QString metadata_model;
+    vel::grabbable_rect main_selection;
+    int zoom_long_side = 0;
+    float zoom_centre_x = 0;
+    float zoom_centre_y = 0;
+    double zoom_scale = 0;
 
     // Host-application bridge overlay and view change hook
     vel::photoshop_waiting_overlay* photoshop_overlay = nullptr;
@@ -510,6 +569,12 @@ public:
     vel::button_dark_flat* local_bar_fold_button = nullptr;
     vel::button_dark* text_tool_button = nullptr;
     vel::fader_long_round* chroma_fader = nullptr;
+    vel::fader_long_round* contrast_fader = nullptr;
+    vel::fader_long_round* luminance_fader = nullptr;
+    vel::button_dark_flat* contrast_x8_button = nullptr;
+    vel::button_dark_flat* chroma_x8_button = nullptr;
+    vel::button_dark_flat* luminance_x8_button = nullptr;
+    vel::button_dark* adjustments_button = nullptr;
     vel::widget_fold* adjustments_fold = nullptr;
 
     // Thumbnail bar, its folder listing and the tile states

@@ -48,8 +48,6 @@
 MainWindow* MainWindow::instance_ = nullptr;
 
 namespace {
-constexpr std::size_t icc_lut_bytes = std::size_t(4096) * 4097 * 4 + 32;
-
 QImage make_checkerboard()
 {
     QImage board(80, 80, QImage::Format_ARGB32);
@@ -66,8 +64,7 @@ QImage make_checkerboard()
 MainWindow::MainWindow(QWidget* parent)
     : myvel::main_window(parent), tour(this), view_background_color_custom(ui_color::view_custom),
       view_background_color(ui_color::view_default), image_loader(new vel::background_image_loader_freeimage(10, this)),
-      thumbnail_loader(new vel::background_image_loader_freeimage(0, this)),
-      icc_lut_memory(new unsigned char[icc_lut_bytes])
+      thumbnail_loader(new vel::background_image_loader_freeimage(0, this))
 {
     vel::timer::hierarchy_mode_default() = true;
     vel::image_freeimage::ignore_non_d50_profile = true;

@@ -1,14 +1,399 @@
 #include "main_window.h"
 
+#include "PromptBox.h"
+#include "QuickStartGridWidget.h"
+#include "exiftool.h"
+#include "main_view_clock.h"
+#include "ref_image_bar.h"
+#include "widget_reference.h"
+
+#include "vel/core/timer.h"
+#include "vel/image/background_image_loader_freeimage.h"
+#include "vel/image/folder_navigation.h"
+#include "vel/image/image_threaded_process.h"
+#include "vel/ui/button_dark_flat.h"
+#include "vel/ui/fader_long_round.h"
+#include "vel/ui/graphics_view.h"
+#include "vel/ui/view_widget.h"
 #include "vel/ui/widget_image_area.h"
 
+#include <QDir>
 #include <QFileInfo>
+#include <QGraphicsScene>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QScrollBar>
+#include <QStackedWidget>
+
+#include <chrono>
+#include <iostream>
+
+#include <lcms2.h>
+
+namespace {
+
+constexpr bool with_raw_files = true;
+
+QString folder_of_entry(const QString& entry)
+{
+    const QFileInfo info(entry);
+    return QDir(info.isDir() ? info.absoluteFilePath() : info.absolutePath()).absolutePath();
+}
+
+// Fully transparent pixels become transparent white, so that scaling never pulls in their colour.
+void whiten_transparent(unsigned char* first, int width, int height, int pitch)
+{
+    vel::image_threaded_process<0>(
+        QRect(0, 0, width, height),
+        [=](const QRect& band) {
+            for (int y = band.top(); y <= band.bottom(); ++y) {
+                auto* row = reinterpret_cast<std::uint32_t*>(first + std::ptrdiff_t(y) * pitch);
+                for (int x = 0; x < width; ++x)
+                    if ((row[x] >> 24) == 0)
+                        row[x] = 0x00FFFFFFu;
+            }
+        },
+        false);
+}
+
+} // namespace
+
+template<class Image>
+void MainWindow::fixup_image(Image& image) const
+{
+    if (image.width() <= 0 || image.height() <= 0 || image.bytes_per_pixel() != 4)
+        return;
+    whiten_transparent(image.data_ptr(), image.width(), image.height(), image.bytes_per_line());
+    if constexpr (std::is_same_v<Image, vel::image_unified<vel::image_freeimage>>) {
+        void* transform = image.get_icc_profile_transform();
+        if (!transform) {
+            std::cerr << "apply_icc_profile" << " No icc_profile_transform" << std::endl;
+        } else {
+            unsigned char* first = image.data_ptr();
+            const int width = image.width();
+            const int pitch = image.bytes_per_line();
+            vel::image_threaded_process<0>(
+                QRect(0, 0, width, image.height()),
+                [=](const QRect& band) {
+                    unsigned char* row = first + std::ptrdiff_t(band.top()) * pitch;
+                    cmsDoTransformLineStride(transform, row, row, cmsUInt32Number(width),
+                                             cmsUInt32Number(band.height()), cmsUInt32Number(pitch),
+                                             cmsUInt32Number(pitch), 1, 1);
+                },
+                false);
+        }
+        cmsHPROFILE srgb = cmsCreate_sRGBProfile();
+        image.set_icc_profile(static_cast<void*>(srgb));
+        cmsCloseProfile(srgb);
+    }
+}
+
+template void MainWindow::fixup_image(vel::image_unified<vel::image_freeimage>&) const;
+template void MainWindow::fixup_image(vel::image_unified<vel::image_crossbreed>&) const;
+
+void MainWindow::do_load_image(const QString& path, bool keep_project_folder)
+{
+    vel::timer t("do_load_image", true, 0, vel::timer::hierarchy_mode_default(), true);
+    const QFileInfo info(path);
+    QString folder = QDir(info.isDir() ? info.absoluteFilePath() : info.absolutePath()).absolutePath();
+    if (!folder.endsWith('/'))
+        folder += '/';
+    // The root folder is never a project folder.
+    if (folder.size() < 3)
+        return;
+
+    if (!keep_project_folder)
+        switch_project_folder(folder, path);
+
+    load_image(path);
+    if (view_stack)
+        view_stack->setCurrentIndex(0);
+    update_icc_lut();
+
+    if (info.isDir()) {
+        if (view_ready) {
+            const QFileInfo first = vel::next_prev_file_in_folder(folder, 1, with_raw_files, vel::file_sorting_name);
+            if (first.isFile())
+                do_load_image(first.absoluteFilePath(), false);
+            else
+                show_empty_folder();
+        }
+    } else {
+        update_image(QRect());
+    }
+    if (image_area)
+        image_area->update();
+    update_token_prices();
+}
+
+void MainWindow::switch_project_folder(const QString& folder, const QString& path)
+{
+    if (!project_folder.isEmpty() && QFileInfo(folder_of_entry(project_folder)) != QFileInfo(folder)) {
+        image_loader->cancel_pending();
+        thumbnail_loader->cancel_pending();
+    }
+    const QStringList watched = folder_watcher.directories();
+    if (!watched.isEmpty())
+        folder_watcher.removePaths(watched);
+    settings.setValue(QStringLiteral("path_image_loaded"), folder);
+    folder_watcher.addPath(folder);
+    set_newcomer_detector_path(folder);
+    settings.setValue(QStringLiteral("image_loaded"), path);
+
+    const QString bare = folder.chopped(1);
+    for (int i = 0; i < recent_project_folders.size(); ++i) {
+        if (QFileInfo(folder_of_entry(recent_project_folders[i])) == QFileInfo(bare)) {
+            recent_project_folders.removeAt(i);
+            break;
+        }
+    }
+    recent_project_folders.prepend(bare);
+    if (recent_project_folders.size() > 10)
+        recent_project_folders.removeLast();
+    update_menu_project_folder();
+    project_folder = folder_of_entry(recent_project_folders.first());
+}
+
+void MainWindow::show_empty_folder()
+{
+    setup_main_view(MainViewKind::none, QString());
+    settings.setValue(QStringLiteral("image_loaded"), QString());
+    settings.setValue(QStringLiteral("settings_file_last_image"), QString());
+    ensureQuickStartLoaded();
+    if (quickstart_grid)
+        quickstart_grid->setMode(QuickStartGridWidget::Browse);
+    if (view_stack)
+        view_stack->setCurrentIndex(1);
+}
 
 void MainWindow::load_image(const QString& path)
 {
-    if (!image_area || !QFileInfo(path).isFile())
+    if (!QFileInfo(path).isFile())
         return;
-    image_area->load_image(path);
-    main_view_file = QFileInfo(path).absoluteFilePath();
-    main_view_kind = MainViewKind::local_file;
+    relative_zoom_push();
+    vel::timer t("load_image " + path.toStdString(), true, 0, vel::timer::hierarchy_mode_default(), true);
+    {
+        const auto start = std::chrono::steady_clock::now();
+        vel::timer lookup("", false, 0, vel::timer::hierarchy_mode_default(), true);
+        QDateTime cached_time;
+        vel::image_unified<vel::image_freeimage> cached = image_loader->load_buffered_image(path, cached_time);
+        if (cached.width() > 0 && cached.height() > 0) {
+            main_image = std::move(cached);
+            main_image_time = cached_time;
+            const double seconds =
+                double(std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start)
+                           .count())
+                / 1e6;
+            std::cout << "Loaded image " << '"' << path.toStdString() << '"' << " from buffer in " << seconds << "s."
+                      << std::endl;
+            t.add_step("load_image loading from buffer", 0);
+        } else {
+            t.add_step("load_image tried loading from buffer but isn't buffered or outdated", 0);
+            main_image = vel::image_unified<vel::image_freeimage>();
+            main_image.load(path, false, false, true);
+            main_image_time = QFileInfo(path).lastModified();
+        }
+    }
+    prepare_main_image_for_view();
+    setup_main_view(MainViewKind::local_file, path);
+    apply_zoom_on_load();
+    read_metadata_prompt(path);
+    t.add_step("read exif tags", 0);
+    preload_neighbours(path);
+}
+
+void MainWindow::prepare_main_image_for_view()
+{
+    if (main_image.width() > 0 && main_image.height() > 0) {
+        main_image.convert_to_32_bits();
+        fixup_image(main_image);
+        main_image.create_transform(view_display_profile);
+    }
+    if (image_area) {
+        image_area->image = main_image;
+        // The scene's item gives the views the image's extent; the pixels come from the display image.
+        QImage canvas(qMax(main_image.width(), 1), qMax(main_image.height(), 1), QImage::Format_ARGB32);
+        canvas.fill(0u);
+        image_area->canvas = vel::image_unified<vel::image_crossbreed>(canvas);
+        image_area->view->set_image(&image_area->canvas, false);
+    }
+}
+
+void MainWindow::apply_zoom_on_load()
+{
+    const bool fit_before = fit_on_load;
+    view_update_blocked = true;
+    zoom_to_fit();
+    view_update_blocked = false;
+    if (!fit_before) {
+        relative_zoom_pop();
+        fit_on_load = false;
+    }
+    if (image_area)
+        image_area->view->view->viewport()->update();
+}
+
+void MainWindow::read_metadata_prompt(const QString& path)
+{
+    metadata_prompt.clear();
+    metadata_model.clear();
+    view_update_blocked = true;
+    const vel::exif_tag_map tags =
+        vel::exiftool::read_specific_tags(path, {QStringLiteral("XMP-dc:Description")});
+    view_update_blocked = false;
+    if (!tags.isEmpty()) {
+        QJsonParseError error;
+        const QJsonDocument doc = QJsonDocument::fromJson(tags.first().toUtf8(), &error);
+        if (error.error == QJsonParseError::NoError) {
+            const QJsonObject object = doc.object();
+            metadata_prompt = object.value(QStringLiteral("prompt")).toString();
+            metadata_model = object.value(QStringLiteral("model")).toString();
+        }
+    }
+    if (prompt_box)
+        prompt_box->setActionButtonState(vel::PromptBox::ActionButton::Back,
+                                         metadata_prompt.isEmpty() ? vel::PromptBox::ActionButtonState::Inactive
+                                                                   : vel::PromptBox::ActionButtonState::Active);
+}
+
+void MainWindow::preload_neighbours(const QString& path)
+{
+    std::vector<QString> paths;
+    for (int step : {-1, 1}) {
+        const QFileInfo next = vel::next_prev_file_in_folder(path, step, with_raw_files, vel::file_sorting_name);
+        if (next.isFile())
+            paths.push_back(next.absoluteFilePath());
+    }
+    if (!paths.empty())
+        image_loader->queue_images_load(paths, 0, 0);
+}
+
+void MainWindow::show_cloud_image_in_view(vel::image_unified<vel::image_freeimage> image, const QString& asset_name)
+{
+    if (image.width() <= 0 || image.height() <= 0 || !image_area)
+        return;
+    relative_zoom_push();
+    main_image = std::move(image);
+    main_image_time = QDateTime::currentDateTime();
+    prepare_main_image_for_view();
+    setup_main_view(MainViewKind::cloud_asset, asset_name);
+    apply_zoom_on_load();
+    if (view_stack)
+        view_stack->setCurrentIndex(0);
+    update_icc_lut();
+    update_image(QRect());
+}
+
+void MainWindow::setup_main_view(MainViewKind kind, const QString& text)
+{
+    if (main_view_clock)
+        main_view_clock->note_change();
+    main_view_kind = kind;
+    switch (kind) {
+    case MainViewKind::none:
+        main_view_file.clear();
+        main_view_asset.clear();
+        main_image = vel::image_unified<vel::image_freeimage>();
+        if (image_area) {
+            image_area->image = vel::image_unified<vel::image_freeimage>();
+            image_area->unedited = {};
+            image_area->modified = {};
+            image_area->navigation_image = {};
+        }
+        break;
+    case MainViewKind::local_file:
+        main_view_file = QFileInfo(text).absoluteFilePath();
+        main_view_asset.clear();
+        break;
+    case MainViewKind::cloud_asset:
+        main_view_file.clear();
+        main_view_asset = text;
+        break;
+    case MainViewKind::reference:
+        main_view_file.clear();
+        main_view_asset.clear();
+        break;
+    }
+    for (vel::fader_long_round* fader : {contrast_fader, chroma_fader, luminance_fader})
+        if (fader)
+            fader->setValue_float(0, true);
+    main_selection.relative = true;
+    main_selection.rect = QRectF(0, 0, 1, 1);
+    main_selection.last_valid = QRectF(0, 0, 1, 1);
+    watermark_image = {};
+    watermark_path.clear();
+    if (!drawing_layer.isNull())
+        drawing_layer = {};
+    metadata_prompt.clear();
+    metadata_model.clear();
+    if (prompt_box)
+        prompt_box->setActionButtonState(vel::PromptBox::ActionButton::Back,
+                                         vel::PromptBox::ActionButtonState::Inactive);
+    if (image_area && close_ref_view_button)
+        setup_reference_image_view(-1);
+    update_gen_edit_warning_icon();
+    update_token_prices();
+}
+
+void MainWindow::setup_reference_image_view(int index)
+{
+    shown_reference_index = index;
+    const vel::image_access_argb32 input = get_input_image();
+    if (image_area) {
+        const QRectF rect(0, 0, input.width, input.height);
+        for (QGraphicsView* view : image_area->view->scene->views())
+            if (view->sceneRect() != rect)
+                view->setSceneRect(rect);
+    }
+    if (close_ref_view_button)
+        close_ref_view_button->setVisible(index >= 0);
+}
+
+void MainWindow::step_loaded_image(int step)
+{
+    if (step == 0 || !QFileInfo(main_view_file).isFile())
+        return;
+    const int direction = step > 0 ? 1 : -1;
+    const std::string sorting =
+        settings.value(QStringLiteral("thumbnail_sorting"), QStringLiteral("name")).toString().toStdString();
+    const QFileInfo next = vel::next_prev_file_in_folder(main_view_file, direction, with_raw_files, sorting);
+    if (next.isFile())
+        do_load_image(next.absoluteFilePath(), false);
+}
+
+void MainWindow::relative_zoom_push()
+{
+    if (!image_area)
+        return;
+    QGraphicsView* view = image_area->view->view;
+    const int w = main_image.width();
+    const int h = main_image.height();
+    zoom_long_side = std::max(w, h);
+    if (w <= 0 || h <= 0)
+        return;
+    const QPoint centre((view->viewport()->width() - view->verticalScrollBar()->width() - 1) / 2,
+                        (view->viewport()->height() - view->horizontalScrollBar()->height() - 1) / 2);
+    const QPointF scene = view->viewportTransform().inverted().map(QPointF(centre));
+    zoom_centre_x = float(scene.x() / w);
+    zoom_centre_y = float(scene.y() / h);
+    zoom_scale = view->transform().m11();
+}
+
+void MainWindow::relative_zoom_pop()
+{
+    const int longer = std::max(main_image.width(), main_image.height());
+    // An image without pixels (undecodable) has no side to scale against.
+    if (zoom_long_side < 1 || !(zoom_scale > 0) || longer < 1 || !image_area)
+        return;
+    image_area->view->view->centerOn(zoom_centre_x * main_image.width(), zoom_centre_y * main_image.height());
+    image_area->view->set_zoom_level(float(zoom_long_side * zoom_scale / longer));
+}
+
+QString MainWindow::source_image_basename() const
+{
+    if (main_view_kind == MainViewKind::local_file)
+        return QFileInfo(main_view_file).completeBaseName();
+    if (main_view_kind == MainViewKind::cloud_asset)
+        return QFileInfo(main_view_asset).completeBaseName();
+    return {};
 }

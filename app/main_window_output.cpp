@@ -1,0 +1,219 @@
+#include "main_window.h"
+
+#include "GeneratedImageNames.h"
+#include "ai_watermark_geometry.h"
+#include "display_mapping.h"
+#include "join_path.h"
+#include "ref_image_bar.h"
+#include "widget_reference.h"
+
+#include "vel/core/timer.h"
+#include "vel/image/save_libraries.h"
+#include "vel/ui/checkbox_quillon.h"
+#include "vel/ui/dialog_please_wait.h"
+#include "vel/ui/message_box.h"
+#include "vel/ui/widget_image_area.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QPainter>
+#include <QStandardPaths>
+
+#include <lcms2.h>
+
+#include <cstring>
+
+namespace {
+
+widget_reference* shown_slot(const ref_image_bar* bar, int index)
+{
+    return index >= 0 && bar ? bar->slotAt(index) : nullptr;
+}
+
+void close_wait_dialog(dialog_please_wait* wait)
+{
+    wait->close();
+    wait->deleteLater();
+}
+
+} // namespace
+
+vel::image_access_argb32 MainWindow::get_input_image()
+{
+    if (widget_reference* slot = shown_slot(ref_bar, shown_reference_index)) {
+        if (slot->image.isNull())
+            return {};
+        if (slot->image.format() != QImage::Format_ARGB32 && slot->image.format() != QImage::Format_RGB32)
+            slot->image = vel::image_unified<vel::image_crossbreed>(slot->image.convertToFormat(QImage::Format_ARGB32));
+        return {reinterpret_cast<vel::pixel_argb*>(slot->image.data_ptr()), slot->image.width(), slot->image.height(),
+                0};
+    }
+    if (main_image.width() <= 0 || main_image.height() <= 0)
+        return {};
+    return main_image.to_image_access_argb32();
+}
+
+vel::grabbable_rect& MainWindow::rect_crop()
+{
+    if (widget_reference* slot = shown_slot(ref_bar, shown_reference_index))
+        return slot->rect_crop;
+    return main_selection;
+}
+
+vel::image_unified<vel::image_crossbreed> MainWindow::generate_full_image(bool include_annotations, const QRect& area,
+                                                                          bool include_watermark)
+{
+    const QSize size(main_image.width(), main_image.height());
+    if (size.width() <= 0 || size.height() <= 0)
+        return {};
+    const bool selection_on = selection_checkbox && selection_checkbox->isChecked();
+    const QRect out = display_mapping::output_area(selection_on, area, size, rect_crop().rect);
+    if (out.width() <= 0 || out.height() <= 0)
+        return {};
+    visible_area = out;
+    view_offset = out.topLeft();
+    view_scale = 1;
+
+    QImage pixels(out.size(), QImage::Format_ARGB32);
+    pixels.fill(0u);
+    vel::image_unified<vel::image_crossbreed> output(pixels);
+    compute_in_bands(main_image.to_image_access_argb32(), output, QRect(QPoint(0, 0), out.size()), true, false,
+                     include_annotations);
+
+    if (include_watermark && !watermark_image.isNull()) {
+        const int corner = settings.value(QStringLiteral("watermark_corner"), 1).toInt();
+        const QRectF place = ai_watermark_geometry::ai_watermark_rect(QSizeF(size), watermark_path, watermark_image.size(), corner);
+        const QSize target(int(place.width()), int(place.height()));
+        if (target.width() > 0 && target.height() > 0) {
+            const QImage mark = watermark_image.size() == target
+                                    ? QImage(watermark_image)
+                                    : QImage(watermark_image.scaled_bilinear(target.width(), target.height()));
+            QPainter painter(&output);
+            painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+            painter.drawImage(place.topLeft() - view_offset, mark);
+        }
+    }
+    return output;
+}
+
+QString MainWindow::image_output_filters(bool with_png)
+{
+    static const QList<QPair<QString, QStringList>> formats = {
+        {QStringLiteral("JPEG"), {QStringLiteral("*.jpg"), QStringLiteral("*.jpeg")}},
+        {QStringLiteral("PNG"), {QStringLiteral("*.png")}},
+        {QStringLiteral("TIFF"), {QStringLiteral("*.tif"), QStringLiteral("*.tiff")}},
+        {QStringLiteral("Bitmap"), {QStringLiteral("*.bmp")}},
+        {QStringLiteral("Tagra"), {QStringLiteral("*.tga"), QStringLiteral("*.tagra")}},
+    };
+    QString text;
+    for (const auto& format : formats) {
+        if (format.first == QLatin1String("PNG") && !with_png)
+            continue;
+        text += format.first + "(" + format.second.join(' ') + ");;";
+    }
+    text.chop(2);
+    return text;
+}
+
+vel::image_unified<vel::image_freeimage> MainWindow::image_unified_from_access(vel::image_access_argb32 access)
+{
+    vel::image_unified<vel::image_freeimage> copy(access.width, access.height, false);
+    if (access.width <= 0 || access.height <= 0 || !access.data)
+        return copy;
+    const std::size_t row_pixels = std::size_t(access.width) + std::size_t(access.reserved);
+    for (int y = 0; y < access.height; ++y)
+        std::memcpy(copy.data_row(y), access.data + row_pixels * std::size_t(y), std::size_t(access.width) * 4);
+    return copy;
+}
+
+QString MainWindow::save_target_from_dialog()
+{
+    QFileDialog dialog(this, tr("Save Image"), QStandardPaths::writableLocation(QStandardPaths::PicturesLocation),
+                       image_output_filters(true));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    if (vel::message_box::run_modal(&dialog) != QDialog::Accepted)
+        return {};
+    return dialog.selectedFiles().value(0);
+}
+
+QByteArray MainWindow::output_description() const
+{
+    QJsonObject description;
+    if (settings.value(QStringLiteral("metadata_save_prompt"), true).toBool())
+        description.insert(QStringLiteral("prompt"), metadata_prompt);
+    if (settings.value(QStringLiteral("metadata_save_ai_model"), true).toBool()
+        && api_service.get_available_models().contains(current_ai_model_id))
+        description.insert(QStringLiteral("model"), metadata_model);
+    return QJsonDocument(description).toJson(QJsonDocument::Compact);
+}
+
+void MainWindow::save_image()
+{
+    const bool asset_shown = main_view_kind == MainViewKind::cloud_asset;
+    const QString name = QFileInfo(asset_shown ? main_view_asset : main_view_file).completeBaseName();
+    QString target;
+    QString shown_file = main_view_file;
+    const bool from_dialog = recent_project_folders.isEmpty();
+    if (from_dialog) {
+        target = save_target_from_dialog();
+        if (target.isEmpty())
+            return;
+        shown_file = target;
+    }
+    if (!image_area || image_area->image.width() <= 0 || image_area->image.height() <= 0)
+        return;
+    vel::timer t("save_image", true, 0, vel::timer::hierarchy_mode_default(), true);
+    if (!(asset_shown && !recent_project_folders.isEmpty()))
+        project_folder = QFileInfo(shown_file).absolutePath();
+    if (!recent_project_folders.isEmpty()) {
+        const QString suffix =
+            QFileInfo(main_view_file).suffix().toLower() == QLatin1String("png") ? QStringLiteral(".png")
+                                                                                 : QStringLiteral(".jpeg");
+        target = join_path(project_folder, {vel::stripGeneratedImageTimestampAndVariantSuffix(name)
+                                            + vel::generatedImageTimestampSuffix() + suffix});
+    }
+
+    t.add_step("prepare save", 0);
+    auto* wait = new dialog_please_wait(this, tr("Saving..."), tr("Saving... please wait..."));
+    wait->setWindowModality(Qt::ApplicationModal);
+    wait->show();
+    QApplication::processEvents();
+
+    const vel::image_unified<vel::image_crossbreed> output = generate_full_image(false, QRect(), true);
+    if (output.isNull()) {
+        close_wait_dialog(wait);
+        return;
+    }
+    t.add_step("calculation", 0);
+    QApplication::processEvents();
+
+    vel::image_unified<vel::image_freeimage> file(output);
+    if (image_area->image.profile) {
+        file.set_icc_profile(image_area->image.profile);
+    } else {
+        cmsHPROFILE srgb = cmsCreate_sRGBProfile();
+        file.set_icc_profile(static_cast<void*>(srgb));
+        cmsCloseProfile(srgb);
+    }
+    file.exif_tags.insert(QStringLiteral("XMP-dc:Description"), QString::fromUtf8(output_description()));
+
+    const QString suffix = QFileInfo(target).suffix().toLower();
+    const int quality = suffix == QLatin1String("jpg") || suffix == QLatin1String("jpeg")
+                            ? settings.value(QStringLiteral("settings_jpeg_quality"), 85).toInt()
+                            : -1;
+    const bool saved = file.save(target, quality, vel::save_libraries::freeimage, true, false, false);
+    t.add_step("save image", 0);
+    if (!saved) {
+        close_wait_dialog(wait);
+        vel::message_box::critical(this, tr("Save Image Failed"),
+                                   tr("The image could not be saved to:\n\n%1").arg(target), QMessageBox::Ok);
+        return;
+    }
+    if (from_dialog)
+        do_load_image(target, false);
+    close_wait_dialog(wait);
+}
