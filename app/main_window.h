@@ -27,6 +27,7 @@
 #include <QMap>
 #include <QPoint>
 #include <QPointer>
+#include <QRectF>
 #include <QSet>
 #include <QSettings>
 #include <QSize>
@@ -51,6 +52,7 @@ class QWidget;
 class QuickStartGridWidget;
 class SystemPromptManager;
 class checkbox_quillon;
+class widget_watermark_corner;
 class button_round_quillon;
 class main_view_clock;
 class nexo_asset_fetch;
@@ -165,6 +167,10 @@ public:
     void update_image(const QRect& area = QRect());
     void update_icc_lut();
     void zoom_to_fit();
+
+    // Colour, drawing and label controls (main_window_adjustments.cpp)
+    // The "AI" label's rectangle in image pixels for the chosen label and corner.
+    QRectF ai_watermark_rect() const;
 
     // Image loading (main_window_loading.cpp, grows with image loading)
     void load_image(const QString& path);
@@ -343,6 +349,8 @@ public:
     vel::navigator_zoom_widget_2* navigator = nullptr;
     bool fit_on_load = true;
     vel::image_unified<vel::image_crossbreed> watermark_image;
+    QString watermark_path;
+    widget_watermark_corner* watermark_corner_button = nullptr;
     QFont ui_bold_font;
 
     // Storage folders
