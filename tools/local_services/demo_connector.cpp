@@ -15,4 +15,12 @@ demo_connector::demo_connector()
                      return bl::test::scripted_reply::json(
                          QJsonObject{{"user", "Demo User"}, {"account", "Brightloom Demo"}});
                  });
+    // The page the browser shows while the program polls; the login completes on the third poll.
+    logins.default_plan.pending(2).page(connector.base_url() + QStringLiteral("/demo-login"));
+    connector.on(QStringLiteral("/demo-login"), bl::test::fake_connector::auth::none,
+                 [](const bl::test::recorded_request&) {
+                     return bl::test::scripted_reply::raw(
+                         "<html><body><p>Signed in to the demo DAM. You can close this page.</p></body></html>", 200,
+                         "text/html; charset=utf-8");
+                 });
 }
