@@ -40,6 +40,7 @@
 #include <QPointF>
 #include <QRect>
 #include <QPointer>
+#include <QRectF>
 #include <QSet>
 #include <QSettings>
 #include <QSize>
@@ -66,6 +67,7 @@ class QWidget;
 class QuickStartGridWidget;
 class SystemPromptManager;
 class checkbox_quillon;
+class widget_watermark_corner;
 class button_round_quillon;
 class main_view_clock;
 class nexo_asset_fetch;
@@ -225,6 +227,10 @@ public:
     void set_mapping_from_view(QGraphicsView* view, QSize input, double device_pixel_ratio);
     void refit_for_new_input(vel::image_access_argb32 input);
     void fill_display_black();
+
+    // Colour, drawing and label controls (main_window_adjustments.cpp)
+    // The "AI" label's rectangle in image pixels for the chosen label and corner.
+    QRectF ai_watermark_rect() const;
 
     // Image loading (main_window_loading.cpp)
     void do_load_image(const QString& path, bool keep_project_folder);
@@ -484,6 +490,7 @@ public:
     bool fit_on_load = true;
     vel::image_unified<vel::image_crossbreed> watermark_image;
     QString watermark_path;
+    widget_watermark_corner* watermark_corner_button = nullptr;
     QFont ui_bold_font;
 
     // Storage folders

@@ -30,3 +30,17 @@ bl_theme_image(panel_border_topless gui/panel/border_topless.png           12 12
 bl_theme_image(local_storage        images/icon_local_storage.png          40 40)
 bl_theme_image(folder_tree          images/icon_folder_tree.png            40 40)
 bl_theme_image(folder               images/icon_folder.png                 40 40)
+
+# The "AI" labels stamped on results: short and long, black or white, opaque or transparent.
+bl_theme_image(watermark_ai_black "ai_watermarks/LABEL_AI_black.png" 200 140)
+bl_theme_image(watermark_ai_black_transparent "ai_watermarks/LABEL_AI_black transparent.png" 200 140)
+bl_theme_image(watermark_ai_white "ai_watermarks/LABEL_AI_white.png" 200 140)
+bl_theme_image(watermark_ai_white_transparent "ai_watermarks/LABEL_AI_white transparent.png" 200 140)
+bl_theme_image(watermark_ai_generated_black "ai_watermarks/LABEL_AI GENERATED_black.png" 720 140)
+bl_theme_image(watermark_ai_generated_black_transparent "ai_watermarks/LABEL_AI GENERATED_black transparent.png" 720 140)
+bl_theme_image(watermark_ai_generated_white "ai_watermarks/LABEL_AI GENERATED_white.png" 720 140)
+bl_theme_image(watermark_ai_generated_white_transparent "ai_watermarks/LABEL_AI GENERATED_white transparent.png" 720 140)
+bl_theme_image(watermark_ai_modified_black "ai_watermarks/LABEL_AI MODIFIED_black.png" 720 140)
+bl_theme_image(watermark_ai_modified_black_transparent "ai_watermarks/LABEL_AI MODIFIED_black transparent.png" 720 140)
+bl_theme_image(watermark_ai_modified_white "ai_watermarks/LABEL_AI MODIFIED_white.png" 720 140)
+bl_theme_image(watermark_ai_modified_white_transparent "ai_watermarks/LABEL_AI MODIFIED_white transparent.png" 720 140)
