@@ -4,6 +4,7 @@
 #include "myvel_log.h"
 #include "nexo_action_marker.h"
 #include "nexo_client.h"
+#include "nexo_live_url.h"
 #include "nexo_session_state.h"
 
 #include "vel/system/open_web_url.h"
@@ -54,7 +55,7 @@ void myvel_session::init(const QString& lockup_image_path, const QString& key_pr
         return;
     auto* session = new myvel_session(myvel_api::instance(), lockup_image_path, key_prefix);
     singleton() = session;
-    session->create_nexo_client(vel::nexo::client::default_live_url);
+    session->create_nexo_client(vel::nexo::configured_live_url());
 }
 
 QPointer<myvel_session> myvel_session::instance()

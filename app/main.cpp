@@ -2,6 +2,9 @@
 #include "main_window.h"
 #include "quillon_style.h"
 
+#include "myvel_session.h"
+#include "startup.h"
+
 #include "vel/core/global_storage.h"
 #include "vel/log/application_log.h"
 #include "vel/log/qt_message_handler.h"
@@ -41,9 +44,16 @@ int main(int argc, char** argv)
     }
     vel::application_log::init(&app);
 
-    auto* window = new MainWindow();
-    app.main_window = window;
-    window->setAttribute(Qt::WA_DeleteOnClose);
-    window->show();
+    const myvel::service_environment environment = myvel::configured_environment(myvel::default_production_environment);
+    const myvel::window_factory factory = [&app]() -> myvel::main_window* {
+        auto* window = new MainWindow();
+        app.main_window = window;
+        return window;
+    };
+    myvel::setup_and_start(&app, QStringLiteral(":/images/about-lockup-dark.png"), factory, environment,
+                           [](myvel::myvel_session* session) {
+                               if (session)
+                                   session->set_nexo_platform(QStringLiteral("brightloom-desktop"));
+                           });
     return QApplication::exec();
 }

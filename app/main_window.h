@@ -10,6 +10,7 @@
 #include "SnippetMultiCollection.h"
 #include "affinity_api.h"
 #include "gimp_api.h"
+#include "myvel_main_window.h"
 #include "photoshop_api.h"
 
 #include "vel/image/image_unified_crossbreed.h"
@@ -86,7 +87,7 @@ class client;
 enum class MainViewKind { none, local_file, cloud_asset, reference };
 
 // The program's one main window. Its methods are split by concern over main_window_<concern>.cpp.
-class MainWindow : public QMainWindow
+class MainWindow : public myvel::main_window
 {
     Q_OBJECT
 
@@ -106,6 +107,8 @@ public:
     void on_tour_step_changed();
     void on_tour_finished();
     void set_account_credentials(const QString& token, const QString& second_credential);
+    // The account layer's current pair, given to the AI services when both parts are known.
+    void refresh_account_credentials();
 
     // Settings (main_window_settings.cpp)
     void load_settings();

@@ -11,6 +11,9 @@
 #include "main_view_clock.h"
 #include "nexo_asset_fetch.h"
 #include "nexo_client.h"
+#include "nexo_live_url.h"
+#include "nexo_session_state.h"
+#include "myvel_session.h"
 #include "nexo_file_bar.h"
 #include "nexo_sidebar.h"
 #include "nexo_store.h"
@@ -61,7 +64,7 @@ QImage make_checkerboard()
 } // namespace
 
 MainWindow::MainWindow(QWidget* parent)
-    : QMainWindow(parent), tour(this), view_background_color_custom(ui_color::view_custom),
+    : myvel::main_window(parent), tour(this), view_background_color_custom(ui_color::view_custom),
       view_background_color(ui_color::view_default), image_loader(new vel::background_image_loader_freeimage(10, this)),
       thumbnail_loader(new vel::background_image_loader_freeimage(0, this)),
       icc_lut_memory(new unsigned char[icc_lut_bytes])
@@ -239,13 +242,24 @@ MainWindow::~MainWindow()
 
 bool MainWindow::event(QEvent* event)
 {
-    return QMainWindow::event(event);
+    return myvel::main_window::event(event);
 }
 
 void MainWindow::setup_connector()
 {
-    nexo_client = new vel::nexo::client(this);
-    nexo_client->set_base_url(connector_base_url(settings));
+    const QPointer<myvel::myvel_session> session = myvel::myvel_session::instance();
+    if (session && session->get_nexo_client()) {
+        nexo_client = session->take_nexo_client();
+        nexo_client->setParent(this);
+    } else {
+        nexo_client = new vel::nexo::client(this);
+        nexo_client->set_base_url(vel::nexo::configured_live_url());
+        nexo_client->restore_session_state(
+            vel::nexo::load_session_state(settings, vel::nexo::client::default_session_state_settings_key));
+    }
+    // The session keeps only a guarded pointer; the window owns the client.
+    if (session)
+        session->set_nexo_client(nexo_client);
     nexo_thumbnail_cache::cleanupExpired();
     nexo_store = new ::nexo_store(nexo_client, this);
     nexo_asset_fetch = new ::nexo_asset_fetch(nexo_client, nexo_store, this);

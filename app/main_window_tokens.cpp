@@ -1,5 +1,6 @@
 #include "main_window.h"
 
+#include "myvel_api.h"
 #include "service_urls.h"
 
 #include "vel/ui/label.h"
@@ -29,6 +30,19 @@ void MainWindow::setup_ai_services()
     const QString base = relay_base_url(settings);
     visualizer_service.init(base + "/vis");
     api_service.init(base);
+
+    refresh_account_credentials();
+    // The account's id is known once the token check has answered, and a new sign-in may change both.
+    if (const auto api = myvel::myvel_api::instance())
+        connect(api.data(), &myvel::myvel_api::auth_token_valid, this, &MainWindow::refresh_account_credentials);
+}
+
+void MainWindow::refresh_account_credentials()
+{
+    const auto api = myvel::myvel_api::instance();
+    const std::optional<QString> token = get_myvel_token();
+    const std::optional<QString> id = api ? api->get_uid() : std::nullopt;
+    set_account_credentials(token.value_or(QString()), id.value_or(QString()));
 }
 
 void MainWindow::set_account_credentials(const QString& token, const QString& second_credential)

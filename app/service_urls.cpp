@@ -1,7 +1,5 @@
 #include "service_urls.h"
 
-#include "nexo_client.h"
-
 #include <QSettings>
 
 QString relay_base_url(const QSettings& settings)
@@ -10,7 +8,3 @@ QString relay_base_url(const QSettings& settings)
         .toString();
 }
 
-QString connector_base_url(const QSettings& settings)
-{
-    return settings.value(QLatin1String(connector_base_url_key), vel::nexo::client::default_live_url).toString();
-}

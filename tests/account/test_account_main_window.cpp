@@ -1,6 +1,6 @@
 #include "account_services.h"
 #include "shared_key_isolation.h"
-#include "main_window.h"
+#include "myvel_main_window.h"
 #include "myvel_api.h"
 #include "myvel_session.h"
 #include "nexo_client.h"

@@ -20,18 +20,8 @@ private slots:
         // Past the deferred start-up steps, so the view has its final look.
         QTest::qWait(400);
 
-        QImage shot;
-        if (QGuiApplication::platformName() == QLatin1String("xcb")) {
-            const QRect area = window->frameGeometry();
-            shot = window->screen()->grabWindow(0, area.x(), area.y(), area.width(), area.height()).toImage();
-        } else {
-            shot = window->grab().toImage();
-        }
-        const QString folder = bl::test::binary_dir() + "/screenshots";
-        QVERIFY(QDir().mkpath(folder));
-        const QString path = folder + "/main_window_" + QGuiApplication::platformName() + ".png";
-        QVERIFY(shot.save(path));
-        qInfo("Main window screenshot: %s", qPrintable(path));
+        const QImage shot = bl::test::save_window_screenshot(*window, QStringLiteral("main_window"));
+        QVERIFY(!shot.isNull());
 
         // The dark theme: most pixels are dark, and some text stands out.
         qint64 dark = 0, bright = 0;

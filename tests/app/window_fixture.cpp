@@ -1,14 +1,36 @@
 #include "window_fixture.h"
 
+#include "nexo_live_url.h"
 #include "service_urls.h"
+#include "test_environment.h"
 
 #include "vel/core/global_storage.h"
 
+#include <QDir>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QSettings>
 
 #include <string>
 
 namespace bl::test {
+
+QImage save_window_screenshot(QWidget& window, const QString& name)
+{
+    QImage shot;
+    if (QGuiApplication::platformName() == QLatin1String("xcb")) {
+        const QRect area = window.frameGeometry();
+        shot = window.screen()->grabWindow(0, area.x(), area.y(), area.width(), area.height()).toImage();
+    } else {
+        shot = window.grab().toImage();
+    }
+    const QString folder = binary_dir() + "/screenshots";
+    const QString path = folder + "/" + name + "_" + QGuiApplication::platformName() + ".png";
+    if (!QDir().mkpath(folder) || !shot.save(path))
+        return QImage();
+    qInfo("Screenshot: %s", qPrintable(path));
+    return shot;
+}
 
 void clear_startup_save_flag()
 {
@@ -22,7 +44,7 @@ std::unique_ptr<MainWindow> make_main_window(const QVariantMap& stored)
     settings.clear();
     settings.setValue(QStringLiteral("start_tour"), false);
     settings.setValue(QLatin1String(relay_base_url_key), QStringLiteral("http://127.0.0.1:9/relay"));
-    settings.setValue(QLatin1String(connector_base_url_key), QStringLiteral("http://127.0.0.1:9/api/v1"));
+    settings.setValue(QLatin1String(vel::nexo::live_url_settings_key), QStringLiteral("http://127.0.0.1:9/api/v1"));
     for (auto it = stored.begin(); it != stored.end(); ++it)
         settings.setValue(it.key(), it.value());
     settings.sync();

@@ -2,6 +2,7 @@
 
 #include "main_window.h"
 
+#include <QImage>
 #include <QVariantMap>
 
 #include <memory>
@@ -12,6 +13,10 @@ namespace bl::test {
 // values of `stored`; the guided tour stays off unless `stored` asks for it, and the relay and
 // connector point at a closed local port, so no test reaches a real service.
 std::unique_ptr<MainWindow> make_main_window(const QVariantMap& stored = {});
+
+// The window as the screen shows it (the X server's picture on xcb, the widget's own elsewhere),
+// saved as build/screenshots/<name>_<platform>.png; returns the picture, null when it was not saved.
+QImage save_window_screenshot(QWidget& window, const QString& name);
 
 // Forgets the process-wide "do not save yet" flag that a window sets while it restores itself.
 void clear_startup_save_flag();

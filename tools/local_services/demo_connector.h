@@ -1,6 +1,7 @@
 #pragma once
 
 #include "fake_connector.h"
+#include "fake_connector_logins.h"
 
 #include <QString>
 
@@ -15,4 +16,6 @@ public:
 
 private:
     bl::test::fake_connector connector;
+    // Browser logins that complete by themselves after a few polls.
+    bl::test::fake_connector_logins logins{connector};
 };

@@ -31,9 +31,13 @@ demo_relay::demo_relay()
     relay.token_used = 120;
     relay.subscription = QStringLiteral("demo");
     relay.price_information = {
-        {"demo-image", bl::test::fake_relay::price("request", request_cost, 2)},
-        {"demo-writer", bl::test::fake_relay::price("request", 1, 0)},
+        {"demo-image", bl::test::fake_relay::price("tokens", request_cost, 2)},
+        {"demo-writer", bl::test::fake_relay::price("tokens", 1, 0)},
     };
+    // The visualizer service lives under "vis" of the same relay.
+    relay.on(QStringLiteral("vis/token-info"), [this](const bl::test::recorded_request&, const QJsonObject&) {
+        return bl::test::fake_relay::ok(relay.token_info_fields());
+    });
     relay.on(QStringLiteral("model-info"), [](const bl::test::recorded_request&, const QJsonObject&) {
         return bl::test::scripted_reply::json(catalogue());
     });
@@ -75,7 +79,8 @@ QJsonObject demo_relay::catalogue()
     image.insert("resolution_range", QJsonObject{{"min", QJsonObject{{"s", 256}}}, {"max", "infinity"},
                                                  {"nominal", QJsonObject{{"s", 1024}}}, {"label", "1K"}});
     const QJsonObject text{{"id", "demo-writer"}, {"vendor", "local"}, {"display_name", "Demo Writer"},
-                           {"process_version", 1}, {"hidden", false}, {"type", "text"}, {"can_generate", true}};
+                           {"process_version", 1}, {"hidden", false}, {"type", "text"}, {"can_generate", true},
+                           {"resolution_range", QJsonObject{{"min", 0}, {"max", "infinity"}, {"nominal", 0}}}};
     const QJsonObject defaults{{"input_width_min", 64}, {"input_height_min", 48}, {"aspect_ratio_min", 0.25},
                                {"aspect_ratio_max", 4}, {"edge_length_limit", 4096}, {"pixel_count_limit", 16777216}};
     return {{"envelope_version", 1}, {"tables", tables}, {"models", QJsonArray{image, text}},

@@ -1,35 +1,41 @@
 // The program's web services on 127.0.0.1 for a local run: the AI relay, the account service and
 // the connector, built from the fakes the tests use. With --seed-profile it points the program's
-// settings (in the HOME it runs in) at itself; --url-file writes the services' base URLs there.
+// settings (in the HOME it runs in) at itself and signs the profile in to the demo account;
+// --url-file writes the services' base URLs there.
 
+#include "demo_account.h"
 #include "demo_connector.h"
 #include "demo_relay.h"
+#include "profile_seed.h"
 
 #include <QCommandLineParser>
 #include <QFile>
 #include <QGuiApplication>
 #include <QSaveFile>
-#include <QSettings>
 #include <QTextStream>
 
 #include <cstdio>
 
 namespace {
-void seed_profile(const demo_relay& relay, const demo_connector& connector)
+void log_requests(bl::test::fake_http_server& server, const char* name)
 {
-    QSettings settings(QStringLiteral("Nexo"), QStringLiteral("Nexo Brightloom"));
-    settings.setValue(QStringLiteral("relay_base_url"), relay.base_url());
-    settings.setValue(QStringLiteral("connector_base_url"), connector.base_url());
-    settings.sync();
+    QObject::connect(&server, &bl::test::fake_http_server::request_received, &server,
+                     [name](const bl::test::recorded_request& request) {
+                         // The request line only: bodies and headers carry credentials.
+                         std::printf("%s: %s %s\n", name, request.method.constData(), qPrintable(request.path()));
+                         std::fflush(stdout);
+                     });
 }
 
-bool write_urls(const QString& path, const demo_relay& relay, const demo_connector& connector)
+bool write_urls(const QString& path, const demo_relay& relay, const demo_account& account,
+                const demo_connector& connector)
 {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return false;
     QTextStream out(&file);
     out << "relay=" << relay.base_url() << "\n";
+    out << "account=" << account.base_url() << "\n";
     out << "connector=" << connector.base_url() << "\n";
     out.flush();
     return file.commit();
@@ -51,18 +57,25 @@ int main(int argc, char** argv)
     parser.process(app);
 
     demo_relay relay;
+    demo_account account;
     demo_connector connector;
-    if (!relay.service().is_listening() || !connector.service().is_listening()) {
+    // Only the demo account's pair of credentials is accepted, as the real relay would.
+    relay.service().set_credentials(account.token(), demo_account::account_id());
+    if (!relay.service().is_listening() || !account.service().is_listening() || !connector.service().is_listening()) {
         std::fprintf(stderr, "local_services: no free port on 127.0.0.1\n");
         return 1;
     }
+    log_requests(relay.service().server(), "relay");
+    log_requests(account.service().server(), "account");
+    log_requests(connector.service().server(), "connector");
     if (parser.isSet(seed))
-        seed_profile(relay, connector);
-    if (parser.isSet(url_file) && !write_urls(parser.value(url_file), relay, connector)) {
+        seed_profile(relay, account, connector);
+    if (parser.isSet(url_file) && !write_urls(parser.value(url_file), relay, account, connector)) {
         std::fprintf(stderr, "local_services: cannot write %s\n", qPrintable(parser.value(url_file)));
         return 1;
     }
-    std::printf("relay %s\nconnector %s\n", qPrintable(relay.base_url()), qPrintable(connector.base_url()));
+    std::printf("relay %s\naccount %s\nconnector %s\n", qPrintable(relay.base_url()), qPrintable(account.base_url()),
+                qPrintable(connector.base_url()));
     std::fflush(stdout);
     return QGuiApplication::exec();
 }

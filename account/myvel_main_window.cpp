@@ -1,4 +1,4 @@
-#include "main_window.h"
+#include "myvel_main_window.h"
 
 #include "myvel_api.h"
 #include "myvel_log.h"

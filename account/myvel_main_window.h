@@ -1,5 +1,7 @@
 #pragma once
 
+#include "signin_dialog.h"
+
 #include <QMainWindow>
 #include <QPointer>
 #include <QString>

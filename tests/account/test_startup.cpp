@@ -1,0 +1,96 @@
+#include "bl_test_main.h"
+
+#include "account_token_store.h"
+#include "fake_account_service.h"
+#include "fake_connector.h"
+#include "myvel_main_window.h"
+#include "myvel_session.h"
+#include "nexo_client.h"
+#include "nexo_live_url.h"
+#include "nexo_memory_credential_store.h"
+#include "nexo_process_credential_store.h"
+#include "nexo_session_state.h"
+#include "startup.h"
+
+#include <QApplication>
+#include <QSettings>
+
+namespace {
+int windows_built = 0;
+bool hook_ran_before_window = false;
+} // namespace
+
+// With a stored account token and connector session the program starts signed in, at once.
+class test_startup : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void stored_pair_boots_one_window_inside_start()
+    {
+        vel::nexo::set_process_credential_store(std::make_unique<vel::nexo::memory_credential_store>());
+        bl::test::fake_account_service account;
+        bl::test::fake_connector nexo;
+        nexo.on(QStringLiteral("/auth/checkToken"), bl::test::fake_connector::auth::nexo,
+                [](const bl::test::recorded_request&) {
+                    return bl::test::scripted_reply::json(QJsonObject{{"user", "ann"}, {"account", "studio"}});
+                });
+        const QString token = account.add_account({"7", "ann@example.com", "Ann", "Lee", "pw"});
+        nexo.issue_session(QDateTime::currentDateTimeUtc().addSecs(3600));
+
+        QSettings settings;
+        settings.clear();
+        settings.setValue(QLatin1String(myvel::account_base_url_settings_key), account.base_url());
+        settings.setValue(QLatin1String(vel::nexo::live_url_settings_key), nexo.base_url());
+        QVERIFY(myvel::account_token_store(QString()).save(token));
+        {
+            vel::nexo::client writer;
+            writer.init_nexo_session(nexo.base_url(), nexo.access_token, nexo.refresh_token);
+            vel::nexo::save_session_state(settings, vel::nexo::client::default_session_state_settings_key,
+                                          writer.session_state());
+        }
+        settings.sync();
+
+        const myvel::window_factory factory = []() -> myvel::main_window* {
+            ++windows_built;
+            return new myvel::main_window();
+        };
+        const myvel::pre_start_hook hook = [](myvel::myvel_session* session) {
+            hook_ran_before_window = windows_built == 0;
+            session->set_nexo_platform(QStringLiteral("brightloom-desktop"));
+        };
+        const myvel::service_environment environment =
+            myvel::configured_environment(myvel::default_production_environment);
+        QCOMPARE(environment.base_url, account.base_url());
+        QCOMPARE(environment.request_timeout_ms, 5000);
+
+        myvel::setup_and_start(qApp, QStringLiteral(":/images/about-lockup-dark.png"), factory, environment, hook);
+
+        // Booted inside the call: no event loop has run yet.
+        QCOMPARE(windows_built, 1);
+        QVERIFY(hook_ran_before_window);
+        QPointer<myvel::main_window> window = myvel::booted_window();
+        QVERIFY(window);
+        QVERIFY(window->isVisible());
+        QVERIFY(window->testAttribute(Qt::WA_DeleteOnClose));
+        QVERIFY(QGuiApplication::quitOnLastWindowClosed());
+        const auto session = myvel::myvel_session::instance();
+        QVERIFY(session);
+        QCOMPARE(session->get_nexo_platform(), QStringLiteral("brightloom-desktop"));
+
+        // A second ready, before and after the event loop ran, builds nothing more.
+        emit session->ready();
+        QCOMPARE(windows_built, 1);
+        QCoreApplication::processEvents();
+        emit session->ready();
+        QCOMPARE(windows_built, 1);
+
+        QGuiApplication::setQuitOnLastWindowClosed(false);
+        window->close();
+        QTRY_VERIFY(window.isNull());
+        QVERIFY(!myvel::booted_window());
+    }
+};
+
+BL_TEST_MAIN(test_startup)
+#include "test_startup.moc"
