@@ -25,8 +25,11 @@ QString fit_keeping_extension(const QString& name)
     return stem + extension;
 }
 
+// Empty when the name cannot stand as a file name, so the caller falls to the next candidate.
 QString safe_name(const QString& raw)
 {
+    if (raw.isEmpty() || raw == QLatin1String(".") || raw == QLatin1String(".."))
+        return QString();
     return vel::safe_path_component(fit_keeping_extension(raw), QString(), max_name_bytes);
 }
 
