@@ -13,6 +13,11 @@
 #include "myvel_main_window.h"
 #include "photoshop_api.h"
 
+#include "SnippetPictureVariant.h"
+#include "job_ai_processing.h"
+#include "main_window_reference_host.h"
+#include "model_catalogue.h"
+
 #include "vel/image/image_unified_crossbreed.h"
 #include "vel/image/image_unified_freeimage.h"
 #include "vel/ui/guided_tour.h"
@@ -25,6 +30,7 @@
 #include <QImage>
 #include <QMainWindow>
 #include <QMap>
+#include <QPair>
 #include <QPoint>
 #include <QPointer>
 #include <QSet>
@@ -43,6 +49,7 @@
 #include <vector>
 
 class QAbstractButton;
+class QButtonGroup;
 class QHBoxLayout;
 class QMenu;
 class QPushButton;
@@ -160,6 +167,37 @@ public:
     void update_model_list();
     QString model_name(const QString& model_id) const;
     void update_gen_edit_warning_icon();
+
+    // Model list and model choice (main_window_models.cpp)
+    QMap<QString, vel::api_proxy::ai_model_info> ai_models_enabled() const;
+    void set_ai_model(const QString& model_id, const QString& model_name);
+    void setModelInActiveVariantAndDefault(const QString& model_id, const QString& model_name);
+    void set_gen_size(QPair<int, int> size, const QString& text);
+    void setGenParamsInUI(const QString& modelId, const QString& modelName, int aspectW, int aspectH, bool glow);
+    QString formatTabValidationMessage(int count, const QStringList& tab_names, const QString& one,
+                                       const QString& several) const;
+    void connect_prompt_box_variant_signals();
+    // Ids of the relay's first models; they count as seen for settings older than the seen list.
+    static const QStringList& builtin_seen_model_ids();
+
+    // Prices, token display and the processing lock (main_window_prices.cpp)
+    void set_ai_processing_locked(bool locked);
+    std::pair<bool, QString> check_fit_for_edit() const;
+    // The annotation layer holds marks: it exists and is not of one colour.
+    bool annotation_layer_marked() const;
+    int selected_thumbnail_count() const;
+    void ai_cancel_jobs();
+
+    // Prompt variants and the reference sidebar (main_window_variants.cpp)
+    void update_prompt_references();
+    void syncSidebarToActiveVariant();
+    void applyActiveVariantToSidebar();
+    void syncRefSlotUIToCurrentTab();
+    QMap<QString, vel::SnippetPictureVariant> getCurrentTabPictureVariants() const;
+    void syncOneRefSlotToAllVariants(const QString& name);
+    void onReferenceImageLoaded(const QString& name);
+    // Makes the window the reference slots' host and wires the bar's picture arrivals.
+    void install_reference_host();
 
     // Display (main_window_display.cpp, grows with the display computation)
     void update_image(const QRect& area = QRect());
@@ -287,6 +325,20 @@ public:
     QSet<QString> ai_models_disabled;
     QSharedPointer<QMap<QString, vel::api_proxy::usage_price>> model_prices;
     QSharedPointer<QMap<QString, vel::api_proxy::usage_price>> visualizer_prices;
+    int visualizer_price_create = 0;
+    int visualizer_price_edit = 0;
+    // Model state: the relay's image models, the chosen size lives in gen_aspect_ratio
+    vel::api_proxy::model_catalogue ai_models_available;
+    int ai_reference_limit_widest = 1;
+    int ai_reference_limit = 0;
+    // The button whose click started the running requests; null when none runs
+    button_round_quillon* ai_starter_button = nullptr;
+    // Sent requests whose completion has not run yet
+    std::vector<std::unique_ptr<job_ai_processing>> running_ai_jobs;
+    // The annotation tools that the lock disables (the drawing tools fill them in)
+    QButtonGroup* annotation_tools = nullptr;
+    QAbstractButton* annotation_reset_button = nullptr;
+    std::unique_ptr<main_window_reference_host> reference_host_adapter;
 
     // Prompt stores
     vel::PromptBox* prompt_box = nullptr;
@@ -365,7 +417,6 @@ public:
     std::function<void()> lambda_view_change;
     bool create_expand_aspect_ratio = false;
     bool first_show_done = false;
-    std::vector<std::shared_ptr<std::atomic<bool>>> ai_jobs;
 
     // Host-application bridges, made on first use; a changed version setting replaces the Photoshop one
     std::unique_ptr<vel::photoshop_api> photoshop_bridge;

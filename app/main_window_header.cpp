@@ -154,6 +154,7 @@ void MainWindow::setup_header_prompt_box()
         prompt_box->setVariantModelAndRatio(i, current_ai_model_id, name, gen_aspect_ratio.x(), gen_aspect_ratio.y());
     });
     connect(prompt_box, &vel::PromptBox::variantsChanged, this, &MainWindow::update_token_prices);
+    connect_prompt_box_variant_signals();
     connect(prompt_box, &vel::PromptBox::plusButtonClicked, this, &MainWindow::addPromptToLibraryFromGui);
 }
 

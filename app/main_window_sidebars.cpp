@@ -101,6 +101,7 @@ QWidget* MainWindow::setup_sidebar_left()
 
     ref_bar = new ref_image_bar();
     content_layout->addWidget(ref_bar);
+    install_reference_host();
 
     left_fold_button = make_side_fold_button(reference_sidebar);
     left_fold_button->custom_paint = [this](QPainter& painter) {

@@ -3,8 +3,6 @@
 #include "myvel_api.h"
 #include "service_urls.h"
 
-#include "vel/ui/label.h"
-
 #include <QLoggingCategory>
 
 void MainWindow::setup_ai_services()
@@ -79,22 +77,6 @@ void MainWindow::on_visualizer_token_info(const vel::api_proxy::token_info& info
     tokens_limit = info.limit;
     update_ai_token_display();
 }
-
-void MainWindow::update_ai_token_display()
-{
-    if (!token_label)
-        return;
-    token_label->setText(tr("Tokens: %1/%2").arg(tokens_used).arg(tokens_limit));
-    token_label->setToolTip(token_plan);
-}
-
-void MainWindow::update_token_prices() {}
-
-void MainWindow::update_visualizer_action_button_prices() {}
-
-void MainWindow::update_model_list() {}
-
-void MainWindow::update_gen_edit_warning_icon() {}
 
 QString MainWindow::model_name(const QString& model_id) const
 {

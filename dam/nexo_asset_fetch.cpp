@@ -7,7 +7,8 @@
 
 nexo_asset_fetch::nexo_asset_fetch(vel::nexo::client* c, nexo_store* s, QObject* parent)
     : QObject(parent), client(c), store(s)
-{}
+{
+}
 
 nexo_asset_fetch::~nexo_asset_fetch() = default;
 

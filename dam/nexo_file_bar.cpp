@@ -7,8 +7,8 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
-nexo_file_bar::nexo_file_bar(nexo_store* s, vel::nexo::client*, nexo_asset_fetch*, const QImage&, const QImage&,
-                             QWidget* parent)
+nexo_file_bar::nexo_file_bar(nexo_store* s, vel::nexo::client*, nexo_asset_fetch*, const QImage&,
+                             const QImage&, QWidget* parent)
     : nexo_fold_panel(parent), store(s)
 {
     setObjectName(QStringLiteral("nexo_file_bar"));

@@ -19,8 +19,8 @@ class nexo_file_bar : public nexo_fold_panel
 {
     Q_OBJECT
 public:
-    nexo_file_bar(nexo_store* store, vel::nexo::client* client, nexo_asset_fetch* fetch, const QImage& down_arrow,
-                  const QImage& up_arrow, QWidget* parent = nullptr);
+    nexo_file_bar(nexo_store* store, vel::nexo::client* client, nexo_asset_fetch* fetch,
+                  const QImage& down_arrow, const QImage& up_arrow, QWidget* parent = nullptr);
     ~nexo_file_bar() override;
 
 signals:

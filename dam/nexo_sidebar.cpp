@@ -7,8 +7,8 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
-nexo_sidebar::nexo_sidebar(nexo_store* s, vel::nexo::client* c, const QImage&, const QImage&, const QFont& font,
-                           QWidget* parent)
+nexo_sidebar::nexo_sidebar(nexo_store* s, vel::nexo::client* c, const QImage&, const QImage&,
+                           const QFont& font, QWidget* parent)
     : nexo_fold_panel(parent), store(s), client(c)
 {
     setObjectName(QStringLiteral("nexo_sidebar"));

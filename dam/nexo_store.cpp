@@ -27,7 +27,7 @@ nexo_store::nexo_store(vel::nexo::client* client, QObject* parent) : QObject(par
     // The diagnostic lines go to the application log.
     connect(this, &nexo_store::log_line, this,
             [](const QString& line) { qCInfo(store_log).noquote() << line; });
-    tree_model = new QStandardItemModel(0, 1, this);
+    tree_model = make_tree_model();
     tree_selection = new QItemSelectionModel(tree_model, this);
     connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this, [this] {
         if (save_timer && save_timer->isActive())
@@ -193,16 +193,31 @@ nexo_store::screen nexo_store::status() const
     out.tree_enabled = (out.can_browse || out.session_state == s::session::restoring) &&
                        out.access_state == s::access::ready;
     out.busy = out.session_state == s::session::restoring || is_tree_loading();
-    // Listings come with the folder reads; until then a ready connection shows an empty root.
-    out.more_pages = false;
-    static const s::listing by_access[] = {s::listing::loading,       s::listing::loading,
-                                           s::listing::signed_out,    s::listing::connection_failed,
-                                           s::listing::loading,       s::listing::login_needed,
-                                           s::listing::no_connection, s::listing::empty};
-    out.listing_state = by_access[int(out.access_state)];
-    if (out.access_state == s::access::ready && out.session_state == s::session::restoring)
-        out.listing_state = s::listing::loading;
+    out.more_pages = !has_asset_query() && has_more_assets() && !listings.value(open_folder_id()).stalled &&
+                     !listings.value(open_folder_id()).complete && !is_loading_listing();
+    out.listing_state = listing_now(out);
     return out;
+}
+
+nexo_store::screen::listing nexo_store::listing_now(const screen& s) const
+{
+    using listing = screen::listing;
+    static const listing by_access[] = {listing::loading,           listing::loading, listing::signed_out,
+                                        listing::connection_failed, listing::loading, listing::login_needed,
+                                        listing::no_connection};
+    if (s.access_state != screen::access::ready)
+        return by_access[int(s.access_state)];
+    const int state = open_folder_state();
+    if (s.session_state == screen::session::restoring || state == 1)
+        return listing::loading;
+    if (state == 3)
+        return listing::failed;
+    const QList<vel::nexo::asset> assets = open_folder_assets();
+    if (state == 2)
+        return any_visible(assets) ? listing::loading_more : listing::loading;
+    if (assets.isEmpty())
+        return listing::empty;
+    return any_visible(assets) ? listing::shown : listing::no_images;
 }
 
 QString nexo_store::access_text(screen::access access) const

@@ -5,6 +5,7 @@
 #include "nexo_folder.h"
 #include "nexo_handle.h"
 #include "nexo_provider.h"
+#include "nexo_search_filter.h"
 #include "nexo_store_state.h"
 
 #include <QHash>
@@ -12,6 +13,7 @@
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QStandardItemModel>
 #include <QString>
 #include <QStringList>
@@ -209,24 +211,56 @@ public:
     void finish_pending_recent_folder_if_shown();
     void set_show_only_images(bool value);
 
-    // Folder tree, open folder and query: the root row only for now, no listing is read.
+    // Folder listings and paging.
+    struct folder_listing
+    {
+        QList<vel::nexo::folder> folders;
+        QList<vel::nexo::asset> assets;
+        QList<vel::nexo::search_filter> filters;
+        int total = 0;
+        bool complete = false;
+        bool stalled = false;
+    };
+    const nexo_store_state::dam_state& open_state() const;
+    QString open_folder_id() const;
+    int open_folder_state() const;
+    void announce_folder_state();
+    void set_open_folder_id(const QString& folder_id);
+    void select_folder(const QString& folder_id, const QStringList& id_path, const QString& display_path);
+    void show_open_folder();
+    void read_folder(const QString& folder_id, bool show);
+    void load_next_page();
+    bool reread_open_folder();
+    void set_shown_bar_folder(const QString& folder_id) { shown_bar_folder = folder_id; }
+    void publish_browse_result(const QString& connection_id, const QList<vel::nexo::folder>& folders,
+                               const QList<vel::nexo::asset>& assets, bool append, bool listing_complete);
+    void show_open_folder_error(cloud_error error);
+    QList<vel::nexo::asset> open_folder_assets() const;
+    int shown_asset_count() const;
+    bool is_open_folder_complete() const;
+    bool is_open_folder_final() const;
+    bool is_loading_listing() const;
+    bool has_more_assets() const;
+    bool is_tree_loading() const;
+    bool is_listing_fetch_needed(const QString& folder_id) const;
+    int n_open_folder_reads() const { return read_serials.value(open_folder_id(), 0); }
+    void clear_folder_loading();
+    void drop_folder_last_page();
+
+    // The folder tree.
     void clear_folder_tree();
     void rebuild_folder_tree(bool read, bool keep_if_root);
     void stash_folder_tree();
-    QStandardItem* find_folder_item(QStandardItem* parent, const QString& folder_id) const;
-    void select_folder(const QString& folder_id, const QStringList& id_path, const QString& display_path);
-    int open_folder_state() const { return 0; }
-    void announce_folder_state();
-    void publish_browse_result(const QString& connection_id, const QList<vel::nexo::folder>& folders,
-                               const QList<vel::nexo::asset>& assets, bool append, bool listing_complete);
-    void show_open_folder() {}
-    bool has_asset_query() const { return false; }
-    void drop_asset_query(bool announce);
-    bool is_tree_loading() const { return false; }
-    bool is_loading_listing() const { return false; }
+    QStandardItem* find_folder_item(QStandardItem* start, const QString& folder_id) const;
+    void populate_folder_children(const QString& folder_id, const QList<vel::nexo::folder>& folders);
+    void set_folder_expanded(const QString& folder_id, bool expanded);
+    void reselect_open_folder();
     QString parent_of_folder(const QString& folder_id) const;
     QString child_id_named(const QString& parent_id, const QString& name) const;
-    QString open_folder_id() const { return open_folder; }
+
+    // Queries come later: for now there is never one.
+    bool has_asset_query() const { return false; }
+    void drop_asset_query(bool announce);
 
     QStandardItemModel* tree_model = nullptr;
     QItemSelectionModel* tree_selection = nullptr;
@@ -240,6 +274,8 @@ public:
     bool show_only_images = true;
     pending_folder pending_recent_folder;
     QTimer* save_timer = nullptr;
+    // Display path of the folder that failed to open, for the bar's error text.
+    QString error_path;
     // Delay of the browse-state save after the last change; tests may shorten it.
     int save_delay_ms = 500;
 
@@ -274,17 +310,71 @@ private:
     QString providers_text() const;
     QString provider_label(const QString& provider_id) const;
     screen::access access_now() const;
+    screen::listing listing_now(const screen& s) const;
     bool root_row_exists() const;
     void on_dam_login_success();
     void on_dam_login_failure(vel::nexo::handle* h);
     void fail_pending_folder();
+    QStandardItemModel* make_tree_model();
+    bool any_visible(const QList<vel::nexo::asset>& assets) const;
+    bool begin_folder_read(const QString& folder_id, bool show, int& serial, int& answer_generation);
+    void on_first_page(vel::nexo::handle* page, const QString& connection, const QString& folder_id,
+                       int answer_generation, int serial);
+    void save_first_folder_page(const QString& connection_id, const QString& folder_id,
+                                const QList<vel::nexo::folder>& folders,
+                                const QList<vel::nexo::asset>& assets,
+                                const QList<vel::nexo::search_filter>& filters, int total, bool complete);
+    void fetch_next_folder_page(vel::nexo::handle* page, const QString& connection_id,
+                                const QString& folder_id, int serial, bool announce);
+    void on_next_page(vel::nexo::handle* next, const QString& connection_id, const QString& folder_id,
+                      int serial, bool from_first);
+    QList<vel::nexo::asset> drop_listed_assets(const QString& folder_id,
+                                               const QList<vel::nexo::asset>& assets) const;
+    void save_next_folder_page(const QString& connection_id, const QString& folder_id,
+                               const QList<vel::nexo::folder>& folders, const QList<vel::nexo::asset>& assets,
+                               bool complete);
+    void finish_folder_listing(const QString& folder_id, vel::nexo::handle* page);
+    void stall_folder_listing(const QString& folder_id);
+    void pump_queued_reread(const QString& folder_id);
+    void publish_folder_listing(const QString& connection_id, const QString& folder_id, bool show);
+    void reject_folder_read(const QString& connection_id, const QString& folder_id, int answer_generation,
+                            int serial, cloud_error error);
+    void set_folder_mark(QSet<QString>& marks, const QString& folder_id, bool on);
+    void set_folder_loading(const QString& folder_id, bool on);
+    void set_folder_paging(const QString& folder_id, bool on);
+    void mark_next_page_loading(const QString& folder_id, bool announce);
+    void keep_folder_last_page(vel::nexo::handle* page, const QString& folder_id);
+    void release_page(vel::nexo::handle* page);
+    void delete_unless_kept(vel::nexo::handle* page);
+    bool is_current_answer(int answer_generation, const QString& connection_id, const QString& folder_id,
+                           int serial) const;
+    void update_tree_from_listing(const QString& folder_id);
+    void reapply_expansion_at(QStandardItem* row);
+    void reapply_expansions();
+    void load_expanded_folders();
+    void reveal_open_folder();
 
     QPointer<vel::nexo::client> nexo_client;
     operation current_operation = operation::none;
     nexo_state connector_state = nexo_state::none;
     std::function<bool()> transfer_guard;
     QPointer<vel::nexo::handle> operation_handle;
-    QString open_folder;
+    QHash<QString, folder_listing> listings;
+    QSet<QString> reading_folders;
+    QSet<QString> paging_folders;
+    QHash<QString, bool> publish_on_read;
+    QHash<QString, int> read_serials;
+    QSet<QString> queued_rereads;
+    int generation = 0;
+    QPointer<vel::nexo::handle> last_page;
+    QString last_page_folder;
+    QSet<vel::nexo::handle*> pages_in_use;
+    QString failed_folder_id;
+    int announced_folder_state = 0;
+    QString shown_bar_folder;
+    bool switch_refusal_queued = false;
+    QStringList reveal_id_path;
+    QStringList reveal_name_path;
     bool updating_tree = false;
     bool opening_pending = false;
     bool login_open_root = false;

@@ -369,6 +369,6 @@ void nexo_store::drop_pending_recent_folder()
 void nexo_store::finish_pending_recent_folder_if_shown()
 {
     const QString& id = pending_recent_folder.folder_id;
-    if (!id.isEmpty() && id == open_folder && find_folder_item(nullptr, id) && !is_loading_listing())
+    if (!id.isEmpty() && id == open_folder_id() && find_folder_item(nullptr, id) && !is_loading_listing())
         drop_pending_recent_folder();
 }

@@ -44,7 +44,7 @@ private slots:
         QCOMPARE(window->tokens_used, 12);
         QCOMPARE(window->tokens_limit, 120);
         QCOMPARE(window->token_label->text(), QStringLiteral("Tokens: 12/120"));
-        QCOMPARE(window->token_label->toolTip(), QStringLiteral("pro"));
+        QVERIFY(window->token_label->toolTip().endsWith(QStringLiteral("\nYour current subscription: pro")));
 
         // The relay's own report always counts, an invalid one too.
         window->on_api_token_info(info(false, QString(), 0, 0));

@@ -141,6 +141,8 @@ void test_nexo_store_connections::provider_list_failures()
     f.nexo->script("/auth/providers", answers);
     f.nexo->script("/auth/refreshToken",
                    {fake_connector::error_reply(401, "nexo-access-token-invalid", "No.")});
+    // The start-up check of the connection stays unanswered: its answer would confirm the session.
+    f.nexo->script("/assets/folder/*", {scripted_reply::failing(fault::stall)});
     QSignalSpy lines(&f.store(), &nexo_store::log_line);
     f.restore();
     QTEST(int(f.store().connector()), "state");
@@ -230,6 +232,8 @@ void test_nexo_store_connections::guard_refuses_every_switch()
     f.restore();
     nexo_store& store = f.store();
     store.select_connection("a1", true);
+    QTRY_VERIFY(store.is_open_folder_complete() && !store.is_tree_loading());
+    QTest::qWait(20); // the start-up checks have answered too
     bool busy = true;
     store.set_transfer_guard([&busy] { return busy; });
     QSignalSpy refusals(&store, &nexo_store::cloud_switch_refused);

@@ -63,11 +63,7 @@ int main(int argc, char** argv)
     bl::test::prepare_environment();
     // The server must run before the application object connects to it.
     x11_test_server server;
-    on_x11 = !server.display().isEmpty();
-    if (on_x11) {
-        qputenv("DISPLAY", server.display().toLocal8Bit());
-        qputenv("QT_QPA_PLATFORM", "xcb");
-    }
+    on_x11 = server.serve_the_application();
     QGuiApplication app(argc, argv);
     test_display_icc_profile tc;
     tc.set_server(&server);

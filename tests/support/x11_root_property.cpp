@@ -35,6 +35,15 @@ x11_test_server::~x11_test_server()
     }
 }
 
+bool x11_test_server::serve_the_application() const
+{
+    if (display_.isEmpty())
+        return false;
+    qputenv("DISPLAY", display_.toLocal8Bit());
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    return true;
+}
+
 bool x11_test_server::set_root_property(const char* name, const QByteArray& bytes)
 {
     if (display_.isEmpty())

@@ -19,6 +19,10 @@ public:
 
     bool set_root_property(const char* name, const QByteArray& bytes);
 
+    // Points an application made after this call at the server (DISPLAY and
+    // the xcb platform); false, and nothing changed, when it did not start.
+    bool serve_the_application() const;
+
 private:
     QProcess server_;
     QString display_;

@@ -172,10 +172,7 @@ int main(int argc, char** argv)
 {
     bl::test::prepare_environment();
     x11_test_server server;
-    if (!server.display().isEmpty()) {
-        qputenv("DISPLAY", server.display().toLocal8Bit());
-        qputenv("QT_QPA_PLATFORM", "xcb");
-    }
+    server.serve_the_application();
     QApplication app(argc, argv);
     app.setAttribute(Qt::AA_Use96Dpi, true);
     test_themed_controls_screenshot tc;

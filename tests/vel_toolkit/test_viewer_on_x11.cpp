@@ -184,11 +184,7 @@ int main(int argc, char** argv)
     bl::test::prepare_environment();
     // The server must run before the application object connects to it.
     x11_test_server server;
-    on_x11 = !server.display().isEmpty();
-    if (on_x11) {
-        qputenv("DISPLAY", server.display().toLocal8Bit());
-        qputenv("QT_QPA_PLATFORM", "xcb");
-    }
+    on_x11 = server.serve_the_application();
     QApplication app(argc, argv);
     test_viewer_on_x11 tc;
     QTEST_SET_MAIN_SOURCE_PATH

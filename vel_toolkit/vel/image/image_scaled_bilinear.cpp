@@ -302,7 +302,12 @@ image_unified<image_crossbreed> image_unified<image_crossbreed>::scaled_bilinear
     const int tw = w < 1 ? 10 : w;
     const int th = h < 1 ? 10 : h;
     image_unified result(tw, th, false);
-    result.QImage::fill(0xFFFFFFFFu);
+    // Enlarging interpolates every pixel of the result, each band its own rows,
+    // so the first touch of the new memory is spread over the bands too; the
+    // white stays for the other paths, which may leave pixels unwritten.
+    const bool interpolated = width() > 0 && height() > 0 && !(tw <= width() && th <= height());
+    if (!interpolated)
+        result.QImage::fill(0xFFFFFFFFu);
     result.copy_file_info(*this);
     if (width() <= 0 || height() <= 0 || result.isNull())
         return result;

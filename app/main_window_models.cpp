@@ -1,0 +1,245 @@
+#include "main_window.h"
+
+#include "PromptBox.h"
+#include "model_choice.h"
+#include "ref_image_bar.h"
+
+#include "vel/ui/button_dark_flat.h"
+#include "vel/ui/native_button_combobox.h"
+#include "vel/ui/palette.h"
+#include "vel/ui/style_appliers.h"
+
+#include <QPainter>
+
+#include <algorithm>
+
+namespace {
+
+// Draws the outline of a ratio's shape beside the entry's text.
+void paint_ratio_icon(QPainter& painter, const QWidget* button, int w, int h)
+{
+    const double r = double(w) / double(h);
+    const int iw = r > 1 ? 12 : int(12 * r);
+    const int ih = r > 1 ? int(12 / r) : 12;
+    painter.setPen(QColor(ui_color::text.r, ui_color::text.g, ui_color::text.b));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(40 - iw / 2, button->height() / 2 - ih / 2, iw, ih);
+}
+
+} // namespace
+
+const QStringList& MainWindow::builtin_seen_model_ids()
+{
+    static const QStringList ids{
+        QStringLiteral("3f1c2a7d9b0e4c58a6d2f1e0b9c8a7d6e5f4a3b2"),
+        QStringLiteral("8a4e6c0b2d1f3e5a7c9b8d0f1e2a3c4b5d6e7f80"),
+        QStringLiteral("b7d93e1a5c2f4b6d8e0a1c3f5b7d9e2a4c6f8b01"),
+        QStringLiteral("e2c4a6f8b0d1e3f5a7c9b2d4f6a8c0e1b3d5f7a9"),
+    };
+    return ids;
+}
+
+void MainWindow::update_model_list()
+{
+    ai_models_available = api_service.get_available_models(vel::api_proxy::ai_model_type::image);
+
+    QStringList seen = settings.value(QStringLiteral("ai_model_ids_seen")).toStringList();
+    const QStringList stored_disabled = settings.value(QStringLiteral("ai_models_disabled")).toStringList();
+    if (settings.contains(QStringLiteral("ai_models_disabled")) && seen.isEmpty())
+        seen += builtin_seen_model_ids();
+
+    // Without a catalogue nothing can be told about the user's choices: keep them for when it returns.
+    if (!ai_models_available.isEmpty()) {
+        ai_models_disabled.clear();
+        for (auto it = ai_models_available.cbegin(); it != ai_models_available.cend(); ++it) {
+            const bool was_seen = seen.contains(it.key());
+            if (!was_seen)
+                seen.append(it.key());
+            if (stored_disabled.contains(it.key()))
+                ai_models_disabled.insert(it.key());
+            else if (!was_seen && it->model_vendor_id == QLatin1String("bfl"))
+                ai_models_disabled.insert(it.key());
+        }
+        settings.setValue(QStringLiteral("ai_model_ids_seen"), seen);
+        settings.setValue(QStringLiteral("ai_models_disabled"), QStringList(ai_models_disabled.begin(), ai_models_disabled.end()));
+    }
+
+    const auto enabled = ai_models_enabled();
+    if (!model_combo)
+        return;
+    model_combo->clear();
+
+    if (enabled.isEmpty()) {
+        model_combo->add_button(ai_models_available.isEmpty() ? tr("No models available")
+                                                              : tr("No models activated, check your settings."),
+                                std::function<void()>([] {}));
+        return;
+    }
+
+    const QString stored_id = settings.value(QStringLiteral("current_ai_model_id")).toString();
+    ai_reference_limit_widest = 1;
+    QStringList ids = enabled.keys();
+    std::stable_sort(ids.begin(), ids.end(), [&enabled](const QString& a, const QString& b) {
+        return enabled[a].display_name.compare(enabled[b].display_name, Qt::CaseInsensitive) < 0;
+    });
+    for (const QString& id : ids) {
+        const auto& model = enabled[id];
+        qDebug("Model: %s (id=%s)", qPrintable(model.display_name), qPrintable(id));
+        ai_reference_limit_widest = std::max(ai_reference_limit_widest, model.reference_image_limit);
+        const QString name = model.display_name;
+        auto* entry = model_combo->add_button(name, std::function<void()>([this, id, name] { set_ai_model(id, name); }));
+        add_left_aligned_button_style(entry);
+    }
+    model_combo->add_separator();
+    auto* more = model_combo->add_button(tr("Activate More"), std::function<void()>([this] {
+        if (settings_button)
+            settings_button->click();
+    }));
+    add_left_aligned_button_style(more);
+
+    if (ref_bar) {
+        ref_bar->setWidgetCount(ai_reference_limit_widest);
+        ref_bar->setCurrentModelLimit(ai_reference_limit);
+    }
+    syncRefSlotUIToCurrentTab();
+
+    const auto stored = ai_models_available.constFind(stored_id);
+    if (stored != ai_models_available.constEnd())
+        set_ai_model(stored_id, stored->display_name);
+    else
+        set_ai_model(ai_models_available.firstKey(), ai_models_available.first().display_name);
+    update_gen_edit_warning_icon();
+    update_token_prices();
+}
+
+QMap<QString, vel::api_proxy::ai_model_info> MainWindow::ai_models_enabled() const
+{
+    QMap<QString, vel::api_proxy::ai_model_info> enabled;
+    for (auto it = ai_models_available.cbegin(); it != ai_models_available.cend(); ++it)
+        if (!ai_models_disabled.contains(it.key()))
+            enabled.insert(it.key(), it.value());
+    return enabled;
+}
+
+void MainWindow::set_ai_model(const QString& model_id, const QString& model_name)
+{
+    setModelInActiveVariantAndDefault(model_id, model_name);
+    const vel::api_proxy::ai_model_info model = ai_models_available.value(model_id);
+    if (model_combo) {
+        model_combo->caption = model_name;
+        model_combo->update();
+    }
+    ai_reference_limit = model.reference_image_limit;
+    if (ref_bar)
+        ref_bar->setCurrentModelLimit(ai_reference_limit);
+    syncRefSlotUIToCurrentTab();
+    update_gen_edit_warning_icon();
+    update_token_prices();
+
+    const vel::api_proxy::aspect_ratio current{gen_aspect_ratio.x(), gen_aspect_ratio.y()};
+    if (aspect_combo) {
+        aspect_combo->clear();
+        for (const auto& ratio : model.create_ratios) {
+            const QString text = QStringLiteral("%1:%2").arg(ratio.w).arg(ratio.h);
+            auto* entry = aspect_combo->add_button(text, std::function<void(QString)>([this, ratio](const QString& t) {
+                set_gen_size({ratio.w, ratio.h}, t);
+            }));
+            entry->custom_paint = [entry, ratio](QPainter& painter) { paint_ratio_icon(painter, entry, ratio.w, ratio.h); };
+        }
+    }
+    const auto choice = model_choice::closest_create_ratio(model.create_ratios, current);
+    set_gen_size({choice.w, choice.h}, QString());
+}
+
+void MainWindow::setModelInActiveVariantAndDefault(const QString& model_id, const QString& model_name)
+{
+    current_ai_model_id = model_id;
+    settings.setValue(QStringLiteral("current_ai_model_id"), model_id);
+    if (prompt_box)
+        prompt_box->setActiveVariantModel(model_id, model_name);
+}
+
+void MainWindow::set_gen_size(QPair<int, int> size, const QString& text)
+{
+    gen_aspect_ratio = QPoint(size.first, size.second);
+    if (prompt_box)
+        prompt_box->setActiveVariantRatio(size.first, size.second);
+    if (aspect_combo) {
+        if (size.first > 0 && size.second > 0)
+            aspect_combo->caption = QStringLiteral("%1:%2").arg(size.first).arg(size.second);
+        else if (!text.isEmpty())
+            aspect_combo->caption = text;
+        aspect_combo->update();
+    }
+    update_gen_edit_warning_icon();
+    update_token_prices();
+}
+
+void MainWindow::setGenParamsInUI(const QString& modelId, const QString& modelName, int aspectW, int aspectH,
+                                  bool glow)
+{
+    if (model_combo && (!modelId.isEmpty() || !modelName.isEmpty())) {
+        const auto& available = ai_models_available;
+        QString chosen;
+        if (available.contains(modelId)) {
+            chosen = modelId;
+        } else if (!modelName.isEmpty()) {
+            for (auto it = available.cbegin(); it != available.cend(); ++it)
+                if (it->display_name == modelName) {
+                    chosen = it.key();
+                    break;
+                }
+        }
+        if (!chosen.isEmpty() && chosen == current_ai_model_id) {
+            model_combo->caption = available[chosen].display_name;
+            model_combo->update();
+        } else if (!chosen.isEmpty()) {
+            set_ai_model(chosen, available[chosen].display_name);
+            if (glow)
+                applyGlowEffect(model_combo, 500);
+        } else if (!modelId.isEmpty()) {
+            model_combo->caption = tr("Select AI Model");
+            model_combo->update();
+            if (glow)
+                applyGlowEffect(model_combo, 500);
+        }
+    }
+    if (aspectW > 0 && aspectH > 0 && QPoint(aspectW, aspectH) != gen_aspect_ratio) {
+        set_gen_size({aspectW, aspectH}, QString());
+        if (glow && aspect_combo)
+            applyGlowEffect(aspect_combo, 500);
+    }
+}
+
+QString MainWindow::formatTabValidationMessage(int count, const QStringList& tab_names, const QString& one,
+                                               const QString& several) const
+{
+    return model_choice::formatTabValidationMessage(count, tab_names, one, several);
+}
+
+void MainWindow::connect_prompt_box_variant_signals()
+{
+    if (!prompt_box)
+        return;
+    auto active_in_list = [this] {
+        const int i = prompt_box->activeVariantIndex();
+        return i >= 0 && i < prompt_box->variants().size();
+    };
+    auto apply_active_params = [this] {
+        const auto& v = prompt_box->variants()[prompt_box->activeVariantIndex()];
+        setGenParamsInUI(v.aiModelId, v.aiModelName, v.aspectRatioW, v.aspectRatioH, true);
+    };
+    connect(prompt_box, &vel::PromptBox::variantAboutToChange, this, [this] {
+        if (prompt_box->activeVariantIndex() >= 0)
+            syncSidebarToActiveVariant();
+    });
+    connect(prompt_box, &vel::PromptBox::variantChanged, this, [this, active_in_list, apply_active_params] {
+        if (active_in_list())
+            apply_active_params();
+        applyActiveVariantToSidebar();
+    });
+    connect(prompt_box, &vel::PromptBox::activeVariantGenParamsChanged, this, [active_in_list, apply_active_params] {
+        if (active_in_list())
+            apply_active_params();
+    });
+}

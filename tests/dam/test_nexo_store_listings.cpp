@@ -1,0 +1,317 @@
+#include "bl_test_main.h"
+#include "nexo_store_fixture.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QSignalSpy>
+#include <QStandardItem>
+#include <QTest>
+#include <QUrl>
+
+using namespace bl::test;
+using screen = nexo_store::screen;
+
+Q_DECLARE_METATYPE(nexo_store::cloud_error)
+
+namespace {
+
+// A DAM of folders with numbered assets, listed by "size" with "more" as the offset.
+struct fake_dam
+{
+    struct folder_content
+    {
+        QJsonArray folders;
+        int assets = 0;
+        QString mime = "image/jpeg";
+    };
+    QHash<QString, folder_content> folders;
+
+    scripted_reply answer(const recorded_request& r) const
+    {
+        const QString id = QUrl::fromPercentEncoding(r.path().section('/', -1).toUtf8());
+        if (!folders.contains(id))
+            return fake_connector::error_reply(404, "folder-not-found", "No such folder.");
+        const folder_content& content = folders[id];
+        const int size = r.query().hasQueryItem("size") ? r.query().queryItemValue("size").toInt() : 100;
+        const int offset = r.query().queryItemValue("more").toInt();
+        QJsonArray assets;
+        for (int i = offset; i < std::min(content.assets, offset + size); ++i)
+            assets.append(QJsonObject{
+                {"id", QString("%1-a%2").arg(id).arg(i)},
+                {"name", QString("asset %1.%2").arg(i).arg(content.mime == "image/jpeg" ? "jpg" : "pdf")},
+                {"mimeType", content.mime}});
+        QJsonObject reply{{"folders", offset == 0 ? content.folders : QJsonArray{}}, {"assets", assets}};
+        reply.insert("more", offset + size < content.assets ? QJsonValue(QString::number(offset + size))
+                                                            : QJsonValue());
+        return scripted_reply::json(reply);
+    }
+};
+
+struct listing_fixture : nexo_store_fixture
+{
+    fake_dam dam;
+    QList<QVariantList> results;
+    QList<int> states;
+
+    listing_fixture()
+    {
+        nexo->on("/assets/folder/*", fake_connector::auth::nexo_and_provider,
+                 [this](const recorded_request& r) { return dam.answer(r); });
+        add_connection("a1", "archive");
+    }
+
+    // Restores with the root folder open and records what the store publishes.
+    void open()
+    {
+        QObject::connect(&store(), &nexo_store::browse_result, &store(),
+                         [this](const QString&, const QList<vel::nexo::folder>& f,
+                                const QList<vel::nexo::asset>& a, bool append, bool complete) {
+                             results.append({f.size(), a.size(), append, complete});
+                         });
+        QObject::connect(&store(), &nexo_store::status_changed, &store(), [this] {
+            const int state = store().open_folder_state();
+            if (states.isEmpty() || states.last() != state)
+                states.append(state);
+        });
+        store().set_shown_bar_folder("root"); // as the asset bar does when it shows the root
+        restore();
+    }
+
+    QList<recorded_request> reads() const { return nexo->requests_to("/assets/folder/*"); }
+};
+
+QJsonArray folder_list(const QStringList& names)
+{
+    QJsonArray out;
+    for (const QString& n : names)
+        out.append(QJsonObject{{"id", n.isEmpty() ? QString("nameless") : "id-" + n}, {"name", n}});
+    return out;
+}
+
+} // namespace
+
+class test_nexo_store_listings : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void first_ten_then_all_at_a_hundred();
+    void listing_without_further_page_is_complete_at_once();
+    void only_other_files_show_as_no_images();
+    void reread_while_paging_reads_once_afterwards();
+    void first_page_failures_data();
+    void first_page_failures();
+    void refused_switches_answer_once();
+    void tree_rows_in_natural_order();
+    void answers_after_a_rebuild_change_nothing();
+    void failed_further_page_stalls_and_selecting_reads_again();
+};
+
+void test_nexo_store_listings::first_ten_then_all_at_a_hundred()
+{
+    listing_fixture f;
+    f.dam.folders["root"] = {folder_list({"Docs"}), 25};
+    f.open();
+    QTRY_VERIFY(f.store().is_open_folder_complete());
+    // After the bar was emptied for the read: 10, the rest of the re-listing, the whole folder.
+    QVERIFY(f.results.size() >= 3);
+    QCOMPARE(f.results.mid(f.results.size() - 3),
+             (QList<QVariantList>{{1, 10, false, false}, {1, 15, true, true}, {1, 25, false, true}}));
+    QVERIFY(f.states.contains(1) && f.states.contains(2));
+    QCOMPARE(f.states.last(), 0);
+    const auto reads = f.reads();
+    const auto root_reads = std::count_if(reads.cbegin(), reads.cend(), [](const recorded_request& r) {
+        return r.path().endsWith("/root") && r.query().queryItemValue("size") != "1";
+    });
+    QCOMPARE(root_reads, 2);
+    QCOMPARE(reads.last().query().queryItemValue("size"), QStringLiteral("100"));
+    QVERIFY(!reads.last().query().hasQueryItem("more"));
+    QVERIFY(f.store().is_open_folder_complete());
+    QCOMPARE(f.store().status().listing_state, screen::listing::shown);
+    QCOMPARE(f.store().shown_asset_count(), 25);
+}
+
+void test_nexo_store_listings::listing_without_further_page_is_complete_at_once()
+{
+    listing_fixture f;
+    f.dam.folders["root"] = {{}, 4};
+    f.open();
+    QTRY_VERIFY(f.store().is_open_folder_complete());
+    QTest::qWait(20);
+    QCOMPARE(f.results.last(), (QVariantList{0, 4, false, true}));
+    const auto reads = f.reads();
+    QCOMPARE(
+        std::count_if(reads.cbegin(), reads.cend(),
+                      [](const recorded_request& r) { return r.query().queryItemValue("size") == "10"; }),
+        1);
+    QCOMPARE(
+        std::count_if(reads.cbegin(), reads.cend(),
+                      [](const recorded_request& r) { return r.query().queryItemValue("size") == "100"; }),
+        0);
+}
+
+void test_nexo_store_listings::only_other_files_show_as_no_images()
+{
+    listing_fixture f;
+    f.dam.folders["root"] = {{}, 3, "application/pdf"};
+    f.open();
+    QTRY_VERIFY(f.store().is_open_folder_complete());
+    QCOMPARE(f.store().status().listing_state, screen::listing::no_images);
+    f.store().set_show_only_images(false);
+    QCOMPARE(f.store().status().listing_state, screen::listing::shown);
+}
+
+void test_nexo_store_listings::reread_while_paging_reads_once_afterwards()
+{
+    listing_fixture f;
+    f.dam.folders["root"] = {{}, 250};
+    f.open();
+    QTRY_VERIFY(f.store().is_loading_listing() && f.store().open_folder_state() == 2);
+    const int serial = f.store().n_open_folder_reads();
+    const int sent = int(f.reads().size());
+    QVERIFY(f.store().reread_open_folder());
+    QVERIFY(f.store().reread_open_folder());
+    QCOMPARE(f.store().n_open_folder_reads(), serial);
+    QVERIFY(f.reads().size() <= sent + 1); // only the page already on its way
+    QTRY_COMPARE(f.store().n_open_folder_reads(), serial + 1);
+    QTRY_VERIFY(f.store().is_open_folder_complete() && !f.store().is_loading_listing());
+    QTest::qWait(30);
+    QCOMPARE(f.store().n_open_folder_reads(), serial + 1);
+}
+
+void test_nexo_store_listings::first_page_failures_data()
+{
+    QTest::addColumn<scripted_reply>("answer");
+    QTest::addColumn<nexo_store::cloud_error>("error");
+    QTest::addColumn<int>("state");
+    QTest::addColumn<int>("connector");
+    QTest::newRow("404") << fake_connector::error_reply(404, "folder-not-found", "No.")
+                         << nexo_store::cloud_error::path_not_available << 3
+                         << int(nexo_store::nexo_state::ok);
+    QTest::newRow("503") << fake_connector::error_reply(503, "busy", "Busy.")
+                         << nexo_store::cloud_error::connection_failed << 0
+                         << int(nexo_store::nexo_state::unconfirmed);
+}
+
+void test_nexo_store_listings::first_page_failures()
+{
+    QFETCH(scripted_reply, answer);
+    QFETCH(nexo_store::cloud_error, error);
+    listing_fixture f;
+    f.dam.folders["root"] = {folder_list({"Docs"}), 2};
+    f.open();
+    QTRY_VERIFY(f.store().is_open_folder_complete());
+    QSignalSpy errors(&f.store(), &nexo_store::cloud_error_occurred);
+    f.nexo->script("/assets/folder/id-Docs", {answer});
+    f.store().select_folder("id-Docs", {}, {});
+    QTRY_COMPARE(errors.size(), 1);
+    QCOMPARE(errors[0][0].value<nexo_store::cloud_error>(), error);
+    QTEST(f.store().open_folder_state(), "state");
+    QTEST(int(f.store().connector()), "connector");
+    QCOMPARE(f.store().error_path, QStringLiteral("Root > Docs"));
+    QCOMPARE(f.results.last(), (QVariantList{0, 0, false, true}));
+}
+
+void test_nexo_store_listings::refused_switches_answer_once()
+{
+    listing_fixture f;
+    f.dam.folders["root"] = {folder_list({"A", "B", "C"}), 1};
+    f.open();
+    QTRY_VERIFY(f.store().is_open_folder_complete());
+    f.store().set_transfer_guard([] { return true; });
+    QSignalSpy refusals(&f.store(), &nexo_store::cloud_switch_refused);
+    for (const char* id : {"id-A", "id-B", "id-C"})
+        f.store().select_folder(id, {}, {});
+    f.store().select_folder("root", {}, {}); // the open folder itself: nothing
+    QCOMPARE(f.store().open_folder_id(), QStringLiteral("root"));
+    QTRY_COMPARE(refusals.size(), 1);
+    QTest::qWait(20);
+    QCOMPARE(refusals.size(), 1);
+    const QModelIndex current = f.store().tree_selection->currentIndex();
+    QCOMPARE(current.data(nexo_store::folder_id_role).toString(), QStringLiteral("root"));
+}
+
+void test_nexo_store_listings::tree_rows_in_natural_order()
+{
+    listing_fixture f;
+    f.dam.folders["root"] = {folder_list({"Folder 10", "folder 2", "Folder 1", ""}), 0};
+    f.dam.folders["id-Folder 1"] = {{}, 0};
+    f.open();
+    QTRY_VERIFY(f.store().is_open_folder_complete());
+    QStandardItemModel* model = f.store().tree_model;
+    QCOMPARE(model->rowCount(), 1);
+    QStandardItem* root = model->item(0);
+    QCOMPARE(root->text(), QStringLiteral("Root"));
+    QCOMPARE(root->data(256).toString(), QStringLiteral("root"));
+    QStringList names;
+    for (int i = 0; i < root->rowCount(); ++i)
+        names << root->child(i)->text();
+    QCOMPARE(names, (QStringList{"Folder 1", "folder 2", "Folder 10", "nameless"}));
+
+    const QModelIndex first = root->child(0)->index();
+    QVERIFY(model->hasChildren(first)); // not filled yet
+    f.store().read_folder("id-Folder 1", false);
+    QTRY_VERIFY(first.data(nexo_store::children_loaded_role).toBool());
+    QVERIFY(!model->hasChildren(first)); // filled and empty
+
+    // A complete listing that lost a folder drops its row, keeping the others' items.
+    QStandardItem* kept = root->child(1);
+    f.dam.folders["root"] = {folder_list({"folder 2", "Folder 1"}), 0};
+    f.store().reread_open_folder();
+    QTRY_COMPARE(root->rowCount(), 2);
+    QCOMPARE(root->child(1), kept);
+}
+
+void test_nexo_store_listings::answers_after_a_rebuild_change_nothing()
+{
+    listing_fixture f;
+    f.dam.folders["root"] = {{}, 5};
+    f.open();
+    QTRY_VERIFY(f.store().is_open_folder_complete());
+    // The read before the rebuild answers late, and with other assets than the fresh one.
+    fake_dam earlier;
+    earlier.folders["root"] = {{}, 7};
+    recorded_request first_page;
+    first_page.target = "/api/v1/assets/folder/root?size=10";
+    f.nexo->script("/assets/folder/root", {earlier.answer(first_page).with_delay(200)});
+    QVERIFY(f.store().reread_open_folder());
+    f.store().rebuild_folder_tree(false, false);
+    QTRY_VERIFY(f.store().is_open_folder_complete());
+    QTest::qWait(300);
+    QCOMPARE(f.store().open_folder_assets().size(), 5);
+    QVERIFY(!f.store().is_loading_listing());
+}
+
+void test_nexo_store_listings::failed_further_page_stalls_and_selecting_reads_again()
+{
+    listing_fixture f;
+    f.dam.folders["root"] = {folder_list({"Docs"}), 1};
+    f.dam.folders["id-Docs"] = {{}, 30};
+    f.open();
+    QTRY_VERIFY(f.store().is_open_folder_complete());
+    // The re-listing at 100 fails: the first ten stay shown, the folder counts as final.
+    f.nexo->script("/assets/folder/id-Docs", {f.dam.answer([] {
+                                                  recorded_request r;
+                                                  r.target = "/api/v1/assets/folder/id-Docs?size=10";
+                                                  return r;
+                                              }()),
+                                              fake_connector::error_reply(503, "busy", "Busy.")});
+    f.store().set_shown_bar_folder("id-Docs");
+    f.store().select_folder("id-Docs", {}, "Root > Docs");
+    QTRY_VERIFY(!f.store().is_loading_listing());
+    QCOMPARE(f.store().open_folder_assets().size(), 10);
+    QVERIFY(!f.store().is_open_folder_complete());
+    QVERIFY(f.store().is_open_folder_final());
+    QCOMPARE(f.store().open_folder_state(), 0);
+
+    f.store().select_folder("root", {}, {});
+    const int reads = int(f.reads().size());
+    QTest::qWait(20);
+    QCOMPARE(int(f.reads().size()), reads); // a complete folder is shown from memory
+    f.store().select_folder("id-Docs", {}, "Root > Docs");
+    QTRY_VERIFY(f.store().is_open_folder_complete());
+    QCOMPARE(f.store().open_folder_assets().size(), 30);
+}
+
+BL_TEST_MAIN(test_nexo_store_listings)
+#include "test_nexo_store_listings.moc"
