@@ -1,0 +1,80 @@
+#include "nexo_asset_identity.h"
+
+#include "vel/core/safe_path.h"
+
+namespace {
+
+constexpr int max_name_bytes = 255;
+
+// Cuts `name` to the byte limit on a character boundary, keeping a short extension whole.
+QString fit_keeping_extension(const QString& name)
+{
+    if (name.toUtf8().size() <= max_name_bytes)
+        return name;
+    const int dot = name.lastIndexOf(QLatin1Char('.'));
+    const QString extension = dot > 0 ? name.mid(dot) : QString();
+    const int extension_bytes = int(extension.toUtf8().size());
+    if (extension.isEmpty() || extension_bytes > 32)
+        return name; // the last guard cuts it plainly
+    QString stem = name.left(dot);
+    while (!stem.isEmpty() && stem.toUtf8().size() + extension_bytes > max_name_bytes) {
+        stem.chop(1);
+        if (!stem.isEmpty() && stem.back().isHighSurrogate())
+            stem.chop(1);
+    }
+    return stem + extension;
+}
+
+// Empty when the name cannot stand as a file name, so the caller falls to the next candidate.
+QString safe_name(const QString& raw)
+{
+    if (raw.isEmpty() || raw == QLatin1String(".") || raw == QLatin1String(".."))
+        return QString();
+    return vel::safe_path_component(fit_keeping_extension(raw), QString(), max_name_bytes);
+}
+
+} // namespace
+
+namespace nexo_asset {
+
+thumbnail_origin origin_from(const QString& connection_id, const vel::nexo::asset& a)
+{
+    thumbnail_origin origin;
+    origin.connection_id = connection_id;
+    origin.asset_id = a.id;
+    origin.name = a.name;
+    origin.mime_type = a.mime_type;
+    origin.thumbnail_url = a.thumbnail_url;
+    origin.download_url = a.download_url;
+    origin.modified = a.modified;
+    origin.version = a.version;
+    for (const vel::nexo::rendition& r : a.renditions) {
+        if (r.disabled || r.url.isEmpty() || r.id.isEmpty())
+            continue;
+        origin.renditions.append({r.id, r.name, r.extension, r.url});
+    }
+    return origin;
+}
+
+vel::nexo::asset asset_from(const thumbnail_origin& origin)
+{
+    vel::nexo::asset a;
+    a.id = origin.asset_id;
+    a.name = origin.name;
+    a.mime_type = origin.mime_type;
+    a.thumbnail_url = origin.thumbnail_url;
+    a.download_url = origin.download_url;
+    a.modified = origin.modified;
+    a.version = origin.version;
+    return a;
+}
+
+QString workspace_file_name(const vel::nexo::asset& a)
+{
+    QString name = safe_name(a.name);
+    if (name.isEmpty())
+        name = safe_name(a.id);
+    return name.isEmpty() ? QStringLiteral("nexo_download") : name;
+}
+
+} // namespace nexo_asset
