@@ -79,6 +79,7 @@ void MainWindow::open_settings()
 void MainWindow::apply_stored_settings(const QString& previous_language, const QString& previous_photoshop_version)
 {
     updateSendToButtonLabels();
+    apply_transfer_arrow_setting();
 
     const bool was_custom = view_background_color == view_background_color_custom;
     view_background_color_custom =
@@ -103,6 +104,7 @@ void MainWindow::apply_stored_settings(const QString& previous_language, const Q
     }
     update_model_list();
     update_image();
+    update_thumbnail_bar();
 }
 
 void MainWindow::onPromptHistorySettingsChanged()
