@@ -31,10 +31,7 @@ double brightShare(const QImage& image, double above = 120);
     {                                                                                              \
         bl::test::prepare_environment();                                                           \
         x11_test_server server;                                                                    \
-        if (!server.display().isEmpty()) {                                                         \
-            qputenv("DISPLAY", server.display().toLocal8Bit());                                    \
-            qputenv("QT_QPA_PLATFORM", "xcb");                                                     \
-        }                                                                                          \
+        server.serve_the_application();                                                            \
         QApplication app(argc, argv);                                                              \
         app.setAttribute(Qt::AA_Use96Dpi, true);                                                   \
         TestObject tc;                                                                             \
