@@ -120,9 +120,17 @@ QString MainWindow::host_app_hint(const host_app& app)
 void MainWindow::send_to_host_app(const host_app& app)
 {
     const QString temp = vel::get_temp_filename(QStringLiteral("png"), QCoreApplication::applicationName());
+    // What the user sees: selection applied, without drawn notes and AI label.
+    const vel::image_unified<vel::image_crossbreed> output = generate_full_image(false, QRect(), false);
     QCoreApplication::processEvents();
     bool ok = false;
-    if (main_image.width() > 0 && main_image.save(temp, -1, vel::save_libraries::freeimage, false, false, true)) {
+    vel::image_unified<vel::image_freeimage> copy;
+    if (!output.isNull()) {
+        copy = vel::image_unified<vel::image_freeimage>(output);
+        if (main_image.profile)
+            copy.set_icc_profile(main_image.profile);
+    }
+    if (copy.width() > 0 && copy.save(temp, -1, vel::save_libraries::freeimage, false, false, true)) {
         if (app.key == QLatin1String("photoshop"))
             ok = photoshop_bridge_on_demand()->load_document(temp);
         else if (app.key == QLatin1String("gimp"))

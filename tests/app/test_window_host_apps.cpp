@@ -145,6 +145,19 @@ private slots:
         QFile::remove(copy);
     }
 
+    void sending_hands_the_selected_area()
+    {
+        scripted_host host;
+        scripted_boxes boxes;
+        window->selection_checkbox->setChecked(true);
+        window->main_selection.rect = QRectF(0.5, 0, 0.5, 1);
+        window->send_to_host_app({"photoshop", "Adobe Photoshop"});
+        QCOMPARE(host.scripts.size(), 1);
+        const QString copy = script_path(host.scripts[0]);
+        QCOMPARE(QImage(copy).size(), QSize(8, 8));
+        QFile::remove(copy);
+    }
+
     void no_project_folder_asks_and_stops()
     {
         window->project_folder.clear();
