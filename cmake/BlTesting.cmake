@@ -1,3 +1,5 @@
+option(BL_TEST_DEBUG_INFO "Keep debug info in test executables (for a debugger)" OFF)
+
 # bl_test_folder(<folder> LIBS lib...)
 # Every tests/<folder>/test_*.cpp becomes one QtTest executable registered with
 # CTest. Other .cpp/.h files in the folder are shared fixtures of that folder.
@@ -29,6 +31,11 @@ function(bl_add_test name)
   add_executable(${name} ${ARG_SOURCES})
   target_include_directories(${name} PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}")
   target_link_libraries(${name} PRIVATE bl_test_support ${ARG_LIBS} Qt6::Test)
+  if(NOT BL_TEST_DEBUG_INFO)
+    # Each test links the libraries statically; their debug info would take
+    # some 160 MB per executable. Symbols stay, so sanitizer traces name functions.
+    target_link_options(${name} PRIVATE "LINKER:--strip-debug")
+  endif()
   add_test(NAME ${name} COMMAND ${name})
   set_tests_properties(${name} PROPERTIES
     TIMEOUT 300
