@@ -6,6 +6,7 @@
 #include "photoshop_waiting_overlay.h"
 
 #include "vel/ui/button_round_quillon.h"
+#include "vel/ui/checkbox_quillon.h"
 
 #include <QDir>
 #include <QFileDialog>
