@@ -15,6 +15,7 @@
 #include "myvel_main_window.h"
 #include "photoshop_api.h"
 
+#include "PromptVariant.h"
 #include "SnippetPictureVariant.h"
 #include "job_ai_processing.h"
 #include "main_window_reference_host.h"
@@ -201,6 +202,10 @@ public:
     bool annotation_layer_marked() const;
     int selected_thumbnail_count() const;
     void ai_cancel_jobs();
+
+    // Generation requests: one relay request per variant (main_window_requests.cpp)
+    bool ai_generate_or_edit_image_inner(bool generate, const QList<vel::PromptVariant>& variants, bool replace,
+                                         bool true_size, bool multi_mode);
 
     // Prompt variants and the reference sidebar (main_window_variants.cpp)
     void update_prompt_references();
