@@ -14,13 +14,14 @@ QString tab_name(const vel::PromptVariant& variant, int index)
 
 bool model_suits_replace(const QString& display_name)
 {
-    return display_name.contains(QLatin1String("Banana Pro")) || display_name == QLatin1String("FLUX.3 1K")
-           || display_name == QLatin1String("FLUX.3 2K");
+    return display_name.contains(QLatin1String("Banana Pro")) || display_name == QLatin1String("FLUX.3 1K") ||
+           display_name == QLatin1String("FLUX.3 2K");
 }
 
 tab_problems find_tab_problems(const QList<vel::PromptVariant>& variants,
-                               const vel::api_proxy::model_catalogue& available, const QString& current_model_id,
-                               QPoint current_size, bool generate, bool replace)
+                               const vel::api_proxy::model_catalogue& available,
+                               const QString& current_model_id, QPoint current_size, bool generate,
+                               bool replace)
 {
     tab_problems found;
     const bool no_current_size = current_size.x() < 1 || current_size.y() < 1;

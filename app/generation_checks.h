@@ -29,7 +29,8 @@ QString tab_name(const vel::PromptVariant& variant, int index);
 bool model_suits_replace(const QString& display_name);
 
 tab_problems find_tab_problems(const QList<vel::PromptVariant>& variants,
-                               const vel::api_proxy::model_catalogue& available, const QString& current_model_id,
-                               QPoint current_size, bool generate, bool replace);
+                               const vel::api_proxy::model_catalogue& available,
+                               const QString& current_model_id, QPoint current_size, bool generate,
+                               bool replace);
 
 } // namespace generation_checks

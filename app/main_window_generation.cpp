@@ -17,9 +17,11 @@
 void MainWindow::setup_generation_buttons()
 {
     if (create_button)
-        connect(create_button, &QPushButton::clicked, this, [this] { on_generation_button_clicked(create_button); });
+        connect(create_button, &QPushButton::clicked, this,
+                [this] { on_generation_button_clicked(create_button); });
     if (edit_button)
-        connect(edit_button, &QPushButton::clicked, this, [this] { on_generation_button_clicked(edit_button); });
+        connect(edit_button, &QPushButton::clicked, this,
+                [this] { on_generation_button_clicked(edit_button); });
     if (prompt_box)
         connect(prompt_box, &vel::PromptBox::backButtonClicked, this, &MainWindow::loadPromptFromExifToGui);
 }
@@ -35,11 +37,11 @@ void MainWindow::on_generation_button_clicked(button_round_quillon* button)
     const bool several = get_selected_thumbnails().size() >= 2;
     if (selection_checkbox && selection_checkbox->isChecked()) {
         if (several) {
-            if (vel::message_box::warning(this, tr("Continue with single image edit?"),
-                                          tr("The Multi Image Edit feature can't be used together with the Selection "
-                                             "Crop or Replace feature.\nContinue with single image edit?"),
-                                          QMessageBox::Ok | QMessageBox::Cancel)
-                != QMessageBox::Ok)
+            if (vel::message_box::warning(
+                    this, tr("Continue with single image edit?"),
+                    tr("The Multi Image Edit feature can't be used together with the Selection "
+                       "Crop or Replace feature.\nContinue with single image edit?"),
+                    QMessageBox::Ok | QMessageBox::Cancel) != QMessageBox::Ok)
                 return;
             deselect_thumbnails();
         }
@@ -53,17 +55,17 @@ void MainWindow::on_generation_button_clicked(button_round_quillon* button)
     }
 }
 
-void MainWindow::ai_generate_or_edit_multiple_images(bool generate, bool replace, button_round_quillon* button,
-                                                     bool multi_mode)
+void MainWindow::ai_generate_or_edit_multiple_images(bool generate, bool replace,
+                                                     button_round_quillon* button, bool multi_mode)
 {
     const QList<QPointer<widget_thumbnail>> tiles = get_selected_thumbnails();
-    if (annotation_layer_marked()
-        && vel::message_box::warning(this, tr("Discard markings?"),
-                                     tr("If you want to process multiple images at the same time, unfortunately, you "
-                                        "won't be able to use in-image markings.\nIf you continue, your in-image "
-                                        "markings will be deleted. Continue?"),
-                                     QMessageBox::Ok | QMessageBox::Cancel)
-               != QMessageBox::Ok)
+    if (annotation_layer_marked() &&
+        vel::message_box::warning(
+            this, tr("Discard markings?"),
+            tr("If you want to process multiple images at the same time, unfortunately, you "
+               "won't be able to use in-image markings.\nIf you continue, your in-image "
+               "markings will be deleted. Continue?"),
+            QMessageBox::Ok | QMessageBox::Cancel) != QMessageBox::Ok)
         return;
 
     newcomer_detection_enabled = false;
@@ -74,8 +76,8 @@ void MainWindow::ai_generate_or_edit_multiple_images(bool generate, bool replace
             QString name = QFileInfo(tile->path).fileName();
             if (name.isEmpty())
                 name = tile->text();
-            if (!(main_view_kind == MainViewKind::cloud_asset && main_view_asset == name)
-                && !wait_for_cloud_thumbnail(tile))
+            if (!(main_view_kind == MainViewKind::cloud_asset && main_view_asset == name) &&
+                !wait_for_cloud_thumbnail(tile))
                 break;
         } else if (!(main_view_kind == MainViewKind::local_file && main_view_file == tile->path)) {
             do_load_image(tile->path, true);
@@ -116,28 +118,30 @@ bool MainWindow::check_generation_request(bool generate, bool replace)
         return formatTabValidationMessage(found.enabled_count, names, one, several);
     };
     if (!found.without_prompt.isEmpty())
-        return critical(tr("No prompt entered"),
-                        tabs_message(found.without_prompt,
-                                     tr("You have to enter a prompt for the AI where you describe what you want."),
-                                     tr("The following enabled tab(s) have no prompt: %1")));
+        return critical(
+            tr("No prompt entered"),
+            tabs_message(found.without_prompt,
+                         tr("You have to enter a prompt for the AI where you describe what you want."),
+                         tr("The following enabled tab(s) have no prompt: %1")));
     if (!found.without_valid_model.isEmpty())
         return critical(tr("No AI model selected"),
                         tabs_message(found.without_valid_model, tr("You have to select an AI model."),
                                      tr("The following enabled tab(s) have no valid AI model selected: %1")));
     if (!found.without_ratio.isEmpty())
-        return critical(tr("No aspect ratio selected"),
-                        tabs_message(found.without_ratio, tr("You have to select an aspect ratio."),
-                                     tr("The following enabled tab(s) have no valid aspect ratio selected: %1")));
+        return critical(
+            tr("No aspect ratio selected"),
+            tabs_message(found.without_ratio, tr("You have to select an aspect ratio."),
+                         tr("The following enabled tab(s) have no valid aspect ratio selected: %1")));
     if (!generate && (main_image.width() <= 0 || main_image.height() <= 0))
         return critical(tr("No image loaded"), tr("You have to load a main image to edit."));
-    if (found.recommend_other_model
-        && vel::message_box::question(
-               this, tr("Nano Banana Pro or FLUX.3 recommended"),
-               tr("Currently, only the Nano Banana Pro and FLUX.3 1K/2K models deliver results consistent enough\n"
-                  "that, once the result is adjusted, there is usually no visible transition.\n"
-                  "We recommend choosing a Nano Banana Pro model or using FLUX.3 1K/2K for this feature.\n"),
-               tr("Ignore"), tr("Cancel"))
-               != QMessageBox::Yes)
+    if (found.recommend_other_model &&
+        vel::message_box::question(
+            this, tr("Nano Banana Pro or FLUX.3 recommended"),
+            tr("Currently, only the Nano Banana Pro and FLUX.3 1K/2K models deliver results consistent "
+               "enough\n"
+               "that, once the result is adjusted, there is usually no visible transition.\n"
+               "We recommend choosing a Nano Banana Pro model or using FLUX.3 1K/2K for this feature.\n"),
+            tr("Ignore"), tr("Cancel")) != QMessageBox::Yes)
         return false;
     return true;
 }
@@ -154,7 +158,8 @@ bool MainWindow::ai_generate_or_edit_image(bool generate, bool replace, button_r
 
     record_prompt_in_history();
 
-    vel::timer t("AI: Start generating or editing image", true, 0, vel::timer::hierarchy_mode_default(), true);
+    vel::timer t("AI: Start generating or editing image", true, 0, vel::timer::hierarchy_mode_default(),
+                 true);
     QList<vel::PromptVariant> enabled;
     for (const vel::PromptVariant& variant : prompt_box->variants())
         if (variant.enabled)

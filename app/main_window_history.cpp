@@ -72,8 +72,8 @@ void MainWindow::record_prompt_in_history()
     vel::SnippetPictureMap pictures;
     if (ref_bar)
         pictures = ref_bar->getReferencePictureBase64(false);
-    const vel::Snippet item =
-        vel::appendPromptToHistoryCollection(history_collection, text, prompt_box->variants(), std::move(pictures));
+    const vel::Snippet item = vel::appendPromptToHistoryCollection(
+        history_collection, text, prompt_box->variants(), std::move(pictures));
     // An empty record would count as a copy of other entries: nothing is removed then.
     if (item.seed.isEmpty()) {
         qWarning("Prompt history: the prompt could not be stored in \"%s\".", qUtf8Printable(history_folder));
@@ -106,9 +106,9 @@ void MainWindow::onPromptHistorySettingsChanged()
 void MainWindow::loadPromptFromExifToGui()
 {
     if (metadata_prompt.isEmpty()) {
-        vel::message_box::information(this, tr("No prompt data"),
-                                      tr("This image does not contain any prompt information in its metadata."),
-                                      QMessageBox::Ok);
+        vel::message_box::information(
+            this, tr("No prompt data"),
+            tr("This image does not contain any prompt information in its metadata."), QMessageBox::Ok);
         return;
     }
     if (prompt_box) {

@@ -4,8 +4,8 @@
 
 namespace {
 
-vel::PromptVariant tab(const QString& label, const QString& text, const QString& model = {}, int w = 0, int h = 0,
-                       bool enabled = true)
+vel::PromptVariant tab(const QString& label, const QString& text, const QString& model = {}, int w = 0,
+                       int h = 0, bool enabled = true)
 {
     vel::PromptVariant v;
     v.label = label;
@@ -20,9 +20,9 @@ vel::PromptVariant tab(const QString& label, const QString& text, const QString&
 vel::api_proxy::model_catalogue models()
 {
     vel::api_proxy::model_catalogue c;
-    for (const QString& name : {QStringLiteral("Nano Banana Pro"), QStringLiteral("FLUX.3 1K"),
-                                QStringLiteral("FLUX.3 2K"), QStringLiteral("FLUX.3 1K Turbo"),
-                                QStringLiteral("flux.3 2k"), QStringLiteral("Nano Banana")}) {
+    for (const QString& name :
+         {QStringLiteral("Nano Banana Pro"), QStringLiteral("FLUX.3 1K"), QStringLiteral("FLUX.3 2K"),
+          QStringLiteral("FLUX.3 1K Turbo"), QStringLiteral("flux.3 2k"), QStringLiteral("Nano Banana")}) {
         vel::api_proxy::ai_model_info m;
         m.display_name = name;
         c.insert(name, m);
@@ -48,20 +48,20 @@ private slots:
         QTest::addColumn<QStringList>("without_ratio");
 
         const QList<vel::PromptVariant> blank_second{tab("A", "fox"), tab("B", "  \n"), tab("C", "owl")};
-        QTest::newRow("blank second of three") << blank_second << true << QPoint(1, 1) << 3 << QStringList{"B"}
-                                               << QStringList{} << QStringList{};
+        QTest::newRow("blank second of three") << blank_second << true << QPoint(1, 1) << 3
+                                               << QStringList{"B"} << QStringList{} << QStringList{};
         QTest::newRow("unnamed tab gets its position")
             << QList<vel::PromptVariant>{tab("A", "fox"), tab(" ", "")} << false << QPoint(1, 1) << 2
             << QStringList{"Tab 2"} << QStringList{} << QStringList{};
         QTest::newRow("disabled tabs are not checked")
-            << QList<vel::PromptVariant>{tab("A", "fox"), tab("B", "", "gone", 0, 0, false)} << true << QPoint(0, 0)
-            << 1 << QStringList{} << QStringList{} << QStringList{"A"};
+            << QList<vel::PromptVariant>{tab("A", "fox"), tab("B", "", "gone", 0, 0, false)} << true
+            << QPoint(0, 0) << 1 << QStringList{} << QStringList{} << QStringList{"A"};
         QTest::newRow("own model unknown, empty takes the current")
-            << QList<vel::PromptVariant>{tab("A", "fox", "gone"), tab("B", "owl")} << false << QPoint(1, 1) << 2
-            << QStringList{} << QStringList{"A"} << QStringList{};
+            << QList<vel::PromptVariant>{tab("A", "fox", "gone"), tab("B", "owl")} << false << QPoint(1, 1)
+            << 2 << QStringList{} << QStringList{"A"} << QStringList{};
         QTest::newRow("own ratio counts only without current size")
-            << QList<vel::PromptVariant>{tab("A", "fox", {}, 4, 3), tab("B", "owl")} << true << QPoint(0, 0) << 2
-            << QStringList{} << QStringList{} << QStringList{"B"};
+            << QList<vel::PromptVariant>{tab("A", "fox", {}, 4, 3), tab("B", "owl")} << true << QPoint(0, 0)
+            << 2 << QStringList{} << QStringList{} << QStringList{"B"};
         QTest::newRow("edits need no ratio")
             << QList<vel::PromptVariant>{tab("A", "fox")} << false << QPoint(0, 0) << 1 << QStringList{}
             << QStringList{} << QStringList{};
@@ -72,8 +72,8 @@ private slots:
         QFETCH(QList<vel::PromptVariant>, tabs);
         QFETCH(bool, generate);
         QFETCH(QPoint, size);
-        const auto found =
-            generation_checks::find_tab_problems(tabs, models(), QStringLiteral("Nano Banana"), size, generate, false);
+        const auto found = generation_checks::find_tab_problems(tabs, models(), QStringLiteral("Nano Banana"),
+                                                                size, generate, false);
         QTEST(found.enabled_count, "enabled");
         QTEST(found.without_prompt, "without_prompt");
         QTEST(found.without_valid_model, "without_model");

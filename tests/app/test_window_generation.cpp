@@ -1,4 +1,5 @@
 #include "bl_test_main.h"
+#include "image_model_fixture.h"
 #include "scripted_boxes.h"
 #include "window_fixture.h"
 
@@ -20,18 +21,6 @@
 #include <QTemporaryDir>
 
 namespace {
-
-vel::api_proxy::ai_model_info model(const QString& name)
-{
-    vel::api_proxy::ai_model_info m;
-    m.display_name = name;
-    m.model_vendor_id = QStringLiteral("other");
-    m.reference_image_limit = 2;
-    m.create_ratios = {{1, 1}, {16, 9}};
-    m.can_generate = true;
-    m.can_modify = true;
-    return m;
-}
 
 vel::PromptVariant tab(const QString& text, const QString& model_id = {})
 {
@@ -72,9 +61,9 @@ std::unique_ptr<MainWindow> generation_window(const QString& folder)
 {
     auto w = bl::test::make_main_window();
     w->newcomer_timer.stop();
-    w->api_service.model_infos = {{"pro", model("Nano Banana Pro")},
-                                  {"turbo", model("FLUX.3 1K Turbo")},
-                                  {"flux2k", model("FLUX.3 2K")}};
+    w->api_service.model_infos = {{"pro", bl::test::image_model("Nano Banana Pro")},
+                                  {"turbo", bl::test::image_model("FLUX.3 1K Turbo")},
+                                  {"flux2k", bl::test::image_model("FLUX.3 2K")}};
     w->ai_models_disabled = {};
     w->current_ai_model_id = QStringLiteral("pro");
     w->gen_aspect_ratio = {1, 1};
@@ -98,7 +87,8 @@ private slots:
         QVERIFY(project.isValid());
         for (const QString& name : QDir(project.path()).entryList(QDir::Files))
             QFile::remove(project.filePath(name));
-        QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + "/history").removeRecursively();
+        QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + "/history")
+            .removeRecursively();
         widget_thumbnail::widget_thumbnail_selected = nullptr;
         w = generation_window(project.path());
     }
@@ -111,21 +101,22 @@ private slots:
         QTest::addColumn<bool>("create");
         QTest::addColumn<QString>("title");
         QTest::addColumn<QString>("text");
-        QTest::newRow("no model") << "no model" << true << "No AI model selected" << "You have to select an AI model.";
-        QTest::newRow("create without ratio")
-            << "no ratio" << true << "No aspect ratio selected" << "You have to select an aspect ratio.";
-        QTest::newRow("second of three tabs blank")
-            << "blank B" << true << "No prompt entered" << "The following enabled tab(s) have no prompt: B";
+        QTest::newRow("no model") << "no model" << true << "No AI model selected"
+                                  << "You have to select an AI model.";
+        QTest::newRow("create without ratio") << "no ratio" << true << "No aspect ratio selected"
+                                              << "You have to select an aspect ratio.";
+        QTest::newRow("second of three tabs blank") << "blank B" << true << "No prompt entered"
+                                                    << "The following enabled tab(s) have no prompt: B";
         QTest::newRow("single tab blank")
             << "blank" << true << "No prompt entered"
             << "You have to enter a prompt for the AI where you describe what you want.";
-        QTest::newRow("unknown model")
-            << "unknown model" << true << "No AI model selected" << "You have to select an AI model.";
+        QTest::newRow("unknown model") << "unknown model" << true << "No AI model selected"
+                                       << "You have to select an AI model.";
         QTest::newRow("two tabs, unknown model")
             << "unknown model B" << true << "No AI model selected"
             << "The following enabled tab(s) have no valid AI model selected: B";
-        QTest::newRow("edit without image")
-            << "" << false << "No image loaded" << "You have to load a main image to edit.";
+        QTest::newRow("edit without image") << "" << false << "No image loaded"
+                                            << "You have to load a main image to edit.";
     }
 
     void failed_checks_record_and_lock_nothing()
@@ -184,7 +175,8 @@ private slots:
         blocker.close();
 
         scripted_boxes boxes;
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("Prompt history: the prompt could not be stored"));
+        QTest::ignoreMessage(QtWarningMsg,
+                             QRegularExpression("Prompt history: the prompt could not be stored"));
         w->create_button->click();
         QVERIFY(boxes.boxes.isEmpty());
         QVERIFY(history_rows(*w).isEmpty());

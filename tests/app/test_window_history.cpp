@@ -1,4 +1,5 @@
 #include "bl_test_main.h"
+#include "image_model_fixture.h"
 #include "scripted_boxes.h"
 #include "window_fixture.h"
 
@@ -23,23 +24,12 @@
 
 namespace {
 
-vel::api_proxy::ai_model_info model(const QString& name)
-{
-    vel::api_proxy::ai_model_info m;
-    m.display_name = name;
-    m.model_vendor_id = QStringLiteral("other");
-    m.reference_image_limit = 3;
-    m.create_ratios = {{1, 1}, {16, 9}, {4, 3}};
-    m.can_generate = true;
-    m.can_modify = true;
-    return m;
-}
-
 std::unique_ptr<MainWindow> history_window(const QString& folder)
 {
     auto w = bl::test::make_main_window();
     w->newcomer_timer.stop();
-    w->api_service.model_infos = {{"pro", model("Nano Banana Pro")}, {"flux2k", model("FLUX.3 2K")}};
+    w->api_service.model_infos = {{"pro", bl::test::image_model("Nano Banana Pro")},
+                                  {"flux2k", bl::test::image_model("FLUX.3 2K")}};
     w->ai_models_disabled = {};
     w->update_model_list();
     w->set_ai_model(QStringLiteral("pro"), QStringLiteral("Nano Banana Pro"));
@@ -61,8 +51,9 @@ void store_history(int n)
     history.setDefaultSnippetOptions(2);
     const QDateTime start(QDate(2026, 1, 1), QTime(8, 0));
     for (int i = 0; i < n; ++i)
-        QVERIFY(!history.addSnippet(QStringLiteral("p%1").arg(i), {}, {}, {}, start.addSecs(60 * i),
-                                    vel::Snippet::UUID_NONE)
+        QVERIFY(!history
+                     .addSnippet(QStringLiteral("p%1").arg(i), {}, {}, {}, start.addSecs(60 * i),
+                                 vel::Snippet::UUID_NONE)
                      .seed.isEmpty());
 }
 
@@ -262,8 +253,7 @@ private slots:
         QTest::addColumn<QString>("description");
         QTest::addColumn<bool>("restored");
         QTest::newRow("no stored prompt") << QString() << false;
-        QTest::newRow("stored prompt and model")
-            << R"({"prompt":"a glass owl","model":"FLUX.3 2K"})" << true;
+        QTest::newRow("stored prompt and model") << R"({"prompt":"a glass owl","model":"FLUX.3 2K"})" << true;
     }
 
     void prompt_from_picture()
@@ -275,9 +265,9 @@ private slots:
         image.fill(Qt::gray);
         QVERIFY(image.save(path, "PNG"));
         if (!description.isEmpty()) {
-            const int status = QProcess::execute("/usr/bin/exiftool",
-                                                 {"-q", "-overwrite_original", "-XMP-dc:Description=" + description,
-                                                  path});
+            const int status =
+                QProcess::execute("/usr/bin/exiftool",
+                                  {"-q", "-overwrite_original", "-XMP-dc:Description=" + description, path});
             QCOMPARE(status, 0);
         }
         auto w = history_window(project.path());
