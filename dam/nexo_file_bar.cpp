@@ -94,6 +94,7 @@ void nexo_file_bar::build_header()
 
     breadcrumb = new vel::label(QStringLiteral("Nexo"), header);
     breadcrumb->setStyleSheet(QStringLiteral("color:%1;").arg(ui_color::css(ui_color::text)));
+    breadcrumb->setTextFormat(Qt::PlainText);
     breadcrumb->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     breadcrumb->setMinimumWidth(0);
     breadcrumb->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);

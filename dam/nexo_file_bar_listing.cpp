@@ -340,6 +340,7 @@ void nexo_file_bar::ensure_more_label()
     if (more_label)
         return;
     more_label = new QLabel(tr("Loading more…"), this);
+    more_label->setTextFormat(Qt::PlainText);
     more_label->setFixedSize(85, 76);
     more_label->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     more_label->setAlignment(Qt::AlignCenter);
