@@ -148,6 +148,7 @@ int main(int argc, char** argv)
     }
     QTemporaryDir dir, vips_out;
     const QStringList paths = make_folder(dir);
+    // BL_BENCH_NO_TAGS set: no ExifTool reads, to show what they cost.
     if (qEnvironmentVariableIsEmpty("BL_BENCH_NO_TAGS"))
         vel::exiftool::install_metadata_bridge();
     register_cases(paths, vips_out.path());

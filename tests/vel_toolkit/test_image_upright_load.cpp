@@ -79,6 +79,7 @@ private slots:
         QTest::addColumn<int>("code");
         QTest::addColumn<bool>("with_profile");
         QTest::addColumn<int>("threads");
+        QTest::addColumn<QSize>("size");
         const QList<QPair<QString, int>> orientations{{"Rotate 270 CW", 6},
                                                       {"Rotate 90 CW", 8},
                                                       {"Mirror horizontal and rotate 270 CW", 5},
@@ -88,7 +89,10 @@ private slots:
             for (const bool profile : {false, true})
                 for (const int threads : {1, 8})
                     QTest::addRow("%s, %s, %d threads", qPrintable(text), profile ? "profile" : "no profile", threads)
-                        << text << code << profile << threads;
+                        << text << code << profile << threads << QSize(131, 77);
+        // Larger than the cache: the turned pixels go past it.
+        QTest::newRow("Rotate 270 CW, large") << "Rotate 270 CW" << 6 << true << 8 << QSize(2111, 2053);
+        QTest::newRow("Rotate 90 CW, large") << "Rotate 90 CW" << 8 << false << 8 << QSize(2111, 2053);
     }
     void upright_load_matches_turning_after_decoding()
     {
@@ -96,9 +100,11 @@ private slots:
         QFETCH(int, code);
         QFETCH(bool, with_profile);
         QFETCH(int, threads);
+        QFETCH(QSize, size);
         bl::test::band_count_scope scope(threads);
         // Partial tiles of the turn in both directions.
-        const QString file = noisy_jpeg("noise.jpg", 131, 77, with_profile ? vel::adobe_rgb_profile_bytes() : QByteArray());
+        const QString file = noisy_jpeg("noise.jpg", size.width(), size.height(),
+                                        with_profile ? vel::adobe_rgb_profile_bytes() : QByteArray());
         QVERIFY(!file.isEmpty());
 
         image_fi stepwise(vel::image_freeimage(file, false, vel::exif_tag_map{}));
@@ -114,6 +120,44 @@ private slots:
         QCOMPARE(FreeImage_GetDotsPerMeterY(upright.bitmap), FreeImage_GetDotsPerMeterY(stepwise.bitmap));
         QCOMPARE(embedded_profile(upright), embedded_profile(stepwise));
         QVERIFY(upright.profile && upright.transform && upright.transform_reverse);
+    }
+
+    // Turns of images larger than the cache go another way to memory.
+    void large_quarter_turns_data()
+    {
+        QTest::addColumn<bool>("clockwise");
+        QTest::addColumn<int>("threads");
+        for (const bool clockwise : {true, false})
+            for (const int threads : {1, 8})
+                QTest::addRow("%s, %d threads", clockwise ? "clockwise" : "counter-clockwise", threads)
+                    << clockwise << threads;
+    }
+    void large_quarter_turns()
+    {
+        QFETCH(bool, clockwise);
+        QFETCH(int, threads);
+        bl::test::band_count_scope scope(threads);
+        const int w = 2111, h = 2053; // 17 MB, partial tiles both ways
+        const auto value = [](int x, int y) { return std::uint32_t(x) << 12 ^ std::uint32_t(y) ^ 0x5A000000u; };
+        vel::image_freeimage image(w, h, false);
+        for (int y = 0; y < h; ++y) {
+            auto* row = reinterpret_cast<std::uint32_t*>(image.data_row(y));
+            for (int x = 0; x < w; ++x)
+                row[x] = value(x, y);
+        }
+        clockwise ? image.rotate_90() : image.rotate_270();
+        QCOMPARE(image.width(), h);
+        QCOMPARE(image.height(), w);
+        int wrong = 0;
+        for (int ty = 0; ty < w; ++ty) {
+            const auto* row = reinterpret_cast<const std::uint32_t*>(image.data_row(ty));
+            for (int tx = 0; tx < h; ++tx) {
+                const int x = clockwise ? ty : w - 1 - ty;
+                const int y = clockwise ? h - 1 - tx : tx;
+                wrong += row[tx] != value(x, y);
+            }
+        }
+        QCOMPARE(wrong, 0);
     }
 
     void load_for_box_decodes_shrunk_data()

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include <emmintrin.h>
+
 struct FIBITMAP;
 
 namespace vel {
@@ -59,6 +61,7 @@ struct quarter_turn
     void band32(const QRect& rows) const
     {
         static_assert(S == 3 || S == 4);
+        const bool past_cache = std::size_t(w) * std::size_t(h) * 4 > past_cache_bytes;
         std::uint32_t buffer[tile][tile];
         for (int y0 = rows.top(); y0 <= rows.bottom(); y0 += tile) {
             const int n_rows = std::min(tile, rows.bottom() + 1 - y0);
@@ -73,21 +76,43 @@ struct quarter_turn
                     const int x = x0 + c;
                     const std::ptrdiff_t ty = Clockwise ? x : w - 1 - x;
                     auto* out = reinterpret_cast<std::uint32_t*>(target + ty * target_pitch);
+                    std::uint32_t run[tile];
                     if (Clockwise) { // source row y lands in column h - 1 - y
-                        std::uint32_t* run = out + (h - y0 - n_rows);
                         for (int r = 0; r < n_rows; ++r)
                             run[n_rows - 1 - r] = buffer[r][c];
+                        store_run(out + (h - y0 - n_rows), run, n_rows, past_cache);
                     } else { // in column y
-                        std::uint32_t* run = out + y0;
                         for (int r = 0; r < n_rows; ++r)
                             run[r] = buffer[r][c];
+                        store_run(out + y0, run, n_rows, past_cache);
                     }
                 }
             }
         }
+        _mm_sfence(); // the streamed stores are seen before the band counts as done
     }
 
 private:
+    // A target far larger than the cache is only written: it is stored past
+    // the cache, so its lines are not read in first. A small one stays for
+    // whatever reads it next (a thumbnail's scaling).
+    static constexpr std::size_t past_cache_bytes = std::size_t(16) << 20;
+
+    static void store_run(std::uint32_t* dst, const std::uint32_t* src, int n, bool past_cache)
+    {
+        if (!past_cache) {
+            std::memcpy(dst, src, std::size_t(n) * 4);
+            return;
+        }
+        int i = 0;
+        for (; i < n && (reinterpret_cast<std::uintptr_t>(dst + i) & 15) != 0; ++i)
+            dst[i] = src[i];
+        for (; i + 4 <= n; i += 4)
+            _mm_stream_si128(reinterpret_cast<__m128i*>(dst + i), _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i)));
+        for (; i < n; ++i)
+            dst[i] = src[i];
+    }
+
     template<int S, int T>
     static void store(unsigned char* dst, const unsigned char* src, std::size_t n)
     {
