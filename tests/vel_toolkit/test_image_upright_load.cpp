@@ -34,10 +34,14 @@ public:
     ~orientation_tags() { vel::set_metadata_bridge({}); }
 };
 
+// Without its creation date (header bytes 24 to 35): sRGB is made afresh for each load.
 QByteArray embedded_profile(const image_fi& image)
 {
     const FIICCPROFILE* p = FreeImage_GetICCProfile(image.bitmap);
-    return p && p->data ? QByteArray(static_cast<const char*>(p->data), qsizetype(p->size)) : QByteArray();
+    QByteArray bytes = p && p->data ? QByteArray(static_cast<const char*>(p->data), qsizetype(p->size)) : QByteArray();
+    if (bytes.size() >= 36)
+        bytes.replace(24, 12, QByteArray(12, '\0'));
+    return bytes;
 }
 
 } // namespace
