@@ -354,6 +354,9 @@ void nexo_sidebar::set_collapsed(bool collapsed)
 {
     if (!fold_button || fold_button->isChecked() == collapsed)
         return;
+    // The guard keeps the panel open for every caller, not only for clicks.
+    if (collapsed && collapse_guard && collapse_guard())
+        return;
     fold_button->setChecked(collapsed);
     apply_fold(collapsed);
 }
