@@ -186,6 +186,7 @@ QWidget* nexo_sidebar::build_search_row()
     layout->addLayout(line);
     navigation_notice = new vel::label(QString(), search_row);
     navigation_notice->setWordWrap(true);
+    navigation_notice->setTextFormat(Qt::PlainText); // holds a connection name from the service
     navigation_notice->setStyleSheet(QStringLiteral("color:%1;").arg(ui_color::css(ui_color::text)));
     layout->addWidget(navigation_notice);
     return search_row;
