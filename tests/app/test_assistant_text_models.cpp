@@ -15,7 +15,7 @@ ai_model_info model(const QString& name, ai_model_type type = ai_model_type::tex
     return info;
 }
 
-const QString kDefault = QString::fromLatin1(assistant_text_models::default_model_id);
+const QString kDefault = QString::fromLatin1(vel::api_proxy::default_text_model_id);
 
 QList<assistant_text_models::entry> offered(const QStringList& ids)
 {

@@ -376,6 +376,35 @@ private slots:
         QCOMPARE(window->prompt_chooser->caption, QString("Select Prompt"));
     }
 
+    // A prompt row and a Quick Start card open their prompt in the prompt box; a row whose category
+    // has gone opens nothing.
+    void rowsAndCardsOpenTheirPrompt()
+    {
+        writePrompt(library + "/Pets/cat.json", "cat", "Pets");
+        writePrompt(quickstart + "/Birds/owl.json", "owl", "Birds", "u-owl");
+        window->library_collection.loadFromDirectoryLayout(library, 1, SnippetLoadDepth::Metadata);
+        window->onLibraryCategorySelectedFromUi("Pets");
+        QPushButton* row = nullptr;
+        for (QPushButton* b : window->prompt_chooser->get_buttons())
+            if (b->property("seed").isValid())
+                row = b;
+        QVERIFY(row);
+        row->click();
+        QCOMPARE(window->prompt_box->promptText(), QString("cat text"));
+
+        window->ensureQuickStartLoaded();
+        emit window->quickstart_grid->openSnippetRequested(
+            SnippetCollection::seedFromFilePath(quickstart + "/Birds/owl.json"));
+        QCOMPARE(window->prompt_box->promptText(), QString("owl text"));
+
+        // The row outlives its category until the next rebuild.
+        window->library_collection.blockSignals(true);
+        QVERIFY(!window->library_collection.renameCategory("Pets", "Animals", library).isEmpty());
+        window->library_collection.blockSignals(false);
+        row->click();
+        QCOMPARE(window->prompt_box->promptText(), QString("owl text"));
+    }
+
     // A refresh asked for while one runs is not lost: it runs from the event loop afterwards.
     void refreshDuringARefreshRunsAfterwards()
     {

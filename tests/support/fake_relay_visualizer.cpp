@@ -32,16 +32,20 @@ QJsonArray fake_relay_visualizer::category_group(const QString& label,
     return {label, entries};
 }
 
-void fake_relay_visualizer::add_idea(const QString& id, const QString& prompt)
+void fake_relay_visualizer::add_idea(const QString& id, const QString& prompt, const QImage& picture)
 {
+    const auto drawn = [&picture](QSize size) {
+        return picture.isNull() ? fake_relay_models::drawn_image(size)
+                                : picture.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    };
     const QList<QPair<QString, int>> sizes{{"540", 540}, {"270", 270}, {"135", 135}};
     for (const auto& [text, edge] : sizes) {
-        const QByteArray png = fake_relay_models::png_of(fake_relay_models::drawn_image(QSize(edge, edge * 2 / 3)));
+        const QByteArray png = fake_relay_models::png_of(drawn(QSize(edge, edge * 2 / 3)));
         relay.on("vis/" + id + "/thumb/" + text, [png](const recorded_request&, const QJsonObject&) {
             return scripted_reply::raw(png, 200, "image/png");
         });
     }
-    const QByteArray full = fake_relay_models::png_of(fake_relay_models::drawn_image(QSize(300, 200)));
+    const QByteArray full = fake_relay_models::png_of(picture.isNull() ? drawn(QSize(300, 200)) : picture);
     relay.on("vis/" + id + "/full", [this, full](const recorded_request&, const QJsonObject&) {
         relay.token_used += cost_per_request;
         return fake_relay::ok({{"token_used", relay.token_used}, {"token_limit", relay.token_limit},

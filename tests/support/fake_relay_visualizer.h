@@ -3,6 +3,7 @@
 #include "fake_relay.h"
 
 #include <QByteArray>
+#include <QImage>
 #include <QJsonArray>
 #include <QString>
 #include <QStringList>
@@ -29,8 +30,8 @@ public:
     int cost_per_request = 5;
 
     // An idea whose thumbnail (every size), full-size image and prompt are
-    // served; the images are drawn.
-    void add_idea(const QString& id, const QString& prompt);
+    // served; the images are drawn (from `picture` when given).
+    void add_idea(const QString& id, const QString& prompt, const QImage& picture = QImage());
 
     static QJsonArray category_group(const QString& label, const QList<QPair<QString, QString>>& categories);
 

@@ -1,13 +1,18 @@
 #include "demo_relay.h"
 
+#include "default_text_model.h"
+
 #include <QBuffer>
 #include <QCryptographicHash>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QLinearGradient>
 #include <QPainter>
 
 namespace {
 constexpr int request_cost = 8;
+constexpr int visualizer_cost = 3;
+const QString text_model_id = QString::fromLatin1(vel::api_proxy::default_text_model_id);
 
 QJsonObject ratio(int w, int h)
 {
@@ -32,7 +37,8 @@ demo_relay::demo_relay()
     relay.subscription = QStringLiteral("demo");
     relay.price_information = {
         {"demo-image", bl::test::fake_relay::price("tokens", request_cost, 2)},
-        {"demo-writer", bl::test::fake_relay::price("tokens", 1, 0)},
+        {text_model_id, bl::test::fake_relay::price("tokens", 1, 0)},
+        {"prompt_visualizer", bl::test::fake_relay::price("tokens", visualizer_cost, 0)},
     };
     // The visualizer service lives under "vis" of the same relay.
     relay.on(QStringLiteral("vis/token-info"), [this](const bl::test::recorded_request&, const QJsonObject&) {
@@ -50,11 +56,52 @@ demo_relay::demo_relay()
         const QImage picture = picture_for(body.value("prompt").toString(), width, height);
         return bl::test::fake_relay::ok(paid({{"images", QJsonArray{QString::fromLatin1(png_of(picture).toBase64())}}}));
     });
-    relay.on(QStringLiteral("proxy/demo-writer"), [this](const bl::test::recorded_request&, const QJsonObject& body) {
+    relay.on(QStringLiteral("proxy/") + text_model_id, [this](const bl::test::recorded_request&, const QJsonObject& body) {
         const QString prompt = body.value("prompt").toString();
         const QString text = QStringLiteral("A vivid, detailed picture: %1, soft evening light, rich colours.").arg(prompt);
         return bl::test::fake_relay::ok(paid({{"texts", QJsonArray{text}}}));
     });
+    add_ideas();
+}
+
+void demo_relay::add_ideas()
+{
+    const QList<QPair<QString, QString>> ideas{
+        {"idea-fox", "A red fox in fresh snow at sunrise"},
+        {"idea-owl", "An owl on a mossy branch, night forest"},
+        {"idea-whale", "A humpback whale breaching under storm clouds"},
+        {"idea-cat", "A ginger cat asleep on a sunny windowsill"},
+        {"idea-deer", "A deer at the edge of a misty meadow"},
+        {"idea-heron", "A heron standing in still water at dusk"},
+        {"idea-harbour", "A fishing harbour at dawn, boats and gulls"},
+        {"idea-dunes", "Desert dunes with long evening shadows"},
+        {"idea-alps", "Snowy alpine peaks above a sea of clouds"},
+        {"idea-market", "A busy night market with paper lanterns"},
+        {"idea-lighthouse", "A lighthouse on black cliffs in heavy surf"},
+        {"idea-garden", "A walled garden with roses, prompt file with a picture"},
+    };
+    visualizer.cost_per_request = visualizer_cost;
+    QStringList ids;
+    for (const auto& [id, prompt] : ideas) {
+        ids << id;
+        const QString answer = id == QLatin1String("idea-garden") ? prompt_file_json(prompt) : prompt;
+        visualizer.add_idea(id, answer, picture_for(prompt, 1200, 800));
+    }
+    visualizer.category_groups = {bl::test::fake_relay_visualizer::category_group(
+                                      "Ideas", {{"Animals", "idea-fox"}, {"Places", "idea-harbour"}})};
+    visualizer.similar_ids = ids;
+}
+
+QString demo_relay::prompt_file_json(const QString& prompt)
+{
+    const QJsonObject picture{{"ref", "ref1"},
+                              {"base64image", QString::fromLatin1(png_of(picture_for("rose", 256, 256)).toBase64())},
+                              {"slotNumber", 1},
+                              {"active", true}};
+    const QJsonObject variant{{"label", "A"}, {"text", prompt + ", in the style of @ref1"}, {"enabled", true}};
+    const QJsonObject file{{"formatVersion", "2.8"}, {"name", "Walled garden"}, {"text", variant.value("text")},
+                           {"images", QJsonArray{picture}}, {"variants", QJsonArray{variant}}};
+    return QString::fromUtf8(QJsonDocument(file).toJson(QJsonDocument::Indented));
 }
 
 QJsonObject demo_relay::paid(const QJsonObject& data)
@@ -78,7 +125,7 @@ QJsonObject demo_relay::catalogue()
                       {"pixel_count_limit", 16777216}};
     image.insert("resolution_range", QJsonObject{{"min", QJsonObject{{"s", 256}}}, {"max", "infinity"},
                                                  {"nominal", QJsonObject{{"s", 1024}}}, {"label", "1K"}});
-    const QJsonObject text{{"id", "demo-writer"}, {"vendor", "local"}, {"display_name", "Demo Writer"},
+    const QJsonObject text{{"id", text_model_id}, {"vendor", "local"}, {"display_name", "Demo Writer"},
                            {"process_version", 1}, {"hidden", false}, {"type", "text"}, {"can_generate", true},
                            {"resolution_range", QJsonObject{{"min", 0}, {"max", "infinity"}, {"nominal", 0}}}};
     const QJsonObject defaults{{"input_width_min", 64}, {"input_height_min", 48}, {"aspect_ratio_min", 0.25},
