@@ -37,6 +37,8 @@ bl_theme_image(tool_reset           images/button_reset.png                32 32
 bl_theme_image(disk                 images/icon_disk.png                   28 28)
 bl_theme_image(eye_active           images/icon_eye_active.png             28 28)
 bl_theme_image(eye_inactive         images/icon_eye_inactive.png           28 28)
+bl_theme_image(home                 images/icon_home.png                   40 40)
+bl_theme_image(visual_inspiration   images/icon_visual_inspiration.png     34 40)
 
 # The "AI" labels stamped on results: short and long, black or white, opaque or transparent.
 bl_theme_image(watermark_ai_black "ai_watermarks/LABEL_AI_black.png" 200 140)
