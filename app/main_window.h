@@ -48,10 +48,12 @@
 #include <QString>
 #include <QStringList>
 #include <QTimer>
+#include <QTransform>
 #include <QUrl>
 
 #include <lcms2.h>
 
+#include <array>
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -62,7 +64,10 @@ class QButtonGroup;
 class QGraphicsView;
 class QHBoxLayout;
 class QMenu;
+class QMouseEvent;
+class QPainter;
 class QPushButton;
+class QVBoxLayout;
 class QStackedWidget;
 class QVBoxLayout;
 class QWidget;
@@ -97,6 +102,7 @@ class photoshop_waiting_overlay;
 class panel;
 class scrollarea_with_events;
 class textedit;
+class fader;
 class fader_long_round;
 class widget_fold;
 class widget_image_area;
@@ -138,6 +144,9 @@ public:
     void save_settings();
     void run_deferred_startup_step(int step);
     static QStringList normalised_recent_folders(const QStringList& stored);
+    // Keys of the faders and of the x8 buttons, in the order they are read and written.
+    std::vector<std::pair<QString, vel::fader*>> fader_keys() const;
+    std::vector<std::pair<QString, QAbstractButton*>> x8_keys() const;
 
     // Header (main_window_header.cpp)
     QWidget* setup_layout_header();
@@ -245,6 +254,8 @@ public:
     void zoom_to_fit();
     void calc_image(vel::image_access_argb32 source, vel::image_unified<vel::image_crossbreed>& dest, const QRect& tile,
                     const QRect& area, bool no_clipping_hatch, bool apply_display_table, bool include_drawing_layer);
+    // A fader's value as the kernel and the settings take it (10^(p / 100000) for a logarithmic one).
+    static float fader_float(const vel::fader* fader);
     // The kernel's inputs from the colour controls and the current mapping; read on the GUI thread.
     display_kernel_input kernel_input() const;
     void compute_in_bands(vel::image_access_argb32 source, vel::image_unified<vel::image_crossbreed>& dest,
@@ -254,9 +265,57 @@ public:
     void refit_for_new_input(vel::image_access_argb32 input);
     void fill_display_black();
 
-    // Colour, drawing and label controls (main_window_adjustments.cpp)
+    // Colour controls and the "AI" label (main_window_adjustments.cpp)
+    void setup_layout_general_color_manipulation(QVBoxLayout* target);
+    void reset_adjustments();
+    // The x8 button of a fader was clicked; `positive_only` keeps the fader unchanged at or below 0.
+    void on_x8_clicked(vel::fader_long_round* fader, QAbstractButton* button, const std::array<float, 3>& normal,
+                       const std::array<float, 3>& strong, bool positive_only);
+    void setup_watermark_row(QVBoxLayout* content);
+    // Corner from the pointer's place in the button, or the next corner when the pointer is elsewhere.
+    void choose_watermark_corner();
+    // An empty path chooses no label.
+    void choose_watermark(const QString& path);
+    // The label images offered: the ".png" files of the label folder.
+    static QStringList watermark_label_paths(const QString& folder);
+    void paint_watermark_chooser(QPainter& painter);
     // The "AI" label's rectangle in image pixels for the chosen label and corner.
     QRectF ai_watermark_rect() const;
+
+    // Drawing tools (main_window_drawing.cpp)
+    void setup_layout_drawing(QVBoxLayout* target);
+    void on_drawing_tool_toggled(QAbstractButton* button, bool on);
+    void switch_drawing_tools_off();
+    void reset_drawing();
+    // Brush radius in scene pixels at the view's zoom; the eraser's is `eraser_scale` times larger.
+    float brush_radius(bool eraser) const;
+    // One segment of a brush or eraser stroke from p1 to p0 (scene points), repainting only its area.
+    void draw_stroke(QPointF p0, QPointF p1, QPointF p2, bool pressed);
+
+    // View interaction (main_window_interaction.cpp)
+    void install_view_handlers();
+    void pan_view(int dx, int dy);
+    void centre_view_on_offset(QPoint delta);
+    void view_pre_paint();
+    void view_press(QMouseEvent* event);
+    void view_release(QMouseEvent* event);
+    void view_click(QMouseEvent* event);
+    void view_move(QMouseEvent* event, bool& pass_on);
+    void view_overlay_paint(QPainter& painter);
+    void on_image_area_loaded();
+    void on_view_change();
+    void mouseMoveEvent(QMouseEvent* event) override;
+
+    // Text annotations (main_window_text_tool.cpp)
+    // Keeps the pending text inside the image; true when it moved it (the caller lays it out again).
+    bool correct_text_position();
+    void paint_pending_text(QPainter& painter);
+    int annotation_font_pixels(double zoom) const;
+    void confirm_text();
+    void cancel_text();
+    void end_text_tool();
+    void start_text_drag();
+    void follow_text_drag();
 
     // Image loading (main_window_loading.cpp)
     void do_load_image(const QString& path, bool keep_project_folder);
@@ -562,7 +621,7 @@ public:
 
     // Host-application bridge overlay and view change hook
     vel::photoshop_waiting_overlay* photoshop_overlay = nullptr;
-    std::function<void()> lambda_view_change;
+    std::function<void()> lambda_view_change = [this] { on_view_change(); };
     bool create_expand_aspect_ratio = false;
     bool first_show_done = false;
 
@@ -611,7 +670,12 @@ public:
     // points at them
     vel::button_dark* select_project_folder_button = nullptr;
     vel::button_dark_flat* local_bar_fold_button = nullptr;
-    vel::button_dark* text_tool_button = nullptr;
+    button_round_quillon* text_tool_button = nullptr;
+    button_round_quillon* brush_tool_button = nullptr;
+    button_round_quillon* eraser_tool_button = nullptr;
+    button_round_quillon* reset_drawing_button = nullptr;
+    QButtonGroup* drawing_tool_group = nullptr;
+    vel::native_button_combobox* watermark_chooser = nullptr;
     vel::fader_long_round* chroma_fader = nullptr;
     vel::fader_long_round* contrast_fader = nullptr;
     vel::fader_long_round* luminance_fader = nullptr;
@@ -651,4 +715,23 @@ public:
     vel::button_dark_flat* close_ref_view_button = nullptr;
     vel::button_dark_flat* close_quick_start_button = nullptr;
     QMenu* view_background_menu = nullptr;
+
+    // Drawing and the pending text annotation, in scene pixels unless said otherwise
+    QColor draw_color{255, 0, 0};
+    float eraser_scale = 5.0f;
+    QPointF text_position{-1, -1};
+    // In view pixels, from the last overlay paint
+    QRect text_rect;
+    bool text_stuck_right = false;
+    bool text_stuck_bottom = false;
+    QPointF text_drag_offset;
+    bool text_dragging = false;
+    // Window coordinates of the last mouse move the window saw
+    QPoint last_mouse_position;
+    // Radius of the last press's dot, where the next stroke starts
+    float last_press_radius = -1;
+    // The view transform of the previous paint and the visible area of the previous view change
+    QTransform painted_transform;
+    bool painted_transform_known = false;
+    QRect old_visible_area;
 };

@@ -22,13 +22,6 @@
 
 namespace {
 
-float fader_value(const vel::fader* fader)
-{
-    if (!fader)
-        return 0;
-    return fader->logarithmic ? float(std::pow(10.0, fader->value() / 100000.0)) : float(fader->value());
-}
-
 bool checked(const QAbstractButton* button)
 {
     return button && button->isChecked();
@@ -52,12 +45,19 @@ bool ensure_size(vel::image_unified<vel::image_crossbreed>& image, QSize size)
 
 } // namespace
 
+float MainWindow::fader_float(const vel::fader* fader)
+{
+    if (!fader)
+        return 0;
+    return fader->logarithmic ? float(std::pow(10.0, fader->value() / 100000.0)) : float(fader->value());
+}
+
 display_kernel_input MainWindow::kernel_input() const
 {
     display_kernel_input in;
-    in.contrast = fader_value(contrast_fader);
-    in.chroma = fader_value(chroma_fader);
-    in.luminance = fader_value(luminance_fader);
+    in.contrast = fader_float(contrast_fader);
+    in.chroma = fader_float(chroma_fader);
+    in.luminance = fader_float(luminance_fader);
     in.contrast_x8 = checked(contrast_x8_button);
     in.chroma_x8 = checked(chroma_x8_button);
     in.luminance_x8 = checked(luminance_x8_button);

@@ -4,6 +4,8 @@
 #include "widget_with_events.h"
 
 #include "vel/core/global_storage.h"
+#include "vel/ui/button_dark_flat.h"
+#include "vel/ui/fader_long_round.h"
 #include "vel/ui/native_button_combobox.h"
 #include "vel/ui/navigator_zoom_widget_2.h"
 #include "vel/ui/widget_image_area.h"
@@ -53,9 +55,30 @@ QStringList MainWindow::normalised_recent_folders(const QStringList& stored)
     return folders;
 }
 
+std::vector<std::pair<QString, vel::fader*>> MainWindow::fader_keys() const
+{
+    // "constrast" is the key's stored spelling.
+    return {{QStringLiteral("slider_constrast"), contrast_fader},
+            {QStringLiteral("slider_chroma"), chroma_fader},
+            {QStringLiteral("slider_luminance"), luminance_fader}};
+}
+
+std::vector<std::pair<QString, QAbstractButton*>> MainWindow::x8_keys() const
+{
+    return {{QStringLiteral("cb_multiply_chroma"), chroma_x8_button},
+            {QStringLiteral("cb_multiply_contrast"), contrast_x8_button},
+            {QStringLiteral("cb_multiply_luminance"), luminance_x8_button}};
+}
+
 void MainWindow::load_settings()
 {
     project_folder = settings.value(QStringLiteral("dir_save")).toString();
+    for (const auto& [key, fader] : fader_keys())
+        if (fader && settings.contains(key))
+            fader->setValue_float(settings.value(key).toFloat(), true);
+    for (const auto& [key, button] : x8_keys())
+        if (button && settings.contains(key))
+            button->setChecked(settings.value(key).toBool());
 
     view_background_color_custom =
         read_color(settings, QStringLiteral("view_background_color_custom"), QColor(ui_color::view_custom));
@@ -147,6 +170,12 @@ void MainWindow::save_settings()
     if (image_area && !image_area->last_folder.isEmpty() && !image_area->last_file_name.isEmpty())
         last_image = QDir(image_area->last_folder).filePath(image_area->last_file_name);
     settings.setValue(QStringLiteral("settings_file_last_image"), last_image);
+    for (const auto& [key, fader] : fader_keys())
+        if (fader)
+            settings.setValue(key, fader_float(fader));
+    for (const auto& [key, button] : x8_keys())
+        if (button)
+            settings.setValue(key, button->isChecked());
     settings.setValue(QStringLiteral("project_folder_previous"), recent_project_folders);
     settings.setValue(QStringLiteral("last_manually_selected_category"), last_manually_selected_category);
     settings.setValue(QStringLiteral("window_geometry"), saveGeometry());

@@ -224,6 +224,8 @@ QWidget* MainWindow::setup_sidebar_right()
     send_column->addStretch(1);
 
     setup_layout_selects(layout);
+    setup_layout_drawing(layout);
+    setup_layout_general_color_manipulation(layout);
     layout->addStretch(1);
     return tools_scroll;
 }

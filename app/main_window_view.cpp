@@ -64,11 +64,12 @@ QWidget* MainWindow::setup_layout_view()
         image_area->view->setAcceptDrops(true);
         image_area->view->installEventFilter(this);
     }
-    connect(image_area, &vel::widget_image_area::signal_image_save, this, [] {});
 
     setup_text_panel(view);
+    install_view_handlers();
     close_ref_view_button = make_overlay_button(tr("Close Ref View"), view);
     connect(close_ref_view_button, &QPushButton::clicked, this, [this] {
+        setup_reference_image_view(-1);
         if (navigator)
             navigator->zoom_to_fit();
     });

@@ -1,54 +1,88 @@
 #include "widget_resize_handle.h"
 
+#include <QApplication>
+#include <QCursor>
 #include <QMouseEvent>
 
 #include <algorithm>
+#include <cmath>
 
-widget_resize_handle::widget_resize_handle(QWidget* parent, QWidget* r) : QWidget(parent), resized(r)
+namespace {
+QPoint rounded_global(const QMouseEvent* event)
+{
+    return QPoint(int(std::lround(event->globalPosition().x())), int(std::lround(event->globalPosition().y())));
+}
+} // namespace
+
+widget_resize_handle::widget_resize_handle(QWidget* parent, QWidget* companion_widget)
+    : QWidget(parent), companion(companion_widget)
 {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setFixedHeight(10);
     setMouseTracking(true);
-    setAttribute(Qt::WA_TransparentForMouseEvents, false);
     setStyleSheet(QStringLiteral("QWidget { background-color: transparent; }"));
 }
 
-widget_resize_handle::~widget_resize_handle() = default;
-
-void widget_resize_handle::enterEvent(QEnterEvent* event)
+widget_resize_handle::~widget_resize_handle()
 {
-    setCursor(locked ? Qt::ArrowCursor : Qt::SizeVerCursor);
-    QWidget::enterEvent(event);
+    restore_cursor();
+}
+
+void widget_resize_handle::restore_cursor()
+{
+    if (!cursor_overridden)
+        return;
+    QApplication::restoreOverrideCursor();
+    cursor_overridden = false;
 }
 
 void widget_resize_handle::mousePressEvent(QMouseEvent* event)
 {
-    QWidget* outer = parentWidget();
-    if (locked || !outer || event->button() != Qt::LeftButton)
-        return QWidget::mousePressEvent(event);
-    dragging = true;
-    press_y = int(event->globalPosition().y());
-    press_height = outer->height();
+    if (event->button() == Qt::LeftButton) {
+        dragging = true;
+        press_position = rounded_global(event);
+        start_height = parentWidget() ? parentWidget()->height() : 0;
+    }
+    QWidget::mousePressEvent(event);
 }
 
 void widget_resize_handle::mouseMoveEvent(QMouseEvent* event)
 {
-    QWidget* outer = parentWidget();
-    if (!dragging || !outer)
-        return QWidget::mouseMoveEvent(event);
-    const int h = std::clamp(press_height + int(event->globalPosition().y()) - press_y, minimum_height, maximum_height);
-    outer->setMinimumHeight(h);
-    outer->setMaximumHeight(h);
+    if (!locked) {
+        if (!cursor_overridden) {
+            QApplication::setOverrideCursor(Qt::SizeVerCursor);
+            cursor_overridden = true;
+        }
+        QWidget* outer = parentWidget();
+        if (dragging && (event->buttons() & Qt::LeftButton) && outer) {
+            const int h = std::clamp(start_height + rounded_global(event).y() - press_position.y(), minimum_height,
+                                     maximum_height);
+            outer->setMinimumHeight(h);
+            outer->setMaximumHeight(QWIDGETSIZE_MAX);
+            if (companion) {
+                companion->setMinimumHeight(h - height());
+                companion->setMaximumHeight(QWIDGETSIZE_MAX);
+            }
+        }
+    }
+    QWidget::mouseMoveEvent(event);
 }
 
 void widget_resize_handle::mouseReleaseEvent(QMouseEvent* event)
 {
-    QWidget* outer = parentWidget();
-    if (!dragging || !outer)
-        return QWidget::mouseReleaseEvent(event);
-    dragging = false;
-    const int h = outer->height();
-    outer->setMaximumHeight(QWIDGETSIZE_MAX);
-    outer->setMinimumHeight(h);
-    emit heightChanged(h);
+    if (event->button() == Qt::LeftButton) {
+        dragging = false;
+        if (QWidget* outer = parentWidget())
+            emit heightChanged(outer->height());
+        if (!rect().contains(mapFromGlobal(QCursor::pos())))
+            restore_cursor();
+    }
+    QWidget::mouseReleaseEvent(event);
+}
+
+void widget_resize_handle::leaveEvent(QEvent* event)
+{
+    if (!dragging)
+        restore_cursor();
+    QWidget::leaveEvent(event);
 }

@@ -30,6 +30,13 @@ bl_theme_image(panel_border_topless gui/panel/border_topless.png           12 12
 bl_theme_image(local_storage        images/icon_local_storage.png          40 40)
 bl_theme_image(folder_tree          images/icon_folder_tree.png            40 40)
 bl_theme_image(folder               images/icon_folder.png                 40 40)
+bl_theme_image(tool_text            images/button_text.png                 32 32)
+bl_theme_image(tool_brush           images/button_brush.png                32 32)
+bl_theme_image(tool_eraser          images/button_eraser.png               32 32)
+bl_theme_image(tool_reset           images/button_reset.png                32 32)
+bl_theme_image(disk                 images/icon_disk.png                   28 28)
+bl_theme_image(eye_active           images/icon_eye_active.png             28 28)
+bl_theme_image(eye_inactive         images/icon_eye_inactive.png           28 28)
 bl_theme_image(home                 images/icon_home.png                   40 40)
 bl_theme_image(visual_inspiration   images/icon_visual_inspiration.png     34 40)
 
