@@ -6,6 +6,7 @@
 class main_view_clock;
 class nexo_file_bar;
 class nexo_store;
+class widget_thumbnail;
 
 namespace vel::nexo {
 class client;
@@ -23,6 +24,10 @@ public:
     void set_main_view_clock(main_view_clock* clock);
     void set_bar(nexo_file_bar* bar);
     bool is_busy() const { return false; }
+    // The bar tells of tiles it made, refreshed from a listing, or dropped.
+    void observe_refresh_thumb_created(widget_thumbnail*) {}
+    void observe_refresh_thumb_updated(widget_thumbnail*) {}
+    void detach_thumb(widget_thumbnail*) {}
 
 private:
     QPointer<vel::nexo::client> client;
