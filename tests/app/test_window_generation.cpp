@@ -1,4 +1,5 @@
 #include "bl_test_main.h"
+#include "fake_relay.h"
 #include "image_model_fixture.h"
 #include "scripted_boxes.h"
 #include "window_fixture.h"
@@ -262,6 +263,15 @@ private slots:
         QCOMPARE(tiles.size(), 3);
         for (widget_thumbnail* t : tiles)
             t->multi_edit_mark = true;
+
+        // The first image's request stays unanswered, so its job keeps the controls locked.
+        bl::test::fake_relay relay(QStringLiteral("/relay"));
+        relay.on(QStringLiteral("proxy/pro"), [](const bl::test::recorded_request&, const QJsonObject&) {
+            return bl::test::scripted_reply::failing(bl::test::fault::stall);
+        });
+        w->api_service.set_service_url(relay.base_url());
+        w->api_service.model_infos["pro"].edge_length_limit = 4096;
+        w->api_service.model_infos["pro"].pixel_count_limit = 16777216;
 
         scripted_boxes boxes;
         w->edit_button->click();
