@@ -31,7 +31,10 @@ bool wants_labels(const QString& prompt, bool has_visible_references)
 
 QSize fitted_to_model(const ai_model_info& model, QSize size)
 {
-    return model.upscale_to_model(model.constrain_to_pixel_count(model.constrain_to_edge_length(size)));
+    const QSize fitted =
+        model.upscale_to_model(model.constrain_to_pixel_count(model.constrain_to_edge_length(size)));
+    // A model entry without limits gives no size at all; the client's own check then answers.
+    return fitted.width() >= 1 && fitted.height() >= 1 ? fitted : size;
 }
 
 QSize size_of(const relay_image& image)
