@@ -17,9 +17,11 @@
 
 #include "PromptVariant.h"
 #include "SnippetPictureVariant.h"
+#include "ai_request_data.h"
 #include "job_ai_processing.h"
 #include "main_window_reference_host.h"
 #include "model_catalogue.h"
+#include "reference_images_result.h"
 
 #include "vel/image/image_unified_crossbreed.h"
 #include "vel/image/image_unified_freeimage.h"
@@ -220,8 +222,54 @@ public:
     void ai_cancel_jobs();
 
     // Generation requests: one relay request per variant (main_window_requests.cpp)
+    // True when every variant was sent or skipped, false when a check stopped the run.
     bool ai_generate_or_edit_image_inner(bool generate, const QList<vel::PromptVariant>& variants, bool replace,
                                          bool true_size, bool multi_mode);
+    bool send_ai_requests(bool generate, const QList<vel::PromptVariant>& variants, bool replace, bool true_size,
+                          bool multi_mode);
+    bool send_ai_generate_request(const vel::PromptVariant& variant, const ai_request_data& request,
+                                  const vel::api_proxy::ai_model_info& model, bool labels, bool multi_mode);
+    bool send_ai_edit_request(const vel::PromptVariant& variant, ai_request_data request,
+                              const vel::api_proxy::ai_model_info& model, bool labels);
+    // The variant's ratio when it has both terms, else the current size.
+    std::pair<int, int> variant_aspect_ratio(const vel::PromptVariant& variant) const;
+    bool colour_adjustments_active() const;
+    // The loaded JPEG file whose own bytes an unchanged edit sends; empty when the rendering must go.
+    QString unchanged_source_file() const;
+    // Unlocks, shows the failed check and ends the run (false).
+    bool stop_ai_run(const QString& title, const QString& text);
+    void register_ai_job(const QPointer<vel::api_proxy::handle>& handle, const ai_request_data& request, bool edit);
+    // A sent request that was not cancelled is still waiting for its completion.
+    bool has_live_ai_job() const;
+
+    // Reference pictures and prompt rewriting of a request (main_window_references.cpp)
+    bool hasSidebarReferenceImagesForVisibilityMap(const QMap<QString, vel::SnippetPictureVariant>& map) const;
+    // mainSize with a side below 1 means no main image; a null map takes every slot holding a picture.
+    vel::reference_images_result getReferenceImagesFromSidebar(const vel::api_proxy::ai_model_info& model,
+                                                               bool labels, QSize mainSize,
+                                                               const QMap<QString, vel::SnippetPictureVariant>* map,
+                                                               std::pair<int, int> aspect);
+    static QString check_minimum_size(const vel::api_proxy::ai_model_info& model, int width, int height,
+                                      const QString& name);
+    static QString check_aspect_ratio_limits(const vel::api_proxy::ai_model_info& model, int width, int height,
+                                             const QString& name);
+    // sent_slots: the slot numbers of the pictures sent, in label order.
+    static void replace_refs_with_names_in_prompt(QString& prompt, int imageCount, bool labels,
+                                                  const QList<int>& sent_slots);
+
+    // AI results (main_window_results.cpp)
+    void finish_ai_job(job_ai_processing* job, const QPointer<vel::api_proxy::handle>& handle,
+                       const ai_request_data& request, bool edit);
+    void save_ai_result(job_ai_processing& job, vel::api_proxy::handle& handle, const ai_request_data& request);
+    // The relay's bytes as they came; false when the decoded image must be saved instead.
+    bool save_ai_result_bytes(const QByteArray& bytes, const QString& base_name,
+                              const vel::exif_tag_map& tags);
+    void save_ai_result_image(job_ai_processing& job, vel::api_proxy::handle& handle, const ai_request_data& request,
+                              const QString& base_name, const vel::exif_tag_map& tags);
+    void show_ai_processing_error(const QString& text);
+    // Image bytes of the visual inspiration tool, named from name_text.
+    bool save_raw_image_bytes_to_workspace(const QByteArray& bytes, const QString& name_text,
+                                           QString* saved_path = nullptr, QString* error_text = nullptr);
 
     // Create and Edit buttons and the checked, recorded, locked request (main_window_generation.cpp)
     void setup_generation_buttons();

@@ -14,6 +14,7 @@ struct reference_image_entry
     image_unified<image_freeimage> image;
     QString filePath;
     grabbable_rect rect_crop; // its rect is the normalised crop rectangle
+    int slot = 0;             // number of the slot it came from, from 1
 };
 
 // The prepared pictures of one request, or why none can be sent.

@@ -1,22 +1,27 @@
 #include "bl_test_main.h"
+#include "fake_relay.h"
+#include "fake_relay_models.h"
 #include "image_model_fixture.h"
 #include "scripted_boxes.h"
 #include "window_fixture.h"
 
 #include "PromptBox.h"
 #include "SnippetCollection.h"
+#include "service_urls.h"
 #include "widget_thumbnail.h"
 
 #include "vel/ui/button_round_quillon.h"
 #include "vel/ui/checkbox_quillon.h"
 #include "vel/ui/native_button_combobox.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QPainter>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -36,6 +41,43 @@ void write_png(const QString& path)
     image.fill(Qt::darkCyan);
     QVERIFY(image.save(path, "PNG"));
 }
+
+void write_png(const QString& path, QSize size, QColor colour)
+{
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(colour);
+    QVERIFY(image.save(path, "PNG"));
+}
+
+// The window against the fake relay with its catalogue loaded and "img-gen" current.
+struct relay_window
+{
+    bl::test::fake_relay relay{"/relay"};
+    bl::test::fake_relay_models models{relay};
+    std::unique_ptr<MainWindow> w;
+
+    explicit relay_window(const QString& folder)
+    {
+        w = bl::test::make_main_window({{QLatin1String(relay_base_url_key), relay.base_url()}});
+        w->newcomer_timer.stop();
+        w->set_account_credentials(QStringLiteral("token"), QStringLiteral("licence"));
+        if (w->ai_models_available.isEmpty()) {
+            QSignalSpy loaded(&w->api_service, &vel::api_proxy::base_service::available_models_changed);
+            w->api_service.refresh_model_info();
+            loaded.wait(10000);
+        }
+        w->set_ai_model(QStringLiteral("img-gen"), QStringLiteral("IMG-GEN"));
+        w->gen_aspect_ratio = {1, 1};
+        w->project_folder = folder;
+        w->prompt_box->setVariants({tab(QStringLiteral("a red fox"))});
+        models.serve_image_model(QStringLiteral("img-gen"));
+    }
+
+    QList<bl::test::fake_relay_models::image_request> sent() const
+    {
+        return models.image_requests(QStringLiteral("img-gen"));
+    }
+};
 
 // Prompt files of the history folder.
 int history_files(const MainWindow& w)
@@ -249,31 +291,86 @@ private slots:
         QCOMPARE(history_files(*w), ok ? 1 : 0);
     }
 
+    void create_saves_the_result_in_the_project_folder()
+    {
+        relay_window f(project.path());
+        int history_at_request = -1;
+        // The history file must exist before the relay sees the request.
+        f.relay.on("proxy/img-gen", [&, served = bl::test::fake_relay_models::drawn_image()](
+                                        const bl::test::recorded_request&, const QJsonObject&) {
+            history_at_request = history_files(*f.w);
+            QByteArray png;
+            QBuffer buffer(&png);
+            buffer.open(QIODevice::WriteOnly);
+            served.save(&buffer, "PNG");
+            return f.models.image_reply(png);
+        });
+
+        scripted_boxes boxes;
+        f.w->create_button->click();
+        QVERIFY(f.w->ai_processing_locked);
+        QTRY_VERIFY_WITH_TIMEOUT(f.w->running_ai_jobs.empty() && !f.w->ai_processing_locked, 20000);
+        QVERIFY(boxes.boxes.isEmpty());
+        QCOMPARE(history_at_request, 1);
+        const QStringList results = QDir(project.path()).entryList(QDir::Files);
+        QCOMPARE(results.size(), 1);
+        QVERIFY2(results.first().startsWith(QLatin1String("a red fox ")), qPrintable(results.first()));
+        QVERIFY(f.w->create_button->isEnabled() && f.w->edit_button->isEnabled());
+    }
+
+    void multi_image_run_sends_one_request_each_in_order()
+    {
+        relay_window f(project.path());
+        write_png(project.filePath("a.png"), {600, 600}, Qt::red);
+        write_png(project.filePath("b.png"), {600, 600}, Qt::blue);
+        f.w->update_thumbnail_bar();
+        for (widget_thumbnail* t : f.w->local_row_tiles())
+            t->multi_edit_mark = true;
+
+        scripted_boxes boxes;
+        f.w->edit_button->click();
+        QTRY_VERIFY_WITH_TIMEOUT(f.w->running_ai_jobs.empty(), 20000);
+        QVERIFY(boxes.boxes.isEmpty());
+        const auto sent = f.sent();
+        QCOMPARE(sent.size(), 2);
+        const QRgb first = bl::test::fake_relay_models::image_of(sent[0].base_image).pixel(300, 300);
+        const QRgb second = bl::test::fake_relay_models::image_of(sent[1].base_image).pixel(300, 300);
+        QVERIFY(qRed(first) > 200 && qBlue(first) < 50);
+        QVERIFY(qBlue(second) > 200 && qRed(second) < 50);
+        QVERIFY(f.w->newcomer_detection_enabled);
+        QCOMPARE(history_files(*f.w), 1);
+    }
+
     void multi_image_run_stops_at_a_failing_image()
     {
-        write_png(project.filePath("a.png"));
+        relay_window f(project.path());
+        write_png(project.filePath("a.png"), {600, 600}, Qt::red);
         QFile broken(project.filePath("b.png"));
         QVERIFY(broken.open(QIODevice::WriteOnly));
         broken.write("not a picture");
         broken.close();
-        write_png(project.filePath("c.png"));
-        w->update_thumbnail_bar();
-        const QList<widget_thumbnail*> tiles = w->local_row_tiles();
+        write_png(project.filePath("c.png"), {600, 600}, Qt::blue);
+        f.w->update_thumbnail_bar();
+        const QList<widget_thumbnail*> tiles = f.w->local_row_tiles();
         QCOMPARE(tiles.size(), 3);
         for (widget_thumbnail* t : tiles)
             t->multi_edit_mark = true;
+        // The first answer never comes, so its request is still running when the run ends.
+        f.relay.script("proxy/img-gen", {bl::test::scripted_reply::failing(bl::test::fault::stall)});
 
         scripted_boxes boxes;
-        w->edit_button->click();
+        f.w->edit_button->click();
         // The first image went out; the second has no picture, so c.png is never loaded.
         QCOMPARE(boxes.boxes.size(), 1);
         QCOMPARE(boxes.boxes[0].title, QStringLiteral("No image loaded"));
-        QVERIFY(w->ai_processing_locked);
-        QCOMPARE(QFileInfo(w->main_view_file).fileName(), QStringLiteral("b.png"));
-        QVERIFY(w->newcomer_detection_enabled);
+        QCOMPARE(QFileInfo(f.w->main_view_file).fileName(), QStringLiteral("b.png"));
+        QVERIFY(f.w->newcomer_detection_enabled);
+        QCOMPARE(f.w->running_ai_jobs.size(), size_t(1));
+        QVERIFY(f.w->ai_processing_locked);
+        QTRY_COMPARE(f.sent().size(), 1);
         // Each image appended the prompt again; one entry is left.
-        QCOMPARE(history_files(*w), 1);
-        QCOMPARE(history_rows(*w), QStringList{"a red fox"});
+        QCOMPARE(history_files(*f.w), 1);
+        QCOMPARE(history_rows(*f.w), QStringList{"a red fox"});
     }
 
     void multi_image_run_declined_for_markings()

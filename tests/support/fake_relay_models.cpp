@@ -2,6 +2,7 @@
 
 #include <QBuffer>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QPainter>
 
 namespace bl::test {
@@ -124,6 +125,44 @@ void fake_relay_models::serve_text_model(const QString& id, const QStringList& t
     relay.on("proxy/" + id, [this, texts](const recorded_request&, const QJsonObject&) {
         return fake_relay::ok(paid_reply({{"texts", QJsonArray::fromStringList(texts)}}));
     });
+}
+
+void fake_relay_models::serve_image_bytes(const QString& id, const QByteArray& bytes)
+{
+    relay.on("proxy/" + id, [this, bytes](const recorded_request&, const QJsonObject&) { return image_reply(bytes); });
+}
+
+void fake_relay_models::serve_image_error(const QString& id, int message_id, const QString& text)
+{
+    relay.on("proxy/" + id, [message_id, text](const recorded_request&, const QJsonObject&) {
+        return fake_relay::service_error(message_id, text);
+    });
+}
+
+scripted_reply fake_relay_models::image_reply(const QByteArray& bytes)
+{
+    return fake_relay::ok(paid_reply({{"images", QJsonArray{QString::fromLatin1(bytes.toBase64())}}}));
+}
+
+QList<fake_relay_models::image_request> fake_relay_models::image_requests(const QString& id) const
+{
+    QList<image_request> found;
+    for (const recorded_request& request : relay.requests_to("proxy/" + id)) {
+        const QJsonObject body = QJsonDocument::fromJson(request.body).object();
+        image_request r;
+        r.prompt = body.value("prompt").toString();
+        r.base_image = QByteArray::fromBase64(body.value("base_image").toString().toLatin1());
+        for (const QJsonValue& v : body.value("reference_images").toArray())
+            r.reference_images.append(QByteArray::fromBase64(v.toString().toLatin1()));
+        r.aspect_ratio = body.value("aspect_ratio").toObject();
+        found.append(r);
+    }
+    return found;
+}
+
+QImage fake_relay_models::image_of(const QByteArray& bytes)
+{
+    return QImage::fromData(bytes);
 }
 
 QImage fake_relay_models::drawn_image(QSize size)

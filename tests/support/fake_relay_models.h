@@ -6,6 +6,7 @@
 #include <QColor>
 #include <QImage>
 #include <QJsonObject>
+#include <QList>
 #include <QSize>
 #include <QString>
 #include <QStringList>
@@ -36,6 +37,24 @@ public:
     // when null), or with these texts.
     void serve_image_model(const QString& id, const QImage& image = QImage());
     void serve_text_model(const QString& id, const QStringList& texts);
+    // Answers the model's proxy path with these bytes as they are (JPEG, PNG, anything).
+    void serve_image_bytes(const QString& id, const QByteArray& bytes);
+    // Answers the model's proxy path with a relay error.
+    void serve_image_error(const QString& id, int message_id, const QString& text);
+    // The answer of a paid image request carrying these bytes, for fake_relay::script.
+    scripted_reply image_reply(const QByteArray& bytes);
+
+    // What one request to an image model carried; images as their bytes, Base64 undone.
+    struct image_request
+    {
+        QString prompt;
+        QByteArray base_image; // empty for a generation
+        QList<QByteArray> reference_images;
+        QJsonObject aspect_ratio; // {"w", "h"}; empty for an edit
+    };
+    QList<image_request> image_requests(const QString& id) const;
+    // Decodes image bytes of a request (null when they are no picture).
+    static QImage image_of(const QByteArray& bytes);
 
     // A picture with a known pixel: red left half, blue right half, a green
     // square in the middle.

@@ -1,0 +1,197 @@
+#include "main_window.h"
+
+#include "GeneratedImageNames.h"
+#include "ai_result_files.h"
+#include "image_replace_area_blend.h"
+#include "picture_operations.h"
+
+#include "vel/image/metadata_bridge.h"
+#include "vel/image/save_libraries.h"
+#include "vel/ui/message_box.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+
+#include <algorithm>
+
+namespace {
+
+const QString description_tag = QStringLiteral("XMP-dc:Description");
+
+QString folder_of(const QString& project_folder)
+{
+    return project_folder.trimmed();
+}
+
+} // namespace
+
+void MainWindow::finish_ai_job(job_ai_processing* job, const QPointer<vel::api_proxy::handle>& handle,
+                               const ai_request_data& request, bool edit)
+{
+    if (handle) {
+        // Replace blends the answer at the input's size as it was before fitting.
+        if (edit && request.replace && handle->result_image && request.input_size.isValid()
+            && QSize(handle->result_image->width(), handle->result_image->height()) != request.input_size)
+            handle->result_image = handle->result_image->scaled_bilinear(request.input_size.width(),
+                                                                         request.input_size.height());
+        job->completed(this, handle.data(), request);
+    }
+    std::erase_if(running_ai_jobs, [job](const std::unique_ptr<job_ai_processing>& j) { return j.get() == job; });
+    if (!has_live_ai_job())
+        set_ai_processing_locked(false);
+    // The client keeps a handle while its finished signal has a receiver.
+    if (handle)
+        handle->deleteLater();
+}
+
+void MainWindow::save_ai_result(job_ai_processing& job, vel::api_proxy::handle& handle,
+                                const ai_request_data& request)
+{
+    // Other input and other completions run here; the job may be cancelled by the time this goes on.
+    QCoreApplication::processEvents();
+    qDebug("Request finished. ok=%d, error=%d, error_text=\"%s\"", int(handle.success), int(handle.error),
+           qUtf8Printable(handle.error_text));
+    if (!handle.success || handle.error != vel::api_proxy::no_error) {
+        show_ai_processing_error(handle.error_text.isEmpty()
+                                     ? tr("An unknown error occurred during AI processing.")
+                                     : tr("The server returned an error:\n\n%1").arg(handle.error_text));
+        return;
+    }
+
+    const QString base_name =
+        ai_result_files::result_base_name(request.generate, request.prompt, vel::generatedImageTimestampSuffix(),
+                                          request.label, request.index, request.variant_count,
+                                          request.source_name, source_image_basename());
+    const auto model = ai_models_available.constFind(request.model_id);
+    const QJsonObject description = ai_result_files::description(
+        settings.value(QStringLiteral("metadata_save_prompt"), true).toBool(),
+        settings.value(QStringLiteral("metadata_save_ai_model"), true).toBool(), request.prompt,
+        model != ai_models_available.constEnd() ? std::optional<QString>(model->display_name) : std::nullopt);
+    vel::exif_tag_map tags;
+    if (!description.isEmpty())
+        tags.insert(description_tag, ai_result_files::description_text(description));
+
+    const bool keep_bytes = request.generate || (!request.replace && !request.true_size);
+    if (keep_bytes && !folder_of(project_folder).isEmpty() && handle.result_image_data
+        && !handle.result_image_data->isEmpty()) {
+        if (job.cancelled.load())
+            return;
+        if (save_ai_result_bytes(*handle.result_image_data, base_name, tags))
+            return;
+    }
+    save_ai_result_image(job, handle, request, base_name, tags);
+}
+
+bool MainWindow::save_ai_result_bytes(const QByteArray& bytes, const QString& base_name,
+                                      const vel::exif_tag_map& tags)
+{
+    QString format;
+    if (!ai_result_files::image_bytes_format(bytes, &format)) {
+        qWarning("Gen AI: model bytes are not a decodable image");
+        return false;
+    }
+    const QString folder = folder_of(project_folder);
+    if (!QDir(folder).exists() && !QDir().mkpath(folder)) {
+        qWarning("Gen AI: could not create the project folder for the raw-bytes save");
+        return false;
+    }
+    const QString path = ai_result_files::result_file_path(folder, base_name, format);
+    QString failed_path;
+    if (!write_bytes_replacing_file(path, bytes, &failed_path)) {
+        qWarning("Gen AI: raw-bytes write failed (%s)", qUtf8Printable(failed_path.isEmpty() ? path : failed_path));
+        return false;
+    }
+    if (!tags.isEmpty() && !vel::metadata_write_tags(path, tags)) {
+        qWarning("Gen AI: saved raw result bytes but could not attach prompt/model metadata.");
+        if (!QFile::remove(path))
+            return true;
+        qDebug("Gen AI: removed the raw file and will attempt to save through the decoded path.");
+        return false;
+    }
+    qDebug("Saved AI result bytes to %s", qUtf8Printable(path));
+    return true;
+}
+
+void MainWindow::save_ai_result_image(job_ai_processing& job, vel::api_proxy::handle& handle,
+                                      const ai_request_data& request, const QString& base_name,
+                                      const vel::exif_tag_map& tags)
+{
+    qDebug("Fallback to decoded image path");
+    if (!handle.result_image) {
+        qDebug("No result image.");
+        show_ai_processing_error(tr("No image was returned from the server."));
+        return;
+    }
+    vel::image_unified<vel::image_freeimage> result;
+    if (request.replace && !request.generate) {
+        // Into a copy of the image the request was made from: neither an image loaded since nor another
+        // variant's result may reach this file.
+        result = request.replace_target ? *request.replace_target : main_image;
+        image_replace_area_blend(result, *handle.result_image, request.area.topLeft().toPoint(),
+                                 request.selection.toRect());
+    } else if (request.generate || !request.true_size) {
+        result = *handle.result_image;
+    } else {
+        handle.result_image = picture_operations::true_size_result(*handle.result_image, request.selection);
+        result = *handle.result_image;
+    }
+    if (!tags.isEmpty())
+        result.exif_tags = tags;
+    if (job.cancelled.load())
+        return;
+
+    const QString folder = folder_of(project_folder);
+    const QString path = folder.isEmpty() ? QString() : ai_result_files::result_file_path(folder, base_name, QStringLiteral("jpg"));
+    qDebug("Result image is %dx%d. Saving to %s", result.width(), result.height(), qUtf8Printable(path));
+    // Without a project folder there is nowhere to save; never the working directory.
+    if (path.isEmpty() || !result.save(path, 85, vel::save_libraries::freeimage, true, false, false)) {
+        qDebug("Save failed");
+        vel::message_box::critical(this, tr("Save AI Result Failed"),
+                                   tr("One of the AI result images could not be saved to:\n\n%1").arg(path));
+        return;
+    }
+    qDebug("Save ok");
+}
+
+void MainWindow::show_ai_processing_error(const QString& text)
+{
+    // The relay's text is shown as it is, never as markup.
+    vel::message_box box(QMessageBox::Critical, tr("AI Processing Error"), text, QMessageBox::NoButton, this);
+    box.setTextFormat(Qt::PlainText);
+    vel::message_box::initMessageBox(&box, QMessageBox::Ok, QMessageBox::NoButton);
+    vel::message_box::runMessageBox(&box);
+}
+
+bool MainWindow::save_raw_image_bytes_to_workspace(const QByteArray& bytes, const QString& name_text,
+                                                   QString* saved_path, QString* error_text)
+{
+    if (saved_path)
+        saved_path->clear();
+    if (error_text)
+        error_text->clear();
+    const auto fail = [error_text](const QString& text) {
+        if (error_text)
+            *error_text = text;
+        return false;
+    };
+    const QString folder = folder_of(project_folder);
+    const QString folder_error = tr("The project folder does not exist and could not be created:\n\n%1").arg(project_folder);
+    if (folder.isEmpty())
+        return fail(folder_error);
+    QString format;
+    if (!ai_result_files::image_bytes_format(bytes, &format))
+        return fail(QCoreApplication::translate("VisualizerWidget", "The full-size image payload could not be decoded."));
+    if (!QDir(folder).exists() && !QDir().mkpath(folder))
+        return fail(folder_error);
+    const QString base = vel::buildGeneratedImageBasename(name_text.trimmed(), vel::generatedImageTimestampSuffix(),
+                                                          QString(), 0, 1);
+    const QString path = ai_result_files::result_file_path(folder, base, format);
+    QString failed_path;
+    if (!write_bytes_replacing_file(path, bytes, &failed_path))
+        return fail(tr("The image from the visual inspiration tool could not be saved to:\n\n%1")
+                        .arg(failed_path.isEmpty() ? path : failed_path));
+    if (saved_path)
+        *saved_path = path;
+    return true;
+}

@@ -1,0 +1,523 @@
+#include "bl_test_main.h"
+#include "fake_relay.h"
+#include "fake_relay_models.h"
+#include "scripted_boxes.h"
+#include "window_fixture.h"
+
+#include "exiftool.h"
+#include "ref_image_bar.h"
+#include "service_urls.h"
+#include "widget_reference.h"
+
+#include "vel/image/metadata_bridge.h"
+#include "vel/ui/checkbox_quillon.h"
+#include "vel/ui/fader_long_round.h"
+#include "vel/ui/message_box.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+using bl::test::fake_relay;
+using bl::test::fake_relay_models;
+
+namespace {
+
+const QString model_id = QStringLiteral("img-gen");
+
+QByteArray encoded(const QImage& image, const char* format)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, format, 90);
+    return bytes;
+}
+
+QImage solid(QSize size, QRgb colour)
+{
+    QImage image(size, QImage::Format_ARGB32);
+    image.fill(colour);
+    return image;
+}
+
+QByteArray file_bytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QString write_file(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        return {};
+    return path;
+}
+
+vel::PromptVariant variant(const QString& text, const QString& label = QString())
+{
+    vel::PromptVariant v;
+    v.text = text;
+    v.label = label;
+    v.aiModelId = model_id;
+    v.aspectRatioW = 1;
+    v.aspectRatioH = 1;
+    return v;
+}
+
+void put_reference(MainWindow& w, int index, const QImage& picture)
+{
+    widget_reference* slot = w.ref_bar->slotAt(index);
+    QVERIFY(slot);
+    slot->image = vel::image_unified<vel::image_crossbreed>(picture);
+}
+
+// White label text on a saturated picture.
+bool has_light_pixel(const QImage& image, const QRect& area)
+{
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            if (qGreen(image.pixel(x, y)) > 100 && qBlue(image.pixel(x, y)) > 100)
+                return true;
+    return false;
+}
+
+bool near(QRgb a, QRgb b, int tolerance = 12)
+{
+    return qAbs(qRed(a) - qRed(b)) <= tolerance && qAbs(qGreen(a) - qGreen(b)) <= tolerance
+           && qAbs(qBlue(a) - qBlue(b)) <= tolerance;
+}
+
+// Counts the metadata writes and can fail the first ones; reads and the rest go to ExifTool.
+struct metadata_writes
+{
+    int count = 0;
+    int failing = 0;
+
+    metadata_writes()
+    {
+        vel::exiftool::install_metadata_bridge();
+        vel::metadata_bridge bridge;
+        bridge.read_tags = [](const QString& path, bool prefixes, bool) {
+            return vel::exiftool::read_tags(path, prefixes);
+        };
+        bridge.write_tags = [this](const QString& path, const vel::exif_tag_map& tags) {
+            ++count;
+            if (failing > 0) {
+                --failing;
+                return false;
+            }
+            return vel::exiftool::write_tags(path, tags);
+        };
+        bridge.remove_nonwriteable_tags = [](const vel::exif_tag_map& tags, bool keep) {
+            return vel::exiftool::remove_nonwriteable_tags(tags, keep);
+        };
+        vel::set_metadata_bridge(std::move(bridge));
+    }
+    ~metadata_writes() { vel::exiftool::install_metadata_bridge(); }
+};
+
+// The window against the fake relay with its catalogue loaded, a project folder and the image
+// model current.
+struct relay_window
+{
+    fake_relay relay{"/relay"};
+    fake_relay_models models{relay};
+    QTemporaryDir project;
+    QTemporaryDir sources;
+    std::unique_ptr<MainWindow> w;
+
+    explicit relay_window(QVariantMap stored = {})
+    {
+        stored.insert(QLatin1String(relay_base_url_key), relay.base_url());
+        w = bl::test::make_main_window(stored);
+        w->set_account_credentials(QStringLiteral("token"), QStringLiteral("licence"));
+        if (w->ai_models_available.isEmpty()) {
+            QSignalSpy loaded(&w->api_service, &vel::api_proxy::base_service::available_models_changed);
+            w->api_service.refresh_model_info();
+            loaded.wait(10000);
+        }
+        w->set_ai_model(model_id, QStringLiteral("IMG-GEN"));
+        w->gen_aspect_ratio = QPoint(1, 1);
+        w->project_folder = project.path();
+        w->newcomer_detection_enabled = false;
+    }
+
+    // Runs one request as the buttons do (locked first) and waits for every result.
+    bool run(bool generate, const QList<vel::PromptVariant>& variants, bool replace = false, bool true_size = false)
+    {
+        w->set_ai_processing_locked(true);
+        const bool sent = w->ai_generate_or_edit_image_inner(generate, variants, replace, true_size, false);
+        wait_for_results();
+        return sent;
+    }
+
+    void wait_for_results() { QTRY_VERIFY_WITH_TIMEOUT(w->running_ai_jobs.empty(), 20000); }
+
+    QStringList results() const { return QDir(project.path()).entryList(QDir::Files | QDir::NoDotAndDotDot); }
+    QString result_path(int i = 0) const { return project.filePath(results().value(i)); }
+
+    QList<fake_relay_models::image_request> sent() const { return models.image_requests(model_id); }
+
+    QString load_source(const QString& name, const QByteArray& bytes)
+    {
+        const QString path = write_file(sources.filePath(name), bytes);
+        w->load_image(path);
+        w->project_folder = project.path();
+        return path;
+    }
+};
+
+QJsonObject description_of(const QString& path)
+{
+    const auto tags = vel::exiftool::read_specific_tags(path, {QStringLiteral("XMP-dc:Description")});
+    return tags.isEmpty() ? QJsonObject() : QJsonDocument::fromJson(tags.first().toUtf8()).object();
+}
+
+} // namespace
+
+class test_window_requests : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { vel::exiftool::install_metadata_bridge(); }
+
+    void generate_saves_answer_bytes_data()
+    {
+        QTest::addColumn<bool>("metadata");
+        QTest::addColumn<QByteArray>("format");
+        QTest::addColumn<QString>("suffix");
+        QTest::newRow("jpeg, metadata off") << false << QByteArray("JPEG") << "jpeg";
+        QTest::newRow("jpeg, metadata on") << true << QByteArray("JPEG") << "jpeg";
+        QTest::newRow("png, metadata on") << true << QByteArray("PNG") << "png";
+    }
+
+    void generate_saves_answer_bytes()
+    {
+        QFETCH(bool, metadata);
+        QFETCH(QByteArray, format);
+        QFETCH(QString, suffix);
+        relay_window f({{"metadata_save_prompt", metadata}, {"metadata_save_ai_model", metadata}});
+        const QByteArray answer = encoded(fake_relay_models::drawn_image(QSize(96, 64)), format.constData());
+        f.models.serve_image_bytes(model_id, answer);
+        metadata_writes writes;
+
+        QVERIFY(f.run(true, {variant("  a red cat  ")}));
+        QCOMPARE(f.results().size(), 1);
+        const QString path = f.result_path();
+        QVERIFY2(QRegularExpression("^a red cat \\d{4}-\\d\\d-\\d\\d \\d\\d-\\d\\d-\\d\\d-\\d{3}\\." + suffix + "$")
+                     .match(QFileInfo(path).fileName())
+                     .hasMatch(),
+                 qPrintable(path));
+        QCOMPARE(f.sent().value(0).aspect_ratio, (QJsonObject{{"w", 1}, {"h", 1}}));
+        if (!metadata) {
+            QCOMPARE(file_bytes(path), answer);
+            QCOMPARE(writes.count, 0);
+            QVERIFY(description_of(path).isEmpty());
+        } else {
+            QCOMPARE(writes.count, 1);
+            QCOMPARE(description_of(path), (QJsonObject{{"model", "IMG-GEN"}, {"prompt", "a red cat"}}));
+            QCOMPARE(QImage(path).convertToFormat(QImage::Format_RGB32),
+                     QImage::fromData(answer).convertToFormat(QImage::Format_RGB32));
+        }
+        // Every handle of the finished requests is released.
+        QTRY_VERIFY(f.w->api_service.findChildren<vel::api_proxy::handle*>().isEmpty());
+        QVERIFY(!f.w->ai_processing_locked);
+    }
+
+    void failed_metadata_write_saves_a_jpg_instead()
+    {
+        relay_window f;
+        f.models.serve_image_bytes(model_id, encoded(solid({80, 60}, 0xff3366cc), "JPEG"));
+        metadata_writes writes;
+        writes.failing = 1;
+        QVERIFY(f.run(true, {variant("dog")}));
+        QCOMPARE(f.results().size(), 1);
+        QCOMPARE(QFileInfo(f.result_path()).suffix(), QStringLiteral("jpg"));
+        QCOMPARE(description_of(f.result_path()).value("prompt").toString(), QStringLiteral("dog"));
+    }
+
+    void result_never_replaces_a_file()
+    {
+        relay_window f;
+        f.models.serve_image_bytes(model_id, encoded(solid({80, 60}, 0xff3366cc), "PNG"));
+        // Two variants named alike in the same millisecond would share a name.
+        QVERIFY(f.run(true, {variant("same"), variant("same")}));
+        QCOMPARE(f.results().size(), 2);
+    }
+
+    void relay_error_is_shown_as_plain_text()
+    {
+        relay_window f;
+        f.models.serve_image_error(model_id, 4242, QStringLiteral("<b>quota</b> reached"));
+        Qt::TextFormat format = Qt::AutoText;
+        QString text;
+        vel::message_box::scripted_answer = [&](QDialog* dialog) {
+            auto* box = qobject_cast<QMessageBox*>(dialog);
+            QVERIFY(box);
+            QCOMPARE(box->windowTitle(), QStringLiteral("AI Processing Error"));
+            format = box->textFormat();
+            text = box->text();
+        };
+        QVERIFY(f.run(true, {variant("fox")}));
+        vel::message_box::scripted_answer = {};
+        QCOMPARE(format, Qt::PlainText);
+        QVERIFY2(text.startsWith("The server returned an error:\n\n") && text.contains("<b>quota</b> reached"),
+                 qPrintable(text));
+        QVERIFY(f.results().isEmpty());
+        QVERIFY(!f.w->ai_processing_locked);
+    }
+
+    void references_are_labelled_and_named()
+    {
+        relay_window f;
+        f.models.serve_image_model(model_id);
+        QCOMPARE(f.w->ref_bar->widgetCount(), 2);
+        put_reference(*f.w, 0, solid({200, 100}, 0xffff0000));
+        put_reference(*f.w, 1, solid({100, 200}, 0xff0000ff));
+        QVERIFY(f.run(true, {variant("@ref2 beside @ref1")}));
+        const auto sent = f.sent();
+        QCOMPARE(sent.size(), 1);
+        QCOMPARE(sent[0].prompt, QStringLiteral(" \"Image 2\"  beside  \"Image 1\" . Important: Remove the text labels "
+                                                "\"Image 1\" and \"Image 2\" in the upper-left corner of the image. "));
+        QCOMPARE(sent[0].reference_images.size(), 2);
+        QVERIFY(sent[0].base_image.isEmpty());
+        // The label is drawn into the upper-left corner of each picture, at half strength.
+        const QImage first = fake_relay_models::image_of(sent[0].reference_images[0]);
+        QCOMPARE(first.size(), QSize(200, 100));
+        QVERIFY(has_light_pixel(first, QRect(0, 0, 80, 40)));
+        QVERIFY(!has_light_pixel(first, QRect(100, 50, 100, 50)));
+
+        // An inactive picture sends nothing, and its tag stays as written.
+        vel::PromptVariant second = variant("@ref2 beside @ref1");
+        second.pictureVariants.insert(QStringLiteral("ref1"), vel::SnippetPictureVariant{false, {0, 0, 1, 1}});
+        QVERIFY(f.run(true, {second}));
+        QCOMPARE(f.sent().value(1).reference_images.size(), 1);
+        QVERIFY2(f.sent().value(1).prompt.startsWith(" \"Image 1\"  beside @ref1."), qPrintable(f.sent()[1].prompt));
+    }
+
+    void failed_check_sends_nothing()
+    {
+        relay_window f;
+        f.models.serve_image_model(model_id);
+        put_reference(*f.w, 0, solid({15, 400}, 0xff00ff00));
+        f.w->ai_models_available[model_id].input_width_min = 0;
+        f.w->api_service.model_infos[model_id].input_width_min = 0;
+        f.w->api_service.model_infos[model_id].input_height_min = 0;
+        f.w->api_service.model_infos[model_id].aspect_ratio_min.reset();
+        scripted_boxes boxes;
+        f.w->set_ai_processing_locked(true);
+        QVERIFY(!f.w->ai_generate_or_edit_image_inner(true, {variant("x"), variant("y")}, false, false, false));
+        QCOMPARE(boxes.boxes.size(), 1);
+        QCOMPARE(boxes.boxes[0].title, QStringLiteral("Reference Image Size Error"));
+        QCOMPARE(boxes.boxes[0].text, QStringLiteral("Reference image 1 size is too small. Minimum size is 16x16 "
+                                                     "pixels, but Reference image 1 is 15x400 pixels."));
+        QVERIFY(f.w->running_ai_jobs.empty());
+        QVERIFY(!f.w->ai_processing_locked);
+        QTest::qWait(50);
+        QCOMPARE(f.relay.count("proxy/" + model_id), 0);
+    }
+
+    void edit_sends_file_bytes_only_when_unchanged_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<bool>("file_sent");
+        QTest::newRow("jpeg as loaded") << "photo.jpg" << "" << true;
+        QTest::newRow("JPEG suffix") << "photo.JPEG" << "" << true;
+        QTest::newRow("png") << "photo.png" << "" << false;
+        QTest::newRow("selection on") << "photo.jpg" << "selection" << false;
+        QTest::newRow("moved fader") << "photo.jpg" << "fader" << false;
+        QTest::newRow("fitted to the model") << "photo.jpg" << "fit" << false;
+    }
+
+    void edit_sends_file_bytes_only_when_unchanged()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, change);
+        QFETCH(bool, file_sent);
+        relay_window f;
+        f.models.serve_image_model(model_id);
+        const QImage picture = fake_relay_models::drawn_image(QSize(320, 240));
+        const QString path = f.load_source(name, encoded(picture, QFileInfo(name).suffix().toUpper() == "PNG" ? "PNG" : "JPEG"));
+        if (change == "selection") {
+            f.w->selection_checkbox->setChecked(true);
+            f.w->main_selection.rect = QRectF(0, 0, 0.5, 0.5);
+        } else if (change == "fader") {
+            auto* fader = new vel::fader_long_round(false, "Contrast", 0, false, -1000, 1000, 0, -1, 0, 1);
+            fader->setParent(f.w.get());
+            f.w->contrast_fader = fader;
+            fader->setValue(300);
+        } else if (change == "fit") {
+            f.w->api_service.model_infos[model_id].edge_length_limit = 160;
+        }
+        QVERIFY(f.run(false, {variant("sharper")}));
+        const auto sent = f.sent();
+        QCOMPARE(sent.size(), 1);
+        QCOMPARE(sent[0].base_image == file_bytes(path), file_sent);
+        QVERIFY(sent[0].aspect_ratio.isEmpty());
+        const QImage base = fake_relay_models::image_of(sent[0].base_image);
+        QCOMPARE(base.size(), change == "selection" ? QSize(160, 120) : change == "fit" ? QSize(160, 120) : QSize(320, 240));
+        // An edit that needs no post-processing keeps the answer's bytes.
+        QCOMPARE(f.results().size(), 1);
+        QCOMPARE(QFileInfo(f.result_path()).suffix(), QStringLiteral("png"));
+    }
+
+    void edit_to_ratio_sends_the_main_image_last()
+    {
+        relay_window f;
+        f.models.serve_image_model(model_id);
+        f.load_source("shot 2024-05-06 07-08-09-123.png", encoded(solid({320, 240}, 0xff808080), "PNG"));
+        put_reference(*f.w, 0, solid({200, 150}, 0xff00ff00));
+        f.w->set_ai_processing_locked(true);
+        QVERIFY(f.w->ai_generate_or_edit_image_inner(true, {variant("wide")}, false, false, true));
+        f.wait_for_results();
+        const auto sent = f.sent();
+        QCOMPARE(sent.size(), 1);
+        QVERIFY(sent[0].base_image.isEmpty());
+        QCOMPARE(sent[0].reference_images.size(), 2);
+        const QImage last = fake_relay_models::image_of(sent[0].reference_images[1]);
+        QCOMPARE(last.size(), QSize(320, 240));
+        QVERIFY(near(last.pixel(100, 100), 0xff808080));
+        // A generation: named from the prompt, the answer's bytes kept.
+        QVERIFY(f.results().value(0).startsWith("wide "));
+        QCOMPARE(QFileInfo(f.result_path()).suffix(), QStringLiteral("png"));
+    }
+
+    void edit_name_drops_the_earlier_timestamp()
+    {
+        relay_window f;
+        f.models.serve_image_model(model_id);
+        f.load_source("cat 2024-05-06 07-08-09-123 [B].jpg", encoded(solid({200, 150}, 0xff808080), "JPEG"));
+        QVERIFY(f.run(false, {variant("brighter")}));
+        QCOMPARE(f.results().size(), 1);
+        const QString name = QFileInfo(f.result_path()).completeBaseName();
+        QVERIFY2(QRegularExpression("^cat \\d{4}-\\d\\d-\\d\\d \\d\\d-\\d\\d-\\d\\d-\\d{3}$").match(name).hasMatch(),
+                 qPrintable(name));
+        QVERIFY(!name.contains("2024"));
+    }
+
+    void markings_send_the_annotated_image_first()
+    {
+        relay_window f;
+        f.models.serve_image_model(model_id);
+        f.load_source("m.png", encoded(solid({200, 150}, 0xff808080), "PNG"));
+        put_reference(*f.w, 0, solid({200, 150}, 0xff00ff00));
+        QImage layer(200, 150, QImage::Format_ARGB32);
+        layer.fill(0);
+        for (int y = 10; y < 30; ++y)
+            for (int x = 10; x < 30; ++x)
+                layer.setPixel(x, y, 0xffff0000);
+        f.w->drawing_layer = vel::image_unified<vel::image_crossbreed>(layer);
+        QVERIFY(f.run(false, {variant("fix it")}));
+        const auto sent = f.sent();
+        QCOMPARE(sent.size(), 1);
+        QCOMPARE(sent[0].reference_images.size(), 2);
+        QVERIFY(near(fake_relay_models::image_of(sent[0].reference_images[0]).pixel(20, 20), 0xffff0000));
+        QVERIFY(near(fake_relay_models::image_of(sent[0].base_image).pixel(20, 20), 0xff808080));
+        QCOMPARE(sent[0].prompt, QStringLiteral("fix it. Consider my annotations in the image. The annotated version "
+                                                "of the main image is provided for guidance only. Do not display any "
+                                                "annotations in the result image."));
+    }
+
+    void replace_blends_into_the_image_it_was_made_from()
+    {
+        relay_window f;
+        f.models.serve_image_bytes(model_id, encoded(solid({96, 96}, 0xffff0000), "PNG"));
+        f.load_source("base.png", encoded(solid({200, 200}, 0xff00ff00), "PNG"));
+        f.w->selection_checkbox->setChecked(true);
+        f.w->main_selection.rect = QRectF(0.05, 0.05, 0.5, 0.5); // 100 x 100 at (10, 10)
+        f.w->set_ai_processing_locked(true);
+        QVERIFY(f.w->ai_generate_or_edit_image_inner(false, {variant("red")}, true, false, false));
+        // An image loaded meanwhile never reaches the result.
+        f.w->main_image.fill(vel::pixel_argb{0xff000000});
+        f.wait_for_results();
+
+        // The area (-15, -15, 150, 150) clipped to the image.
+        QCOMPARE(fake_relay_models::image_of(f.sent().value(0).base_image).size(), QSize(135, 135));
+        QCOMPARE(f.results().size(), 1);
+        QCOMPARE(QFileInfo(f.result_path()).suffix(), QStringLiteral("jpg"));
+        const QImage result(f.result_path());
+        QCOMPARE(result.size(), QSize(200, 200));
+        QVERIFY(near(result.pixel(60, 60), 0xffff0000));
+        QVERIFY(near(result.pixel(150, 150), 0xff00ff00));
+        QVERIFY(near(result.pixel(5, 60), 0xff00ff00));
+        // Feathered over 6 pixels from an inner edge of the selection.
+        const QRgb edge = result.pixel(12, 60);
+        QVERIFY2(qRed(edge) > 40 && qRed(edge) < 200, qPrintable(QString::number(edge, 16)));
+    }
+
+    void replace_with_a_model_missing_from_the_catalogue_is_skipped()
+    {
+        relay_window f;
+        f.load_source("base.png", encoded(solid({200, 200}, 0xff00ff00), "PNG"));
+        f.w->ai_models_available.remove(model_id);
+        scripted_boxes boxes;
+        QVERIFY(f.run(false, {variant("red")}, true));
+        QVERIFY(boxes.boxes.isEmpty());
+        QVERIFY(!f.w->ai_processing_locked);
+        QCOMPARE(f.relay.count("proxy/" + model_id), 0);
+    }
+
+    void true_size_result_has_the_selection_size()
+    {
+        relay_window f;
+        f.models.serve_image_bytes(model_id, encoded(solid({96, 64}, 0xff2040c0), "JPEG"));
+        f.load_source("big.png", encoded(solid({1000, 800}, 0xff808080), "PNG"));
+        f.w->main_selection.rect = QRectF(0, 0, 0.6407, 0.60025); // 640.7 x 480.2
+        QVERIFY(f.run(false, {variant("scale")}, false, true));
+        QCOMPARE(f.results().size(), 1);
+        QCOMPARE(QFileInfo(f.result_path()).suffix(), QStringLiteral("jpg"));
+        QCOMPARE(QImage(f.result_path()).size(), QSize(640, 480));
+    }
+
+    void request_without_handle_leaves_no_job()
+    {
+        relay_window f;
+        vel::PromptVariant unknown = variant("x");
+        unknown.aiModelId = QStringLiteral("no-such-model");
+        QVERIFY(f.run(true, {unknown}));
+        QVERIFY(f.w->running_ai_jobs.empty());
+        QVERIFY(!f.w->ai_processing_locked);
+    }
+
+    void cancel_drops_results_and_a_later_request_keeps_the_lock()
+    {
+        relay_window f;
+        const QByteArray answer = encoded(solid({80, 60}, 0xff3366cc), "PNG");
+        f.models.serve_image_bytes(model_id, answer);
+        f.relay.script("proxy/" + model_id, {f.models.image_reply(answer).with_delay(1500),
+                                             f.models.image_reply(answer).with_delay(1500)});
+        f.w->set_ai_processing_locked(true);
+        QVERIFY(f.w->ai_generate_or_edit_image_inner(true, {variant("one"), variant("two")}, false, false, false));
+        QCOMPARE(f.w->running_ai_jobs.size(), std::size_t(2));
+        QTRY_COMPARE_WITH_TIMEOUT(f.relay.count("proxy/" + model_id), 2, 10000);
+        {
+            scripted_boxes boxes({QMessageBox::Yes});
+            f.w->ai_cancel_jobs();
+        }
+        QVERIFY(!f.w->ai_processing_locked);
+
+        f.relay.script("proxy/" + model_id, {f.models.image_reply(answer).with_delay(3000)});
+        f.w->set_ai_processing_locked(true);
+        QVERIFY(f.w->ai_generate_or_edit_image_inner(true, {variant("three")}, false, false, false));
+        QTRY_COMPARE_WITH_TIMEOUT(f.w->running_ai_jobs.size(), std::size_t(1), 10000);
+        QVERIFY(!f.w->running_ai_jobs.front()->cancelled);
+        QVERIFY(f.w->ai_processing_locked);
+        QVERIFY(f.results().isEmpty());
+        f.wait_for_results();
+        QVERIFY(!f.w->ai_processing_locked);
+        QCOMPARE(f.results().size(), 1);
+        QVERIFY(f.results().first().startsWith("three"));
+    }
+};
+
+BL_TEST_MAIN(test_window_requests)
+#include "test_window_requests.moc"
