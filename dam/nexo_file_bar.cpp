@@ -2,6 +2,7 @@
 
 #include "nexo_asset_fetch.h"
 #include "nexo_store.h"
+#include "widget_thumbnail.h"
 #include "vel/ui/palette.h"
 
 #include <QLabel>
@@ -31,4 +32,18 @@ nexo_file_bar::~nexo_file_bar() = default;
 void nexo_file_bar::apply_collapsed(bool c)
 {
     strip->setVisible(!c);
+}
+
+widget_thumbnail* nexo_file_bar::find_thumb(const QString& connection_id, const QString& asset_id) const
+{
+    for (widget_thumbnail* tile : findChildren<widget_thumbnail*>())
+        if (tile->kind == widget_thumbnail::cloud && tile->origin.connection_id == connection_id
+            && tile->origin.asset_id == asset_id)
+            return tile;
+    return nullptr;
+}
+
+void nexo_file_bar::set_connection_refresh(bool on)
+{
+    connection_refresh = on;
 }

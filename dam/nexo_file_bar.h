@@ -6,6 +6,7 @@
 #include <QPointer>
 
 class QLabel;
+class widget_thumbnail;
 class nexo_asset_fetch;
 class nexo_store;
 
@@ -23,8 +24,15 @@ public:
                   const QImage& down_arrow, const QImage& up_arrow, QWidget* parent = nullptr);
     ~nexo_file_bar() override;
 
+    // The first tile of the bar showing that asset, or null.
+    widget_thumbnail* find_thumb(const QString& connection_id, const QString& asset_id) const;
+    // The asset fetch renews a download address.
+    void set_connection_refresh(bool on);
+    bool is_connection_refresh() const { return connection_refresh; }
+
 signals:
     void toggle_sidebar_requested();
+    void thumbnail_open_requested(widget_thumbnail* tile, bool add_to_selection);
 
 protected:
     void apply_collapsed(bool collapsed) override;
@@ -33,4 +41,5 @@ private:
     QPointer<nexo_store> store;
     QWidget* strip = nullptr;
     QLabel* title = nullptr;
+    bool connection_refresh = false;
 };

@@ -260,6 +260,8 @@ public:
 
     // Queries come later: for now there is never one.
     bool has_asset_query() const { return false; }
+    bool is_shown_listing_final() const { return is_open_folder_final(); }
+    bool refresh_shown_assets() { return reread_open_folder(); }
     void drop_asset_query(bool announce);
 
     QStandardItemModel* tree_model = nullptr;

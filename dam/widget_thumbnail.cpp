@@ -3,6 +3,8 @@
 #include <QEnterEvent>
 #include <QPainter>
 
+#include <algorithm>
+
 QPointer<widget_thumbnail> widget_thumbnail::widget_thumbnail_selected;
 QPointer<widget_thumbnail> widget_thumbnail::widget_thumbnail_newest_selected;
 QPointer<widget_thumbnail> widget_thumbnail::widget_being_dragged;
@@ -57,7 +59,34 @@ void widget_thumbnail::set_transfer_active(bool on)
     if (transfer_active == on)
         return;
     transfer_active = on;
+    transfer_progress = -1.0;
     update();
+}
+
+void widget_thumbnail::set_transfer_progress(qint64 received, qint64 total)
+{
+    if (!transfer_active)
+        return;
+    transfer_progress = total < 1 ? -1.0 : std::clamp(double(received) / double(total), 0.0, 1.0);
+    update();
+}
+
+void widget_thumbnail::set_chosen_rendition(const QString& id)
+{
+    if (chosen_rendition_id == id)
+        return;
+    chosen_rendition_id = id;
+    update();
+}
+
+std::optional<thumbnail_origin::rendition_entry> widget_thumbnail::chosen_rendition() const
+{
+    if (chosen_rendition_id.isEmpty())
+        return std::nullopt;
+    for (const thumbnail_origin::rendition_entry& r : origin.renditions)
+        if (r.id == chosen_rendition_id)
+            return r;
+    return std::nullopt;
 }
 
 QRect widget_thumbnail::preview_rect() const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "thumbnail_origin.h"
 #include "vel/image/image_unified_crossbreed.h"
 
 #include <QPointer>
@@ -8,6 +9,7 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 // One tile of a thumbnail row: a local file, a connector asset or an upload placeholder. This form
 // paints the preview, the selection frame and the multi-edit mark; the asset bar grows it.
@@ -25,8 +27,15 @@ public:
     // Returns the transfer arrow to its resting look; nothing for placeholders or running transfers.
     void set_download_arrow_at_rest();
     void set_transfer_active(bool on);
+    // Bytes of a running transfer; a total below 1 means unknown (-1).
+    void set_transfer_progress(qint64 received, qint64 total);
+    double transfer_fraction() const { return transfer_progress; }
+    void set_chosen_rendition(const QString& id);
+    // The origin's rendition whose id is chosen_rendition_id, or none.
+    std::optional<thumbnail_origin::rendition_entry> chosen_rendition() const;
 
     QString path;
+    thumbnail_origin origin;
     bool load_failed = false;
     QSize full_size{-1, -1};
     vel::image_unified<vel::image_crossbreed> image;
@@ -34,7 +43,10 @@ public:
     int star_rating = 0;
     std::function<void(const QString&)> on_click;
     bool transfer_active = false;
+    // Set and cleared by the asset fetch while it fetches this tile's asset.
+    bool fetch_busy = false;
     entry_kind kind = local;
+    QString chosen_rendition_id;
 
     static QPointer<widget_thumbnail> widget_thumbnail_selected;
     static QPointer<widget_thumbnail> widget_thumbnail_newest_selected;
@@ -57,4 +69,5 @@ protected:
 private:
     QRect preview_rect() const;
     double download_arrow_opacity = 0.0;
+    double transfer_progress = -1.0;
 };

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "fake_dam_assets.h"
+#include "main_view_clock.h"
+#include "nexo_asset_fetch.h"
+#include "nexo_file_bar.h"
+#include "nexo_store_fixture.h"
+#include "widget_thumbnail.h"
+
+#include <QStringList>
+
+#include <memory>
+
+namespace bl::test {
+
+// A store with connection "c1" open on its root, whose assets come from a fake DAM; an asset bar
+// whose tiles the test makes from the listing, and a fetch wired to both. Boxes are recorded
+// and closed.
+struct nexo_fetch_fixture : nexo_store_fixture
+{
+    nexo_fetch_fixture();
+    ~nexo_fetch_fixture();
+
+    // Opens the connection and waits for the final first listing.
+    void open();
+    // A tile of the bar for that asset as the listing has it now.
+    widget_thumbnail* tile(const QString& asset_id);
+    // Applies every listing to the bar's tiles, as the bar does with browse results.
+    void follow_listings();
+
+    fake_dam_assets dam{*nexo};
+    std::unique_ptr<main_view_clock> clock;
+    std::unique_ptr<nexo_file_bar> bar;
+    std::unique_ptr<nexo_asset_fetch> fetch;
+    QStringList boxes; // "title: text"
+    QStringList log;
+};
+
+} // namespace bl::test
