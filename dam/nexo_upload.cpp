@@ -8,6 +8,7 @@
 #include <QMimeDatabase>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -131,7 +132,12 @@ void nexo_upload::read_stdout()
 {
     if (!process)
         return;
-    stdout_buffer += process->readAllStandardOutput();
+    take_output(process->readAllStandardOutput());
+}
+
+void nexo_upload::take_output(const QByteArray& bytes)
+{
+    stdout_buffer += bytes;
     for (qsizetype at = stdout_buffer.indexOf('\n'); at >= 0; at = stdout_buffer.indexOf('\n')) {
         const QByteArray line = stdout_buffer.left(at);
         stdout_buffer.remove(0, at + 1);
@@ -164,8 +170,9 @@ void nexo_upload::handle_line(const QByteArray& raw)
     } else if (type == QLatin1String("progress")) {
         const QJsonValue v = o.value(QLatin1String("percent"));
         const double d = v.toDouble(-1);
-        const int value = v.isDouble() && d == double(qint64(d)) ? int(std::clamp(d, -1.0, 1000.0)) : -1;
-        percent = std::clamp(value, 0, 100);
+        // Only whole numbers count; anything else is -1, and every value ends up in 0..100.
+        const bool whole = v.isDouble() && std::isfinite(d) && d == std::floor(d);
+        percent = whole ? int(std::clamp(d, 0.0, 100.0)) : 0;
         emit progress(percent);
     } else if (type == QLatin1String("result")) {
         const QJsonObject a = o.value(QLatin1String("asset")).toObject();

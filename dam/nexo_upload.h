@@ -52,6 +52,9 @@ public:
     bool is_running() const;
     void cancel();
 
+    // Bytes the helper printed on standard output: complete lines are handled, a rest is kept.
+    void take_output(const QByteArray& bytes);
+
 signals:
     void progress(int percent);
     void succeeded(const nexo_upload::result& result);
