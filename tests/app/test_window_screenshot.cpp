@@ -1,6 +1,5 @@
-#include "bl_test_main.h"
+#include "screenshot_support.h"
 #include "window_fixture.h"
-#include "x11_root_property.h"
 #include "vel/ui/button_round_quillon.h"
 #include "vel/ui/native_button_combobox.h"
 
@@ -24,33 +23,10 @@ private slots:
         QVERIFY(!shot.isNull());
 
         // The dark theme: most pixels are dark, and some text stands out.
-        qint64 dark = 0, bright = 0;
-        for (int y = 0; y < shot.height(); ++y)
-            for (int x = 0; x < shot.width(); ++x) {
-                const QColor c = shot.pixelColor(x, y);
-                const double l = 0.2126 * c.red() + 0.7152 * c.green() + 0.0722 * c.blue();
-                dark += l < 80;
-                bright += l > 140;
-            }
-        const qint64 all = qint64(shot.width()) * shot.height();
-        QVERIFY2(dark > all * 8 / 10, qPrintable(QString::number(double(dark) / all)));
-        QVERIFY(bright > all / 1000);
+        QVERIFY2(screenshot::darkShare(shot, 80) > 0.8, qPrintable(QString::number(screenshot::darkShare(shot, 80))));
+        QVERIFY(screenshot::brightShare(shot, 140) > 0.001);
     }
 };
 
-// On a private Xvfb server when one starts, so that the picture is what a screen shows; offscreen otherwise.
-int main(int argc, char** argv)
-{
-    bl::test::prepare_environment();
-    x11_test_server server;
-    if (!server.display().isEmpty()) {
-        qputenv("DISPLAY", server.display().toLocal8Bit());
-        qputenv("QT_QPA_PLATFORM", "xcb");
-    }
-    QApplication app(argc, argv);
-    app.setAttribute(Qt::AA_Use96Dpi, true);
-    test_window_screenshot tc;
-    QTEST_SET_MAIN_SOURCE_PATH
-    return QTest::qExec(&tc, argc, argv);
-}
+BL_SCREENSHOT_TEST_MAIN(test_window_screenshot)
 #include "test_window_screenshot.moc"

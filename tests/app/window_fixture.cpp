@@ -2,6 +2,7 @@
 
 #include "nexo_live_url.h"
 #include "service_urls.h"
+#include "screenshot_support.h"
 #include "test_environment.h"
 
 #include "vel/core/global_storage.h"
@@ -17,16 +18,9 @@ namespace bl::test {
 
 QImage save_window_screenshot(QWidget& window, const QString& name)
 {
-    QImage shot;
-    if (QGuiApplication::platformName() == QLatin1String("xcb")) {
-        const QRect area = window.frameGeometry();
-        shot = window.screen()->grabWindow(0, area.x(), area.y(), area.width(), area.height()).toImage();
-    } else {
-        shot = window.grab().toImage();
-    }
-    const QString folder = binary_dir() + "/screenshots";
-    const QString path = folder + "/" + name + "_" + QGuiApplication::platformName() + ".png";
-    if (!QDir().mkpath(folder) || !shot.save(path))
+    const QImage shot = screenshot::pictureOf(window);
+    const QString path = screenshot::save(shot, name);
+    if (path.isEmpty())
         return QImage();
     qInfo("Screenshot: %s", qPrintable(path));
     return shot;

@@ -1,4 +1,4 @@
-#include "prompt_ui_screenshots.h"
+#include "screenshot_support.h"
 
 #include "DialogEditCategory.h"
 #include "DialogEditPrompt.h"
@@ -86,14 +86,14 @@ class test_library_screenshots : public QObject
 {
     Q_OBJECT
 private slots:
-    void initTestCase() { prompt_ui_screenshots::applyTheme(); }
+    void initTestCase() { screenshot::applyTheme(12); }
 
     void categoryDialog()
     {
         DialogEditCategory dialog({"Portraits", "Landscapes"}, "Portraits");
         dialog.findChild<QLineEdit*>()->setText("Landscapes");
         showAt(dialog, QSize(420, 200));
-        const QString path = prompt_ui_screenshots::save(prompt_ui_screenshots::pictureOf(dialog), "category_dialog");
+        const QString path = screenshot::save(screenshot::pictureOf(dialog), "category_dialog");
         QVERIFY(!path.isEmpty());
         qInfo("Category dialog screenshot: %s", qPrintable(path));
     }
@@ -121,7 +121,7 @@ private slots:
         dialog.setReferencePicturesForPreview(pictures);
         dialog.setWindowTitleForEdit();
         showAt(dialog, QSize(560, 520));
-        const QString path = prompt_ui_screenshots::save(prompt_ui_screenshots::pictureOf(dialog), "prompt_dialog");
+        const QString path = screenshot::save(screenshot::pictureOf(dialog), "prompt_dialog");
         QVERIFY(!path.isEmpty());
         qInfo("Prompt dialog screenshot: %s", qPrintable(path));
     }
@@ -147,8 +147,8 @@ private slots:
         grid.setModel(&model);
         model.setCollection(&multi);
         showAt(grid, QSize(1000, 640));
-        const QImage shot = prompt_ui_screenshots::pictureOf(grid);
-        const QString path = prompt_ui_screenshots::save(shot, "quick_start_page");
+        const QImage shot = screenshot::pictureOf(grid);
+        const QString path = screenshot::save(shot, "quick_start_page");
         QVERIFY(!path.isEmpty());
         qInfo("Quick Start page screenshot: %s", qPrintable(path));
         QCOMPARE(grid.visibleCountX(), 3);
@@ -156,5 +156,5 @@ private slots:
     }
 };
 
-BL_PROMPT_UI_SCREENSHOT_MAIN(test_library_screenshots)
+BL_SCREENSHOT_TEST_MAIN(test_library_screenshots)
 #include "test_library_screenshots.moc"

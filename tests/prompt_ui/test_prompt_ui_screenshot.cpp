@@ -1,4 +1,4 @@
-#include "prompt_ui_screenshots.h"
+#include "screenshot_support.h"
 #include "recording_reference_host.h"
 
 #include "PromptBox.h"
@@ -39,7 +39,7 @@ class test_prompt_ui_screenshot : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase() { prompt_ui_screenshots::applyTheme(); }
+    void initTestCase() { screenshot::applyTheme(12); }
 
     void prompt_box_with_tabs_and_filled_slots()
     {
@@ -84,8 +84,8 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         QTest::qWait(200);
 
-        const QImage shot = prompt_ui_screenshots::pictureOf(window);
-        const QString path = prompt_ui_screenshots::save(shot, "prompt_box_and_reference_bar");
+        const QImage shot = screenshot::pictureOf(window);
+        const QString path = screenshot::save(shot, "prompt_box_and_reference_bar");
         QVERIFY(!path.isEmpty());
         qInfo("Prompt box and reference bar screenshot: %s", qPrintable(path));
 
@@ -96,5 +96,5 @@ private slots:
     }
 };
 
-BL_PROMPT_UI_SCREENSHOT_MAIN(test_prompt_ui_screenshot)
+BL_SCREENSHOT_TEST_MAIN(test_prompt_ui_screenshot)
 #include "test_prompt_ui_screenshot.moc"

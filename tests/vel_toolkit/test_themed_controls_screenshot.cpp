@@ -1,5 +1,4 @@
-#include "bl_test_main.h"
-#include "x11_root_property.h"
+#include "screenshot_support.h"
 
 #include "vel/ui/button_dark.h"
 #include "vel/ui/button_dark_flat.h"
@@ -14,60 +13,16 @@
 #include "vel/ui/native_button_combobox.h"
 #include "vel/ui/widget_fold.h"
 
-#include <QDir>
-#include <QFontDatabase>
 #include <QGridLayout>
-#include <QPalette>
-#include <QPainter>
-#include <QScreen>
 #include <QVBoxLayout>
 
-namespace {
-
-double luminance(QColor c)
-{
-    return 0.2126 * c.red() + 0.7152 * c.green() + 0.0722 * c.blue();
-}
-
-// One picture of the window, the open popup and the message box, as the screen shows them.
-QImage picture_of(QWidget& window, QWidget& popup, QWidget& box)
-{
-    if (QGuiApplication::platformName() == QLatin1String("xcb")) {
-        const QRect area = window.frameGeometry().united(popup.frameGeometry()).united(box.frameGeometry());
-        return window.screen()->grabWindow(0, area.x(), area.y(), area.width(), area.height()).toImage();
-    }
-    const QRect area = window.geometry().united(popup.geometry()).united(box.geometry());
-    QImage image(area.size(), QImage::Format_ARGB32);
-    image.fill(Qt::black);
-    QPainter painter(&image);
-    for (QWidget* w : {&window, &popup, &box})
-        painter.drawPixmap(w->geometry().topLeft() - area.topLeft(), w->grab());
-    return image;
-}
-
-} // namespace
 
 class test_themed_controls_screenshot : public QObject
 {
     Q_OBJECT
 
 private slots:
-    void initTestCase()
-    {
-        QVERIFY(QFontDatabase::addApplicationFont(":/images/FreeSans.ttf") >= 0);
-        QVERIFY(QFontDatabase::addApplicationFont(":/images/FreeSansBold.ttf") >= 0);
-        QFont font("FreeSans");
-        font.setPixelSize(12);
-        QApplication::setFont(font);
-        // The application style gives every window the dark canvas; stand in for it here.
-        QPalette palette = QApplication::palette();
-        for (auto role : {QPalette::Window, QPalette::Base, QPalette::Button})
-            palette.setColor(role, QColor(ui_color::canvas));
-        for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
-            palette.setColor(role, QColor(ui_color::text_dialog));
-        QApplication::setPalette(palette);
-        vel::native_button_combobox::custom_popup_frame = true;
-    }
+    void initTestCase() { screenshot::applyTheme(12); }
 
     void dark_and_legible()
     {
@@ -145,38 +100,17 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(combo->popup));
         QTest::qWait(200);
 
-        const QImage shot = picture_of(window, *combo->popup, box);
-        const QString folder = bl::test::binary_dir() + "/screenshots";
-        QVERIFY(QDir().mkpath(folder));
-        const QString path = folder + "/themed_controls_" + QGuiApplication::platformName() + ".png";
-        QVERIFY(shot.save(path));
+        const QImage shot = screenshot::pictureOf({&window, combo->popup, &box});
+        const QString path = screenshot::save(shot, "themed_controls");
+        QVERIFY(!path.isEmpty());
         qInfo("Themed controls screenshot: %s", qPrintable(path));
 
         // Dark: most of the picture is darker than mid grey. Legible: bright text pixels stand out from it.
-        qint64 dark_pixels = 0, bright_pixels = 0;
-        for (int y = 0; y < shot.height(); ++y)
-            for (int x = 0; x < shot.width(); ++x) {
-                const double l = luminance(shot.pixelColor(x, y));
-                dark_pixels += l < 70;
-                bright_pixels += l > 150;
-            }
-        const qint64 all = qint64(shot.width()) * shot.height();
-        QVERIFY2(dark_pixels > all * 8 / 10, qPrintable(QString::number(double(dark_pixels) / all)));
-        QVERIFY(bright_pixels > all / 500);
+        QVERIFY2(screenshot::darkShare(shot, 70) > 0.8, qPrintable(QString::number(screenshot::darkShare(shot, 70))));
+        QVERIFY(screenshot::brightShare(shot, 150) > 0.002);
         combo->hidePopup();
     }
 };
 
-// On a private Xvfb server when one starts, so that the picture is what a screen shows; offscreen otherwise.
-int main(int argc, char** argv)
-{
-    bl::test::prepare_environment();
-    x11_test_server server;
-    server.serve_the_application();
-    QApplication app(argc, argv);
-    app.setAttribute(Qt::AA_Use96Dpi, true);
-    test_themed_controls_screenshot tc;
-    QTEST_SET_MAIN_SOURCE_PATH
-    return QTest::qExec(&tc, argc, argv);
-}
+BL_SCREENSHOT_TEST_MAIN(test_themed_controls_screenshot)
 #include "test_themed_controls_screenshot.moc"

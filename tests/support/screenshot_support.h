@@ -4,30 +4,34 @@
 #include "x11_root_property.h"
 
 #include <QImage>
+#include <QList>
 #include <QString>
 
 class QWidget;
 
-// Screenshots of the prompt UI: the theme's font and canvas, one picture of a
-// window as the screen shows it, saved under <build>/screenshots.
-namespace prompt_ui_screenshots {
+// Screenshots for review: the theme's font and dark palette, a picture of
+// windows as the screen shows them, saved under <build>/screenshots.
+namespace screenshot {
 
-void applyTheme();
+void applyTheme(int font_pixel_size = 13);
+// On xcb the X server's picture of the frames; elsewhere the widgets' own.
 QImage pictureOf(QWidget& window);
+QImage pictureOf(const QList<QWidget*>& windows);
+// Saves as <build>/screenshots/<name>_<platform>.png; the path, empty on failure.
 QString save(const QImage& image, const QString& name);
+// Share of pixels whose luminance lies below `below`, or above `above`.
+double darkShare(const QImage& image, double below = 70);
+double brightShare(const QImage& image, double above = 120);
 
-} // namespace prompt_ui_screenshots
+} // namespace screenshot
 
-// Like BL_TEST_MAIN, on a private Xvfb server when one starts.
-#define BL_PROMPT_UI_SCREENSHOT_MAIN(TestObject)                                                   \
+// Like BL_TEST_MAIN, on a private Xvfb server when one starts (offscreen otherwise).
+#define BL_SCREENSHOT_TEST_MAIN(TestObject)                                                        \
     int main(int argc, char** argv)                                                                \
     {                                                                                              \
         bl::test::prepare_environment();                                                           \
         x11_test_server server;                                                                    \
-        if (!server.display().isEmpty()) {                                                         \
-            qputenv("DISPLAY", server.display().toLocal8Bit());                                    \
-            qputenv("QT_QPA_PLATFORM", "xcb");                                                     \
-        }                                                                                          \
+        server.serve_the_application();                                                            \
         QApplication app(argc, argv);                                                              \
         app.setAttribute(Qt::AA_Use96Dpi, true);                                                   \
         TestObject tc;                                                                             \

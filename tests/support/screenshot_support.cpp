@@ -16,12 +16,12 @@
 
 namespace screenshot {
 
-void applyTheme()
+void applyTheme(int font_pixel_size)
 {
     QFontDatabase::addApplicationFont(":/images/FreeSans.ttf");
     QFontDatabase::addApplicationFont(":/images/FreeSansBold.ttf");
     QFont font("FreeSans");
-    font.setPixelSize(13);
+    font.setPixelSize(font_pixel_size);
     QApplication::setFont(font);
     // The application style gives every window the dark canvas; stand in for it here.
     QPalette palette = QApplication::palette();
@@ -33,14 +33,23 @@ void applyTheme()
     vel::native_button_combobox::custom_popup_frame = true;
 }
 
+QImage pictureOf(QWidget& window)
+{
+    return pictureOf(QList<QWidget*>{&window});
+}
+
 QImage pictureOf(const QList<QWidget*>& windows)
 {
+    if (windows.isEmpty())
+        return QImage();
     const bool x11 = QGuiApplication::platformName() == QLatin1String("xcb");
     QRect area;
     for (QWidget* w : windows)
         area = area.united(x11 ? w->frameGeometry() : w->geometry());
     if (x11)
         return windows.first()->screen()->grabWindow(0, area.x(), area.y(), area.width(), area.height()).toImage();
+    if (windows.size() == 1)
+        return windows.first()->grab().toImage();
     QImage image(area.size(), QImage::Format_ARGB32);
     image.fill(Qt::black);
     QPainter painter(&image);
@@ -52,35 +61,36 @@ QImage pictureOf(const QList<QWidget*>& windows)
 QString save(const QImage& image, const QString& name)
 {
     const QString folder = bl::test::binary_dir() + "/screenshots";
-    QDir().mkpath(folder);
     const QString path = folder + "/" + name + "_" + QGuiApplication::platformName() + ".png";
-    return image.save(path) ? path : QString();
+    if (image.isNull() || !QDir().mkpath(folder) || !image.save(path))
+        return QString();
+    return path;
 }
 
 namespace {
 
-double share(const QImage& image, bool dark)
+double share(const QImage& image, bool dark, double limit)
 {
     qint64 count = 0;
     for (int y = 0; y < image.height(); ++y)
         for (int x = 0; x < image.width(); ++x) {
             const QColor c = image.pixelColor(x, y);
             const double l = 0.2126 * c.red() + 0.7152 * c.green() + 0.0722 * c.blue();
-            count += dark ? l < 70 : l > 120;
+            count += dark ? l < limit : l > limit;
         }
     return double(count) / qMax<qint64>(1, qint64(image.width()) * image.height());
 }
 
 } // namespace
 
-double darkShare(const QImage& image)
+double darkShare(const QImage& image, double below)
 {
-    return share(image, true);
+    return share(image, true, below);
 }
 
-double brightShare(const QImage& image)
+double brightShare(const QImage& image, double above)
 {
-    return share(image, false);
+    return share(image, false, above);
 }
 
 } // namespace screenshot
