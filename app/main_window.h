@@ -63,6 +63,7 @@ class QHBoxLayout;
 class QMenu;
 class QPushButton;
 class QStackedWidget;
+class QVBoxLayout;
 class QWidget;
 class QuickStartGridWidget;
 class SystemPromptManager;
@@ -262,6 +263,9 @@ public:
     static QString image_output_filters(bool with_png);
     static vel::image_unified<vel::image_freeimage> image_unified_from_access(vel::image_access_argb32 access);
 
+    // Prompt library selector row (main_window_library_selects.cpp)
+    void setup_layout_selects(QVBoxLayout* target);
+
     // Prompt library choosers (main_window_library.cpp)
     bool openSnippetInMainUi(const vel::Snippet& snippet, vel::SnippetCollection* collection);
     void refreshPromptLibraryUiFromCollections();
@@ -310,7 +314,8 @@ public:
     bool extractBundledQuickStartPrompts();
     void ensureQuickStartLoaded();
     // The "Open quick start prompts" button: loads the cards once, then shows their page.
-    void openQuickStartPageFromGui();
+    // Ctrl or Meta held opens the cards for editing.
+    void openQuickStartPageFromGui(Qt::KeyboardModifiers modifiers);
     void connectQuickStartGrid();
     void openQuickStartSnippet(const QString& seed);
     void editQuickStartPromptFromGui(const QString& seed);
@@ -443,6 +448,10 @@ public:
     // Built by the library selector row; the library code works without them.
     vel::native_button_combobox* category_chooser = nullptr;
     vel::native_button_combobox* prompt_chooser = nullptr;
+    vel::panel* library_selects_panel = nullptr;
+    vel::button_dark* library_folder_button = nullptr;
+    vel::button_dark* visual_inspiration_button = nullptr;
+    vel::button_dark* quick_start_home_button = nullptr;
     bool library_refreshing = false;
     bool library_refresh_pending = false;
 

@@ -33,6 +33,8 @@ vel::button_dark* iconButton(const QString& icon, const QString& tip)
     button->set_type(QStringLiteral("blank"));
     button->set_icon(icon, 0, 0, vel::pixel_argb(0xFFF0F0F0u), vel::pixel_argb(0xFF818885u));
     button->setFixedSize(17, 16);
+    // The images are drawn at twice the size; they fill the button.
+    button->scale_icon = true;
     if (!tip.isEmpty()) {
         button->setToolTip(tip);
         button->setStyleSheet(button->styleSheet() + ui_color::tooltip_css());

@@ -12,7 +12,6 @@
 #include "vel/ui/message_box.h"
 #include "vel/ui/native_button_combobox.h"
 
-#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileDialog>
@@ -187,19 +186,21 @@ void MainWindow::connectQuickStartGrid()
             &MainWindow::updateQuickStartThumbnailFromGui);
 }
 
-void MainWindow::openQuickStartPageFromGui()
+void MainWindow::openQuickStartPageFromGui(Qt::KeyboardModifiers modifiers)
 {
     if (!view_stack)
         return;
     ensureQuickStartLoaded();
-    show_quick_start_page();
+    if (quickstart_grid)
+        quickstart_grid->setMode(modifiers & (Qt::ControlModifier | Qt::MetaModifier) ? QuickStartGridWidget::Editor
+                                                                                     : QuickStartGridWidget::Browse);
+    view_stack->setCurrentIndex(1);
 }
 
 void MainWindow::show_quick_start_page()
 {
     if (quickstart_grid)
-        quickstart_grid->setMode(QApplication::keyboardModifiers() & (Qt::ControlModifier | Qt::MetaModifier) ? QuickStartGridWidget::Editor
-                                                                                        : QuickStartGridWidget::Browse);
+        quickstart_grid->setMode(QuickStartGridWidget::Browse);
     if (view_stack)
         view_stack->setCurrentIndex(1);
 }

@@ -220,6 +220,7 @@ QWidget* MainWindow::setup_sidebar_right()
     }
     send_column->addStretch(1);
 
+    setup_layout_selects(layout);
     layout->addStretch(1);
     return tools_scroll;
 }

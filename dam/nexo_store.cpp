@@ -193,8 +193,12 @@ nexo_store::screen nexo_store::status() const
     out.tree_enabled = (out.can_browse || out.session_state == s::session::restoring) &&
                        out.access_state == s::access::ready;
     out.busy = out.session_state == s::session::restoring || is_tree_loading();
-    out.more_pages = !has_asset_query() && has_more_assets() && !listings.value(open_folder_id()).stalled &&
-                     !listings.value(open_folder_id()).complete && !is_loading_listing();
+    if (has_asset_query())
+        out.more_pages = query.handle && !query.running && !query.loading_more && !query.complete &&
+                         !query.more_failed;
+    else
+        out.more_pages = has_more_assets() && !listings.value(open_folder_id()).stalled &&
+                         !listings.value(open_folder_id()).complete && !is_loading_listing();
     out.listing_state = listing_now(out);
     return out;
 }
@@ -207,6 +211,17 @@ nexo_store::screen::listing nexo_store::listing_now(const screen& s) const
                                         listing::no_connection};
     if (s.access_state != screen::access::ready)
         return by_access[int(s.access_state)];
+    if (has_asset_query()) {
+        if (query.running)
+            return listing::loading;
+        if (query.failed)
+            return query.rejected ? listing::failed : listing::connection_failed;
+        if (query.assets.isEmpty())
+            return listing::empty;
+        if (query.loading_more)
+            return any_visible(query.assets) ? listing::loading_more : listing::loading;
+        return any_visible(query.assets) ? listing::shown : listing::no_images;
+    }
     const int state = open_folder_state();
     if (s.session_state == screen::session::restoring || state == 1)
         return listing::loading;

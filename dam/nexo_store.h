@@ -258,11 +258,60 @@ public:
     QString parent_of_folder(const QString& folder_id) const;
     QString child_id_named(const QString& parent_id, const QString& name) const;
 
-    // Queries come later: for now there is never one.
-    bool has_asset_query() const { return false; }
-    bool is_shown_listing_final() const { return is_open_folder_final(); }
-    bool refresh_shown_assets() { return reread_open_folder(); }
-    void drop_asset_query(bool announce);
+    QModelIndex index_for_folder(const QString& folder_id) const;
+    QString folder_id_of(const QModelIndex& index) const;
+    QString tree_placeholder() const;
+
+    // Asset queries: a text search, a filter selection, or both, in place of the folder listing.
+    struct asset_query
+    {
+        QString text;
+        search_scope scope = search_scope::open_folder;
+        QStringList filter_ids;
+        QString connection_id;
+        QString folder_id;
+        QPointer<vel::nexo::handle> handle;
+        QList<vel::nexo::asset> assets;
+        QList<vel::nexo::search_filter> filters;
+        int total = 0;
+        int generation = 0;
+        bool running = false;
+        bool loading_more = false;
+        bool complete = false;
+        bool more_failed = false;
+        bool failed = false;
+        bool rejected = false;
+    };
+    // Changes one listed asset in place: the list, the asset's index, the listing's total.
+    using asset_edit = std::function<void(QList<vel::nexo::asset>&, int, int&)>;
+
+    bool has_asset_query() const { return !query.text.isEmpty() || !query.filter_ids.isEmpty(); }
+    bool set_search_text(const QString& text, search_scope scope);
+    bool clear_asset_query();
+    QList<vel::nexo::search_filter> available_filters() const;
+    QStringList filter_ids_after_pick(const QString& option_id) const;
+    bool set_filter_ids(const QStringList& ids);
+    QString folder_for_new_search() const;
+    void run_asset_query(bool rerun);
+    void fetch_next_query_page();
+    void save_first_query_page(const QString& connection_id, vel::nexo::handle* h);
+    void save_next_query_page(const QString& connection_id, vel::nexo::handle* h);
+    void drop_asset_query(bool force);
+    void drop_query_thumbnails(const QString& connection_id);
+    bool refresh_shown_assets();
+    QString chosen_rendition(const QString& connection_id, const QString& asset_id) const;
+    void set_chosen_rendition(const QString& connection_id, const QString& asset_id, const QString& rendition_id);
+    bool change_listed_asset(const QString& connection_id, const QString& asset_id, const asset_edit& edit);
+    void rename_listed_asset(const QString& connection_id, const QString& asset_id, const QString& new_name);
+    void remove_listed_asset(const QString& connection_id, const QString& asset_id);
+    void fetch_listed_asset(const QString& connection_id, const QString& asset_id);
+    void reread_asset_listings(const QString& connection_id, const QString& asset_id);
+    QList<vel::nexo::asset> shown_assets() const;
+    bool is_shown_listing_complete() const;
+    bool is_shown_listing_final() const;
+
+    asset_query query;
+    QHash<QPair<QString, QString>, QString> chosen_renditions;
 
     QStandardItemModel* tree_model = nullptr;
     QItemSelectionModel* tree_selection = nullptr;
@@ -355,6 +404,14 @@ private:
     void reapply_expansions();
     void load_expanded_folders();
     void reveal_open_folder();
+    bool resolve_reveal_step(QStandardItem* parent, int index);
+    QStandardItem* find_or_add_reveal_row(QStandardItem* parent, int index);
+    QStandardItem* ensure_folder_item(QStandardItem* parent, const QString& folder_id, const QString& name);
+    bool is_reveal_path_loaded() const;
+    QString reveal_step_name(int index) const;
+    bool has_known_children(const QString& folder_id) const;
+    QList<vel::nexo::folder> known_child_folders(const QString& folder_id) const;
+    void finish_listed_asset_change(const QString& connection_id, const QString& asset_id, bool read_again);
 
     QPointer<vel::nexo::client> nexo_client;
     operation current_operation = operation::none;

@@ -476,6 +476,10 @@ bool nexo_store::reread_open_folder()
 
 void nexo_store::load_next_page()
 {
+    if (has_asset_query()) {
+        fetch_next_query_page();
+        return;
+    }
     if (!nexo_client || !last_page)
         return;
     const QString open = open_folder_id();
@@ -573,6 +577,11 @@ bool nexo_store::is_listing_fetch_needed(const QString& folder_id) const
 
 int nexo_store::shown_asset_count() const
 {
+    if (has_asset_query()) {
+        if (query.total > 0)
+            return query.total;
+        return query.handle && !query.handle->cursor.has_value() ? int(query.assets.size()) : -1;
+    }
     const auto it = listings.constFind(open_folder_id());
     if (it == listings.constEnd())
         return -1;

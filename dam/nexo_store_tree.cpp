@@ -375,27 +375,172 @@ void nexo_store::stash_folder_tree()
 
 void nexo_store::reveal_open_folder()
 {
-    // Revealing a folder known only by names comes with the next step; the expanded folders are read.
     if (reveal_id_path.isEmpty()) {
         load_expanded_folders();
         return;
     }
     QStandardItem* parent = find_folder_item(nullptr, root_folder_id);
-    for (const QString& id : reveal_id_path) {
-        QStandardItem* row = id.isEmpty() ? nullptr : find_folder_item(parent, id);
+    if (!parent)
+        return;
+    for (int i = 0; i < reveal_id_path.size(); ++i) {
+        const QString& id = reveal_id_path[i];
+        // A level known only by its name is resolved once its parent's children are known.
+        if (i > 0 && (id.isEmpty() || is_name_path_id(id)) && !resolve_reveal_step(parent, i))
+            return;
+        QStandardItem* row = find_or_add_reveal_row(parent, i);
         if (!row)
-            break;
+            continue;
+        const QString row_id = id_of(row);
         if (dams.contains(open_connection_id))
-            dams[open_connection_id].expanded_folders.insert(id);
-        emit folder_expand_changed(id, true);
+            dams[open_connection_id].expanded_folders.insert(row_id);
+        emit folder_expand_changed(row_id, true);
         parent = row;
     }
-    reveal_id_path.clear();
-    reveal_name_path.clear();
+    // A folder known only by names becomes the folder found for its last name, so that it is read and shown.
+    const QString found = reveal_id_path.last();
+    if (is_name_path_id(open_folder_id()) && !found.isEmpty() && !is_name_path_id(found) &&
+        find_folder_item(nullptr, found)) {
+        set_open_folder_id(found);
+        schedule_browse_state_save();
+    }
+    reselect_open_folder();
     load_expanded_folders();
+    const QString open = open_folder_id();
+    if (is_listing_fetch_needed(open))
+        read_folder(open, true);
+    if (is_reveal_path_loaded()) {
+        reveal_id_path.clear();
+        reveal_name_path.clear();
+    }
 }
 
-void nexo_store::drop_asset_query(bool) {}
+bool nexo_store::resolve_reveal_step(QStandardItem* parent, int index)
+{
+    const QString parent_id = id_of(parent);
+    if (!parent->data(children_loaded_role).toBool()) {
+        if (!has_known_children(parent_id)) {
+            read_folder(parent_id, parent_id == open_folder_id());
+            load_expanded_folders();
+            return false;
+        }
+        populate_folder_children(parent_id, known_child_folders(parent_id));
+    }
+    const QString child = child_id_named(parent_id, reveal_step_name(index));
+    if (child.isEmpty() || is_name_path_id(child)) {
+        show_open_folder_error(cloud_error::path_not_available);
+        return false;
+    }
+    reveal_id_path[index] = child;
+    return true;
+}
+
+namespace {
+
+QStandardItem* child_item_with_id(QStandardItem* row, const QString& folder_id)
+{
+    if (!row || folder_id.isEmpty() || is_name_path_id(folder_id))
+        return nullptr;
+    for (int i = 0; i < row->rowCount(); ++i)
+        if (id_of(row->child(i)) == folder_id)
+            return row->child(i);
+    return nullptr;
+}
+
+QStandardItem* child_item_named(QStandardItem* row, const QString& name)
+{
+    if (!row)
+        return nullptr;
+    for (int i = 0; i < row->rowCount(); ++i) {
+        QStandardItem* child = row->child(i);
+        const QString id = id_of(child);
+        if (child->text() == name && !id.isEmpty() && !is_name_path_id(id))
+            return child;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+QStandardItem* nexo_store::find_or_add_reveal_row(QStandardItem* parent, int index)
+{
+    const QString id = reveal_id_path.value(index);
+    const QString name = reveal_step_name(index);
+    if (id == root_folder_id)
+        return find_folder_item(nullptr, root_folder_id);
+    if (QStandardItem* row = child_item_with_id(parent, id))
+        return row;
+    const QString parent_id = id_of(parent);
+    if (!parent->data(children_loaded_role).toBool() && has_known_children(parent_id)) {
+        populate_folder_children(parent_id, known_child_folders(parent_id));
+        if (QStandardItem* row = child_item_with_id(parent, id))
+            return row;
+    }
+    if (QStandardItem* row = child_item_named(parent, name)) {
+        reveal_id_path[index] = id_of(row);
+        return row;
+    }
+    return ensure_folder_item(parent, id, name);
+}
+
+QStandardItem* nexo_store::ensure_folder_item(QStandardItem* parent, const QString& folder_id,
+                                              const QString& name)
+{
+    if (!parent || folder_id.isEmpty() || is_name_path_id(folder_id))
+        return nullptr;
+    if (QStandardItem* row = child_item_with_id(parent, folder_id))
+        return row;
+    const bool was_updating = std::exchange(updating_tree, true);
+    QStandardItem* row = new_folder_item(folder_id, name.isEmpty() ? folder_id : name);
+    parent->appendRow(row);
+    updating_tree = was_updating;
+    return row;
+}
+
+bool nexo_store::is_reveal_path_loaded() const
+{
+    for (const QString& id : reveal_id_path) {
+        if (id.isEmpty() || is_name_path_id(id))
+            return false;
+        const QStandardItem* row = find_folder_item(nullptr, id);
+        if (!row || !row->data(children_loaded_role).toBool())
+            return false;
+    }
+    return true;
+}
+
+QString nexo_store::reveal_step_name(int index) const
+{
+    return index < reveal_name_path.size() ? reveal_name_path[index] : reveal_id_path.value(index);
+}
+
+bool nexo_store::has_known_children(const QString& folder_id) const
+{
+    return listings.contains(folder_id) || open_state().folder_tree.contains(folder_id);
+}
+
+QList<vel::nexo::folder> nexo_store::known_child_folders(const QString& folder_id) const
+{
+    const auto it = listings.constFind(folder_id);
+    if (it != listings.constEnd())
+        return it->folders;
+    return open_state().folder_tree.value(folder_id);
+}
+
+QModelIndex nexo_store::index_for_folder(const QString& folder_id) const
+{
+    const QStandardItem* item = find_folder_item(nullptr, folder_id);
+    return item ? item->index() : QModelIndex();
+}
+
+QString nexo_store::folder_id_of(const QModelIndex& index) const
+{
+    return index.isValid() ? index.data(folder_id_role).toString() : QString();
+}
+
+QString nexo_store::tree_placeholder() const
+{
+    return access_text(access_now());
+}
 
 QString nexo_store::parent_of_folder(const QString& folder_id) const
 {
@@ -427,12 +572,5 @@ QString nexo_store::child_id_named(const QString& parent_id, const QString& name
     const QString stored = search(open_state().folder_tree.value(parent_id));
     if (!stored.isEmpty())
         return stored;
-    if (QStandardItem* parent = find_folder_item(nullptr, parent_id))
-        for (int i = 0; i < parent->rowCount(); ++i) {
-            QStandardItem* child = parent->child(i);
-            const QString id = id_of(child);
-            if (child->text() == name && !id.isEmpty() && !is_name_path_id(id))
-                return id;
-        }
-    return {};
+    return id_of(child_item_named(find_folder_item(nullptr, parent_id), name));
 }

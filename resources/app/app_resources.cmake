@@ -30,6 +30,8 @@ bl_theme_image(panel_border_topless gui/panel/border_topless.png           12 12
 bl_theme_image(local_storage        images/icon_local_storage.png          40 40)
 bl_theme_image(folder_tree          images/icon_folder_tree.png            40 40)
 bl_theme_image(folder               images/icon_folder.png                 40 40)
+bl_theme_image(home                 images/icon_home.png                   40 40)
+bl_theme_image(visual_inspiration   images/icon_visual_inspiration.png     34 40)
 
 # The "AI" labels stamped on results: short and long, black or white, opaque or transparent.
 bl_theme_image(watermark_ai_black "ai_watermarks/LABEL_AI_black.png" 200 140)

@@ -4,8 +4,10 @@
 #include "DialogEditCategory.h"
 #include "DialogEditPrompt.h"
 #include "PromptBox.h"
+#include "QuickStartGridWidget.h"
 #include "SnippetCollection.h"
 
+#include "vel/ui/button_dark.h"
 #include "vel/ui/message_box.h"
 #include "vel/ui/native_button_combobox.h"
 
@@ -15,6 +17,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QStackedWidget>
 #include <QTemporaryDir>
 
 #include <fcntl.h>
@@ -329,9 +332,9 @@ private slots:
         writePrompt(library + "/b/x.json", "x", "b");
         writePrompt(library + "/A/y.json", "y", "A");
         writePrompt(library + "/A/z.json", "Z", "A");
-        window->category_chooser = new native_button_combobox("Select Category", window.get());
-        window->prompt_chooser = new native_button_combobox("Select Prompt", window.get());
-        window->prompt_chooser->setProperty("sortAlphabetical", true);
+        QVERIFY(window->category_chooser && window->prompt_chooser);
+        QCOMPARE(window->category_chooser->caption, QString("Select Category"));
+        QCOMPARE(window->prompt_chooser->caption, QString("Select Prompt"));
         window->library_collection.loadFromDirectoryLayout(library, 1, SnippetLoadDepth::Metadata);
         QStringList categories;
         for (QPushButton* b : window->category_chooser->get_buttons())
@@ -371,6 +374,47 @@ private slots:
         window->refreshPromptLibraryUiFromCollections();
         QCOMPARE(window->category_chooser->caption, QString("Select Category"));
         QCOMPARE(window->prompt_chooser->caption, QString("Select Prompt"));
+    }
+
+    // A refresh asked for while one runs is not lost: it runs from the event loop afterwards.
+    void refreshDuringARefreshRunsAfterwards()
+    {
+        writePrompt(library + "/Pets/x.json", "x", "Pets");
+        window->library_refreshing = true;
+        window->library_collection.loadFromDirectoryLayout(library, 1, SnippetLoadDepth::Metadata);
+        window->refreshPromptLibraryUiFromCollections();
+        QVERIFY(window->category_chooser->get_buttons().isEmpty());
+        window->library_refreshing = false;
+        QTRY_VERIFY(!window->category_chooser->get_buttons().isEmpty());
+        QCOMPARE(window->category_chooser->get_buttons().first()->text(), QString("Pets"));
+    }
+
+    // The home button loads the cards once and opens them for editing while Ctrl or Meta is held.
+    void homeButtonOpensQuickStart_data()
+    {
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<int>("mode");
+        QTest::newRow("plain") << int(Qt::NoModifier) << int(QuickStartGridWidget::Browse);
+        QTest::newRow("ctrl") << int(Qt::ControlModifier) << int(QuickStartGridWidget::Editor);
+        QTest::newRow("meta") << int(Qt::MetaModifier) << int(QuickStartGridWidget::Editor);
+    }
+    void homeButtonOpensQuickStart()
+    {
+        QFETCH(int, modifiers);
+        QFETCH(int, mode);
+        writePrompt(quickstart + "/Pets/a.json", "a", "Pets", "u-a");
+        window->view_stack->setCurrentIndex(0);
+        QVERIFY(window->quick_start_home_button);
+        QCOMPARE(window->quick_start_home_button->toolTip(), QString("Open quick start prompts"));
+        window->openQuickStartPageFromGui(Qt::KeyboardModifiers(modifiers));
+        QCOMPARE(window->view_stack->currentIndex(), 1);
+        QCOMPARE(int(window->quickstart_grid->mode()), mode);
+        QVERIFY(window->quickstart_collection.contains("Pets"));
+        // Loaded once: a card added on disk later is not picked up by a second opening.
+        writePrompt(quickstart + "/Pets/b.json", "b", "Pets", "u-b");
+        window->quick_start_home_button->click();
+        QCOMPARE(window->quickstart_collection["Pets"]->getItems().size(), 1);
+        QCOMPARE(int(window->quickstart_grid->mode()), int(QuickStartGridWidget::Browse));
     }
 };
 

@@ -1,8 +1,9 @@
 #include "bl_test_main.h"
-#include "nexo_store_fixture.h"
+#include "nexo_listing_fixture.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QSettings>
 #include <QSignalSpy>
 #include <QStandardItem>
 #include <QTest>
@@ -12,83 +13,6 @@ using namespace bl::test;
 using screen = nexo_store::screen;
 
 Q_DECLARE_METATYPE(nexo_store::cloud_error)
-
-namespace {
-
-// A DAM of folders with numbered assets, listed by "size" with "more" as the offset.
-struct fake_dam
-{
-    struct folder_content
-    {
-        QJsonArray folders;
-        int assets = 0;
-        QString mime = "image/jpeg";
-    };
-    QHash<QString, folder_content> folders;
-
-    scripted_reply answer(const recorded_request& r) const
-    {
-        const QString id = QUrl::fromPercentEncoding(r.path().section('/', -1).toUtf8());
-        if (!folders.contains(id))
-            return fake_connector::error_reply(404, "folder-not-found", "No such folder.");
-        const folder_content& content = folders[id];
-        const int size = r.query().hasQueryItem("size") ? r.query().queryItemValue("size").toInt() : 100;
-        const int offset = r.query().queryItemValue("more").toInt();
-        QJsonArray assets;
-        for (int i = offset; i < std::min(content.assets, offset + size); ++i)
-            assets.append(QJsonObject{
-                {"id", QString("%1-a%2").arg(id).arg(i)},
-                {"name", QString("asset %1.%2").arg(i).arg(content.mime == "image/jpeg" ? "jpg" : "pdf")},
-                {"mimeType", content.mime}});
-        QJsonObject reply{{"folders", offset == 0 ? content.folders : QJsonArray{}}, {"assets", assets}};
-        reply.insert("more", offset + size < content.assets ? QJsonValue(QString::number(offset + size))
-                                                            : QJsonValue());
-        return scripted_reply::json(reply);
-    }
-};
-
-struct listing_fixture : nexo_store_fixture
-{
-    fake_dam dam;
-    QList<QVariantList> results;
-    QList<int> states;
-
-    listing_fixture()
-    {
-        nexo->on("/assets/folder/*", fake_connector::auth::nexo_and_provider,
-                 [this](const recorded_request& r) { return dam.answer(r); });
-        add_connection("a1", "archive");
-    }
-
-    // Restores with the root folder open and records what the store publishes.
-    void open()
-    {
-        QObject::connect(&store(), &nexo_store::browse_result, &store(),
-                         [this](const QString&, const QList<vel::nexo::folder>& f,
-                                const QList<vel::nexo::asset>& a, bool append, bool complete) {
-                             results.append({f.size(), a.size(), append, complete});
-                         });
-        QObject::connect(&store(), &nexo_store::status_changed, &store(), [this] {
-            const int state = store().open_folder_state();
-            if (states.isEmpty() || states.last() != state)
-                states.append(state);
-        });
-        store().set_shown_bar_folder("root"); // as the asset bar does when it shows the root
-        restore();
-    }
-
-    QList<recorded_request> reads() const { return nexo->requests_to("/assets/folder/*"); }
-};
-
-QJsonArray folder_list(const QStringList& names)
-{
-    QJsonArray out;
-    for (const QString& n : names)
-        out.append(QJsonObject{{"id", n.isEmpty() ? QString("nameless") : "id-" + n}, {"name", n}});
-    return out;
-}
-
-} // namespace
 
 class test_nexo_store_listings : public QObject
 {
@@ -105,12 +29,16 @@ private slots:
     void tree_rows_in_natural_order();
     void answers_after_a_rebuild_change_nothing();
     void failed_further_page_stalls_and_selecting_reads_again();
+    void empty_first_page_with_more_is_loading();
+    void stored_levels_show_before_any_answer();
+    void reveal_by_names_data();
+    void reveal_by_names();
 };
 
 void test_nexo_store_listings::first_ten_then_all_at_a_hundred()
 {
     listing_fixture f;
-    f.dam.folders["root"] = {folder_list({"Docs"}), 25};
+    f.dam.folders["root"] = {folder_names({"Docs"}), 25};
     f.open();
     QTRY_VERIFY(f.store().is_open_folder_complete());
     // After the bar was emptied for the read: 10, the rest of the re-listing, the whole folder.
@@ -198,7 +126,7 @@ void test_nexo_store_listings::first_page_failures()
     QFETCH(scripted_reply, answer);
     QFETCH(nexo_store::cloud_error, error);
     listing_fixture f;
-    f.dam.folders["root"] = {folder_list({"Docs"}), 2};
+    f.dam.folders["root"] = {folder_names({"Docs"}), 2};
     f.open();
     QTRY_VERIFY(f.store().is_open_folder_complete());
     QSignalSpy errors(&f.store(), &nexo_store::cloud_error_occurred);
@@ -215,7 +143,7 @@ void test_nexo_store_listings::first_page_failures()
 void test_nexo_store_listings::refused_switches_answer_once()
 {
     listing_fixture f;
-    f.dam.folders["root"] = {folder_list({"A", "B", "C"}), 1};
+    f.dam.folders["root"] = {folder_names({"A", "B", "C"}), 1};
     f.open();
     QTRY_VERIFY(f.store().is_open_folder_complete());
     f.store().set_transfer_guard([] { return true; });
@@ -234,7 +162,7 @@ void test_nexo_store_listings::refused_switches_answer_once()
 void test_nexo_store_listings::tree_rows_in_natural_order()
 {
     listing_fixture f;
-    f.dam.folders["root"] = {folder_list({"Folder 10", "folder 2", "Folder 1", ""}), 0};
+    f.dam.folders["root"] = {folder_names({"Folder 10", "folder 2", "Folder 1", ""}), 0};
     f.dam.folders["id-Folder 1"] = {{}, 0};
     f.open();
     QTRY_VERIFY(f.store().is_open_folder_complete());
@@ -256,7 +184,7 @@ void test_nexo_store_listings::tree_rows_in_natural_order()
 
     // A complete listing that lost a folder drops its row, keeping the others' items.
     QStandardItem* kept = root->child(1);
-    f.dam.folders["root"] = {folder_list({"folder 2", "Folder 1"}), 0};
+    f.dam.folders["root"] = {folder_names({"folder 2", "Folder 1"}), 0};
     f.store().reread_open_folder();
     QTRY_COMPARE(root->rowCount(), 2);
     QCOMPARE(root->child(1), kept);
@@ -273,7 +201,7 @@ void test_nexo_store_listings::answers_after_a_rebuild_change_nothing()
     earlier.folders["root"] = {{}, 7};
     recorded_request first_page;
     first_page.target = "/api/v1/assets/folder/root?size=10";
-    f.nexo->script("/assets/folder/root", {earlier.answer(first_page).with_delay(200)});
+    f.nexo->script("/assets/folder/root", {earlier.list_folder(first_page).with_delay(200)});
     QVERIFY(f.store().reread_open_folder());
     f.store().rebuild_folder_tree(false, false);
     QTRY_VERIFY(f.store().is_open_folder_complete());
@@ -285,12 +213,12 @@ void test_nexo_store_listings::answers_after_a_rebuild_change_nothing()
 void test_nexo_store_listings::failed_further_page_stalls_and_selecting_reads_again()
 {
     listing_fixture f;
-    f.dam.folders["root"] = {folder_list({"Docs"}), 1};
+    f.dam.folders["root"] = {folder_names({"Docs"}), 1};
     f.dam.folders["id-Docs"] = {{}, 30};
     f.open();
     QTRY_VERIFY(f.store().is_open_folder_complete());
     // The re-listing at 100 fails: the first ten stay shown, the folder counts as final.
-    f.nexo->script("/assets/folder/id-Docs", {f.dam.answer([] {
+    f.nexo->script("/assets/folder/id-Docs", {f.dam.list_folder([] {
                                                   recorded_request r;
                                                   r.target = "/api/v1/assets/folder/id-Docs?size=10";
                                                   return r;
@@ -311,6 +239,92 @@ void test_nexo_store_listings::failed_further_page_stalls_and_selecting_reads_ag
     f.store().select_folder("id-Docs", {}, "Root > Docs");
     QTRY_VERIFY(f.store().is_open_folder_complete());
     QCOMPARE(f.store().open_folder_assets().size(), 30);
+}
+
+void test_nexo_store_listings::empty_first_page_with_more_is_loading()
+{
+    listing_fixture f;
+    f.dam.folders["root"] = {{}, 25};
+    f.nexo->script("/assets/folder/root",
+                   {scripted_reply::json(QJsonObject{{"folders", QJsonArray{}}, {"assets", QJsonArray{}}, {"more", "10"}})});
+    // The state while the listing is paging but holds no asset yet.
+    QList<int> paging_empty;
+    QObject::connect(&f.store(), &nexo_store::status_changed, &f.store(), [&] {
+        if (f.store().is_loading_listing() && f.store().open_folder_assets().isEmpty() &&
+            f.store().status().listing_state != screen::listing::signed_out)
+            paging_empty << f.store().open_folder_state();
+    });
+    f.open();
+    QTRY_VERIFY(f.store().is_open_folder_complete());
+    QVERIFY(!paging_empty.isEmpty());
+    QVERIFY(!paging_empty.contains(2)); // nothing shown yet, so never "loading more"
+    QCOMPARE(f.store().open_folder_assets().size(), 25);
+}
+
+void test_nexo_store_listings::stored_levels_show_before_any_answer()
+{
+    listing_fixture f;
+    QSettings().setValue(nexo_store::browse_state_settings_key,
+                         R"({"version":3,"last_provider":"a1","dams":{"a1":{"provider_id":"archive",
+                             "last_folder_id":"id-2024","expanded_folders":["root","id-Docs"],
+                             "folder_tree":{"root":[{"id":"id-Docs","name":"Docs"}],
+                                            "id-Docs":[{"id":"id-2024","name":"2024"}]}}}})");
+    const scripted_reply never = scripted_reply::failing(fault::stall);
+    f.nexo->script("/assets/folder/*", {never, never, never, never});
+    QStringList expanded;
+    QObject::connect(&f.store(), &nexo_store::folder_expand_changed, &f.store(),
+                     [&](const QString& id, bool on) { if (on) expanded << id; });
+    f.restore();
+    QStandardItem* root = f.store().tree_model->item(0);
+    QVERIFY(root && root->rowCount() == 1);
+    QStandardItem* docs = root->child(0);
+    QCOMPARE(docs->text(), QStringLiteral("Docs"));
+    QCOMPARE(docs->rowCount(), 1);
+    QCOMPARE(docs->child(0)->text(), QStringLiteral("2024"));
+    QVERIFY(expanded.contains("id-Docs") && expanded.contains("root"));
+    QCOMPARE(f.store().tree_selection->currentIndex(), docs->child(0)->index());
+    QVERIFY(f.store().is_tree_loading());
+}
+
+void test_nexo_store_listings::reveal_by_names_data()
+{
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<QString>("display");
+    QTest::addColumn<QString>("error_path"); // empty: found and opened
+    QTest::newRow("names below the root") << "nexo-path:Docs/2024" << "Docs > 2024" << "";
+    QTest::newRow("with the root named") << "nexo-path:Docs/2024" << "Root > Docs > 2024" << "";
+    QTest::newRow("unknown name") << "nexo-path:Docs/Gone" << "Docs > Gone" << "Root > Docs > Gone";
+    QTest::newRow("nothing known") << "nexo-path:x" << "" << "Root > nexo-path:x";
+}
+
+void test_nexo_store_listings::reveal_by_names()
+{
+    QFETCH(QString, folder);
+    QFETCH(QString, display);
+    QFETCH(QString, error_path);
+    listing_fixture f;
+    f.dam.folders["root"] = {folder_names({"Docs"}), 1};
+    f.dam.folders["id-Docs"] = {folder_names({"2023", "2024"}), 0};
+    f.dam.folders["id-2024"] = {{}, 3};
+    f.open();
+    QTRY_VERIFY(f.store().is_open_folder_complete());
+    QSignalSpy errors(&f.store(), &nexo_store::cloud_error_occurred);
+    f.store().set_shown_bar_folder("id-2024");
+    const QStringList id_path = display.isEmpty() ? QStringList{} : QStringList{"root", "nexo-path:Docs", folder};
+    f.store().select_folder(folder, id_path, display);
+    if (!error_path.isEmpty()) {
+        QTRY_COMPARE(errors.size(), 1);
+        QCOMPARE(errors[0][0].value<nexo_store::cloud_error>(), nexo_store::cloud_error::path_not_available);
+        QCOMPARE(f.store().error_path, error_path);
+        return;
+    }
+    QTRY_COMPARE(f.store().open_folder_id(), QStringLiteral("id-2024"));
+    QTRY_VERIFY(f.store().is_open_folder_complete());
+    QCOMPARE(f.results.last(), (QVariantList{0, 3, false, true}));
+    const QSet<QString> expanded = f.store().open_state().expanded_folders;
+    QVERIFY(expanded.contains("id-Docs") && expanded.contains("id-2024"));
+    QCOMPARE(f.store().folder_id_of(f.store().tree_selection->currentIndex()), QStringLiteral("id-2024"));
+    QVERIFY(errors.isEmpty());
 }
 
 BL_TEST_MAIN(test_nexo_store_listings)

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "model_catalogue.h"
+#include "usage_price.h"
+
+#include <QList>
+#include <QMap>
+#include <QPair>
+#include <QString>
+
+// The assistant's text models: their order, which one is preselected and what each costs.
+struct assistant_text_models
+{
+    using entry = QPair<QString, QString>; // id, display name
+
+    // The relay's text model offered while the user has never chosen one.
+    static constexpr const char* default_model_id = "6d1f3c0a9b8e47f2a5c4d3e2b1a09f8e7d6c5b4a";
+
+    // The text models of the catalogue by display name, ignoring case.
+    static QList<entry> sorted(const vel::api_proxy::model_catalogue& models);
+    // The stored id while it is still offered; with no stored key, the default when offered; else
+    // the first. Empty for no models.
+    static QString preselected(const QList<entry>& models, bool key_stored, const QString& stored_id,
+                               const QString& default_id = QString::fromLatin1(default_model_id));
+    // Each model's base cost in the table, 0 without an entry.
+    static QMap<QString, int> prices(const QList<entry>& models,
+                                     const QMap<QString, vel::api_proxy::usage_price>& table);
+};
