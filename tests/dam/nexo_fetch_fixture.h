@@ -14,8 +14,7 @@
 namespace bl::test {
 
 // A store with connection "c1" open on its root, whose assets come from a fake DAM; an asset bar
-// whose tiles the test makes from the listing, and a fetch wired to both. Boxes are recorded
-// and closed.
+// showing them and a fetch wired to both. Boxes are recorded and closed.
 struct nexo_fetch_fixture : nexo_store_fixture
 {
     nexo_fetch_fixture();
@@ -23,10 +22,8 @@ struct nexo_fetch_fixture : nexo_store_fixture
 
     // Opens the connection and waits for the final first listing.
     void open();
-    // A tile of the bar for that asset as the listing has it now.
+    // The bar's tile of that asset.
     widget_thumbnail* tile(const QString& asset_id);
-    // Applies every listing to the bar's tiles, as the bar does with browse results.
-    void follow_listings();
 
     fake_dam_assets dam{*nexo};
     std::unique_ptr<main_view_clock> clock;

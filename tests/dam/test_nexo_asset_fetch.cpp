@@ -206,7 +206,6 @@ void test_nexo_asset_fetch::renewal_by_reading_the_listing_again()
     e.download = file_answer::expired;
     e.read_without_url = true;
     f.open();
-    f.follow_listings();
     QSignalSpy view(f.fetch.get(), &nexo_asset_fetch::view_bytes_ready);
     QSignalSpy waits(f.fetch.get(), &nexo_asset_fetch::view_wait_finished);
     widget_thumbnail* t = f.tile("a1");
@@ -235,7 +234,9 @@ void test_nexo_asset_fetch::renewal_by_reading_the_listing_again()
         QCOMPARE(view.size(), 0);
         QCOMPARE(waits.size(), 1);
         QCOMPARE(f.dam.file_requests("a1"), 1);
-        QCOMPARE(f.boxes, ending == "gone" ? QStringList{"Nexo: The file could not be downloaded."} : QStringList());
+        // The bar itself tells of a folder that is gone; the fetch adds nothing.
+        const QStringList fetch_boxes = f.boxes.filter("Nexo: ");
+        QCOMPARE(fetch_boxes, ending == "gone" ? QStringList{"Nexo: The file could not be downloaded."} : QStringList());
     }
     QVERIFY(!f.bar->is_connection_refresh());
 }
@@ -259,7 +260,7 @@ void test_nexo_asset_fetch::renewal_without_a_bar_waits()
     QVERIFY(f.boxes.isEmpty());
     // A new open ends the refresh and the wait for it.
     f.dam["a1"].download = file_answer::bytes;
-    QVERIFY(f.fetch->start_for_main_view(t));
+    QVERIFY(f.fetch->start_for_main_view(f.tile("a1")));
     QCOMPARE(waits.size(), 1);
     QTRY_VERIFY(!f.fetch->is_busy());
 }
