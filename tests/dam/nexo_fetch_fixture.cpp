@@ -20,6 +20,8 @@ nexo_fetch_fixture::nexo_fetch_fixture()
         if (auto* box = qobject_cast<QMessageBox*>(d)) {
             boxes << box->windowTitle() + ": " + box->text();
             box->accept();
+        } else if (other_dialog) {
+            other_dialog(d);
         }
     };
 }
@@ -31,7 +33,7 @@ nexo_fetch_fixture::~nexo_fetch_fixture()
     bar.reset();
 }
 
-void nexo_fetch_fixture::open()
+void nexo_fetch_fixture::open(bool until_final)
 {
     clock = std::make_unique<main_view_clock>();
     fetch = std::make_unique<nexo_asset_fetch>(client.get(), &store());
@@ -41,7 +43,10 @@ void nexo_fetch_fixture::open()
     QObject::connect(&store(), &nexo_store::log_line, &store(), [this](const QString& l) { log << l; });
     store().set_shown_bar_folder("root");
     restore();
-    QTRY_VERIFY(store().is_shown_listing_final());
+    if (until_final)
+        QTRY_VERIFY(store().is_shown_listing_final());
+    else
+        QTRY_VERIFY(!store().shown_assets().isEmpty());
 }
 
 widget_thumbnail* nexo_fetch_fixture::tile(const QString& asset_id)

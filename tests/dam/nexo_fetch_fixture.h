@@ -9,6 +9,10 @@
 
 #include <QStringList>
 
+#include <functional>
+
+class QDialog;
+
 #include <memory>
 
 namespace bl::test {
@@ -20,8 +24,8 @@ struct nexo_fetch_fixture : nexo_store_fixture
     nexo_fetch_fixture();
     ~nexo_fetch_fixture();
 
-    // Opens the connection and waits for the final first listing.
-    void open();
+    // Opens the connection and waits for its listing (for the final one unless told otherwise).
+    void open(bool until_final = true);
     // The bar's tile of that asset.
     widget_thumbnail* tile(const QString& asset_id);
 
@@ -30,6 +34,8 @@ struct nexo_fetch_fixture : nexo_store_fixture
     std::unique_ptr<nexo_file_bar> bar;
     std::unique_ptr<nexo_asset_fetch> fetch;
     QStringList boxes; // "title: text"
+    // Answers dialogs that are no message box; unanswered ones are closed.
+    std::function<void(QDialog*)> other_dialog;
     QStringList log;
 };
 
