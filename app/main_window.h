@@ -15,6 +15,7 @@
 #include "myvel_main_window.h"
 #include "photoshop_api.h"
 
+#include "PromptVariant.h"
 #include "SnippetPictureVariant.h"
 #include "job_ai_processing.h"
 #include "main_window_reference_host.h"
@@ -203,6 +204,30 @@ public:
     int selected_thumbnail_count() const;
     void ai_cancel_jobs();
 
+    // Generation requests: one relay request per variant (main_window_requests.cpp)
+    bool ai_generate_or_edit_image_inner(bool generate, const QList<vel::PromptVariant>& variants, bool replace,
+                                         bool true_size, bool multi_mode);
+
+    // Create and Edit buttons and the checked, recorded, locked request (main_window_generation.cpp)
+    void setup_generation_buttons();
+    void on_generation_button_clicked(button_round_quillon* button);
+    bool ai_generate_or_edit_image(bool generate, bool replace, button_round_quillon* button, bool from_multi_run,
+                                   bool multi_mode);
+    void ai_generate_or_edit_multiple_images(bool generate, bool replace, button_round_quillon* button,
+                                             bool multi_mode);
+    // Shows the first failed check in a critical box (or the model question for Replace).
+    bool check_generation_request(bool generate, bool replace);
+    void uncheck_annotation_tools();
+
+    // Prompt history popup (main_window_history.cpp)
+    void populatePromptHistory();
+    bool restorePromptFromHistory(const vel::Snippet& entry);
+    QHBoxLayout* createHistoryItemUI(const vel::Snippet& entry);
+    // Appends the prompt box to the history, drops copies and the oldest over the limit, adds the row.
+    void record_prompt_in_history();
+    void onPromptHistorySettingsChanged();
+    void loadPromptFromExifToGui();
+
     // Prompt variants and the reference sidebar (main_window_variants.cpp)
     void update_prompt_references();
     void syncSidebarToActiveVariant();
@@ -266,8 +291,12 @@ public:
     // Prompt library selector row (main_window_library_selects.cpp)
     void setup_layout_selects(QVBoxLayout* target);
 
-    // Prompt library choosers (main_window_library.cpp)
+    // Opening a stored prompt into the prompt box, the reference bar and the model settings
+    // (main_window_open_prompt.cpp); false when it is not found or there is no prompt box.
     bool openSnippetInMainUi(const vel::Snippet& snippet, vel::SnippetCollection* collection);
+    bool openSnippetInMainUi(const vel::Snippet& snippet, vel::SnippetPictureMap pictures);
+
+    // Prompt library choosers (main_window_library.cpp)
     void refreshPromptLibraryUiFromCollections();
     void rebuildCategoryComboBox();
     QHBoxLayout* createCategoryItemUI(const QString& category);
@@ -373,7 +402,6 @@ public:
     void setup_preferences();
     void open_settings();
     void apply_stored_settings(const QString& previous_language, const QString& previous_photoshop_version);
-    void onPromptHistorySettingsChanged();
     void open_about_box();
     static QString shortcut_help_html();
     void make_shortcut(QSharedPointer<QMap<QString, QString>> entries);

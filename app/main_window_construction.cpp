@@ -133,6 +133,7 @@ MainWindow::MainWindow(QWidget* parent)
     setup_connector();
 
     central_layout->addWidget(setup_layout_header(), 0);
+    setup_generation_buttons();
     auto* row = new QHBoxLayout;
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);

@@ -52,11 +52,6 @@ QHBoxLayout* rowLayout()
 
 } // namespace
 
-bool MainWindow::openSnippetInMainUi(const vel::Snippet&, vel::SnippetCollection*)
-{
-    return false;
-}
-
 void MainWindow::refreshPromptLibraryUiFromCollections()
 {
     if (library_refreshing) {

@@ -107,17 +107,6 @@ void MainWindow::apply_stored_settings(const QString& previous_language, const Q
     update_thumbnail_bar();
 }
 
-void MainWindow::onPromptHistorySettingsChanged()
-{
-    if (!history_collection)
-        return;
-    const int limit = settings.value(QStringLiteral("prompt_history_limit"), 200).toInt();
-    while (history_collection->getItems().size() > limit) {
-        if (history_collection->removeOldest().isEmpty())
-            break;
-    }
-}
-
 void MainWindow::open_about_box()
 {
     const QString style = QStringLiteral("#logobg{background-color:%1;}").arg(ui_color::css(ui_color::logo));

@@ -40,6 +40,7 @@ void MainWindow::loadPromptStoresOnFirstShow()
         qWarning("Quick Start extract failed; continuing with existing runtime data.");
     library_collection.loadFromDirectoryLayout(library_folder, vel::SnippetCollectionOption::StoreAsZip,
                                                vel::SnippetLoadDepth::Metadata);
+    populatePromptHistory();
     if (view_stack && view_stack->currentIndex() == 1)
         ensureQuickStartLoaded();
 }

@@ -1,0 +1,119 @@
+#include "main_window.h"
+
+#include "PromptBox.h"
+#include "PromptSaving.h"
+#include "SnippetCollection.h"
+#include "ref_image_bar.h"
+
+#include "vel/ui/button_dark.h"
+#include "vel/ui/message_box.h"
+#include "vel/ui/native_button_combobox.h"
+#include "vel/ui/palette.h"
+
+#include <QHBoxLayout>
+
+namespace {
+
+int history_limit(const QSettings& settings)
+{
+    return settings.value(QStringLiteral("prompt_history_limit"), 200).toInt();
+}
+
+} // namespace
+
+QHBoxLayout* MainWindow::createHistoryItemUI(const vel::Snippet& entry)
+{
+    auto* row = new QHBoxLayout;
+    row->setContentsMargins(10, 0, 10, 0);
+    row->setSpacing(5);
+
+    auto* open = new vel::button_dark;
+    open->set_type(QStringLiteral("blank"));
+    open->setStyleSheet(open->styleSheet() + QStringLiteral("QPushButton{text-align:left;}"));
+    prompt_box->configurePopupButton(open, entry.name.isEmpty() ? entry.text : entry.name, entry.seed);
+
+    auto* remove = new vel::button_dark;
+    remove->set_type(QStringLiteral("blank"));
+    remove->set_icon(QStringLiteral(":/images/icon_trash.png"), 0, 0, vel::pixel_argb(0xFFF0F0F0u),
+                     vel::pixel_argb(0xFF818885u));
+    remove->setFixedSize(17, 16);
+
+    row->addWidget(open, 1);
+    row->addWidget(remove);
+    connect(open, &QPushButton::clicked, this, [this, entry] { restorePromptFromHistory(entry); });
+    connect(remove, &QPushButton::clicked, this,
+            [this, entry, row] { removeSavedPromptFromGui(entry, QString(), false, row); });
+    return row;
+}
+
+void MainWindow::populatePromptHistory()
+{
+    if (!history_collection || !prompt_box || !prompt_box->promptField())
+        return;
+    history_collection->loadSnippets(vel::SnippetLoadDepth::Metadata);
+    // Oldest first, each on top: the newest ends up first.
+    for (const vel::Snippet& entry : history_collection->getSortedItems(false))
+        prompt_box->promptField()->add_layout(createHistoryItemUI(entry), true);
+}
+
+bool MainWindow::restorePromptFromHistory(const vel::Snippet& entry)
+{
+    if (!openSnippetInMainUi(entry, history_collection))
+        return false;
+    if (prompt_box && prompt_box->promptField())
+        prompt_box->promptField()->hidePopup();
+    return true;
+}
+
+void MainWindow::record_prompt_in_history()
+{
+    const QString text = prompt_box->promptText();
+    syncSidebarToActiveVariant();
+    vel::SnippetPictureMap pictures;
+    if (ref_bar)
+        pictures = ref_bar->getReferencePictureBase64(false);
+    const vel::Snippet item = vel::appendPromptToHistoryCollection(
+        history_collection, text, prompt_box->variants(), std::move(pictures));
+    // An empty record would count as a copy of other entries: nothing is removed then.
+    if (item.seed.isEmpty()) {
+        qWarning("Prompt history: the prompt could not be stored in \"%s\".", qUtf8Printable(history_folder));
+        return;
+    }
+    QSet<QString> removed = history_collection->removeDuplicatesOf(item);
+    if (history_collection->getItems().size() > history_limit(settings))
+        removed.unite(history_collection->removeOldest());
+    prompt_box->removePopupButtons(removed);
+    if (prompt_box->promptField())
+        prompt_box->promptField()->add_layout(createHistoryItemUI(item), true);
+}
+
+void MainWindow::onPromptHistorySettingsChanged()
+{
+    if (!history_collection)
+        return;
+    const int limit = history_limit(settings);
+    QSet<QString> removed;
+    while (history_collection->getItems().size() > limit) {
+        const QSet<QString> oldest = history_collection->removeOldest();
+        if (oldest.isEmpty())
+            break;
+        removed.unite(oldest);
+    }
+    if (!removed.isEmpty() && prompt_box)
+        prompt_box->removePopupButtons(removed);
+}
+
+void MainWindow::loadPromptFromExifToGui()
+{
+    if (metadata_prompt.isEmpty()) {
+        vel::message_box::information(
+            this, tr("No prompt data"),
+            tr("This image does not contain any prompt information in its metadata."), QMessageBox::Ok);
+        return;
+    }
+    if (prompt_box) {
+        prompt_box->setPromptText(metadata_prompt);
+        applyGlowEffect(prompt_box, 500);
+    }
+    setGenParamsInUI(QString(), metadata_model, 0, 0, true);
+}

@@ -1,0 +1,55 @@
+#include "main_window.h"
+
+#include "PromptBox.h"
+#include "PromptVariantConversion.h"
+#include "SnippetCollection.h"
+#include "ref_image_bar.h"
+
+bool MainWindow::openSnippetInMainUi(const vel::Snippet& snippet, vel::SnippetCollection* collection)
+{
+    if (!collection || !prompt_box)
+        return false;
+    vel::Snippet full;
+    if (!collection->tryGetFullyLoadedSnippet(snippet.seed, &full))
+        return false;
+    return openSnippetInMainUi(full, collection->fetchReferencePicturesForSnippet(full.seed));
+}
+
+bool MainWindow::openSnippetInMainUi(const vel::Snippet& snippet, vel::SnippetPictureMap pictures)
+{
+    if (!prompt_box)
+        return false;
+    prompt_box->setActiveVariant(0);
+    prompt_box->setPromptText(snippet.text);
+
+    QList<vel::PromptVariant> variants = vel::buildPromptVariantsForMainUiOpen(snippet, pictures);
+    const auto known = ai_models_available.constFind(current_ai_model_id);
+    const QString current_name = known == ai_models_available.constEnd() ? QString() : known->display_name;
+    for (vel::PromptVariant& variant : variants) {
+        // Stored prompts without model or ratio take the window's current ones.
+        if (variant.aiModelId.isEmpty()) {
+            variant.aiModelId = current_ai_model_id;
+            if (variant.aiModelName.isEmpty())
+                variant.aiModelName = current_name;
+        }
+        if (variant.aspectRatioW < 1 || variant.aspectRatioH < 1) {
+            variant.aspectRatioW = gen_aspect_ratio.x();
+            variant.aspectRatioH = gen_aspect_ratio.y();
+        }
+    }
+    prompt_box->setVariants(variants);
+    if (ref_bar)
+        ref_bar->loadReferencePicturesFromBase64(pictures);
+
+    const int active = prompt_box->activeVariantIndex();
+    if (active >= 0 && active < prompt_box->variants().size()) {
+        const vel::PromptVariant& shown = prompt_box->variants()[active];
+        setGenParamsInUI(shown.aiModelId, shown.aiModelName, shown.aspectRatioW, shown.aspectRatioH, true);
+    }
+    applyActiveVariantToSidebar();
+
+    const int main_index = vel::mainPromptVariantIndex(prompt_box->variants());
+    if (main_index > 0)
+        prompt_box->setActiveVariant(main_index);
+    return true;
+}

@@ -1,0 +1,302 @@
+#include "bl_test_main.h"
+#include "image_model_fixture.h"
+#include "scripted_boxes.h"
+#include "window_fixture.h"
+
+#include "PromptBox.h"
+#include "SnippetCollection.h"
+#include "widget_thumbnail.h"
+
+#include "vel/ui/button_round_quillon.h"
+#include "vel/ui/checkbox_quillon.h"
+#include "vel/ui/native_button_combobox.h"
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QPainter>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+namespace {
+
+vel::PromptVariant tab(const QString& text, const QString& model_id = {})
+{
+    vel::PromptVariant v;
+    v.text = text;
+    v.aiModelId = model_id;
+    return v;
+}
+
+void write_png(const QString& path)
+{
+    QImage image(64, 48, QImage::Format_RGB32);
+    image.fill(Qt::darkCyan);
+    QVERIFY(image.save(path, "PNG"));
+}
+
+// Prompt files of the history folder.
+int history_files(const MainWindow& w)
+{
+    const QStringList all = QDir(w.history_folder).entryList(QDir::Files);
+    int count = 0;
+    for (const QString& name : all)
+        count += name != QLatin1String("snippets.index.json") ? 1 : 0;
+    return count;
+}
+
+QStringList history_rows(const MainWindow& w)
+{
+    QStringList texts;
+    for (const QPushButton* b : w.prompt_box->promptField()->get_buttons())
+        if (b->property("seed").isValid())
+            texts << b->property("fullText").toString();
+    return texts;
+}
+
+// A window with three image models, a current model and ratio, a project folder and a one-tab prompt.
+std::unique_ptr<MainWindow> generation_window(const QString& folder)
+{
+    auto w = bl::test::make_main_window();
+    w->newcomer_timer.stop();
+    w->api_service.model_infos = {{"pro", bl::test::image_model("Nano Banana Pro")},
+                                  {"turbo", bl::test::image_model("FLUX.3 1K Turbo")},
+                                  {"flux2k", bl::test::image_model("FLUX.3 2K")}};
+    w->ai_models_disabled = {};
+    w->current_ai_model_id = QStringLiteral("pro");
+    w->gen_aspect_ratio = {1, 1};
+    w->project_folder = folder;
+    w->prompt_box->setVariants({tab(QStringLiteral("a red fox"))});
+    return w;
+}
+
+} // namespace
+
+class test_window_generation : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir project;
+    std::unique_ptr<MainWindow> w;
+
+private slots:
+    void init()
+    {
+        QVERIFY(project.isValid());
+        for (const QString& name : QDir(project.path()).entryList(QDir::Files))
+            QFile::remove(project.filePath(name));
+        QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + "/history")
+            .removeRecursively();
+        widget_thumbnail::widget_thumbnail_selected = nullptr;
+        w = generation_window(project.path());
+    }
+
+    void cleanup() { w.reset(); }
+
+    void failed_checks_record_and_lock_nothing_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<bool>("create");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("no model") << "no model" << true << "No AI model selected"
+                                  << "You have to select an AI model.";
+        QTest::newRow("create without ratio") << "no ratio" << true << "No aspect ratio selected"
+                                              << "You have to select an aspect ratio.";
+        QTest::newRow("second of three tabs blank") << "blank B" << true << "No prompt entered"
+                                                    << "The following enabled tab(s) have no prompt: B";
+        QTest::newRow("single tab blank")
+            << "blank" << true << "No prompt entered"
+            << "You have to enter a prompt for the AI where you describe what you want.";
+        QTest::newRow("unknown model") << "unknown model" << true << "No AI model selected"
+                                       << "You have to select an AI model.";
+        QTest::newRow("two tabs, unknown model")
+            << "unknown model B" << true << "No AI model selected"
+            << "The following enabled tab(s) have no valid AI model selected: B";
+        QTest::newRow("edit without image") << "" << false << "No image loaded"
+                                            << "You have to load a main image to edit.";
+    }
+
+    void failed_checks_record_and_lock_nothing()
+    {
+        QFETCH(QString, change);
+        QFETCH(bool, create);
+        if (change == "no model")
+            w->current_ai_model_id.clear();
+        else if (change == "no ratio")
+            w->gen_aspect_ratio = {0, 0};
+        else if (change == "blank B")
+            w->prompt_box->setVariants({tab("fox"), tab(" "), tab("owl")});
+        else if (change == "blank")
+            w->prompt_box->setVariants({tab("")});
+        else if (change == "unknown model")
+            w->prompt_box->setVariants({tab("fox", "gone")});
+        else if (change == "unknown model B")
+            w->prompt_box->setVariants({tab("fox"), tab("owl", "gone")});
+
+        scripted_boxes boxes;
+        (create ? w->create_button : w->edit_button)->click();
+        QCOMPARE(boxes.boxes.size(), 1);
+        QTEST(boxes.boxes[0].title, "title");
+        QTEST(boxes.boxes[0].text, "text");
+        QCOMPARE(history_files(*w), 0);
+        QVERIFY(history_rows(*w).isEmpty());
+        QVERIFY(!w->ai_processing_locked);
+    }
+
+    void create_records_the_prompt_and_locks()
+    {
+        scripted_boxes boxes;
+        w->create_button->click();
+        QVERIFY(boxes.boxes.isEmpty());
+        QCOMPARE(history_files(*w), 1);
+        QCOMPARE(history_rows(*w), QStringList{"a red fox"});
+        QVERIFY(w->ai_processing_locked);
+        QCOMPARE(w->ai_starter_button, w->create_button);
+
+        // A second click on the starter button asks to cancel; Yes unlocks.
+        boxes.answers = {QMessageBox::Yes};
+        w->create_button->click();
+        QCOMPARE(boxes.boxes.size(), 1);
+        QCOMPARE(boxes.boxes[0].title, QStringLiteral("Cancel Processing?"));
+        QVERIFY(!w->ai_processing_locked);
+        QCOMPARE(history_files(*w), 1);
+    }
+
+    void failed_history_append_still_sends()
+    {
+        // The history folder is taken by a file: nothing can be stored there.
+        QDir().mkpath(QFileInfo(w->history_folder).absolutePath());
+        QDir(w->history_folder).removeRecursively();
+        QFile blocker(w->history_folder);
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+
+        scripted_boxes boxes;
+        QTest::ignoreMessage(QtWarningMsg,
+                             QRegularExpression("Prompt history: the prompt could not be stored"));
+        w->create_button->click();
+        QVERIFY(boxes.boxes.isEmpty());
+        QVERIFY(history_rows(*w).isEmpty());
+        QVERIFY(w->ai_processing_locked);
+        QFile::remove(w->history_folder);
+    }
+
+    void replace_asks_for_some_models_data()
+    {
+        QTest::addColumn<QString>("model");
+        QTest::addColumn<QMessageBox::StandardButton>("answer");
+        QTest::addColumn<bool>("asks");
+        QTest::addColumn<bool>("sent");
+        QTest::newRow("Banana Pro") << "pro" << QMessageBox::NoButton << false << true;
+        QTest::newRow("FLUX.3 2K") << "flux2k" << QMessageBox::NoButton << false << true;
+        QTest::newRow("FLUX.3 1K Turbo, Ignore") << "turbo" << QMessageBox::Yes << true << true;
+        QTest::newRow("FLUX.3 1K Turbo, Cancel") << "turbo" << QMessageBox::No << true << false;
+    }
+
+    void replace_asks_for_some_models()
+    {
+        QFETCH(QString, model);
+        QFETCH(QMessageBox::StandardButton, answer);
+        QFETCH(bool, asks);
+        QFETCH(bool, sent);
+        write_png(project.filePath("main.png"));
+        w->do_load_image(project.filePath("main.png"), true);
+        w->current_ai_model_id = model;
+        w->selection_checkbox->setChecked(true);
+
+        scripted_boxes boxes({answer});
+        w->edit_button->click();
+        QCOMPARE(boxes.boxes.size(), asks ? 1 : 0);
+        if (asks) {
+            QCOMPARE(boxes.boxes[0].title, QStringLiteral("Nano Banana Pro or FLUX.3 recommended"));
+            QCOMPARE(boxes.boxes[0].buttons, (QStringList{"Ignore", "Cancel"}));
+        }
+        QCOMPARE(w->ai_processing_locked, sent);
+        QCOMPARE(history_files(*w), sent ? 1 : 0);
+    }
+
+    void selection_with_marked_thumbnails_data()
+    {
+        QTest::addColumn<QMessageBox::StandardButton>("answer");
+        QTest::newRow("Ok") << QMessageBox::Ok;
+        QTest::newRow("Cancel") << QMessageBox::Cancel;
+    }
+
+    void selection_with_marked_thumbnails()
+    {
+        QFETCH(QMessageBox::StandardButton, answer);
+        write_png(project.filePath("a.png"));
+        write_png(project.filePath("b.png"));
+        w->update_thumbnail_bar();
+        const QList<widget_thumbnail*> tiles = w->local_row_tiles();
+        QCOMPARE(tiles.size(), 2);
+        for (widget_thumbnail* t : tiles)
+            t->multi_edit_mark = true;
+        w->do_load_image(project.filePath("a.png"), true);
+        w->selection_checkbox->setChecked(true);
+
+        scripted_boxes boxes({answer});
+        w->create_button->click();
+        QCOMPARE(boxes.boxes.size(), 1);
+        QCOMPARE(boxes.boxes[0].title, QStringLiteral("Continue with single image edit?"));
+        const bool ok = answer == QMessageBox::Ok;
+        QCOMPARE(tiles[0]->multi_edit_mark, !ok);
+        QCOMPARE(tiles[1]->multi_edit_mark, !ok);
+        QCOMPARE(w->ai_processing_locked, ok);
+        QCOMPARE(history_files(*w), ok ? 1 : 0);
+    }
+
+    void multi_image_run_stops_at_a_failing_image()
+    {
+        write_png(project.filePath("a.png"));
+        QFile broken(project.filePath("b.png"));
+        QVERIFY(broken.open(QIODevice::WriteOnly));
+        broken.write("not a picture");
+        broken.close();
+        write_png(project.filePath("c.png"));
+        w->update_thumbnail_bar();
+        const QList<widget_thumbnail*> tiles = w->local_row_tiles();
+        QCOMPARE(tiles.size(), 3);
+        for (widget_thumbnail* t : tiles)
+            t->multi_edit_mark = true;
+
+        scripted_boxes boxes;
+        w->edit_button->click();
+        // The first image went out; the second has no picture, so c.png is never loaded.
+        QCOMPARE(boxes.boxes.size(), 1);
+        QCOMPARE(boxes.boxes[0].title, QStringLiteral("No image loaded"));
+        QVERIFY(w->ai_processing_locked);
+        QCOMPARE(QFileInfo(w->main_view_file).fileName(), QStringLiteral("b.png"));
+        QVERIFY(w->newcomer_detection_enabled);
+        // Each image appended the prompt again; one entry is left.
+        QCOMPARE(history_files(*w), 1);
+        QCOMPARE(history_rows(*w), QStringList{"a red fox"});
+    }
+
+    void multi_image_run_declined_for_markings()
+    {
+        write_png(project.filePath("a.png"));
+        write_png(project.filePath("b.png"));
+        w->update_thumbnail_bar();
+        for (widget_thumbnail* t : w->local_row_tiles())
+            t->multi_edit_mark = true;
+        QImage marks(16, 16, QImage::Format_ARGB32);
+        marks.fill(Qt::transparent);
+        marks.setPixel(3, 3, qRgb(255, 0, 0));
+        w->drawing_layer = vel::image_unified<vel::image_crossbreed>(marks);
+
+        scripted_boxes boxes({QMessageBox::Cancel});
+        w->create_button->click();
+        QCOMPARE(boxes.boxes.size(), 1);
+        QCOMPARE(boxes.boxes[0].title, QStringLiteral("Discard markings?"));
+        QVERIFY(!w->ai_processing_locked);
+        QCOMPARE(history_files(*w), 0);
+        QVERIFY(w->newcomer_detection_enabled);
+    }
+};
+
+BL_TEST_MAIN(test_window_generation)
+#include "test_window_generation.moc"
