@@ -1,6 +1,7 @@
 #pragma once
 
 #include "fake_connector.h"
+#include "fake_dam.h"
 #include "fake_dam_assets.h"
 #include "fake_connector_logins.h"
 
@@ -19,6 +20,8 @@ private:
     bl::test::fake_connector connector;
     // Browser logins that complete by themselves after a few polls.
     bl::test::fake_connector_logins logins{connector};
-    // The demo DAM's assets; uploads from the helper join it.
-    bl::test::fake_dam_assets dam{connector};
+    // The demo provider's folders, assets and searches.
+    bl::test::fake_dam dam;
+    // Takes the upload helper's files (listings and asset records are the DAM's above).
+    bl::test::fake_dam_assets uploads{connector};
 };
