@@ -13,3 +13,8 @@ QDateTime main_view_clock::note_change()
     emit changed(last);
     return last;
 }
+
+bool main_view_clock::is_stale(const QDateTime& t) const
+{
+    return t.isValid() && last.isValid() && t < last;
+}

@@ -15,6 +15,8 @@ public:
     // Records now (at least 1 ms after the previous change) and returns it.
     QDateTime note_change();
     QDateTime last_change() const { return last; }
+    // True when t is valid and earlier than the last change; an invalid time is never stale.
+    bool is_stale(const QDateTime& t) const;
 
 signals:
     void changed(const QDateTime& when);

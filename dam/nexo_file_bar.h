@@ -63,6 +63,7 @@ public:
     void set_hovered_thumbnail(widget_thumbnail* tile);
     void sync_hover(QWidget* w);
     void set_connection_refresh(bool on);
+    bool is_connection_refresh() const { return connection_refresh; }
     void refresh_hint();
     QString breadcrumb_text() const;
     QString hint() const;
@@ -99,6 +100,16 @@ public:
     void queue_reload(widget_thumbnail* tile);
     int downloads_in_flight() const { return int(thumb_downloads.size()); }
 
+    // The tile menu and the asset edits (nexo_file_bar_menu.cpp).
+    void show_menu(widget_thumbnail* tile, const QPoint& global_pos);
+    vel::nexo::asset shown_asset(const widget_thumbnail* tile) const;
+    void rename_asset(const QString& connection_id, const vel::nexo::asset& asset);
+    void delete_asset(const QString& connection_id, const vel::nexo::asset& asset);
+    void watch_asset_change(vel::nexo::handle* h, const QString& connection_id, const QString& asset_id,
+                            const QString& title, const QString& error_text,
+                            std::function<void(vel::nexo::handle*)> on_success);
+    void set_thumb_changing(widget_thumbnail* tile, bool on);
+
     // Tiles whose asset is being renamed or deleted.
     QList<QPointer<widget_thumbnail>> changing_thumbs;
     QList<QPointer<widget_thumbnail>> changed_thumbs;
@@ -128,6 +139,9 @@ private:
         QString asset_id;
         QByteArray bytes;
     };
+
+    void add_open_entries(QMenu& menu, widget_thumbnail* tile);
+    void add_edit_entries(QMenu& menu, widget_thumbnail* tile);
 
     // Construction (nexo_file_bar.cpp).
     void build_header();

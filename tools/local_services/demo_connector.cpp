@@ -7,6 +7,7 @@
 demo_connector::demo_connector()
 {
     connector.server().keep_running();
+    uploads.files.keep_running();
     // A day is longer than any demo run; the client refreshes a stale session anyway.
     connector.issue_session(QDateTime::currentDateTimeUtc().addDays(1));
     connector.refreshed_expiry = QDateTime::currentDateTimeUtc().addDays(1);

@@ -2,6 +2,7 @@
 
 #include "fake_connector.h"
 #include "fake_dam.h"
+#include "fake_dam_assets.h"
 #include "fake_connector_logins.h"
 
 #include <QString>
@@ -21,4 +22,6 @@ private:
     bl::test::fake_connector_logins logins{connector};
     // The demo provider's folders, assets and searches.
     bl::test::fake_dam dam;
+    // Takes the upload helper's files (listings and asset records are the DAM's above).
+    bl::test::fake_dam_assets uploads{connector};
 };
