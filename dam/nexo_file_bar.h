@@ -175,6 +175,8 @@ private:
     void on_search_entered(const QString& text);
     void on_search_cleared();
     void on_images_only_toggled(bool on);
+    QString recent_menu_text(const nexo_store_state::recent_folder& folder) const;
+    void open_recent_from_sender();
     void on_asset_query_changed();
     void refresh_listing();
     QString chosen_rendition_of(const QString& connection_id, const QString& asset_id) const;

@@ -46,22 +46,6 @@ QString nexo_file_bar::chosen_rendition_of(const QString& connection_id, const Q
     return store ? store->chosen_rendition(connection_id, asset_id) : QString();
 }
 
-void nexo_file_bar::update_search_box() {}
-
-void nexo_file_bar::update_filter_button() {}
-
-void nexo_file_bar::fill_recent_menu() {}
-
-void nexo_file_bar::show_filter_menu() {}
-
-void nexo_file_bar::show_recent_menu() {}
-
-void nexo_file_bar::on_search_entered(const QString&) {}
-
-void nexo_file_bar::on_search_cleared() {}
-
-void nexo_file_bar::on_images_only_toggled(bool) {}
-
 void nexo_file_bar::on_asset_query_changed()
 {
     if (!store)

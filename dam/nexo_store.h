@@ -261,6 +261,8 @@ public:
     QModelIndex index_for_folder(const QString& folder_id) const;
     QString folder_id_of(const QModelIndex& index) const;
     QString tree_placeholder() const;
+    // The store is changing the tree model or its selection itself.
+    bool is_updating_tree() const { return updating_tree; }
 
     // Asset queries: a text search, a filter selection, or both, in place of the folder listing.
     struct asset_query

@@ -2,7 +2,11 @@
 // listings in natural name order, expansions, and the rebuild and stash.
 #include "nexo_store.h"
 
+#include "vel/image/image_tint.h"
+
 #include <QCollator>
+#include <QIcon>
+#include <QPixmap>
 #include <QHash>
 #include <QStandardItem>
 
@@ -105,9 +109,22 @@ void rename_folder_item(QStandardItem* row, const QString& text)
         row->setText(text);
 }
 
+// One grey folder icon for every row, built on first use.
+const QIcon& folder_icon()
+{
+    static const QIcon icon = [] {
+        const QImage image(QStringLiteral(":/images/icon_folder.png"));
+        if (image.isNull())
+            return QIcon();
+        return QIcon(QPixmap::fromImage(
+            vel::operator*(image.convertToFormat(QImage::Format_ARGB32), QColor(148, 148, 148, 255))));
+    }();
+    return icon;
+}
+
 QStandardItem* new_folder_item(const QString& folder_id, const QString& text)
 {
-    auto* item = new QStandardItem(text);
+    auto* item = new QStandardItem(folder_icon(), text);
     item->setData(folder_id, nexo_store::folder_id_role);
     item->setData(false, nexo_store::children_loaded_role);
     item->setEditable(false);

@@ -31,7 +31,16 @@ struct paired_row
     double ratio_low = 0;
     double ratio_high = 0;
     double ceiling_share = 0; // copy time / our time: 1 means we run at the memory's pace
+    std::string note;
 };
+
+// What a case adds to its row (its own figures beside the times); taken
+// into the row when the case ends.
+inline std::string& paired_note()
+{
+    static std::string note;
+    return note;
+}
 
 inline std::vector<paired_row>& paired_table()
 {
@@ -116,11 +125,13 @@ inline void run_paired(benchmark::State& state, const std::string& label, int th
         }
         paired_row row{label, threads, median(ours_ms), median(reference_ms), median(ratios),
                        *std::min_element(ratios.begin(), ratios.end()),
-                       *std::max_element(ratios.begin(), ratios.end()), 0};
+                       *std::max_element(ratios.begin(), ratios.end()), 0, {}};
         if (bytes > 0) {
             copy_ceiling ceiling(bytes / 2);
             row.ceiling_share = ceiling.milliseconds(threads, 5) / row.ours_ms;
         }
+        row.note = std::move(paired_note());
+        paired_note().clear();
         state.counters["ratio"] = row.ratio;
         state.counters["ours_ms"] = row.ours_ms;
         state.counters["ref_ms"] = row.reference_ms;
@@ -151,8 +162,8 @@ inline void print_paired_table()
         char ceiling[16] = "-";
         if (r.ceiling_share > 0)
             std::snprintf(ceiling, sizeof ceiling, "%.0f%%", 100 * r.ceiling_share);
-        std::printf("%-44s %7d %10.1f %10.1f %18s %9s\n", r.label.c_str(), r.threads, r.ours_ms, r.reference_ms, ratio,
-                    ceiling);
+        std::printf("%-44s %7d %10.1f %10.1f %18s %9s%s%s\n", r.label.c_str(), r.threads, r.ours_ms, r.reference_ms,
+                    ratio, ceiling, r.note.empty() ? "" : "  ", r.note.c_str());
     }
     std::fflush(stdout);
 }

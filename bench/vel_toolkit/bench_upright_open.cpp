@@ -5,6 +5,7 @@
 #include "vel/image/adobe_rgb_profile.h"
 #include "vel/image/icc_profile_bytes.h"
 #include "vel/image/image_unified_freeimage.h"
+#include "vel/image/metadata_bridge.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -67,7 +68,17 @@ int main(int argc, char** argv)
         std::puts("could not write the test JPEG (is exiftool installed?)");
         return 1;
     }
-    vel::exiftool::install_metadata_bridge();
+    // BL_BENCH_INSTANT_TAGS set: the orientation tag without asking ExifTool,
+    // to show what the read costs.
+    if (qEnvironmentVariableIsEmpty("BL_BENCH_INSTANT_TAGS")) {
+        vel::exiftool::install_metadata_bridge();
+    } else {
+        vel::metadata_bridge instant;
+        instant.read_tags = [](const QString&, bool, bool) {
+            return vel::exif_tag_map{{QStringLiteral("Orientation"), QStringLiteral("Rotate 90 CW")}};
+        };
+        vel::set_metadata_bridge(instant);
+    }
     register_cases(path);
     const int result = bl::bench::run_paired_all(argc, argv);
     vel::exiftool::shutdown(false);

@@ -79,7 +79,7 @@ scripted_reply fake_dam::list_folder(const recorded_request& r) const
 scripted_reply fake_dam::search(const recorded_request& r) const
 {
     const QString text = r.query().queryItemValue("query", QUrl::FullyDecoded);
-    const int hits = search_hits.value(text);
+    const int hits = search_hits.value(text, other_hits);
     QJsonObject reply = page_of(r, hits, [&](int i) -> QJsonValue {
         const QString id = QString("hit-%1-%2").arg(text).arg(i);
         return deleted.contains(id) ? QJsonValue() : asset_json(id, renamed.value(id, QString("hit %1.jpg").arg(i)));

@@ -30,8 +30,9 @@ public:
         bool with_total = false; // sends "totalAssetsCount"
     };
     QHash<QString, folder_content> folders;
-    // Hits per search text; a text not listed finds nothing.
+    // Hits per search text; a text not listed finds other_hits.
     QHash<QString, int> search_hits;
+    int other_hits = 0;
     QJsonArray search_filters;
     // Asset id -> the id that getting it answers with (a moved or replaced asset).
     QHash<QString, QString> answered_ids;

@@ -1,6 +1,7 @@
 #include "demo_connector.h"
 
 #include <QDateTime>
+#include <QJsonArray>
 #include <QJsonObject>
 
 demo_connector::demo_connector()
@@ -23,4 +24,19 @@ demo_connector::demo_connector()
                          "<html><body><p>Signed in to the demo DAM. You can close this page.</p></body></html>", 200,
                          "text/html; charset=utf-8");
                  });
+    // One demo provider whose login completes by itself, with a few folders and a search.
+    connector.on(QStringLiteral("/auth/providers"), bl::test::fake_connector::auth::nexo,
+                 [](const bl::test::recorded_request&) {
+                     const QJsonObject search{{"supportsParentId", true}};
+                     return bl::test::scripted_reply::json(QJsonArray{QJsonObject{
+                         {"id", "demo"}, {"name", "Demo DAM"}, {"capabilities", QJsonObject{{"assetSearch", search}}}}});
+                 });
+    dam.folders[QStringLiteral("root")] = {bl::test::folder_names({"Campaigns", "Products", "Archive 2024"}), 14};
+    dam.folders[QStringLiteral("id-Campaigns")] = {bl::test::folder_names({"Spring", "Autumn"}), 8};
+    dam.folders[QStringLiteral("id-Products")] = {{}, 30};
+    dam.folders[QStringLiteral("id-Archive 2024")] = {{}, 3};
+    dam.folders[QStringLiteral("id-Spring")] = {{}, 5};
+    dam.folders[QStringLiteral("id-Autumn")] = {{}, 2};
+    dam.other_hits = 6;
+    dam.install(connector);
 }

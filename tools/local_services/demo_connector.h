@@ -1,6 +1,7 @@
 #pragma once
 
 #include "fake_connector.h"
+#include "fake_dam.h"
 #include "fake_connector_logins.h"
 
 #include <QString>
@@ -18,4 +19,6 @@ private:
     bl::test::fake_connector connector;
     // Browser logins that complete by themselves after a few polls.
     bl::test::fake_connector_logins logins{connector};
+    // The demo provider's folders, assets and searches.
+    bl::test::fake_dam dam;
 };

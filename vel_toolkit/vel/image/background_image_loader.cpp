@@ -117,8 +117,9 @@ void background_image_loader::process_freeimage()
     {
         busy_scope scope(busy);
         if (!dropped(r)) {
-            image_unified<image_freeimage> image(r.path, false, false, true);
-            const QSize loaded(image.width(), image.height());
+            // Only shown: a JPEG may decode shrunk, and `loaded` is still its whole size.
+            image_unified<image_freeimage> image;
+            const QSize loaded = image.load_for_box(r.path, QSize(r.max_width, r.max_height));
             if (!dropped(r)) {
                 // A failed load is delivered as such: nothing to scale or keep.
                 if (image && r.max_width > 0 && r.max_height > 0) {

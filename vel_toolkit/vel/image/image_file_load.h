@@ -21,6 +21,19 @@ void construct_from_file(Image& image, const QString& path, bool skip_metadata, 
     image.load(path, skip_metadata, unused, correct_orientation);
 }
 
+// The flags from the suffix and the tags from the metadata bridge; gives the
+// orientation code of the tags (0: none).
+template<class Image>
+int read_kind_and_tags(Image& image, const QString& path)
+{
+    const file_type_flags flags = file_type_flags_from_path(path);
+    image.is_jpeg = flags.is_jpeg;
+    image.is_tiff = flags.is_tiff;
+    image.is_raw = flags.is_raw;
+    image.exif_tags = metadata_read_tags(path, false, false);
+    return exif_orientation_code(image.exif_tags[QStringLiteral("Orientation")]);
+}
+
 // The load the storages share; decode() fills the pixels from the path and
 // the image's tags. Resources are ours: no metadata, and the flags stay as
 // they were. Otherwise the flags come from the suffix, the tags from the
@@ -33,14 +46,8 @@ void load_image_file(Image& image, const QString& path, bool skip_metadata, bool
     if (skip_metadata || path.startsWith(QLatin1Char(':'))) {
         decode();
     } else {
-        const file_type_flags flags = file_type_flags_from_path(path);
-        image.is_jpeg = flags.is_jpeg;
-        image.is_tiff = flags.is_tiff;
-        image.is_raw = flags.is_raw;
-        image.exif_tags = metadata_read_tags(path, false, false);
-        const QString orientation = image.exif_tags[QStringLiteral("Orientation")];
+        const int code = read_kind_and_tags(image, path);
         decode();
-        const int code = exif_orientation_code(orientation);
         if (correct_orientation && (turn_tiffs || !image.is_tiff) && code != 0)
             image.correct_orientation(code, true);
     }

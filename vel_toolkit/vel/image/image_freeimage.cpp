@@ -3,6 +3,7 @@
 #include "freeimage_library_init.h"
 #include "icc_profile_bytes.h"
 #include "image_unified_crossbreed.h"
+#include "shared_color_transforms.h"
 #include "vel/core/timer.h"
 #include "vel/core/toolkit_assert.h"
 
@@ -153,10 +154,8 @@ image_freeimage::~image_freeimage()
 
 void image_freeimage::release_transforms()
 {
-    if (transform)
-        cmsDeleteTransform(transform);
-    if (transform_reverse)
-        cmsDeleteTransform(transform_reverse);
+    shared_color_transforms::release(transform);
+    shared_color_transforms::release(transform_reverse);
     transform = transform_reverse = nullptr;
 }
 
@@ -282,10 +281,10 @@ void image_freeimage::create_transform(void* from, void* to, unsigned flags)
     }
     // FreeImage keeps 8-bit pixels as B, G, R, A and 16-bit ones as R, G, B, A.
     const cmsUInt32Number format = bitmap && FreeImage_GetBPP(bitmap) > 32 ? TYPE_RGBA_16 : TYPE_BGRA_8;
-    transform = cmsCreateTransform(from, format, to, format, INTENT_PERCEPTUAL, flags);
+    transform = shared_color_transforms::acquire(from, to, format, flags);
     if (!transform)
         std::cerr << "create_transform" << " failed to create icc_profile_transform!" << std::endl;
-    transform_reverse = cmsCreateTransform(to, format, from, format, INTENT_PERCEPTUAL, flags);
+    transform_reverse = shared_color_transforms::acquire(to, from, format, flags);
     if (!transform_reverse)
         std::cerr << "create_transform" << " failed to create icc_profile_transform_reverse!" << std::endl;
 }

@@ -78,6 +78,15 @@ public:
     void loadFromData(const QByteArray& data, const exif_tag_map& tags);
     bool profile_is_d50() const;
 
+    // load() in two halves, so that the tags can be read meanwhile. The first
+    // decodes the file on any thread and touches no image (null on failure);
+    // size_hint > 0 lets a JPEG decode shrunk by 2, 4 or 8 while its larger
+    // side stays at least that. The second takes the decoded bitmap over and
+    // does the rest of load(); with orientation code 6 or 8 it turns a 24-bit
+    // decode while widening it, and then returns true.
+    static FIBITMAP* decode_file(const QString& path, bool raw_preview, int size_hint);
+    bool finish_load(FIBITMAP* decoded, const QString& path, const exif_tag_map& tags, int orientation_code);
+
     // Writes the pixels only, through a temporary file renamed over path.
     bool save(const QString& path, int quality, save_libraries library, const QString& format) const;
 

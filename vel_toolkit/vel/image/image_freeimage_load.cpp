@@ -5,6 +5,8 @@
 #include "icc_profile_bytes.h"
 #include "vel/system/monitor_profile_helper.h"
 #include "qbytearray_io.h"
+#include "quarter_turn.h"
+#include "shared_color_transforms.h"
 #include "vel/core/toolkit_assert.h"
 
 #include <QFile>
@@ -62,10 +64,8 @@ bool supported_depth(unsigned bpp)
 
 void drop_profile(image_freeimage& image)
 {
-    if (image.transform)
-        cmsDeleteTransform(static_cast<cmsHTRANSFORM>(image.transform));
-    if (image.transform_reverse)
-        cmsDeleteTransform(static_cast<cmsHTRANSFORM>(image.transform_reverse));
+    shared_color_transforms::release(image.transform);
+    shared_color_transforms::release(image.transform_reverse);
     if (image.profile)
         cmsCloseProfile(static_cast<cmsHPROFILE>(image.profile));
     image.transform = image.transform_reverse = image.profile = nullptr;
@@ -247,31 +247,37 @@ void convert_to_fallback_profile(image_freeimage& image)
 }
 
 // Everything after decoding: rows top-down, depth check, profile, working
-// format, embedded profile and transforms.
-void finish_decoding(image_freeimage& image, FIBITMAP* dib, const exif_tag_map& tags, const source_name& source)
+// format, embedded profile and transforms. A quarter turn (orientation code 6
+// or 8) of a 24-bit decode is done while widening; true when it was.
+bool finish_decoding(image_freeimage& image, FIBITMAP* dib, const exif_tag_map& tags, const source_name& source,
+                     int orientation_code = 0)
 {
-    FreeImage_FlipVertical(dib);
+    const bool turn = (orientation_code == 6 || orientation_code == 8) && FreeImage_GetImageType(dib) == FIT_BITMAP
+        && FreeImage_GetBPP(dib) == 24;
+    if (!turn)
+        FreeImage_FlipVertical(dib);
     const unsigned bpp = FreeImage_GetBPP(dib);
     if (!supported_depth(bpp)) {
         std::cerr << "Can't load " << source.object() << ". Unsupported bits per pixel " << (bpp / 8 * 8)
                   << std::endl;
         replace_bitmap(image, dib);
         drop_profile(image);
-        return;
+        return false;
     }
     QByteArray icc = settle_profile_bytes(dib, tags, source);
-    FIBITMAP* working = to_working_format(dib);
+    FIBITMAP* working = turn ? widened_quarter_turn(dib, orientation_code == 8) : to_working_format(dib);
     if (working != dib)
         FreeImage_Unload(dib);
     replace_bitmap(image, working);
     if (!working) {
         drop_profile(image);
-        return;
+        return false;
     }
     FIICCPROFILE embedded{0, DWORD(icc.size()), icc.data()};
     image.set_icc_profile(&embedded);
     if (!image_freeimage::ignore_non_d50_profile && image.profile && !image.profile_is_d50())
         convert_to_fallback_profile(image);
+    return turn;
 }
 
 // Bytes from outside may name any format and any size in their header: only
@@ -331,19 +337,33 @@ void image_freeimage::load(QString path, const exif_tag_map& tags, bool raw_prev
         return;
     }
     file.close();
+    finish_load(decode_file(path, raw_preview, 0), path, tags, 0);
+}
+
+FIBITMAP* image_freeimage::decode_file(const QString& path, bool raw_preview, int size_hint)
+{
+    if (!QFile(path).open(QIODevice::ReadOnly))
+        return nullptr;
     // Names are passed as the file system's bytes, without normalising them.
     const QByteArray name = QFile::encodeName(path);
     const FREE_IMAGE_FORMAT fif = FreeImage_GetFIFFromFilename(name.constData());
     // A small file may announce a huge picture, just like bytes from outside.
     const QString refusal = fif == FIF_UNKNOWN ? QString() : file_size_refusal(fif, path, load_flags(fif, raw_preview));
     if (!refusal.isEmpty()) {
-        std::cerr << "Refused to decode " << source.object() << ": " << refusal.toStdString() << std::endl;
-        return;
+        std::cerr << "Refused to decode " << path.toStdString() << ": " << refusal.toStdString() << std::endl;
+        return nullptr;
     }
-    FIBITMAP* dib = FreeImage_Load(fif, name.constData(), load_flags(fif, raw_preview));
-    if (!dib)
-        return;
-    finish_decoding(*this, dib, tags, source);
+    const int hint = fif == FIF_JPEG && size_hint > 0 ? std::min(size_hint, 0xFFFF) << 16 : 0;
+    return FreeImage_Load(fif, name.constData(), load_flags(fif, raw_preview) | hint);
+}
+
+bool image_freeimage::finish_load(FIBITMAP* decoded, const QString& path, const exif_tag_map& tags,
+                                  int orientation_code)
+{
+    *this = image_freeimage();
+    if (!decoded)
+        return false;
+    return finish_decoding(*this, decoded, tags, source_name{&path}, orientation_code);
 }
 
 void image_freeimage::loadFromData(const QByteArray& data, const exif_tag_map& tags)

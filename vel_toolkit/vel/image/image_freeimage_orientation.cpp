@@ -1,6 +1,7 @@
 #include "image_freeimage.h"
 
 #include "image_threaded_process.h"
+#include "quarter_turn.h"
 
 #include <FreeImage.h>
 
@@ -24,43 +25,6 @@ void swap_in_bands(const image_freeimage& image, bool columns, Swap swap)
     image_threaded_process<0>(QRect(0, 0, image.width(), image.height()),
                               [swap, b](const QRect& band) { swap(band, b); }, columns);
 }
-
-// A quarter turn from one pixel buffer into another, in square tiles so that
-// both the rows read and the rows written stay in the cache.
-struct quarter_turn
-{
-    static constexpr int tile = 64;
-
-    const unsigned char* source;
-    std::ptrdiff_t source_pitch;
-    unsigned char* target;
-    std::ptrdiff_t target_pitch;
-    int w;
-    int h;
-
-    // B: bytes per pixel known at compile time, or 0 for `bytes` at run time.
-    template<bool Clockwise, int B>
-    void band(const QRect& rows, int bytes = B) const
-    {
-        const std::size_t n = std::size_t(B ? B : bytes);
-        for (int y0 = rows.top(); y0 <= rows.bottom(); y0 += tile) {
-            const int y1 = std::min(y0 + tile, rows.bottom() + 1);
-            for (int x0 = 0; x0 < w; x0 += tile) {
-                const int x1 = std::min(x0 + tile, w);
-                for (int y = y0; y < y1; ++y) {
-                    const unsigned char* src = source + y * source_pitch + std::ptrdiff_t(x0) * std::ptrdiff_t(n);
-                    const std::ptrdiff_t tx = Clockwise ? h - 1 - y : y;
-                    // Source pixel x lands in target row ty(x) at column tx.
-                    unsigned char* dst = target + tx * std::ptrdiff_t(n);
-                    for (int x = x0; x < x1; ++x, src += n) {
-                        const std::ptrdiff_t ty = Clockwise ? x : w - 1 - x;
-                        std::memcpy(dst + ty * target_pitch, src, B ? std::size_t(B) : n);
-                    }
-                }
-            }
-        }
-    }
-};
 
 void swap_runs(unsigned char* a, unsigned char* b, unsigned char* temp, std::size_t n)
 {
@@ -117,7 +81,7 @@ void image_freeimage::rotate_quarter()
                             std::ptrdiff_t(FreeImage_GetPitch(turned)), w, h};
     image_threaded_process<0>(QRect(0, 0, w, h), [turn, b](const QRect& band) {
         switch (b) {
-        case 4: turn.band<Clockwise, 4>(band); break;
+        case 4: turn.band32<Clockwise, 4>(band); break;
         case 3: turn.band<Clockwise, 3>(band); break;
         case 1: turn.band<Clockwise, 1>(band); break;
         default: turn.band<Clockwise, 0>(band, b); break;
@@ -135,6 +99,27 @@ void image_freeimage::rotate_90()
 void image_freeimage::rotate_270()
 {
     rotate_quarter<false>();
+}
+
+FIBITMAP* widened_quarter_turn(FIBITMAP* decoded, bool clockwise)
+{
+    const int w = int(FreeImage_GetWidth(decoded));
+    const int h = int(FreeImage_GetHeight(decoded));
+    FIBITMAP* turned = FreeImage_AllocateT(FIT_BITMAP, h, w, 32); // as rotate_quarter allocates
+    if (!turned)
+        return nullptr;
+    FreeImage_SetDotsPerMeterX(turned, FreeImage_GetDotsPerMeterY(decoded));
+    FreeImage_SetDotsPerMeterY(turned, FreeImage_GetDotsPerMeterX(decoded));
+    const std::ptrdiff_t pitch = std::ptrdiff_t(FreeImage_GetPitch(decoded));
+    const quarter_turn turn{FreeImage_GetScanLine(decoded, h - 1), -pitch, FreeImage_GetScanLine(turned, 0),
+                            std::ptrdiff_t(FreeImage_GetPitch(turned)), w, h};
+    image_threaded_process<0>(QRect(0, 0, w, h), [turn, clockwise](const QRect& band) {
+        if (clockwise)
+            turn.band32<true, 3>(band);
+        else
+            turn.band32<false, 3>(band);
+    }, false);
+    return turned;
 }
 
 } // namespace vel

@@ -1,7 +1,9 @@
 #include "image_unified_crossbreed.h"
 #include "image_unified_freeimage.h"
 
+#include "bilinear_row_kernels.h"
 #include "image_threaded_process.h"
+#include "simd_availability.h"
 #include "vel/core/toolkit_assert.h"
 
 #include <algorithm>
@@ -128,12 +130,8 @@ void area_average(const plane& src, const plane& mid, const plane& dst)
     }, true);
 }
 
-struct tap
-{
-    int i0 = 0;
-    int i1 = 0;
-    int weight = 0; // of i1, in 256ths
-};
+using bilinear_kernels::lane_weights;
+using bilinear_kernels::tap;
 
 // Source position x * scale, no half-pixel shift; 32-bit coordinates serve any size.
 tap float_tap(int x, float scale, int size)
@@ -161,10 +159,7 @@ tap fixed_tap(int x, float k, int offset, int size)
 
 inline unsigned blend(unsigned a, unsigned b, unsigned c, unsigned d, const tap& tx, const tap& ty)
 {
-    const unsigned wy = unsigned(ty.weight), wx = unsigned(tx.weight);
-    const unsigned left = (a * (256 - wy) + c * wy) >> 8;
-    const unsigned right = (b * (256 - wy) + d * wy) >> 8;
-    return (left * (256 - wx) + right * wx) >> 8;
+    return bilinear_kernels::blend(a, b, c, d, tx.weight, ty.weight);
 }
 
 // 256 - w in the low four 16-bit lanes, w in the high four.
@@ -199,21 +194,32 @@ void interpolate_4(const plane& src, const plane& dst)
 {
     const float sx = float(src.width) / float(dst.width);
     const float sy = float(src.height) / float(dst.height);
+    // The taps and weights of every column, built once for all bands.
+    std::vector<tap> columns(std::size_t(dst.width));
+    std::vector<lane_weights> column_weights(std::size_t(dst.width));
+    for (int x = 0; x < dst.width; ++x) {
+        columns[std::size_t(x)] = float_tap(x, sx, src.width);
+        column_weights[std::size_t(x)].v = pair_weights(columns[std::size_t(x)].weight);
+    }
+    const tap* column_taps = columns.data();
+    const lane_weights* weights = column_weights.data();
+    const bool avx2 = simd_availability::instance().avx2;
     image_threaded_process<0>(QRect(0, 0, dst.width, dst.height), [=](const QRect& band) {
-        std::vector<tap> columns(std::size_t(dst.width));
-        for (int x = 0; x < dst.width; ++x)
-            columns[std::size_t(x)] = float_tap(x, sx, src.width);
         for (int y = band.top(); y <= band.bottom(); ++y) {
             const tap ty = float_tap(y, sy, src.height);
             const unsigned char* r0 = src.row(ty.i0);
             const unsigned char* r1 = src.row(ty.i1);
             unsigned char* out = dst.row(y);
+            if (avx2) {
+                bilinear_kernels::row_avx2(r0, r1, ty.weight, column_taps, weights, out, dst.width);
+                continue;
+            }
             const __m128i row_weights = pair_weights(ty.weight);
             for (int x = 0; x < dst.width; ++x, out += 4) {
-                const tap& tx = columns[std::size_t(x)];
+                const tap& tx = column_taps[x];
                 const std::ptrdiff_t a = std::ptrdiff_t(tx.i0) * 4, b = std::ptrdiff_t(tx.i1) * 4;
                 if (b == a + 4) {
-                    const int value = blend_neighbours(r0 + a, r1 + a, row_weights, pair_weights(tx.weight));
+                    const int value = blend_neighbours(r0 + a, r1 + a, row_weights, weights[x].v);
                     std::memcpy(out, &value, 4);
                     continue;
                 }

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 namespace vel {
 
@@ -28,17 +29,23 @@ image_unified<image_freeimage> image_unified<image_freeimage>::scaled_fast(int w
     const std::int64_t kx = std::int64_t(sw) * 1024 / tw;
     const std::int64_t ky = std::int64_t(sh) * 1024 / th;
     const image_unified* source = this;
+    // The source column of each result column, worked out once.
+    std::vector<std::uint32_t> columns(static_cast<std::size_t>(tw));
+    for (int x = 0; x < tw; ++x)
+        columns[std::size_t(x)] = std::uint32_t(std::min<std::int64_t>((kx * x + 1536) / 1024, sw - 1));
+    const std::uint32_t* column = columns.data();
     image_threaded_process(result, [=](image_unified&, unified_pixel_iterator begin, unified_pixel_iterator end, unsigned) {
         // The position is derived once; then it and the source row only advance.
         const std::int64_t index = (begin.ptr - begin.first) / 4;
         std::int64_t x = index % begin.width;
         std::int64_t y = index / begin.width;
-        const unsigned char* row = nullptr;
+        const std::uint32_t* row = nullptr;
         for (unsigned char* p = begin.ptr; p < end.ptr; p += 4) {
-            if (!row)
-                row = source->data_row(int(std::min<std::int64_t>((ky * y + 1536) / 1024, sh - 1)));
-            const std::int64_t sx = std::min<std::int64_t>((kx * x + 1536) / 1024, sw - 1);
-            std::memcpy(p, row + std::size_t(sx) * 4, 4);
+            if (!row) {
+                const int sy = int(std::min<std::int64_t>((ky * y + 1536) / 1024, sh - 1));
+                row = reinterpret_cast<const std::uint32_t*>(source->data_row(sy));
+            }
+            std::memcpy(p, row + column[x], 4);
             if (++x == begin.width) {
                 x = 0;
                 ++y;
@@ -68,13 +75,17 @@ image_unified<image_crossbreed> image_unified<image_crossbreed>::scaled_fast(int
     const qsizetype dst_line = result.bytesPerLine();
     const float fx = float(sw) / float(tw);
     const float fy = float(sh) / float(th);
+    std::vector<std::uint32_t> columns(static_cast<std::size_t>(tw));
+    for (int x = 0; x < tw; ++x)
+        columns[std::size_t(x)] = std::uint32_t(std::clamp(int(fx * float(x)), 0, sw - 1));
+    const std::uint32_t* column = columns.data();
     image_threaded_process(result, QRect(0, 0, tw, th), [=](image_unified&, const QRect& band) {
         for (int y = band.top(); y <= band.bottom(); ++y) {
             const int sy = std::clamp(int(fy * float(y)), 0, sh - 1);
             const auto* in = reinterpret_cast<const std::uint32_t*>(src + sy * src_line);
             auto* out = reinterpret_cast<std::uint32_t*>(dst + y * dst_line);
             for (int x = 0; x < tw; ++x)
-                out[x] = in[std::clamp(int(fx * float(x)), 0, sw - 1)];
+                out[x] = in[column[x]];
         }
     }, false);
     return result;

@@ -6,6 +6,7 @@
 #include "image_unified.h"
 #include "pixel_argb.h"
 
+#include <QSize>
 #include <QString>
 
 namespace vel {
@@ -50,6 +51,10 @@ public:
     // Reads the tags through the metadata bridge, decodes, turns the picture
     // upright and tone-corrects raw files; true when the image has pixels.
     bool load(const QString& path, bool skip_metadata, bool unused, bool correct_orientation);
+    // load() of a picture only shown within `box`: a JPEG may decode shrunk
+    // while both its sides stay at least twice the box's larger side. Gives
+    // the upright size of the whole picture.
+    QSize load_for_box(const QString& path, QSize box);
 
     // Writes the pixels and then the (filtered) tags into a temporary file in
     // the target's folder and renames it over the target; true when the pixels
@@ -59,6 +64,11 @@ public:
     bool save(const QString& path, int quality, save_libraries library, bool copy_tags, bool reset_orientation,
               bool skip_metadata) const;
     // ---- end of loading and saving ----
+
+private:
+    // Loads upright or not; the decode runs while the tags are read. Gives
+    // the orientation code applied (0: none).
+    int load_decoding_meanwhile(const QString& path, bool upright, int size_hint);
 };
 
 template<>

@@ -1,0 +1,217 @@
+#include "bl_test_main.h"
+
+#include "image_test_files.h"
+#include "image_test_helpers.h"
+#include "vel/image/adobe_rgb_profile.h"
+#include "vel/image/metadata_bridge.h"
+
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <FreeImage.h>
+
+#include <cstdint>
+
+namespace {
+
+using image_fi = vel::image_unified<vel::image_freeimage>;
+
+// Tags as ExifTool would give them: only the orientation text.
+class orientation_tags
+{
+public:
+    explicit orientation_tags(const QString& text)
+    {
+        vel::metadata_bridge bridge;
+        bridge.read_tags = [text](const QString&, bool, bool) {
+            vel::exif_tag_map tags;
+            if (!text.isEmpty())
+                tags.insert(QStringLiteral("Orientation"), text);
+            return tags;
+        };
+        vel::set_metadata_bridge(bridge);
+    }
+    ~orientation_tags() { vel::set_metadata_bridge({}); }
+};
+
+// Without its creation date (header bytes 24 to 35): sRGB is made afresh for each load.
+QByteArray embedded_profile(const image_fi& image)
+{
+    const FIICCPROFILE* p = FreeImage_GetICCProfile(image.bitmap);
+    QByteArray bytes = p && p->data ? QByteArray(static_cast<const char*>(p->data), qsizetype(p->size)) : QByteArray();
+    if (bytes.size() >= 36)
+        bytes.replace(24, 12, QByteArray(12, '\0'));
+    return bytes;
+}
+
+} // namespace
+
+// Loading a photo upright: the turn done while widening and the shrunk decode
+// for thumbnails.
+class test_image_upright_load : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir dir;
+
+    // A 24-bit JPEG of pseudo-random pixels, 96 by 48 dpi.
+    QString noisy_jpeg(const QString& name, int w, int h, const QByteArray& icc)
+    {
+        FIBITMAP* rgb = FreeImage_Allocate(w, h, 24);
+        std::uint32_t v = 2463534242u;
+        for (int y = 0; y < h; ++y) {
+            BYTE* row = FreeImage_GetScanLine(rgb, y);
+            for (int x = 0; x < w * 3; ++x) {
+                v ^= v << 13, v ^= v >> 17, v ^= v << 5;
+                row[x] = BYTE(v);
+            }
+        }
+        FreeImage_SetDotsPerMeterX(rgb, 3780);
+        FreeImage_SetDotsPerMeterY(rgb, 1890);
+        const QString file = dir.filePath(name);
+        const bool written = image_test_files::write_bitmap(rgb, file, FIF_JPEG, 90, icc);
+        FreeImage_Unload(rgb);
+        return written ? file : QString();
+    }
+
+private slots:
+    // Every orientation, with and without an embedded profile, at 1 and 8
+    // threads, against decoding and then turning the picture step by step.
+    void upright_load_matches_turning_after_decoding_data()
+    {
+        QTest::addColumn<QString>("orientation");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<bool>("with_profile");
+        QTest::addColumn<int>("threads");
+        QTest::addColumn<QSize>("size");
+        const QList<QPair<QString, int>> orientations{{"Rotate 270 CW", 6},
+                                                      {"Rotate 90 CW", 8},
+                                                      {"Mirror horizontal and rotate 270 CW", 5},
+                                                      {"Rotate 180", 3},
+                                                      {"Horizontal (normal)", 0}};
+        for (const auto& [text, code] : orientations)
+            for (const bool profile : {false, true})
+                for (const int threads : {1, 8})
+                    QTest::addRow("%s, %s, %d threads", qPrintable(text), profile ? "profile" : "no profile", threads)
+                        << text << code << profile << threads << QSize(131, 77);
+        // Larger than the cache: the turned pixels go past it.
+        QTest::newRow("Rotate 270 CW, large") << "Rotate 270 CW" << 6 << true << 8 << QSize(2111, 2053);
+        QTest::newRow("Rotate 90 CW, large") << "Rotate 90 CW" << 8 << false << 8 << QSize(2111, 2053);
+    }
+    void upright_load_matches_turning_after_decoding()
+    {
+        QFETCH(QString, orientation);
+        QFETCH(int, code);
+        QFETCH(bool, with_profile);
+        QFETCH(int, threads);
+        QFETCH(QSize, size);
+        bl::test::band_count_scope scope(threads);
+        // Partial tiles of the turn in both directions.
+        const QString file = noisy_jpeg("noise.jpg", size.width(), size.height(),
+                                        with_profile ? vel::adobe_rgb_profile_bytes() : QByteArray());
+        QVERIFY(!file.isEmpty());
+
+        image_fi stepwise(vel::image_freeimage(file, false, vel::exif_tag_map{}));
+        stepwise.correct_orientation(code, true);
+        orientation_tags tags(orientation);
+        image_fi upright;
+        QVERIFY(upright.load(file, false, false, true));
+
+        QCOMPARE(upright.exif_tags.value("Orientation"), orientation);
+        QCOMPARE(upright.bytes_per_pixel(), 4);
+        QCOMPARE(bl::test::pixels_of(upright), bl::test::pixels_of(stepwise));
+        QCOMPARE(FreeImage_GetDotsPerMeterX(upright.bitmap), FreeImage_GetDotsPerMeterX(stepwise.bitmap));
+        QCOMPARE(FreeImage_GetDotsPerMeterY(upright.bitmap), FreeImage_GetDotsPerMeterY(stepwise.bitmap));
+        QCOMPARE(embedded_profile(upright), embedded_profile(stepwise));
+        QVERIFY(upright.profile && upright.transform && upright.transform_reverse);
+    }
+
+    // Turns of images larger than the cache go another way to memory.
+    void large_quarter_turns_data()
+    {
+        QTest::addColumn<bool>("clockwise");
+        QTest::addColumn<int>("threads");
+        for (const bool clockwise : {true, false})
+            for (const int threads : {1, 8})
+                QTest::addRow("%s, %d threads", clockwise ? "clockwise" : "counter-clockwise", threads)
+                    << clockwise << threads;
+    }
+    void large_quarter_turns()
+    {
+        QFETCH(bool, clockwise);
+        QFETCH(int, threads);
+        bl::test::band_count_scope scope(threads);
+        const int w = 2111, h = 2053; // 17 MB, partial tiles both ways
+        const auto value = [](int x, int y) { return std::uint32_t(x) << 12 ^ std::uint32_t(y) ^ 0x5A000000u; };
+        vel::image_freeimage image(w, h, false);
+        for (int y = 0; y < h; ++y) {
+            auto* row = reinterpret_cast<std::uint32_t*>(image.data_row(y));
+            for (int x = 0; x < w; ++x)
+                row[x] = value(x, y);
+        }
+        clockwise ? image.rotate_90() : image.rotate_270();
+        QCOMPARE(image.width(), h);
+        QCOMPARE(image.height(), w);
+        int wrong = 0;
+        for (int ty = 0; ty < w; ++ty) {
+            const auto* row = reinterpret_cast<const std::uint32_t*>(image.data_row(ty));
+            for (int tx = 0; tx < h; ++tx) {
+                const int x = clockwise ? ty : w - 1 - ty;
+                const int y = clockwise ? h - 1 - tx : tx;
+                wrong += row[tx] != value(x, y);
+            }
+        }
+        QCOMPARE(wrong, 0);
+    }
+
+    void load_for_box_decodes_shrunk_data()
+    {
+        QTest::addColumn<QSize>("file_size");
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<QString>("orientation");
+        QTest::addColumn<QSize>("box");
+        QTest::addColumn<QSize>("decoded");
+        QTest::addColumn<QSize>("whole");
+        const QSize file(1203, 803);
+        // The shorter side halves while it stays at least twice the box's larger side.
+        QTest::newRow("by 2") << file << "jpg" << "" << QSize(150, 100) << QSize(602, 402) << file;
+        QTest::newRow("portrait") << file << "jpg" << "Rotate 90 CW" << QSize(150, 100) << QSize(402, 602)
+                                  << QSize(803, 1203);
+        QTest::newRow("by 4") << QSize(2400, 1608) << "jpg" << "" << QSize(150, 100) << QSize(600, 402)
+                              << QSize(2400, 1608);
+        QTest::newRow("box too large") << file << "jpg" << "" << QSize(400, 300) << file << file;
+        QTest::newRow("no box") << file << "jpg" << "" << QSize(0, 0) << file << file;
+        QTest::newRow("not a jpeg") << file << "png" << "Rotate 90 CW" << QSize(150, 100) << QSize(803, 1203)
+                                    << QSize(803, 1203);
+    }
+    void load_for_box_decodes_shrunk()
+    {
+        QFETCH(QSize, file_size);
+        QFETCH(QString, format);
+        QFETCH(QString, orientation);
+        QFETCH(QSize, box);
+        const QString file = dir.filePath("box." + format);
+        QVERIFY(image_test_files::quadrants(file_size.width(), file_size.height()).save(file));
+        orientation_tags tags(orientation);
+        image_fi whole;
+        QVERIFY(whole.load(file, false, false, true));
+        image_fi shown;
+        const QSize reported = shown.load_for_box(file, box);
+        QTEST(QSize(shown.width(), shown.height()), "decoded");
+        QTEST(reported, "whole");
+        QCOMPARE(QSize(whole.width(), whole.height()), reported);
+        QCOMPARE(image_test_files::quadrant_letters(shown.to_crossbreed()),
+                 image_test_files::quadrant_letters(whole.to_crossbreed()));
+        QVERIFY(shown.profile && shown.transform);
+    }
+
+    void load_for_box_of_a_missing_file()
+    {
+        image_fi shown;
+        QCOMPARE(shown.load_for_box(dir.filePath("missing.jpg"), QSize(150, 100)), QSize(0, 0));
+        QVERIFY(!shown);
+    }
+};
+
+BL_TEST_MAIN(test_image_upright_load)
+#include "test_image_upright_load.moc"

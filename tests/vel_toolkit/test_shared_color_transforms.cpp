@@ -1,0 +1,116 @@
+#include "image_test_helpers.h"
+
+#include "vel/image/shared_color_transforms.h"
+
+#include <QTest>
+
+#include <lcms2.h>
+
+#include <array>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using image_fi = vel::image_unified<vel::image_freeimage>;
+
+image_fi wide_red_image()
+{
+    image_fi image = bl::test::freeimage_from({{0xFF204080u, 0xFFC01020u}, {0xFF00FF00u, 0xFF808080u}});
+    void* wide = bl::test::make_wide_red_profile();
+    image.set_icc_profile(wide);
+    cmsCloseProfile(wide);
+    return image;
+}
+
+// One BGRA pixel through a transform.
+std::array<unsigned char, 4> through(void* transform, std::array<unsigned char, 4> bgra)
+{
+    std::array<unsigned char, 4> out{};
+    cmsDoTransform(transform, bgra.data(), out.data(), 1);
+    return out;
+}
+
+} // namespace
+
+class test_shared_color_transforms : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    // Copies, scaled results and images of the same profile opened apart use
+    // the transforms built for the first, and still convert after it is gone.
+    void images_with_one_profile_share_their_transforms()
+    {
+        auto original = std::make_unique<image_fi>(wide_red_image());
+        QVERIFY(original->transform && original->transform_reverse);
+        void* const forward = original->transform;
+        const std::array<unsigned char, 4> pixel{40, 200, 250, 255};
+        const auto expected = through(forward, pixel);
+        QVERIFY(expected != pixel); // the wide red profile does convert
+
+        const long long built = vel::shared_color_transforms::built_count();
+        const image_fi copy(*original);
+        const image_fi scaled = original->scaled_fast(5, 5);
+        const image_fi other = wide_red_image();
+        QCOMPARE(vel::shared_color_transforms::built_count(), built);
+        QCOMPARE(copy.transform, forward);
+        QCOMPARE(scaled.transform, forward);
+        QCOMPARE(other.transform, forward);
+        QCOMPARE(other.transform_reverse, original->transform_reverse);
+
+        original.reset();
+        QCOMPARE(through(copy.transform, pixel), expected);
+        QCOMPARE(through(scaled.transform, pixel), expected);
+    }
+
+    void different_profiles_and_formats_get_their_own()
+    {
+        const image_fi wide = wide_red_image();
+        const image_fi plain = bl::test::freeimage_from({{0xFF000000u}});
+        image_fi srgb = plain;
+        srgb.copy_impl_details(plain); // no profile: sRGB
+        QVERIFY(srgb.transform && wide.transform);
+        QVERIFY(srgb.transform != wide.transform);
+
+        image_fi deep = wide;
+        deep.set_bytes_per_pixel(8); // 16 bits a channel: another pixel format
+        QVERIFY(deep.transform);
+        QVERIFY(deep.transform != wide.transform);
+    }
+
+    // The last image of a profile going away keeps its transforms for the
+    // next one; a burst of other profiles does not let the cache grow.
+    void released_transforms_are_kept_for_a_while()
+    {
+        const long long before = vel::shared_color_transforms::built_count();
+        { const image_fi first = wide_red_image(); }
+        const long long after_first = vel::shared_color_transforms::built_count();
+        QVERIFY(after_first - before <= 2);
+        { const image_fi second = wide_red_image(); }
+        QCOMPARE(vel::shared_color_transforms::built_count(), after_first);
+    }
+
+    void threads_sharing_one_profile()
+    {
+        const image_fi source = wide_red_image();
+        const std::array<unsigned char, 4> pixel{10, 20, 30, 255};
+        const auto expected = through(source.transform, pixel);
+        std::vector<std::thread> threads;
+        std::atomic<int> wrong{0};
+        for (int t = 0; t < 8; ++t)
+            threads.emplace_back([&] {
+                for (int i = 0; i < 50; ++i) {
+                    const image_fi copy(source);
+                    if (through(copy.transform, pixel) != expected)
+                        ++wrong;
+                }
+            });
+        for (std::thread& t : threads)
+            t.join();
+        QCOMPARE(wrong.load(), 0);
+    }
+};
+
+QTEST_GUILESS_MAIN(test_shared_color_transforms)
+#include "test_shared_color_transforms.moc"

@@ -1,0 +1,60 @@
+#include "bilinear_row_kernels.h"
+
+#include <immintrin.h>
+
+#include <cstddef>
+#include <cstring>
+
+namespace vel::bilinear_kernels {
+
+namespace {
+
+void one_pixel(const unsigned char* r0, const unsigned char* r1, int wy, const tap& t, unsigned char* out)
+{
+    const std::ptrdiff_t a = std::ptrdiff_t(t.i0) * 4, b = std::ptrdiff_t(t.i1) * 4;
+    for (int c = 0; c < 4; ++c)
+        out[c] = static_cast<unsigned char>(blend(r0[a + c], r0[b + c], r1[a + c], r1[b + c], t.weight, wy));
+}
+
+__m128i two_pairs(const unsigned char* row, std::ptrdiff_t a0, std::ptrdiff_t a1)
+{
+    return _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(row + a0)),
+                              _mm_loadl_epi64(reinterpret_cast<const __m128i*>(row + a1)));
+}
+
+} // namespace
+
+void row_avx2(const unsigned char* r0, const unsigned char* r1, int wy, const tap* taps, const lane_weights* weights,
+              unsigned char* out, int width)
+{
+    const __m256i top_weight = _mm256_set1_epi16(short(256 - wy));
+    const __m256i bottom_weight = _mm256_set1_epi16(short(wy));
+    int x = 0;
+    for (; x + 1 < width; x += 2) {
+        const tap& t0 = taps[x];
+        const tap& t1 = taps[x + 1];
+        if (t0.i1 != t0.i0 + 1 || t1.i1 != t1.i0 + 1) {
+            one_pixel(r0, r1, wy, t0, out + std::ptrdiff_t(x) * 4);
+            one_pixel(r0, r1, wy, t1, out + std::ptrdiff_t(x + 1) * 4);
+            continue;
+        }
+        const std::ptrdiff_t a0 = std::ptrdiff_t(t0.i0) * 4, a1 = std::ptrdiff_t(t1.i0) * 4;
+        // Each 128-bit lane: the two source pixels of one result pixel, in 16 bits a channel.
+        const __m256i top = _mm256_cvtepu8_epi16(two_pairs(r0, a0, a1));
+        const __m256i bottom = _mm256_cvtepu8_epi16(two_pairs(r1, a0, a1));
+        const __m256i vertical = _mm256_srli_epi16(
+            _mm256_add_epi16(_mm256_mullo_epi16(top, top_weight), _mm256_mullo_epi16(bottom, bottom_weight)), 8);
+        const __m256i column_weights = _mm256_set_m128i(weights[x + 1].v, weights[x].v);
+        const __m256i weighted = _mm256_mullo_epi16(vertical, column_weights);
+        const __m256i sum = _mm256_srli_epi16(_mm256_add_epi16(weighted, _mm256_srli_si256(weighted, 8)), 8);
+        const __m256i packed = _mm256_packus_epi16(sum, _mm256_setzero_si256());
+        const int first = _mm_cvtsi128_si32(_mm256_castsi256_si128(packed));
+        const int second = _mm_cvtsi128_si32(_mm256_extracti128_si256(packed, 1));
+        std::memcpy(out + std::ptrdiff_t(x) * 4, &first, 4);
+        std::memcpy(out + std::ptrdiff_t(x + 1) * 4, &second, 4);
+    }
+    if (x < width)
+        one_pixel(r0, r1, wy, taps[x], out + std::ptrdiff_t(x) * 4);
+}
+
+} // namespace vel::bilinear_kernels

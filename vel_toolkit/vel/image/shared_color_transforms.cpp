@@ -1,0 +1,128 @@
+#include "shared_color_transforms.h"
+
+#include "icc_profile_bytes.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QMutex>
+#include <QMutexLocker>
+
+#include <lcms2.h>
+
+#include <list>
+
+namespace vel {
+
+namespace {
+
+// Idle transforms kept: enough for a folder of mixed profiles in two formats.
+constexpr int idle_limit = 8;
+
+struct entry
+{
+    QByteArray key;
+    cmsHTRANSFORM transform = nullptr;
+    int references = 0;
+};
+
+struct registry
+{
+    QMutex mutex;
+    QHash<QByteArray, entry*> by_key;
+    QHash<void*, entry*> by_handle;
+    std::list<entry*> idle; // most recently released last
+    long long built = 0;
+
+    void forget(entry* e)
+    {
+        by_key.remove(e->key);
+        by_handle.remove(e->transform);
+        cmsDeleteTransform(e->transform);
+        delete e;
+    }
+};
+
+registry& shared()
+{
+    static registry* r = new registry; // images may outlive static destruction
+    return *r;
+}
+
+QByteArray key_of(const QByteArray& from, const QByteArray& to, unsigned format, unsigned flags)
+{
+    QByteArray key;
+    key.reserve(from.size() + to.size() + 24);
+    const qint64 header[3] = {from.size(), qint64(format), qint64(flags)};
+    key.append(reinterpret_cast<const char*>(header), sizeof header);
+    key.append(from);
+    key.append(to);
+    return key;
+}
+
+} // namespace
+
+void* shared_color_transforms::acquire(void* from, void* to, unsigned format, unsigned flags)
+{
+    if (!from || !to)
+        return nullptr;
+    const QByteArray from_bytes = icc_profile_bytes(from);
+    const QByteArray to_bytes = icc_profile_bytes(to);
+    if (from_bytes.isEmpty() || to_bytes.isEmpty())
+        return cmsCreateTransform(from, format, to, format, INTENT_PERCEPTUAL, flags); // unshared
+    const QByteArray key = key_of(from_bytes, to_bytes, format, flags);
+    registry& r = shared();
+    {
+        QMutexLocker lock(&r.mutex);
+        if (entry* e = r.by_key.value(key)) {
+            if (e->references++ == 0)
+                r.idle.remove(e);
+            return e->transform;
+        }
+    }
+    // Built outside the lock: other images go on meanwhile.
+    cmsHTRANSFORM built = cmsCreateTransform(from, format, to, format, INTENT_PERCEPTUAL, flags);
+    if (!built)
+        return nullptr;
+    QMutexLocker lock(&r.mutex);
+    ++r.built;
+    if (entry* e = r.by_key.value(key)) { // another thread was quicker
+        cmsDeleteTransform(built);
+        if (e->references++ == 0)
+            r.idle.remove(e);
+        return e->transform;
+    }
+    auto* e = new entry{key, built, 1};
+    r.by_key.insert(key, e);
+    r.by_handle.insert(built, e);
+    return built;
+}
+
+void shared_color_transforms::release(void* transform)
+{
+    if (!transform)
+        return;
+    registry& r = shared();
+    QMutexLocker lock(&r.mutex);
+    entry* e = r.by_handle.value(transform);
+    if (!e) {
+        cmsDeleteTransform(transform);
+        return;
+    }
+    if (--e->references > 0)
+        return;
+    r.idle.push_back(e);
+    while (int(r.idle.size()) > idle_limit) {
+        entry* oldest = r.idle.front();
+        r.idle.pop_front();
+        r.forget(oldest);
+    }
+}
+
+long long shared_color_transforms::built_count()
+{
+    registry& r = shared();
+    QMutexLocker lock(&r.mutex);
+    return r.built;
+}
+
+} // namespace vel

@@ -1,0 +1,25 @@
+#pragma once
+
+namespace vel {
+
+// Little CMS transforms shared between images: building one takes several
+// milliseconds, and every copy, scaled result and thumbnail of a picture needs
+// the same pair. A transform is identified by the serialised bytes of both
+// profiles, the pixel format and the flags, so equal profiles opened apart
+// share it. Handles are reference-counted; a few that no image holds any more
+// are kept for the next image with the same profile. Thread-safe.
+class shared_color_transforms
+{
+public:
+    // A transform from `from` to `to` (Little CMS profile handles) in `format`
+    // for input and output; null when either profile is null or Little CMS
+    // cannot build it. Each handle returned must be given back with release().
+    static void* acquire(void* from, void* to, unsigned format, unsigned flags);
+    // Gives a reference back; a handle that did not come from acquire() is deleted.
+    static void release(void* transform);
+
+    // Transforms built so far by acquire(), for tests.
+    static long long built_count();
+};
+
+} // namespace vel
