@@ -62,7 +62,13 @@ class QAbstractButton;
 class QButtonGroup;
 class QGraphicsView;
 class QHBoxLayout;
+class QCloseEvent;
+class QDragEnterEvent;
+class QDragLeaveEvent;
+class QDragMoveEvent;
+class QDropEvent;
 class QMenu;
+class QMimeData;
 class QPushButton;
 class QStackedWidget;
 class QVBoxLayout;
@@ -383,6 +389,32 @@ public:
     // Folder of a recent-folders entry: the entry itself when it is a folder, else the folder of its file.
     static QString folder_of_recent_entry(const QString& entry);
 
+    // Drop and paste intake (main_window_intake.cpp)
+    void load_mime(const QMimeData* data, Qt::KeyboardModifiers modifiers);
+    void setFileDragHovering(bool on);
+    void updateFileDragCopyCursorFromModifiers();
+    void applyIncomingFileDropAction(QDropEvent* event);
+    // The view widget's drop: reference slots and cloud tiles open in the view, the rest loads.
+    void view_drop(QDropEvent* event);
+    // True when the window point lies in the local thumbnail bar.
+    bool inside_local_bar(QPoint window_point) const;
+    // Copy (Ctrl) or Alt held, from the given and the current keyboard modifiers.
+    static bool copy_modifier_held(Qt::KeyboardModifiers modifiers);
+    void show_unsaved_image(const QImage& picture);
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dragLeaveEvent(QDragLeaveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+    // Keyboard shortcuts and window events (main_window_events.cpp)
+    void setup_shortcuts();
+    // The composed output, without annotations and label, as a clipboard image.
+    void copy_output_to_clipboard();
+    // Shows 1:1 centred on the scene point under the cursor.
+    void zoom_one_to_one_at_cursor();
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
     // Tile selection, marks and breadcrumb (main_window_selection.cpp)
     QList<QPointer<widget_thumbnail>> get_selected_thumbnails() const;
     void deselect_thumbnails();
@@ -657,6 +689,11 @@ public:
     // Waiting for a cloud asset to reach the view
     QEventLoop* cloud_view_wait_loop = nullptr;
     bool cloud_view_wait_result = false;
+
+    // Drag hover over the window or the view
+    bool file_drag_hovering = false;
+    bool file_drag_copy_cursor_shown = false;
+    QTimer* file_drag_cursor_timer = nullptr;
 
     // View area widgets
     QWidget* text_panel = nullptr;

@@ -228,6 +228,7 @@ MainWindow::MainWindow(QWidget* parent)
     update_thumbnail_bar();
 
     setup_preferences();
+    setup_shortcuts();
     setup_host_apps();
     setup_guided_tour();
 }
@@ -245,11 +246,6 @@ MainWindow::~MainWindow()
         cmsDeleteTransform(icc_transform);
     if (instance_ == this)
         instance_ = nullptr;
-}
-
-bool MainWindow::event(QEvent* event)
-{
-    return myvel::main_window::event(event);
 }
 
 void MainWindow::setup_connector()

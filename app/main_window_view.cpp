@@ -63,6 +63,7 @@ QWidget* MainWindow::setup_layout_view()
     if (image_area->view) {
         image_area->view->setAcceptDrops(true);
         image_area->view->installEventFilter(this);
+        image_area->view->on_drop = [this](QDropEvent* event) { view_drop(event); };
     }
     connect(image_area, &vel::widget_image_area::signal_image_save, this, [] {});
 

@@ -198,6 +198,7 @@ private:
     void forward_thumbnail(widget_thumbnail* tile);
     int layout_index_for_drop(int index) const;
     void ensure_more_label();
+    void insert_before_stretch(QWidget* w);
 
     // Thumbnail pipeline (nexo_file_bar_thumbnails.cpp).
     void request_thumbnail(widget_thumbnail* tile);

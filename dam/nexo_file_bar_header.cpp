@@ -101,12 +101,8 @@ void nexo_file_bar::apply_hint()
     if (shown)
         hint_label->setFixedWidth(std::max(QFontMetrics(hint_label->font()).horizontalAdvance(text), 69) + 16);
     hint_label->setVisible(shown);
-    if (shown && thumbnail_row->indexOf(hint_label) < 0) {
-        // Before the trailing stretch, after the tiles.
-        const int last = thumbnail_row->count() - 1;
-        const bool stretch_last = last >= 0 && !thumbnail_row->itemAt(last)->widget();
-        thumbnail_row->insertWidget(stretch_last ? last : thumbnail_row->count(), hint_label);
-    }
+    if (shown && thumbnail_row->indexOf(hint_label) < 0)
+        insert_before_stretch(hint_label);
 }
 
 void nexo_file_bar::refresh_hint()

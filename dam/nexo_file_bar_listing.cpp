@@ -335,6 +335,14 @@ void nexo_file_bar::forward_thumbnail(widget_thumbnail* tile)
 
 // ---- paging ----
 
+void nexo_file_bar::insert_before_stretch(QWidget* w)
+{
+    // After the tiles, before the trailing stretch.
+    const int last = thumbnail_row->count() - 1;
+    const bool stretch_last = last >= 0 && !thumbnail_row->itemAt(last)->widget();
+    thumbnail_row->insertWidget(stretch_last ? last : thumbnail_row->count(), w);
+}
+
 void nexo_file_bar::ensure_more_label()
 {
     if (more_label)
@@ -357,11 +365,8 @@ void nexo_file_bar::apply_load_more()
     const bool show = store->status().listing_state == nexo_store::screen::listing::loading_more && bar_has_thumbs();
     ensure_more_label();
     thumbnail_row->removeWidget(more_label);
-    if (show) {
-        const int last = thumbnail_row->count() - 1;
-        const bool stretch_last = last >= 0 && !thumbnail_row->itemAt(last)->widget();
-        thumbnail_row->insertWidget(stretch_last ? last : thumbnail_row->count(), more_label);
-    }
+    if (show)
+        insert_before_stretch(more_label);
     more_label->setVisible(show);
 }
 

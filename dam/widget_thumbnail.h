@@ -138,6 +138,9 @@ private:
     bool pointer_over_tile() const;
     bool arrow_reacts() const;
     void show_file_menu(const QPoint& global_pos);
+    void reveal_file();
+    void choose_sorting(const QString& value);
+    void delete_file();
 
     double download_arrow_opacity = 0.42;
     std::optional<QPointF> star_release_pos;

@@ -33,6 +33,7 @@ void test_nexo_file_bar_screenshot::bar_with_tiles_and_local_row()
     const QList<widget_thumbnail*> tiles = fx.bar->thumbnails();
     QTRY_VERIFY(!tiles.at(0)->image.isNull() && !tiles.at(6)->image.isNull());
     widget_thumbnail::widget_thumbnail_selected = tiles.at(4);
+    tiles.at(4)->update();
     tiles.at(5)->set_transfer_active(true);
     fx.bar->refresh_breadcrumb();
 

@@ -4,6 +4,8 @@
 #include "thumbnail_job.h"
 #include "widget_thumbnail.h"
 
+#include <FreeImage.h>
+
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
@@ -28,6 +30,7 @@ private slots:
     void large_cached_preview_is_rewritten_smaller();
     void downloads_without_a_preview_data();
     void downloads_without_a_preview();
+    void bytes_only_freeimage_reads_still_give_a_preview();
     void reload_of_asset_without_tile_clears_cache();
 };
 
@@ -136,6 +139,40 @@ void test_nexo_file_bar_thumbnails::downloads_without_a_preview()
     QTRY_VERIFY(tiles.at(0)->load_failed);
     QVERIFY(tiles.at(0)->image.isNull());
     QVERIFY(tiles.at(1)->load_failed);
+}
+
+// A grey TIFF of 32-bit float samples: Qt's TIFF reader refuses it, FreeImage reads it.
+QByteArray float_tiff(int w, int h)
+{
+    FIBITMAP* dib = FreeImage_AllocateT(FIT_FLOAT, w, h);
+    for (int y = 0; y < h; ++y) {
+        auto* row = reinterpret_cast<float*>(FreeImage_GetScanLine(dib, y));
+        for (int x = 0; x < w; ++x)
+            row[x] = float(x) / float(w);
+    }
+    FIMEMORY* memory = FreeImage_OpenMemory();
+    FreeImage_SaveToMemory(FIF_TIFF, dib, memory, 0);
+    BYTE* data = nullptr;
+    DWORD size = 0;
+    FreeImage_AcquireMemory(memory, &data, &size);
+    const QByteArray bytes(reinterpret_cast<const char*>(data), int(size));
+    FreeImage_CloseMemory(memory);
+    FreeImage_Unload(dib);
+    return bytes;
+}
+
+void test_nexo_file_bar_thumbnails::bytes_only_freeimage_reads_still_give_a_preview()
+{
+    const QByteArray bytes = float_tiff(300, 200);
+    QVERIFY(QImage::fromData(bytes).isNull());
+    nexo_bar_fixture fx;
+    fx.thumbs.replies["f0"] = scripted_reply::raw(bytes, 200, "image/tiff");
+    fx.bar->show_assets("a1", {fx.asset("f0", "f0.tif")}, false, true);
+    widget_thumbnail* tile = fx.bar->thumbnails().at(0);
+    QTRY_VERIFY(!tile->image.isNull() || tile->load_failed);
+    QVERIFY(!tile->load_failed);
+    QCOMPARE(tile->image.size(), QSize(150, 100));
+    QCOMPARE(nexo_thumbnail_cache::load("a1", "f0").size(), QSize(150, 100));
 }
 
 void test_nexo_file_bar_thumbnails::reload_of_asset_without_tile_clears_cache()

@@ -1,0 +1,286 @@
+#include "main_window.h"
+
+#include "GeneratedImageNames.h"
+#include "TempImageFiles.h"
+#include "widget_reference.h"
+#include "widget_thumbnail.h"
+
+#include "nexo_file_bar.h"
+#include "vel/ui/message_box.h"
+#include "vel/ui/navigator_zoom_widget_2.h"
+#include "vel/ui/scrollarea_with_events.h"
+#include "vel/ui/view_widget.h"
+#include "vel/ui/widget_image_area.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QMimeData>
+#include <QStackedWidget>
+#include <QTimer>
+
+namespace {
+
+// A drag of a local tile of the thumbnail bar.
+const QString local_asset_mime = QStringLiteral("application/x-quillon-local-asset");
+
+widget_thumbnail* dragged_cloud_tile()
+{
+    widget_thumbnail* tile = widget_thumbnail::widget_being_dragged.data();
+    return tile && tile->kind == widget_thumbnail::cloud ? tile : nullptr;
+}
+
+bool point_in_widget_of(const QWidget* window, const QWidget* widget, QPoint window_point)
+{
+    if (!widget || !widget->isVisible())
+        return false;
+    const QRect rect(widget->mapTo(window, QPoint(0, 0)), widget->size());
+    return rect.contains(window_point);
+}
+
+} // namespace
+
+bool MainWindow::copy_modifier_held(Qt::KeyboardModifiers modifiers)
+{
+    const Qt::KeyboardModifiers all = modifiers | QGuiApplication::queryKeyboardModifiers();
+    return all & (Qt::ControlModifier | Qt::AltModifier);
+}
+
+bool MainWindow::inside_local_bar(QPoint window_point) const
+{
+    if (!local_thumbnail_scroll)
+        return false;
+    const QWidget* bar = local_thumbnail_scroll;
+    for (const QWidget* w = local_thumbnail_scroll; w; w = w->parentWidget()) {
+        if (w->objectName() == QLatin1String("widget_local_bar")) {
+            bar = w;
+            break;
+        }
+    }
+    return QRect(bar->mapTo(this, QPoint(0, 0)), bar->size()).contains(window_point);
+}
+
+void MainWindow::load_mime(const QMimeData* data, Qt::KeyboardModifiers modifiers)
+{
+    if (!data)
+        return;
+    if (ai_processing_locked) {
+        warn_folder_change_during_ai_processing();
+        return;
+    }
+    relative_zoom_push();
+    const bool copy = copy_modifier_held(modifiers);
+    const bool has_folder = !project_folder.isEmpty() && !recent_project_folders.isEmpty();
+
+    const QList<QUrl> urls = data->hasUrls() ? data->urls() : QList<QUrl>();
+    if (!urls.isEmpty() && urls.first().isLocalFile()) {
+        QString path = urls.first().toLocalFile();
+        if (path.isEmpty())
+            return;
+        if (copy && has_folder && QFileInfo(path).isFile()) {
+            const QString target = vel::uniqueNumberedFilePath(project_folder, QFileInfo(path).fileName());
+            // A failed copy shows the dropped file itself.
+            if (QFile::copy(path, target))
+                path = target;
+        }
+        do_load_image(path, false);
+        return;
+    }
+
+    if (data->hasImage()) {
+        const QImage picture = qvariant_cast<QImage>(data->imageData());
+        if (has_folder) {
+            const QString name =
+                QStringLiteral("Screenshot") + vel::generatedImageTimestampSuffix() + QStringLiteral(".png");
+            const QString path = QDir(project_folder).filePath(name);
+            if (picture.save(path, "PNG")) {
+                // The folder watcher brings the new file into the view.
+                setup_reference_image_view(-1);
+                if (view_stack)
+                    view_stack->setCurrentIndex(0);
+            } else {
+                // Shown unsaved rather than lost.
+                QFile::remove(path);
+                vel::message_box::critical(this, tr("Error"), tr("Could not write:") + QLatin1Char(' ') + path,
+                                           QMessageBox::Ok);
+                show_unsaved_image(picture);
+            }
+        } else {
+            show_unsaved_image(picture);
+        }
+        if (navigator)
+            navigator->zoom_to_fit();
+        if (!fit_on_load)
+            relative_zoom_pop();
+        return;
+    }
+
+    vel::message_box::critical(this, tr("Error"), tr("No image found in the clipboard or the drag and drop data."),
+                               QMessageBox::Ok);
+}
+
+void MainWindow::show_unsaved_image(const QImage& picture)
+{
+    if (picture.isNull() || !image_area)
+        return;
+    const vel::image_unified<vel::image_crossbreed> qt_image(picture.convertToFormat(QImage::Format_ARGB32));
+    main_image = vel::image_unified<vel::image_freeimage>(qt_image);
+    main_image_time = QDateTime::currentDateTime();
+    prepare_main_image_for_view();
+    setup_main_view(MainViewKind::reference, QString());
+    settings.setValue(QStringLiteral("image_loaded"), QString());
+    if (view_stack)
+        view_stack->setCurrentIndex(0);
+    view_redraw_forced = true;
+    update_image(QRect());
+}
+
+void MainWindow::setFileDragHovering(bool on)
+{
+    if (file_drag_hovering == on)
+        return;
+    file_drag_hovering = on;
+    if (!on) {
+        if (file_drag_cursor_timer)
+            file_drag_cursor_timer->stop();
+        if (file_drag_copy_cursor_shown) {
+            QGuiApplication::restoreOverrideCursor();
+            file_drag_copy_cursor_shown = false;
+        }
+        return;
+    }
+    if (!file_drag_cursor_timer) {
+        // Modifier changes reach no handler during a drag: poll them.
+        file_drag_cursor_timer = new QTimer(this);
+        file_drag_cursor_timer->setInterval(50);
+        connect(file_drag_cursor_timer, &QTimer::timeout, this, &MainWindow::updateFileDragCopyCursorFromModifiers);
+    }
+    file_drag_cursor_timer->start();
+    updateFileDragCopyCursorFromModifiers();
+}
+
+void MainWindow::updateFileDragCopyCursorFromModifiers()
+{
+    if (!file_drag_hovering)
+        return;
+    const bool copy = copy_modifier_held(Qt::NoModifier);
+    if (copy == file_drag_copy_cursor_shown)
+        return;
+    if (copy)
+        QGuiApplication::setOverrideCursor(Qt::DragCopyCursor);
+    else
+        QGuiApplication::restoreOverrideCursor();
+    file_drag_copy_cursor_shown = copy;
+}
+
+void MainWindow::applyIncomingFileDropAction(QDropEvent* event)
+{
+    const QMimeData* data = event->mimeData();
+    bool raw = false;
+    if (data && data->hasImage()) {
+        const QList<QUrl> urls = data->hasUrls() ? data->urls() : QList<QUrl>();
+        raw = urls.isEmpty() || !urls.first().isLocalFile();
+    }
+    const bool copy_possible = event->possibleActions() & Qt::CopyAction;
+    if ((raw || copy_modifier_held(event->modifiers())) && copy_possible) {
+        event->setDropAction(Qt::CopyAction);
+        event->accept();
+        return;
+    }
+    event->setDropAction(event->possibleActions() & Qt::MoveAction ? Qt::MoveAction : event->proposedAction());
+    event->accept();
+}
+
+void MainWindow::dragEnterEvent(QDragEnterEvent* event)
+{
+    setFileDragHovering(true);
+    applyIncomingFileDropAction(event);
+}
+
+void MainWindow::dragMoveEvent(QDragMoveEvent* event)
+{
+    setFileDragHovering(true);
+    applyIncomingFileDropAction(event);
+}
+
+void MainWindow::dragLeaveEvent(QDragLeaveEvent* event)
+{
+    setFileDragHovering(false);
+    myvel::main_window::dragLeaveEvent(event);
+}
+
+void MainWindow::dropEvent(QDropEvent* event)
+{
+    const QPoint pos = event->position().toPoint();
+    const auto finish = [this, event] {
+        event->accept();
+        setFileDragHovering(false);
+    };
+
+    for (QWidget* w = QApplication::widgetAt(mapToGlobal(pos)); w; w = w->parentWidget()) {
+        if (auto* slot = qobject_cast<widget_reference*>(w)) {
+            QCoreApplication::sendEvent(slot, event);
+            return;
+        }
+        if (w == this)
+            break;
+    }
+
+    if (widget_reference* slot = widget_reference::widget_being_dragged.data()) {
+        const bool unsaved = !QFileInfo::exists(slot->filePath) || vel::isTempImageFile(slot->filePath);
+        if (inside_local_bar(pos) && unsaved) {
+            slot->save_to_project_folder();
+            finish();
+            return;
+        }
+    }
+
+    if (widget_thumbnail* tile = dragged_cloud_tile()) {
+        if (point_in_widget_of(this, nexo_file_bar, pos)) {
+            finish();
+            return;
+        }
+        if (point_in_widget_of(this, view_stack, pos)) {
+            open_cloud_asset_in_view(tile, false);
+            finish();
+            return;
+        }
+    }
+
+    const QMimeData* data = event->mimeData();
+    if (!data) {
+        load_mime(nullptr, Qt::NoModifier);
+        event->setDropAction(Qt::CopyAction);
+        finish();
+        return;
+    }
+    if (data->hasFormat(local_asset_mime) && inside_local_bar(pos)) {
+        finish();
+        return;
+    }
+    load_mime(data, event->modifiers());
+    event->setDropAction(Qt::CopyAction);
+    finish();
+}
+
+void MainWindow::view_drop(QDropEvent* event)
+{
+    setFileDragHovering(false);
+    if (widget_reference* slot = widget_reference::widget_being_dragged.data()) {
+        slot->show_in_view();
+        return;
+    }
+    if (widget_thumbnail* tile = dragged_cloud_tile()) {
+        open_cloud_asset_in_view(tile, false);
+        event->setDropAction(Qt::CopyAction);
+        event->accept();
+        return;
+    }
+    load_mime(event->mimeData(), event->modifiers());
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
+}
