@@ -31,6 +31,7 @@
 
 #include <QColor>
 #include <QDateTime>
+#include <QDialog>
 #include <QFileInfoList>
 #include <QFileSystemWatcher>
 #include <QList>
@@ -81,6 +82,7 @@ class QVBoxLayout;
 class QWidget;
 class QuickStartGridWidget;
 class SystemPromptManager;
+class VisualizerWidget;
 class checkbox_quillon;
 class widget_watermark_corner;
 class button_round_quillon;
@@ -449,6 +451,17 @@ public:
     void duplicateSavedPrompt(const DialogEditPrompt& edited, const QStringList& categories, const QString& category,
                               const vel::SnippetPictureMap& pictures);
 
+    // Assistant, system prompt and visualizer launchers (main_window_launchers.cpp)
+    void connect_launchers();
+    void positionDialogUnderPromptBox(QDialog* dialog);
+    void openImageSystemPromptDialogFromGui();
+    void openPromptAssistantFromGui();
+    void openVisualInspirationFromGui();
+    void onVisualizerTakeMainImage();
+    // Plain text or a prompt file's JSON into the prompt box; `error` gets the reason on failure.
+    bool openVisualizerPromptInMainUi(const QString& promptData, QString* error);
+    void openPromptLibraryFolderFromGui();
+
     // Quick Start (main_window_quick_start.cpp)
     void showEvent(QShowEvent* event) override;
     void loadPromptStoresOnFirstShow();
@@ -582,6 +595,9 @@ public:
     // AI services, tokens and models
     vel::api_proxy::api_proxy api_service;
     vel::api_proxy::prompt_visualizer_service visualizer_service;
+    // The Visual Inspiration window: made on first use, kept and deleted with the main window.
+    std::unique_ptr<QDialog> visualizer_dialog;
+    VisualizerWidget* visualizer_widget = nullptr;
     bool token_valid = false;
     QString token_plan;
     int tokens_used = 0;

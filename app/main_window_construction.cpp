@@ -142,6 +142,7 @@ MainWindow::MainWindow(QWidget* parent)
     row->addWidget(setup_sidebar_right(), 0);
     central_layout->addLayout(row, 1);
     central_layout->addWidget(setup_layout_thumbnail_bar(), 0);
+    connect_launchers();
     apply_transfer_arrow_setting();
     connect(thumbnail_loader, &vel::background_image_loader_freeimage::signal_image_loaded_with_size, this,
             &MainWindow::handle_loaded_thumbnail, Qt::QueuedConnection);

@@ -3,6 +3,8 @@
 #include "PromptBox.h"
 #include "ref_image_bar.h"
 #include "token_prices.h"
+
+#include "VisualizerWidget.h"
 #include "widget_reference.h"
 
 #include "vel/ui/button_round_quillon.h"
@@ -157,6 +159,8 @@ void MainWindow::update_visualizer_action_button_prices()
     }
     visualizer_price_create = price;
     visualizer_price_edit = price;
+    if (visualizer_widget)
+        visualizer_widget->updateActionButtonPrices(price, price);
 }
 
 std::pair<bool, QString> MainWindow::check_fit_for_edit() const

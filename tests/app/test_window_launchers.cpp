@@ -1,0 +1,365 @@
+#include "bl_test_main.h"
+#include "fake_relay.h"
+#include "fake_relay_models.h"
+#include "fake_relay_visualizer.h"
+#include "scripted_boxes.h"
+#include "service_urls.h"
+#include "window_fixture.h"
+
+#include "DialogPromptAI.h"
+#include "PromptBox.h"
+#include "SnippetCollection.h"
+#include "SystemPromptFileStore.h"
+#include "SystemPromptManager.h"
+#include "SystemPromptWidget.h"
+#include "VisualizerWidget.h"
+#include "assistant_text_models.h"
+#include "dialog_placement.h"
+#include "ref_image_bar.h"
+#include "widget_reference.h"
+
+#include "vel/ui/button_dark.h"
+#include "vel/ui/button_round_quillon.h"
+#include "vel/ui/message_box.h"
+
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QPointer>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QUrl>
+
+namespace {
+
+vel::api_proxy::ai_model_info textModel(const QString& name)
+{
+    vel::api_proxy::ai_model_info m;
+    m.display_name = name;
+    m.model_type = vel::api_proxy::ai_model_type::text;
+    return m;
+}
+
+QStringList tempPromptFiles()
+{
+    return QDir(QDir::tempPath()).entryList({"quillon-visualizer-prompt-*"}, QDir::Files);
+}
+
+} // namespace
+
+// Records the URLs the desktop is asked to open.
+class url_recorder : public QObject
+{
+    Q_OBJECT
+public:
+    QList<QUrl> opened;
+public slots:
+    void open(const QUrl& url) { opened << url; }
+};
+
+class test_window_launchers : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<MainWindow> window;
+
+private slots:
+    void init() { window = bl::test::make_main_window(); }
+    void cleanup() { window.reset(); }
+
+    void placementUnderThePromptBox()
+    {
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        QDialog dialog(window.get());
+        dialog.setMinimumSize(300, 200);
+        window->positionDialogUnderPromptBox(&dialog);
+        const QRect box(window->prompt_box->mapToGlobal(QPoint(0, 0)), window->prompt_box->size());
+        QCOMPARE(dialog.pos(), dialog_placement::beside_box(box, dialog.size(), window->screen()->geometry()));
+        QVERIFY(dialog.height() >= 200);
+
+        // No prompt box: nothing moves.
+        dialog.move(3, 4);
+        QPointer<vel::PromptBox> kept = window->prompt_box;
+        window->prompt_box = nullptr;
+        window->positionDialogUnderPromptBox(&dialog);
+        window->prompt_box = kept;
+        QCOMPARE(dialog.pos(), QPoint(3, 4));
+    }
+
+    void imageSystemPromptRollsBackWhenNotAccepted()
+    {
+        SystemPromptManager* manager = window->system_prompt_manager;
+        QVERIFY(manager->store()->upsert({"p1", "First", "one"}));
+        QVERIFY(manager->store()->upsert({"p2", "Second", "two"}));
+        window->settings.setValue("image_system_prompts/selected_id", "p1");
+        manager->refreshFromSettings();
+        scripted_boxes script;
+        QString title;
+        script.other_dialog = [&](QDialog* d) {
+            title = d->windowTitle();
+            d->findChild<SystemPromptWidget*>()->setSelectedById("p2", true);
+        };
+        window->openImageSystemPromptDialogFromGui();
+        QCOMPARE(title, QString("Image System Prompt"));
+        QCOMPARE(manager->systemPromptId(), QString("p1"));
+
+        // OK commits the new choice.
+        script.other_dialog = [&](QDialog* d) {
+            d->findChild<SystemPromptWidget*>()->setSelectedById("p2", true);
+            for (auto* b : d->findChildren<button_round_quillon*>())
+                if (b->text() == "OK")
+                    b->click();
+        };
+        window->openImageSystemPromptDialogFromGui();
+        QCOMPARE(manager->systemPromptId(), QString("p2"));
+    }
+
+    void imageSystemPromptOkKeepsAHalfFilledEditorOpen()
+    {
+        scripted_boxes script;
+        bool stillOpen = false;
+        int heightClosed = 0, heightOpen = 0;
+        script.other_dialog = [&](QDialog* d) {
+            auto* widget = d->findChild<SystemPromptWidget*>();
+            heightClosed = d->height();
+            widget->openEditorForNew();
+            QCoreApplication::processEvents();
+            heightOpen = d->height();
+            widget->nameEdit()->setText("Named only");
+            for (auto* b : d->findChildren<button_round_quillon*>())
+                if (b->text() == "OK")
+                    b->click();
+            stillOpen = d->isVisible();
+        };
+        window->openImageSystemPromptDialogFromGui();
+        QVERIFY(stillOpen);
+        QVERIFY2(heightOpen > heightClosed, qPrintable(QString("%1 -> %2").arg(heightClosed).arg(heightOpen)));
+
+        // Without a manager nothing opens.
+        window->system_prompt_manager = nullptr;
+        int opened = 0;
+        script.other_dialog = [&](QDialog*) { ++opened; };
+        window->openImageSystemPromptDialogFromGui();
+        QCOMPARE(opened, 0);
+    }
+
+    void assistantWithoutTextModels()
+    {
+        scripted_boxes script;
+        int dialogs = 0;
+        script.other_dialog = [&](QDialog*) { ++dialogs; };
+        window->openPromptAssistantFromGui();
+        QCOMPARE(dialogs, 0);
+        QCOMPARE(script.boxes.size(), 1);
+        QCOMPARE(script.boxes.first().title, QString("AI Prompt Assistant"));
+        QCOMPARE(script.boxes.first().text, QString("No text models are currently available."));
+    }
+
+    void assistantEditsThePromptBoxText()
+    {
+        window->api_service.model_infos = {{"t-b", textModel("beta")}, {"t-a", textModel("Alpha")}};
+        window->settings.setValue("prompt_assistant_text_model_id", "t-b");
+        window->prompt_box->setPromptText("a cat");
+        QMap<QString, vel::api_proxy::usage_price> table;
+        table.insert("t-b", vel::api_proxy::usage_price{vel::api_proxy::tokens, vel::api_proxy::static_pricing, 4, 0});
+        window->model_prices = QSharedPointer<QMap<QString, vel::api_proxy::usage_price>>::create(table);
+        scripted_boxes script;
+        QString selected, edited, buttonText;
+        script.other_dialog = [&](QDialog* d) {
+            auto* dialog = qobject_cast<DialogPromptAI*>(d);
+            QVERIFY(dialog);
+            selected = dialog->selectedTextModelId();
+            edited = dialog->promptToBeEdited();
+            emit dialog->applyRequested("a vivid cat");
+        };
+        window->openPromptAssistantFromGui();
+        QCOMPARE(selected, QString("t-b"));
+        QCOMPARE(edited, QString("a cat"));
+        QCOMPARE(window->prompt_box->promptText(), QString("a vivid cat"));
+    }
+
+    void visualInspirationIsOneWindow()
+    {
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        window->visual_inspiration_button->click();
+        QPointer<QDialog> dialog = window->visualizer_dialog.get();
+        QVERIFY(dialog && window->visualizer_widget);
+        QCOMPARE(dialog->objectName(), QString("dialog_visualizer"));
+        QCOMPARE(dialog->windowTitle(), QString("Visual Inspiration"));
+        QCOMPARE(dialog->size(), QSize(840, 820));
+        QVERIFY(!dialog->isModal());
+        QVERIFY(!dialog->testAttribute(Qt::WA_QuitOnClose));
+        QVERIFY(!dialog->testAttribute(Qt::WA_DeleteOnClose));
+        dialog->close();
+        window->openVisualInspirationFromGui();
+        QCOMPARE(window->visualizer_dialog.get(), dialog.data());
+        QVERIFY(dialog->isVisible());
+        const QRect frame = window->frameGeometry();
+        QCOMPARE(dialog->pos(), frame.topLeft() + QPoint((frame.width() - 840) / 2, (frame.height() - 820) / 2));
+        window.reset();
+        QVERIFY(dialog.isNull());
+    }
+
+    void visualizerPrices()
+    {
+        window->openVisualInspirationFromGui();
+        QMap<QString, vel::api_proxy::usage_price> table;
+        table.insert("prompt_visualizer",
+                     vel::api_proxy::usage_price{vel::api_proxy::tokens, vel::api_proxy::static_pricing, 7, 0});
+        window->visualizer_prices = QSharedPointer<QMap<QString, vel::api_proxy::usage_price>>::create(table);
+        window->openVisualInspirationFromGui();
+        QVERIFY(window->visualizer_widget->getImageButton()->text().contains("7"));
+        QVERIFY(window->visualizer_widget->getPromptButton()->text().contains("7"));
+    }
+
+    void takeMainImage()
+    {
+        bl::test::fake_relay relay("/relay");
+        bl::test::fake_relay_visualizer vis(relay);
+        window = bl::test::make_main_window({{QLatin1String(relay_base_url_key), relay.base_url()}});
+        window->openVisualInspirationFromGui();
+        const int before = relay.count("vis/visualizer/image");
+        emit window->visualizer_widget->takeMainImageClicked();
+        QTest::qWait(50);
+        QCOMPARE(relay.count("vis/visualizer/image"), before);
+
+        QTemporaryDir dir;
+        QImage picture(64, 48, QImage::Format_RGB32);
+        picture.fill(Qt::darkGreen);
+        QVERIFY(picture.save(dir.filePath("main.png")));
+        window->do_load_image(dir.filePath("main.png"), false);
+        QTRY_VERIFY(window->main_image.width() == 64);
+        emit window->visualizer_widget->takeMainImageClicked();
+        QTRY_COMPARE(relay.count("vis/visualizer/image"), before + 1);
+    }
+
+    void fetchFailuresArePlainText_data()
+    {
+        QTest::addColumn<bool>("image");
+        QTest::addColumn<QString>("reason");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("image, blank") << true << "  " << "Get Image Failed" << "The image could not be loaded.";
+        QTest::newRow("prompt, blank") << false << "" << "Get Prompt Failed" << "The prompt could not be loaded.";
+        QTest::newRow("image, markup") << true << " <b>busy</b> " << "Get Image Failed" << "<b>busy</b>";
+    }
+    void fetchFailuresArePlainText()
+    {
+        QFETCH(bool, image);
+        QFETCH(QString, reason);
+        QFETCH(QString, title);
+        QFETCH(QString, text);
+        window->openVisualInspirationFromGui();
+        Qt::TextFormat format = Qt::RichText;
+        QStringList shown;
+        vel::message_box::scripted_answer = [&](QDialog* d) {
+            auto* box = qobject_cast<QMessageBox*>(d);
+            QVERIFY(box);
+            format = box->textFormat();
+            shown << box->windowTitle() << box->text();
+        };
+        if (image)
+            emit window->visualizer_widget->fullImageFetchFailed("idea-1", reason);
+        else
+            emit window->visualizer_widget->promptFetchFailed("idea-1", reason);
+        vel::message_box::scripted_answer = nullptr;
+        QCOMPARE(shown, (QStringList{title, text}));
+        QCOMPARE(format, Qt::PlainText);
+    }
+
+    void visualizerPromptData_data()
+    {
+        QTest::addColumn<QString>("data");
+        QTest::addColumn<bool>("opened");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("blank") << "  " << false << "Downloaded prompt data was empty.";
+        QTest::newRow("plain text") << " a red fox " << true << "";
+        QTest::newRow("other JSON object") << "{\"foo\":1}" << false << "";
+    }
+    void visualizerPromptData()
+    {
+        QFETCH(QString, data);
+        QFETCH(bool, opened);
+        QFETCH(QString, error);
+        QString reason = "unset";
+        QCOMPARE(window->openVisualizerPromptInMainUi(data, &reason), opened);
+        if (!error.isEmpty())
+            QCOMPARE(reason, error);
+        else if (!opened)
+            QVERIFY(!reason.trimmed().isEmpty());
+        else
+            QVERIFY(reason.isEmpty());
+        if (opened) {
+            const QList<vel::PromptVariant>& variants = window->prompt_box->variants();
+            QCOMPARE(variants.size(), 1);
+            QCOMPARE(variants.first().label, QString("A"));
+            QCOMPARE(variants.first().text, QString("a red fox"));
+            QVERIFY(variants.first().enabled);
+        }
+    }
+
+    void visualizerPromptFileOpensWithItsPictures()
+    {
+        vel::api_proxy::ai_model_info image_model;
+        image_model.display_name = "Image";
+        image_model.reference_image_limit = 3;
+        image_model.can_generate = true;
+        window->api_service.model_infos = {{"img", image_model}};
+        window->update_model_list();
+        QTemporaryDir dir;
+        vel::Snippet s;
+        s.name = "fox";
+        s.text = "a red fox";
+        s.variants = {vel::SnippetVariant{"A", "a red fox", true, {}, {}, 0, 0},
+                      vel::SnippetVariant{"B", "a blue fox", true, {}, {}, 0, 0}};
+        vel::SnippetPicture picture;
+        QImage image(8, 8, QImage::Format_RGB32);
+        image.fill(Qt::red);
+        picture.base64image = QString::fromLatin1(bl::test::fake_relay_models::png_of(image).toBase64());
+        picture.slotNumber = 1;
+        picture.active = true;
+        QVERIFY(vel::SnippetCollection::serializeSnippetWithRefPicturesToJson(s, {{"ref1", picture}},
+                                                                              dir.filePath("fox.json")));
+        QFile f(dir.filePath("fox.json"));
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QString json = QString::fromUtf8(f.readAll());
+        const QStringList before = tempPromptFiles();
+        QString reason;
+        QVERIFY2(window->openVisualizerPromptInMainUi(json, &reason), qPrintable(reason));
+        QCOMPARE(window->prompt_box->variants().size(), 2);
+        QCOMPARE(window->prompt_box->variants().at(1).text, QString("a blue fox"));
+        QVERIFY(window->ref_bar->slotAt(0)->hasImage());
+        QCOMPARE(tempPromptFiles(), before);
+
+        // A rejected payload shows its reason in the prompt box's stead.
+        window->openVisualInspirationFromGui();
+        scripted_boxes script;
+        emit window->visualizer_widget->promptReady("{\"foo\":1}", "idea-1");
+        QCOMPARE(script.boxes.size(), 1);
+        QCOMPARE(script.boxes.first().title, QString("Get Prompt Failed"));
+        QVERIFY(!script.boxes.first().text.isEmpty());
+
+        QPointer<vel::PromptBox> kept = window->prompt_box;
+        window->prompt_box = nullptr;
+        QVERIFY(!window->openVisualizerPromptInMainUi("a red fox", &reason));
+        window->prompt_box = kept;
+        QCOMPARE(reason, QString("The prompt editor is not available."));
+    }
+
+    void libraryFolderOpensInTheFileManager()
+    {
+        url_recorder recorder;
+        QDesktopServices::setUrlHandler("file", &recorder, "open");
+        QDir(window->library_folder).removeRecursively();
+        window->library_folder_button->click();
+        QDesktopServices::unsetUrlHandler("file");
+        QVERIFY(QFileInfo(window->library_folder).isDir());
+        QCOMPARE(recorder.opened, QList<QUrl>{QUrl::fromLocalFile(window->library_folder)});
+    }
+};
+
+BL_TEST_MAIN(test_window_launchers)
+#include "test_window_launchers.moc"
