@@ -460,6 +460,8 @@ public:
     void onVisualizerTakeMainImage();
     // Plain text or a prompt file's JSON into the prompt box; `error` gets the reason on failure.
     bool openVisualizerPromptInMainUi(const QString& promptData, QString* error);
+    // Saves the full-size picture of an example into the project folder.
+    void onVisualizerFullImageReady(const QByteArray& bytes, const QString& sourceId);
     void openPromptLibraryFolderFromGui();
 
     // Quick Start (main_window_quick_start.cpp)

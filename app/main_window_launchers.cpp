@@ -192,6 +192,7 @@ void MainWindow::openVisualInspirationFromGui()
         dialog->setAttribute(Qt::WA_QuitOnClose, false);
         connect(visualizer_widget, &VisualizerWidget::takeMainImageClicked, this,
                 &MainWindow::onVisualizerTakeMainImage);
+        connect(visualizer_widget, &VisualizerWidget::fullImageReady, this, &MainWindow::onVisualizerFullImageReady);
         connect(visualizer_widget, &VisualizerWidget::fullImageFetchFailed, this, [this](const QString&, const QString& reason) {
             const QString text = reason.trimmed();
             warnPlain(this, tr("Get Image Failed"), text.isEmpty() ? tr("The image could not be loaded.") : text);
@@ -228,6 +229,19 @@ void MainWindow::onVisualizerTakeMainImage()
     const QImage image = generate_full_image(false, QRect(), false);
     if (!image.isNull())
         visualizer_widget->loadCustomerImage(image);
+}
+
+void MainWindow::onVisualizerFullImageReady(const QByteArray& bytes, const QString& sourceId)
+{
+    if (bytes.isEmpty() || !validate_dir_save())
+        return;
+    QString saved;
+    QString error;
+    if (save_raw_image_bytes_to_workspace(bytes, sourceId, &saved, &error)) {
+        qDebug("Visualizer full-size image saved to %s", qPrintable(saved));
+        return;
+    }
+    warnPlain(this, tr("Save Image from Visual Inpiration Tool Failed"), error.trimmed());
 }
 
 bool MainWindow::openVisualizerPromptInMainUi(const QString& promptData, QString* error)

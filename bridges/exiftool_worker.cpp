@@ -6,6 +6,11 @@
 #include <QMutexLocker>
 #include <QTimer>
 
+#ifdef Q_OS_LINUX
+#include <signal.h>
+#include <sys/prctl.h>
+#endif
+
 namespace vel {
 
 namespace {
@@ -34,6 +39,11 @@ exiftool_worker::exiftool_worker(const QString& program_path, const QString& own
     connect(process, &QProcess::readyReadStandardOutput, this, &exiftool_worker::read_output);
     connect(process, &QProcess::readyReadStandardError, this, &exiftool_worker::on_error_output);
     connect(process, &QProcess::finished, this, &exiftool_worker::on_finished);
+#ifdef Q_OS_LINUX
+    // In stay-open mode the tool keeps polling its closed input for ever; when
+    // we die without the close command (a crash, a kill), the kernel ends it.
+    process->setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
+#endif
 }
 
 exiftool_worker::~exiftool_worker()

@@ -270,6 +270,38 @@ private slots:
         QCOMPARE(format, Qt::PlainText);
     }
 
+    void fullImageSaving()
+    {
+        QTemporaryDir project;
+        window->openVisualInspirationFromGui();
+        scripted_boxes script;
+        int folderQuestions = 0;
+        script.other_dialog = [&](QDialog* d) {
+            QVERIFY(qobject_cast<QFileDialog*>(d));
+            ++folderQuestions;
+        };
+        const QByteArray png = bl::test::fake_relay_models::png_of(bl::test::fake_relay_models::drawn_image());
+        // Empty bytes: not even the folder question; a declined folder: nothing saved.
+        emit window->visualizer_widget->fullImageReady({}, "idea-1");
+        QCOMPARE(folderQuestions, 0);
+        emit window->visualizer_widget->fullImageReady(png, "idea-1");
+        QCOMPARE(folderQuestions, 1);
+        QVERIFY(script.boxes.isEmpty());
+
+        window->use_project_folder(project.path());
+        emit window->visualizer_widget->fullImageReady("not an image", "idea-1");
+        QCOMPARE(script.boxes.size(), 1);
+        QCOMPARE(script.boxes.first().title, QString("Save Image from Visual Inpiration Tool Failed"));
+        QCOMPARE(script.boxes.first().text, QString("The full-size image payload could not be decoded."));
+
+        // A source id is only a name: the file stays in the project folder.
+        emit window->visualizer_widget->fullImageReady(png, "../../x");
+        const QStringList files = QDir(project.path()).entryList(QDir::Files);
+        QCOMPARE(files.size(), 1);
+        QVERIFY2(files.first().endsWith(".png"), qPrintable(files.first()));
+        QVERIFY(QDir(project.path() + "/../..").entryList({"x*"}, QDir::Files).isEmpty());
+    }
+
     void visualizerPromptData_data()
     {
         QTest::addColumn<QString>("data");

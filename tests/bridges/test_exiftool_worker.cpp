@@ -174,6 +174,28 @@ private slots:
         QVERIFY(only_child() > 0);
     }
 
+    void tool_ends_when_its_owner_dies_without_a_word()
+    {
+        // As after a crash: the thread that started the tool goes, nothing is sent.
+        const QString program = exif_fixture::write_fake_tool(
+            dir.path(), QStringLiteral("waits"), QStringLiteral("while :; do sleep 1; done\n"));
+        const QList<qint64> before = exif_fixture::child_pids();
+        bool started = false;
+        qint64 pid = -1;
+        std::thread owner([&] {
+            auto* abandoned = new vel::exiftool_worker(program, QStringLiteral("test"));
+            started = abandoned->start();
+            for (qint64 p : exif_fixture::child_pids())
+                if (!before.contains(p))
+                    pid = p;
+        });
+        owner.join();
+        QVERIFY(started);
+        QVERIFY(pid > 0);
+        QTRY_VERIFY_WITH_TIMEOUT(exif_fixture::process_state(pid) == 'Z' || exif_fixture::process_state(pid) == 0,
+                                 10000);
+    }
+
     void tool_that_cannot_run_fails_at_once_data()
     {
         QTest::addColumn<QString>("program");
