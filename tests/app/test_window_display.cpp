@@ -29,16 +29,7 @@ QString write_marked_png(const QString& path)
 
 std::unique_ptr<MainWindow> shown_window()
 {
-    auto window = bl::test::make_main_window();
-    window->resize(1100, 800);
-    window->show();
-    if (!QTest::qWaitForWindowExposed(window.get()))
-        return nullptr;
-    // The start-up chain ends with fits of its own.
-    if (!QTest::qWaitFor([&] { return window->view_ready; }))
-        return nullptr;
-    QTest::qWait(150);
-    return window;
+    return bl::test::make_shown_window(QSize(1100, 800));
 }
 
 // The display pixel whose sample lies just right of and below the scene point, as the view samples.

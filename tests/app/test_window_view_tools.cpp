@@ -36,15 +36,7 @@ QString write_grey_png(const QString& path, QSize size)
 
 std::unique_ptr<MainWindow> shown_window()
 {
-    auto window = bl::test::make_main_window();
-    window->resize(1200, 900);
-    window->show();
-    if (!QTest::qWaitForWindowExposed(window.get()))
-        return nullptr;
-    if (!QTest::qWaitFor([&] { return window->view_ready; }))
-        return nullptr;
-    QTest::qWait(150);
-    return window;
+    return bl::test::make_shown_window(QSize(1200, 900));
 }
 
 // Shows the file in the view, as a click on its tile does.

@@ -11,6 +11,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QSettings>
+#include <QTest>
 
 #include <string>
 
@@ -24,6 +25,20 @@ QImage save_window_screenshot(QWidget& window, const QString& name)
         return QImage();
     qInfo("Screenshot: %s", qPrintable(path));
     return shot;
+}
+
+std::unique_ptr<MainWindow> make_shown_window(QSize size)
+{
+    auto window = make_main_window();
+    window->resize(size);
+    window->show();
+    if (!QTest::qWaitForWindowExposed(window.get()))
+        return nullptr;
+    // The start-up chain ends with fits of its own.
+    if (!QTest::qWaitFor([&] { return window->view_ready; }))
+        return nullptr;
+    QTest::qWait(150);
+    return window;
 }
 
 void clear_startup_save_flag()

@@ -13,6 +13,8 @@ namespace bl::test {
 // values of `stored`; the guided tour stays off unless `stored` asks for it, and the relay and
 // connector point at a closed local port, so no test reaches a real service.
 std::unique_ptr<MainWindow> make_main_window(const QVariantMap& stored = {});
+// A window of that size, shown, past its start-up fits; null when it never got there.
+std::unique_ptr<MainWindow> make_shown_window(QSize size);
 
 // The window as the screen shows it (the X server's picture on xcb, the widget's own elsewhere),
 // saved as build/screenshots/<name>_<platform>.png; returns the picture, null when it was not saved.
