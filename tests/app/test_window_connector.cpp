@@ -52,17 +52,6 @@ int width_of(const QString& path)
     return QImage(path).width();
 }
 
-std::unique_ptr<MainWindow> window_on(const QString& folder)
-{
-    auto window = bl::test::make_main_window();
-    window->show();
-    if (!folder.isEmpty()) {
-        window->project_folder = folder;
-        window->recent_project_folders = {folder};
-    }
-    return window;
-}
-
 // A cloud tile whose asset has a download address; the connector behind it is never reached.
 std::unique_ptr<widget_thumbnail> cloud_tile(const QString& name)
 {
@@ -73,11 +62,6 @@ std::unique_ptr<widget_thumbnail> cloud_tile(const QString& name)
     tile->origin.name = name;
     tile->origin.download_url = QStringLiteral("http://127.0.0.1:9/file");
     return tile;
-}
-
-QPoint centre_of(MainWindow& window, QWidget* widget)
-{
-    return widget->mapTo(&window, widget->rect().center());
 }
 
 void drop_on(MainWindow& window, QPoint pos)
@@ -119,7 +103,7 @@ private slots:
     void view_bytes()
     {
         QFETCH(QByteArray, bytes);
-        auto window = window_on(QString());
+        auto window = bl::test::make_window_on_folder(QString());
         auto tile = cloud_tile(QStringLiteral("a.png"));
         scripted_boxes boxes({QMessageBox::Ok});
         emit window->nexo_asset_fetch->view_bytes_ready(QString(), image_bytes(70), QStringLiteral("a.png"),
@@ -146,7 +130,7 @@ private slots:
 
     void view_wait_ends_with_the_fetch()
     {
-        auto window = window_on(QString());
+        auto window = bl::test::make_window_on_folder(QString());
         QEventLoop loop;
         window->cloud_view_wait_loop = &loop;
         emit window->nexo_asset_fetch->view_wait_finished(true);
@@ -156,7 +140,7 @@ private slots:
 
     void reference_bytes()
     {
-        auto window = window_on(QString());
+        auto window = bl::test::make_window_on_folder(QString());
         widget_reference slot(1);
         scripted_boxes boxes({QMessageBox::Ok});
         emit window->nexo_asset_fetch->reference_bytes_ready(&slot, image_bytes(33), QStringLiteral("r.png"));
@@ -197,7 +181,7 @@ private slots:
         QVERIFY(QDir(root.path()).mkdir("project"));
         const QDir project(root.filePath("project"));
         write_png(project.filePath("photo.png"), 5);
-        auto window = window_on(project.path());
+        auto window = bl::test::make_window_on_folder(project.path());
         window->update_thumbnail_bar();
         QTRY_VERIFY(window->pending_thumbnails.isEmpty());
         scripted_boxes boxes;
@@ -239,7 +223,7 @@ private slots:
         write_png(outside, 5);
         const QString project = root.filePath("project");
         QVERIFY(QFile::link(outside, QDir(project).filePath("photo.png")));
-        auto window = window_on(link_out ? project : root.filePath("gone"));
+        auto window = bl::test::make_window_on_folder(link_out ? project : root.filePath("gone"));
         scripted_boxes boxes({QMessageBox::Ok});
 
         emit window->nexo_asset_fetch->workspace_bytes_ready(QString(), image_bytes(61), "photo.png", "crumb", false,
@@ -270,7 +254,7 @@ private slots:
         QFETCH(bool, started);
         QTemporaryDir project;
         write_png(project.filePath("photo.png"), 5);
-        auto window = window_on(project.path());
+        auto window = bl::test::make_window_on_folder(project.path());
         auto tile = cloud_tile(QStringLiteral("Photo.PNG"));
         QStringList asked;
         scripted_boxes boxes({QMessageBox::Ok});
@@ -304,7 +288,7 @@ private slots:
 
     void download_without_folder_or_clash()
     {
-        auto window = window_on(QString());
+        auto window = bl::test::make_window_on_folder(QString());
         auto tile = cloud_tile(QStringLiteral("new.png"));
         QStringList dialogs;
         scripted_boxes boxes({QMessageBox::Ok});
@@ -334,7 +318,7 @@ private slots:
     void cloud_tile_drops()
     {
         QTemporaryDir project;
-        auto window = window_on(project.path());
+        auto window = bl::test::make_window_on_folder(project.path());
         QVERIFY(QTest::qWaitForWindowExposed(window.get()));
         auto tile = cloud_tile(QStringLiteral("drop.png"));
         widget_thumbnail::widget_being_dragged = tile.get();
@@ -342,25 +326,25 @@ private slots:
 
         // Back on its own bar: nothing.
         if (window->nexo_file_bar->isVisible()) {
-            drop_on(*window, centre_of(*window, window->nexo_file_bar));
+            drop_on(*window, bl::test::centre_in_window(*window, window->nexo_file_bar));
             QCoreApplication::processEvents();
             QVERIFY(!tile->transfer_active);
         }
 
         // On the local bar: downloaded into the project folder once the drop has returned.
-        drop_on(*window, centre_of(*window, window->local_thumbnail_scroll));
+        drop_on(*window, bl::test::centre_in_window(*window, window->local_thumbnail_scroll));
         QVERIFY(!tile->transfer_active);
         QTRY_VERIFY(tile->transfer_active);
         QVERIFY(!window->file_drag_hovering);
         wait_for_transfers(*window);
 
         // On the view: opened there.
-        drop_on(*window, centre_of(*window, window->view_stack));
+        drop_on(*window, bl::test::centre_in_window(*window, window->view_stack));
         QVERIFY(tile->transfer_active);
         wait_for_transfers(*window);
 
         // Gone before the deferred download runs: nothing starts.
-        drop_on(*window, centre_of(*window, window->local_thumbnail_scroll));
+        drop_on(*window, bl::test::centre_in_window(*window, window->local_thumbnail_scroll));
         tile.reset();
         QTest::qWait(20);
         QVERIFY(!window->nexo_asset_fetch->is_busy());
@@ -368,7 +352,7 @@ private slots:
 
     void cloud_tile_on_reference_slot()
     {
-        auto window = window_on(QString());
+        auto window = bl::test::make_window_on_folder(QString());
         auto tile = cloud_tile(QStringLiteral("ref.png"));
         widget_reference slot(1);
         scripted_boxes boxes({QMessageBox::Ok});
@@ -394,7 +378,7 @@ private slots:
 
     void toggle_follows_the_panels()
     {
-        auto window = window_on(QString());
+        auto window = bl::test::make_window_on_folder(QString());
         QVERIFY(window->nexo_sidebar && window->nexo_file_bar && window->nexo_toggle_button);
         window->nexo_sidebar->set_collapsed(false);
         window->nexo_file_bar->set_collapsed(false);
@@ -428,7 +412,7 @@ private slots:
     void file_bar_tiles_select_hover_and_mark()
     {
         QTemporaryDir project;
-        auto window = window_on(project.path());
+        auto window = bl::test::make_window_on_folder(project.path());
         auto* tile = cloud_tile(QStringLiteral("m.png")).release();
         window->nexo_file_bar->thumbnail_layout()->addWidget(tile);
 
