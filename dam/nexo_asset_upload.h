@@ -108,6 +108,7 @@ public:
         int restarts = 0;
         QSet<QString> known_ids;
         QSet<QString> candidate_ids;
+        QSet<QString> sized_candidate_ids; // candidates whose listed size is known
         QString found_id;
         QString name;
         qint64 file_size = -1;
@@ -200,6 +201,10 @@ private:
     void complete_current(const completion& outcome);
     void cancel();
     void prune_sessions();
+    void release_refresh();
+    void release_helper();
+    void discard_tile(widget_thumbnail* tile);
+    void log(const QString& line);
 
     // listing follow-up (nexo_asset_upload_followup.cpp)
     void on_browse(const QString& connection_id, const QList<vel::nexo::folder>& folders,
@@ -216,6 +221,16 @@ private:
     void remember_confirm_asset(const vel::nexo::asset& a);
     void restart_confirm_reread();
     void finish_confirm(bool arrived);
+    // Which read a listing belongs to, seen from the arrival test.
+    enum class read_match { own, older, newer };
+    read_match match_read_count();
+    bool begin_confirm_reread();
+    bool confirm_waits() const;
+    void confirm_listing(const QString& connection_id, const QList<vel::nexo::asset>& assets, bool append,
+                         bool listing_complete);
+    void confirm_loaded();
+    void confirm_error();
+    bool lone_candidate_arrived() const;
 
     QPointer<vel::nexo::client> client;
     QPointer<nexo_store> store;
@@ -242,4 +257,6 @@ private:
     bool waiting_scheduled = false;
     bool destroying = false;
     int drop_index = 0;
+    // How long a ghost waits for its listing; tests shorten it.
+    int ghost_timeout_ms = 30000;
 };

@@ -46,4 +46,9 @@ public:
     static int drop_index(const self& u) { return u.drop_index; }
 
     // Run and follow-up.
+    static QHash<QString, QString>& session_ids(self& u) { return u.session_ids; }
+    static QSet<QString>& replaced_keys(self& u) { return u.replaced_keys; }
+    static QList<self::ghost_entry>& ghosts(self& u) { return u.ghosts; }
+    static QString& select_asset(self& u) { return u.select_asset; }
+    static int& ghost_timeout_ms(self& u) { return u.ghost_timeout_ms; }
 };
