@@ -51,4 +51,9 @@ public:
     static QList<self::ghost_entry>& ghosts(self& u) { return u.ghosts; }
     static QString& select_asset(self& u) { return u.select_asset; }
     static int& ghost_timeout_ms(self& u) { return u.ghost_timeout_ms; }
+    static void keep_ghost(self& u, widget_thumbnail* tile, const QString& connection_id, const QString& folder_id,
+                           const QString& asset_id)
+    {
+        u.keep_ghost(tile, connection_id, folder_id, asset_id);
+    }
 };

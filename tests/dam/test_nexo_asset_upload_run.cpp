@@ -6,6 +6,7 @@
 
 #include <QDialog>
 #include <QFileInfo>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSignalSpy>
@@ -62,6 +63,9 @@ private slots:
     void arrival_after_a_failure();
     void cloud_error_during_the_check_reports_the_failure();
     void ghost_without_listing_goes_after_its_time();
+    void ghost_follows_the_listing_data();
+    void ghost_follows_the_listing();
+    void folder_change_during_the_check_reports_the_failure();
 };
 
 void test_nexo_asset_upload_run::initTestCase()
@@ -324,6 +328,75 @@ void test_nexo_asset_upload_run::ghost_without_listing_goes_after_its_time()
     QTRY_VERIFY(f.upload_tiles().isEmpty());
     QVERIFY(upload_access::ghosts(f.uploader()).isEmpty());
     QVERIFY(upload_access::select_asset(f.uploader()).isEmpty());
+}
+
+void test_nexo_asset_upload_run::ghost_follows_the_listing_data()
+{
+    QTest::addColumn<QString>("ghost_id");
+    QTest::addColumn<QString>("connection");
+    QTest::addColumn<QStringList>("listed");
+    QTest::addColumn<bool>("complete");
+    QTest::addColumn<bool>("after_page");
+    QTest::addColumn<bool>("after_loading");
+
+    QTest::newRow("page holds its id") << "n1" << "c1" << QStringList{"a1", "n1"} << false << false << false;
+    QTest::newRow("complete listing without it") << "n1" << "c1" << QStringList{"a1"} << true << false << false;
+    QTest::newRow("no id, complete listing") << "" << "c1" << QStringList{} << true << false << false;
+    QTest::newRow("page without it, then loading ends") << "n1" << "c1" << QStringList{"a1"} << false << true << false;
+    QTest::newRow("no id never matches a page") << "" << "c1" << QStringList{"a1"} << false << true << false;
+    QTest::newRow("another connection's page") << "n1" << "c2" << QStringList{"n1"} << true << true << true;
+}
+
+void test_nexo_asset_upload_run::ghost_follows_the_listing()
+{
+    QFETCH(QString, ghost_id);
+    QFETCH(QString, connection);
+    QFETCH(QStringList, listed);
+    QFETCH(bool, complete);
+    QFETCH(bool, after_page);
+    QFETCH(bool, after_loading);
+    nexo_upload_run_fixture f;
+    f.open();
+    auto* tile = new widget_thumbnail(QStringLiteral("up"), f.bar.get());
+    tile->set_entry_kind(widget_thumbnail::upload);
+    f.bar->add_upload_slot(tile, 0);
+    upload_access::keep_ghost(f.uploader(), tile, "c1", "root", ghost_id);
+    QList<vel::nexo::asset> assets;
+    for (const QString& id : listed) {
+        vel::nexo::asset a;
+        a.id = id;
+        a.name = id + ".png";
+        assets << a;
+    }
+    emit f.store().browse_result(connection, {}, assets, false, complete);
+    QCOMPARE(f.upload_tiles().size(), after_page ? 1 : 0);
+    emit f.store().loading_more_changed(false);
+    QCOMPARE(f.upload_tiles().size(), after_loading ? 1 : 0);
+    // A cloud error retires every ghost.
+    emit f.store().cloud_error_occurred(nexo_store::cloud_error::connection_failed);
+    QVERIFY(f.upload_tiles().isEmpty());
+    QVERIFY(upload_access::ghosts(f.uploader()).isEmpty());
+}
+
+void test_nexo_asset_upload_run::folder_change_during_the_check_reports_the_failure()
+{
+    nexo_upload_run_fixture f;
+    f.nexo->on("/assets/folder/*", fake_connector::auth::nexo_and_provider, [&f](const recorded_request& r) {
+        const bool root = r.path().endsWith("/root");
+        const QJsonArray folders = root ? QJsonArray{QJsonObject{{"id", "f1"}, {"name", "Sub"}}} : QJsonArray{};
+        return scripted_reply::json(QJsonObject{{"folders", folders}, {"assets", root ? f.dam.listing() : QJsonArray{}}});
+    });
+    f.helper.runs = {ends(1)};
+    f.helper.write();
+    f.open();
+    // The check's re-read of the folder never answers; the user opens another folder meanwhile.
+    f.nexo->script("/assets/folder/*", {scripted_reply::failing(fault::stall)});
+    f.upload(f.make_file("photo.png", "bytes"));
+    QTRY_COMPARE(upload_access::phase(f.uploader()), int(nexo_asset_upload::confirming));
+    f.store().select_folder("f1", {"root", "f1"}, "Root > Sub");
+    QTRY_VERIFY(!f.busy());
+    QCOMPARE(f.boxes, QStringList{"Upload: The file could not be uploaded."});
+    QCOMPARE(f.log_with("Upload failed (photo.png)").size(), 1);
 }
 
 BL_TEST_MAIN(test_nexo_asset_upload_run)
