@@ -19,6 +19,17 @@ QString reauth_code()
     return QStringLiteral("reauth_required");
 }
 
+// Disconnected before the deferred deletion, so that a late signal never reaches a finished job.
+template <class T>
+void release(QObject* owner, QPointer<T>& held)
+{
+    if (!held)
+        return;
+    QObject::disconnect(held, nullptr, owner, nullptr);
+    held->deleteLater();
+    held = nullptr;
+}
+
 void wipe(QString& secret)
 {
     secret.fill(QChar(0));
@@ -69,20 +80,12 @@ void nexo_asset_upload::show_busy(int percent)
 
 void nexo_asset_upload::release_refresh()
 {
-    if (!refresh_handle)
-        return;
-    disconnect(refresh_handle, nullptr, this, nullptr);
-    refresh_handle->deleteLater();
-    refresh_handle = nullptr;
+    release(this, refresh_handle);
 }
 
 void nexo_asset_upload::release_helper()
 {
-    if (!helper_run)
-        return;
-    disconnect(helper_run, nullptr, this, nullptr);
-    helper_run->deleteLater();
-    helper_run = nullptr;
+    release(this, helper_run);
 }
 
 void nexo_asset_upload::start_refresh()
@@ -118,10 +121,8 @@ void nexo_asset_upload::on_refresh_fail(vel::nexo::handle* h)
 void nexo_asset_upload::on_refresh(vel::nexo::handle* h, bool ok)
 {
     if (!h || h != refresh_handle) {
-        if (h) {
-            disconnect(h, nullptr, this, nullptr);
-            h->deleteLater();
-        }
+        QPointer<vel::nexo::handle> stray = h;
+        release(this, stray);
         return;
     }
     const bool session_refused = h->error_kind == vel::nexo::request_error::nexo_session
