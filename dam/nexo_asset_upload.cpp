@@ -123,9 +123,13 @@ bool nexo_asset_upload::is_acceptable_drop(const QMimeData* data, bool own_drag)
 
 bool nexo_asset_upload::eventFilter(QObject* watched, QEvent* event)
 {
-    if (!bar || watched != bar.data())
+    const QEvent::Type type = event->type();
+    // Only drag events look at the bar: the others also come while it is being destroyed.
+    const bool drag_event = type == QEvent::DragEnter || type == QEvent::DragMove || type == QEvent::DragLeave
+                            || type == QEvent::Drop;
+    if (!drag_event || destroying || !bar || watched != bar.data())
         return QObject::eventFilter(watched, event);
-    switch (event->type()) {
+    switch (type) {
     case QEvent::DragEnter:
     case QEvent::DragMove: {
         auto* e = static_cast<QDragMoveEvent*>(event);

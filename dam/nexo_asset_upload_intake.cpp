@@ -161,8 +161,9 @@ void nexo_asset_upload::start_upload(const waiting_upload& entry)
     }
     if (entry.tile && bar) {
         bar->open_if_collapsed();
-        const QPoint centre = entry.tile->mapTo(bar->window(), entry.tile->rect().center());
-        drop_index = bar->drop_index(bar->mapFrom(bar->window(), centre));
+        // The local tile lives in another bar, so map through the screen.
+        const QPoint centre = entry.tile->mapToGlobal(entry.tile->rect().center());
+        drop_index = bar->drop_index(bar->mapFromGlobal(centre));
     }
     source_tile = entry.tile;
     enqueue(entry.path, target);
