@@ -53,8 +53,7 @@ void nexo_asset_upload::upload_file(const widget_thumbnail* tile)
         return;
     if (!QFileInfo(tile->path).isFile())
         return;
-    // The tile is only kept as a guarded pointer; it is never changed through it.
-    request_upload(tile->path, const_cast<widget_thumbnail*>(tile), false);
+    request_upload(tile->path, tile, false);
 }
 
 bool nexo_asset_upload::is_busy() const
