@@ -53,8 +53,7 @@ void nexo_asset_upload::upload_file(const widget_thumbnail* tile)
         return;
     if (!QFileInfo(tile->path).isFile())
         return;
-    // The tile is only kept as a guarded pointer; it is never changed through it.
-    request_upload(tile->path, const_cast<widget_thumbnail*>(tile), false);
+    request_upload(tile->path, tile, false);
 }
 
 bool nexo_asset_upload::is_busy() const
@@ -123,9 +122,13 @@ bool nexo_asset_upload::is_acceptable_drop(const QMimeData* data, bool own_drag)
 
 bool nexo_asset_upload::eventFilter(QObject* watched, QEvent* event)
 {
-    if (!bar || watched != bar.data())
+    const QEvent::Type type = event->type();
+    // Only drag events look at the bar: the others also come while it is being destroyed.
+    const bool drag_event = type == QEvent::DragEnter || type == QEvent::DragMove || type == QEvent::DragLeave
+                            || type == QEvent::Drop;
+    if (!drag_event || destroying || !bar || watched != bar.data())
         return QObject::eventFilter(watched, event);
-    switch (event->type()) {
+    switch (type) {
     case QEvent::DragEnter:
     case QEvent::DragMove: {
         auto* e = static_cast<QDragMoveEvent*>(event);

@@ -52,7 +52,7 @@ public:
     struct waiting_upload
     {
         QString path;
-        QPointer<widget_thumbnail> tile;
+        QPointer<const widget_thumbnail> tile;
         bool has_tile = false;
         bool ask_name = false;
         QString connection_id;
@@ -168,7 +168,7 @@ private:
     bool warn_refusal();
     void warn(const QString& title, const QString& text);
     QWidget* dialog_parent() const;
-    void request_upload(const QString& path, widget_thumbnail* tile, bool ask_name);
+    void request_upload(const QString& path, const widget_thumbnail* tile, bool ask_name);
     void continue_waiting();
     void schedule_waiting();
     void start_upload(const waiting_upload& entry);
@@ -235,7 +235,7 @@ private:
     QPointer<vel::nexo::client> client;
     QPointer<nexo_store> store;
     QPointer<nexo_file_bar> bar;
-    widget_thumbnail* source_tile = nullptr;
+    const widget_thumbnail* source_tile = nullptr;
     QPointer<vel::nexo::handle> refresh_handle;
     QPointer<nexo_upload> helper_run;
     std::unique_ptr<vel::background_image_loader_freeimage> preview_loader;

@@ -85,7 +85,7 @@ bool nexo_asset_upload::warn_refusal()
     return true;
 }
 
-void nexo_asset_upload::request_upload(const QString& path, widget_thumbnail* tile, bool ask_name)
+void nexo_asset_upload::request_upload(const QString& path, const widget_thumbnail* tile, bool ask_name)
 {
     if (warn_refusal())
         return;
@@ -161,8 +161,9 @@ void nexo_asset_upload::start_upload(const waiting_upload& entry)
     }
     if (entry.tile && bar) {
         bar->open_if_collapsed();
-        const QPoint centre = entry.tile->mapTo(bar->window(), entry.tile->rect().center());
-        drop_index = bar->drop_index(bar->mapFrom(bar->window(), centre));
+        // The local tile lives in another bar, so map through the screen.
+        const QPoint centre = entry.tile->mapToGlobal(entry.tile->rect().center());
+        drop_index = bar->drop_index(bar->mapFromGlobal(centre));
     }
     source_tile = entry.tile;
     enqueue(entry.path, target);
@@ -202,7 +203,7 @@ bool nexo_asset_upload::ask_asset_name(const QString& path, QString& name)
     connect(edit, &QLineEdit::textChanged, upload_button,
             [upload_button](const QString& text) { upload_button->setEnabled(!text.trimmed().isEmpty()); });
     upload_button->setEnabled(!edit->text().trimmed().isEmpty());
-    // The button may be disabled, but Enter in the field still accepts: an empty name stays refused.
+    // Never an empty name, however the dialog came to be accepted.
     if (vel::message_box::run_modal(&dialog) != QDialog::Accepted || edit->text().trimmed().isEmpty())
         return false;
     name = edit->text().trimmed() + QLatin1Char('.') + info.suffix();

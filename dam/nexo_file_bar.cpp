@@ -76,6 +76,9 @@ nexo_file_bar::nexo_file_bar(nexo_store* s, vel::nexo::client* c, nexo_asset_fet
 
 nexo_file_bar::~nexo_file_bar()
 {
+    // The uploader goes while the bar is still whole: its filter sees the bar's last events.
+    delete uploader;
+    uploader = nullptr;
     // Running downloads would report into a dead bar.
     cancel_thumbnail_requests();
 }
