@@ -1,10 +1,5 @@
 #include "nexo_upload_run_fixture.h"
 
-#include "nexo_asset_upload.h"
-#include "nexo_upload.h"
-
-#include <QDir>
-#include <QFile>
 #include <QJsonObject>
 
 namespace bl::test {
@@ -13,21 +8,6 @@ nexo_upload_run_fixture::nexo_upload_run_fixture()
 {
     nexo->on("/system/providerInfo", fake_connector::auth::nexo_and_provider,
              [](const recorded_request&) { return scripted_reply::json(QJsonObject{{"name", "Archive"}}); });
-    nexo_upload::set_helper_path_for_tests(helper.path());
-}
-
-nexo_upload_run_fixture::~nexo_upload_run_fixture()
-{
-    nexo_upload::set_helper_path_for_tests(QString());
-}
-
-QString nexo_upload_run_fixture::make_file(const QString& name, const QByteArray& bytes)
-{
-    const QString path = QDir(files.path()).filePath(name);
-    QFile f(path);
-    if (f.open(QIODevice::WriteOnly))
-        f.write(bytes);
-    return path;
 }
 
 void nexo_upload_run_fixture::upload(const QString& path)
@@ -38,12 +18,7 @@ void nexo_upload_run_fixture::upload(const QString& path)
     uploader().upload_file(tile);
 }
 
-nexo_asset_upload& nexo_upload_run_fixture::uploader() const
-{
-    return *bar->asset_upload();
-}
-
-bool nexo_upload_run_fixture::busy() const
+bool nexo_upload_run_fixture::busy()
 {
     return uploader().is_busy();
 }

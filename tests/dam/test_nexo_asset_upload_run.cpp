@@ -82,7 +82,7 @@ void test_nexo_asset_upload_run::real_helper_uploads_and_the_asset_opens()
     f.open();
     QSignalSpy opened(f.bar.get(), &nexo_file_bar::thumbnail_open_requested);
 
-    f.upload(f.make_file("photo.png", "first-bytes"));
+    f.upload(f.local_file("photo.png", "first-bytes"));
     QVERIFY(f.busy());
     QCOMPARE(f.upload_tiles().size(), 1);
     QTRY_VERIFY(!f.busy());
@@ -99,7 +99,7 @@ void test_nexo_asset_upload_run::real_helper_uploads_and_the_asset_opens()
     QCOMPARE(f.dam.uploads().first().body, QByteArray("first-bytes"));
 
     // A second upload soon after probes no tokens and sends the session the first one returned.
-    f.upload(f.make_file("second.png", "second-bytes"));
+    f.upload(f.local_file("second.png", "second-bytes"));
     QTRY_COMPARE(f.dam.uploads().size(), 2);
     QTRY_VERIFY(!f.busy());
     QCOMPARE(f.dam.uploads().at(1).query().queryItemValue("sessionId"), QStringLiteral("upload-session-1"));
@@ -118,7 +118,7 @@ void test_nexo_asset_upload_run::failed_probe_without_session_error_still_launch
     f.open();
     f.nexo->script("/system/providerInfo", {scripted_reply::failing(fault::accept_then_close),
                                             scripted_reply::failing(fault::accept_then_close)});
-    f.upload(f.make_file("photo.png", "bytes"));
+    f.upload(f.local_file("photo.png", "bytes"));
     QTRY_VERIFY(!f.busy());
     QCOMPARE(f.helper.starts(), 1);
     QVERIFY(f.boxes.isEmpty());
@@ -131,8 +131,8 @@ void test_nexo_asset_upload_run::reauth_relaunches_once_without_the_session()
     f.helper.runs = {ends(0, {result_line("n1", "one.png", "s-1")}), ends(3), ends(3)};
     f.helper.write();
     f.open();
-    f.upload(f.make_file("one.png", "1"));
-    f.upload(f.make_file("two.png", "22"));
+    f.upload(f.local_file("one.png", "1"));
+    f.upload(f.local_file("two.png", "22"));
     QTRY_COMPARE(f.boxes.size(), 1);
     QTRY_VERIFY(!f.busy());
     QCOMPARE(f.helper.starts(), 3);
@@ -172,7 +172,7 @@ void test_nexo_asset_upload_run::failures()
     f.helper.runs = {ends(exit_code, line.isEmpty() ? QList<QByteArray>{} : QList<QByteArray>{line})};
     f.helper.write();
     f.open();
-    f.upload(f.make_file("photo.png", "bytes"));
+    f.upload(f.local_file("photo.png", "bytes"));
     QTRY_COMPARE(f.boxes, QStringList{box});
     QVERIFY(!f.busy());
     QCOMPARE(f.log_with(log).size(), 1);
@@ -188,8 +188,8 @@ void test_nexo_asset_upload_run::cancel_starts_the_next_job_silently()
     f.helper.runs = {hang, ends(0, {result_line("n2", "two.png")})};
     f.helper.write();
     f.open();
-    f.upload(f.make_file("one.png", "1"));
-    f.upload(f.make_file("two.png", "22"));
+    f.upload(f.local_file("one.png", "1"));
+    f.upload(f.local_file("two.png", "22"));
     QTRY_COMPARE(f.helper.starts(), 1);
     QTRY_COMPARE(upload_access::phase(f.uploader()), int(nexo_asset_upload::running));
     widget_thumbnail* running = upload_access::current(f.uploader()).tile;
@@ -221,7 +221,7 @@ void test_nexo_asset_upload_run::temporary_png_goes_in_every_ending()
     f.helper.runs = {run};
     f.helper.write();
     f.open();
-    const QString temp = f.make_file("Image.png", "png");
+    const QString temp = f.local_file("Image.png", "png");
     upload_access::temp_files(f.uploader()).insert(temp);
     f.upload(temp);
     QTRY_COMPARE(f.helper.starts(), 1);
@@ -242,7 +242,7 @@ void test_nexo_asset_upload_run::replace_logs_and_fetches_the_thumbnail_again()
     f.helper.write();
     f.other_dialog = [](QDialog* d) { d->done(1); }; // Replace
     f.open();
-    f.upload(f.make_file("photo.png", "new-bytes"));
+    f.upload(f.local_file("photo.png", "new-bytes"));
     QTRY_VERIFY(!f.busy());
     const QStringList args = f.helper.arguments(0);
     QCOMPARE(args.at(args.indexOf("--asset-id") + 1), QStringLiteral("a1"));
@@ -283,7 +283,7 @@ void test_nexo_asset_upload_run::arrival_after_a_failure()
     // What reached the DAM before the helper failed; the listing read before does not hold it.
     for (int i = 0; i < names.size(); ++i)
         f.dam.add(QString("new%1").arg(i), names.at(i), QByteArray(sizes.at(i), 'b'));
-    f.upload(f.make_file("photo.png", "bytes"));
+    f.upload(f.local_file("photo.png", "bytes"));
     QTRY_VERIFY(!f.busy());
     if (arrived) {
         QVERIFY(f.boxes.isEmpty());
@@ -305,7 +305,7 @@ void test_nexo_asset_upload_run::cloud_error_during_the_check_reports_the_failur
     f.open();
     f.dam.add("new", "photo.png", "bytes");
     f.nexo->script("/assets/folder/*", {fake_connector::error_reply(500, "broken", "Broken.")});
-    f.upload(f.make_file("photo.png", "bytes"));
+    f.upload(f.local_file("photo.png", "bytes"));
     QTRY_VERIFY(!f.busy());
     QCOMPARE(f.boxes.filter("Upload: The file could not be uploaded.").size(), 1);
     QCOMPARE(f.log_with("Upload failed (photo.png)").size(), 1);
@@ -320,7 +320,7 @@ void test_nexo_asset_upload_run::ghost_without_listing_goes_after_its_time()
     upload_access::ghost_timeout_ms(f.uploader()) = 200;
     // The re-read after the upload never answers.
     f.nexo->script("/assets/folder/*", {scripted_reply::failing(fault::stall)});
-    f.upload(f.make_file("photo.png", "bytes"));
+    f.upload(f.local_file("photo.png", "bytes"));
     QTRY_VERIFY(!f.busy());
     QCOMPARE(upload_access::ghosts(f.uploader()).size(), 1);
     QCOMPARE(f.upload_tiles().size(), 1);
@@ -391,7 +391,7 @@ void test_nexo_asset_upload_run::folder_change_during_the_check_reports_the_fail
     f.open();
     // The check's re-read of the folder never answers; the user opens another folder meanwhile.
     f.nexo->script("/assets/folder/*", {scripted_reply::failing(fault::stall)});
-    f.upload(f.make_file("photo.png", "bytes"));
+    f.upload(f.local_file("photo.png", "bytes"));
     QTRY_COMPARE(upload_access::phase(f.uploader()), int(nexo_asset_upload::confirming));
     f.store().select_folder("f1", {"root", "f1"}, "Root > Sub");
     QTRY_VERIFY(!f.busy());
