@@ -22,7 +22,10 @@ nexo_upload_fixture::nexo_upload_fixture()
         QJsonObject reply{{"folders", QJsonArray{}}, {"assets", page}};
         if (offset + size < all.size())
             reply.insert("more", QString::number(offset + size));
-        return scripted_reply::json(reply);
+        scripted_reply answer = scripted_reply::json(reply);
+        if (offset > 0 && page_delay_ms > 0)
+            answer.with_delay(page_delay_ms);
+        return answer;
     });
     helper.runs = {fake_upload_helper::run{{}, 0, {}, {}, false, true}};
     helper.write();

@@ -11,7 +11,8 @@
 namespace bl::test {
 
 // The asset bar of nexo_fetch_fixture with its uploader, a fake upload helper that hangs until
-// killed, and a folder of local files. The DAM's listing comes in pages of `page_size` (0: one page).
+// killed, and a folder of local files. The DAM's listing comes in pages of `page_size` (0: one page),
+// the pages after the first `page_delay_ms` late (the bar pages on by itself).
 struct nexo_upload_fixture : nexo_fetch_fixture
 {
     nexo_upload_fixture();
@@ -27,6 +28,7 @@ struct nexo_upload_fixture : nexo_fetch_fixture
     fake_upload_helper helper;
     QTemporaryDir files;
     int page_size = 0;
+    int page_delay_ms = 0;
 };
 
 } // namespace bl::test

@@ -269,6 +269,7 @@ void test_nexo_asset_upload_intake::paging_folder_is_read_to_its_end()
 {
     nexo_upload_fixture f;
     f.page_size = 2;
+    f.page_delay_ms = 300;
     for (int i = 0; i < 4; ++i)
         f.dam.add(QString("a%1").arg(i), QString("other %1.jpg").arg(i), "x");
     f.dam.add("a9", "Photo.jpg", "x");
@@ -288,6 +289,7 @@ void test_nexo_asset_upload_intake::folder_switch_drops_waiting_uploads()
 {
     nexo_upload_fixture f;
     f.page_size = 1;
+    f.page_delay_ms = 2000;
     f.dam.add("a1", "one.jpg", "x");
     f.dam.add("a2", "two.jpg", "x");
     f.open(false);
