@@ -57,4 +57,58 @@ void row_avx2(const unsigned char* r0, const unsigned char* r1, int wy, const ta
         one_pixel(r0, r1, wy, taps[x], out + std::ptrdiff_t(x) * 4);
 }
 
+void row_avx2_from_columns(const unsigned char* r0, const unsigned char* r1, int wy, int source_width,
+                           std::uint16_t* vertical, const tap* taps, const lane_weights* weights, unsigned char* out,
+                           int width)
+{
+    const __m256i top_weight = _mm256_set1_epi16(short(256 - wy));
+    const __m256i bottom_weight = _mm256_set1_epi16(short(wy));
+    // (top * (256 - wy) + bottom * wy) >> 8 for every channel of the row, eight pixels at a time.
+    int k = 0;
+    for (; k + 8 <= source_width; k += 8) {
+        const __m256i top = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(r0 + std::ptrdiff_t(k) * 4));
+        const __m256i bottom = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(r1 + std::ptrdiff_t(k) * 4));
+        const __m256i zero = _mm256_setzero_si256();
+        // Unpacking works within 128-bit lanes: pixels 0-1 and 4-5, then 2-3 and 6-7.
+        const __m256i low = _mm256_srli_epi16(
+            _mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(top, zero), top_weight),
+                             _mm256_mullo_epi16(_mm256_unpacklo_epi8(bottom, zero), bottom_weight)),
+            8);
+        const __m256i high = _mm256_srli_epi16(
+            _mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(top, zero), top_weight),
+                             _mm256_mullo_epi16(_mm256_unpackhi_epi8(bottom, zero), bottom_weight)),
+            8);
+        std::uint16_t* v = vertical + std::ptrdiff_t(k) * 4;
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(v), _mm256_permute2x128_si256(low, high, 0x20));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(v + 16), _mm256_permute2x128_si256(low, high, 0x31));
+    }
+    for (int c = k * 4; c < source_width * 4; ++c)
+        vertical[c] = std::uint16_t((unsigned(r0[c]) * unsigned(256 - wy) + unsigned(r1[c]) * unsigned(wy)) >> 8);
+    // (left * (256 - wx) + right * wx) >> 8, two result pixels at a time.
+    int x = 0;
+    for (; x + 1 < width; x += 2) {
+        const tap& t0 = taps[x];
+        const tap& t1 = taps[x + 1];
+        if (t0.i1 != t0.i0 + 1 || t1.i1 != t1.i0 + 1) {
+            one_pixel(r0, r1, wy, t0, out + std::ptrdiff_t(x) * 4);
+            one_pixel(r0, r1, wy, t1, out + std::ptrdiff_t(x + 1) * 4);
+            continue;
+        }
+        // Each 128-bit lane: the vertical steps of both source columns of one result pixel.
+        const __m256i columns = _mm256_set_m128i(
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(vertical + std::ptrdiff_t(t1.i0) * 4)),
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(vertical + std::ptrdiff_t(t0.i0) * 4)));
+        const __m256i column_weights = _mm256_set_m128i(weights[x + 1].v, weights[x].v);
+        const __m256i weighted = _mm256_mullo_epi16(columns, column_weights);
+        const __m256i sum = _mm256_srli_epi16(_mm256_add_epi16(weighted, _mm256_srli_si256(weighted, 8)), 8);
+        const __m256i packed = _mm256_packus_epi16(sum, _mm256_setzero_si256());
+        const int first = _mm_cvtsi128_si32(_mm256_castsi256_si128(packed));
+        const int second = _mm_cvtsi128_si32(_mm256_extracti128_si256(packed, 1));
+        std::memcpy(out + std::ptrdiff_t(x) * 4, &first, 4);
+        std::memcpy(out + std::ptrdiff_t(x + 1) * 4, &second, 4);
+    }
+    if (x < width)
+        one_pixel(r0, r1, wy, taps[x], out + std::ptrdiff_t(x) * 4);
+}
+
 } // namespace vel::bilinear_kernels
