@@ -465,6 +465,8 @@ public:
     void zoom_one_to_one_at_cursor();
     bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
     // Tile selection, marks and breadcrumb (main_window_selection.cpp)
     QList<QPointer<widget_thumbnail>> get_selected_thumbnails() const;

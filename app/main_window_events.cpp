@@ -1,7 +1,11 @@
 #include "main_window.h"
 
+#include "nexo_file_bar.h"
+#include "photoshop_waiting_overlay.h"
+#include "textedit.h"
 #include "widget_thumbnail.h"
 
+#include "vel/ui/button_dark.h"
 #include "vel/ui/button_dark_flat.h"
 #include "vel/ui/message_box.h"
 #include "vel/ui/navigator_zoom_widget_2.h"
@@ -10,6 +14,7 @@
 #include "vel/ui/widget_image_area.h"
 
 #include <QApplication>
+#include <QButtonGroup>
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QCursor>
@@ -17,9 +22,14 @@
 #include <QDropEvent>
 #include <QFileInfo>
 #include <QFileOpenEvent>
+#include <QLayout>
+#include <QMouseEvent>
+#include <QPixmap>
+#include <QPointingDevice>
 #include <QShortcut>
 
 #include <functional>
+#include <iostream>
 
 namespace {
 
@@ -27,6 +37,28 @@ void click(QAbstractButton* button)
 {
     if (button)
         button->click();
+}
+
+// The tool group lets every tool be switched off, so it keeps no reliable checked button.
+QAbstractButton* checked_button(const QButtonGroup* group)
+{
+    if (group)
+        for (QAbstractButton* button : group->buttons())
+            if (button->isChecked())
+                return button;
+    return nullptr;
+}
+
+// The window's own rendering of the pixel at a window point, as a debugging aid.
+void print_colour_at(QWidget& window, QPoint at)
+{
+    QPixmap pixel(1, 1);
+    pixel.fill(Qt::transparent);
+    window.render(&pixel, QPoint(), QRegion(at.x(), at.y(), 1, 1),
+                  QWidget::DrawWindowBackground | QWidget::DrawChildren);
+    const QColor c = pixel.toImage().pixelColor(0, 0);
+    std::cout << "color_at_mouse_position" << ": " << "(" << c.red() << "," << c.green() << "," << c.blue() << ","
+              << c.alpha() << ") " << " " << std::endl;
 }
 
 } // namespace
@@ -58,9 +90,17 @@ void MainWindow::setup_shortcuts()
     });
     add(Qt::Key_Z, [this] { zoom_one_to_one_at_cursor(); });
     add(Qt::Key_Escape, [this] {
-        setWindowState(windowState() & ~Qt::WindowFullScreen);
-        if (image_area && image_area->view)
-            image_area->view->update();
+        if (QAbstractButton* tool = checked_button(drawing_tool_group)) {
+            tool->update();
+            tool->setChecked(false);
+            if (image_area)
+                image_area->unsetCursor();
+            click(text_cancel_button);
+        } else {
+            setWindowState(windowState() & ~Qt::WindowFullScreen);
+        }
+        if (image_area && image_area->view && image_area->view->view)
+            image_area->view->view->viewport()->update();
     });
     add(Qt::Key_F11, [this] { setWindowState(windowState() ^ Qt::WindowFullScreen); });
     for (const QKeySequence& key : {QKeySequence(Qt::Key_F2), QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)})
@@ -71,7 +111,9 @@ void MainWindow::setup_shortcuts()
     add(Qt::Key_Q, [this] { click(adjustments_button); }, false);
     add(Qt::Key_W, [this] { click(hatching_button); }, false);
     add(Qt::ALT | Qt::Key_I, [this] { click(icc_button); }, false);
+    add(Qt::CTRL | Qt::Key_P, [this] { print_colour_at(*this, last_mouse_position); });
 }
+
 
 void MainWindow::copy_output_to_clipboard()
 {
@@ -93,6 +135,15 @@ void MainWindow::zoom_one_to_one_at_cursor()
 
 bool MainWindow::event(QEvent* event)
 {
+    if (event->type() == QEvent::HoverMove) {
+        // Hover keeps the last mouse position current where no mouse move reaches the window.
+        const QPoint global = QCursor::pos();
+        QMouseEvent move(QEvent::MouseMove, QPointF(mapFromGlobal(global)), QPointF(global), Qt::NoButton,
+                         QApplication::mouseButtons(), QApplication::keyboardModifiers(),
+                         QPointingDevice::primaryPointingDevice());
+        mouseMoveEvent(&move);
+        return myvel::main_window::event(event);
+    }
     if (event->type() == QEvent::FileOpen) {
         const QString path = static_cast<QFileOpenEvent*>(event)->file();
         if (!QFileInfo(path).isDir() && image_area)
@@ -119,20 +170,57 @@ void MainWindow::closeEvent(QCloseEvent* event)
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event)
 {
+    const QEvent::Type type = event->type();
+    if (watched->isWidgetType()) {
+        auto* widget = static_cast<QWidget*>(watched);
+        if ((local_thumbnail_layout && widget->layout() == local_thumbnail_layout)
+            || (nexo_file_bar && nexo_file_bar->is_thumbnail_host(widget))) {
+            if (type == QEvent::MouseMove || type == QEvent::Leave || type == QEvent::HoverLeave
+                || type == QEvent::HoverMove)
+                sync_thumbnail_breadcrumb_hover(widget, QCursor::pos());
+            return false;
+        }
+    }
     if (image_area && watched == image_area->view) {
-        switch (event->type()) {
-        case QEvent::DragEnter:
-        case QEvent::DragMove:
+        if (type == QEvent::DragEnter || type == QEvent::DragMove) {
             setFileDragHovering(true);
             applyIncomingFileDropAction(static_cast<QDropEvent*>(event));
             return true;
-        case QEvent::DragLeave:
-        case QEvent::Drop:
-            setFileDragHovering(false);
-            break;
-        default:
-            break;
         }
+        if (type == QEvent::DragLeave || type == QEvent::Drop)
+            setFileDragHovering(false);
     }
+    if (type == QEvent::Resize) {
+        if (watched != reference_sidebar)
+            return myvel::main_window::eventFilter(watched, event);
+        place_left_sidebar_fold_buttons();
+    }
+    if (text_dragging && type == QEvent::MouseButtonRelease) {
+        text_dragging = false;
+        text_drag_offset = QPointF();
+        if (image_area) {
+            image_area->unsetCursor();
+            image_area->view->view->viewport()->update();
+        }
+        if (text_edit)
+            text_edit->setFocus(Qt::OtherFocusReason);
+    } else if (text_dragging && type == QEvent::MouseMove)
+        follow_text_drag();
     return myvel::main_window::eventFilter(watched, event);
+}
+
+void MainWindow::moveEvent(QMoveEvent* event)
+{
+    myvel::main_window::moveEvent(event);
+}
+
+void MainWindow::resizeEvent(QResizeEvent* event)
+{
+    myvel::main_window::resizeEvent(event);
+    place_left_sidebar_fold_buttons();
+    if (photoshop_overlay)
+        photoshop_overlay->setFixedSize(size());
+    tour.update_widgets();
+    update_image();
+    update();
 }

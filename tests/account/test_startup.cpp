@@ -31,10 +31,7 @@ private slots:
         vel::nexo::set_process_credential_store(std::make_unique<vel::nexo::memory_credential_store>());
         bl::test::fake_account_service account;
         bl::test::fake_connector nexo;
-        nexo.on(QStringLiteral("/auth/checkToken"), bl::test::fake_connector::auth::nexo,
-                [](const bl::test::recorded_request&) {
-                    return bl::test::scripted_reply::json(QJsonObject{{"user", "ann"}, {"account", "studio"}});
-                });
+        nexo.serve_token_check(QStringLiteral("ann"), QStringLiteral("studio"));
         const QString token = account.add_account({"7", "ann@example.com", "Ann", "Lee", "pw"});
         nexo.issue_session(QDateTime::currentDateTimeUtc().addSecs(3600));
 

@@ -38,10 +38,7 @@ private slots:
         bl::test::fake_account_service account;
         bl::test::fake_connector nexo;
         bl::test::fake_relay relay(QStringLiteral("/relay"));
-        nexo.on(QStringLiteral("/auth/checkToken"), bl::test::fake_connector::auth::nexo,
-                [](const bl::test::recorded_request&) {
-                    return bl::test::scripted_reply::json(QJsonObject{{"user", "ann"}, {"account", "studio"}});
-                });
+        nexo.serve_token_check(QStringLiteral("ann"), QStringLiteral("studio"));
         const QString token = account.add_account({"acct-7", "ann@example.com", "Ann", "Lee", "pw"});
         relay.set_credentials(token, QStringLiteral("acct-7"));
         relay.token_used = 120;

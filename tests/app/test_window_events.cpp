@@ -2,22 +2,265 @@
 #include "scripted_boxes.h"
 #include "window_fixture.h"
 
+#include "photoshop_waiting_overlay.h"
+#include "textedit.h"
+#include "widget_resize_handle.h"
+#include "widget_thumbnail.h"
+#include "widget_with_events.h"
+
+#include "vel/ui/button_dark.h"
+#include "vel/ui/button_dark_flat.h"
+#include "vel/ui/button_round_quillon.h"
+#include "vel/ui/graphics_view.h"
+#include "vel/ui/view_widget.h"
 #include "vel/ui/widget_image_area.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QCloseEvent>
+#include <QCursor>
 #include <QDialog>
 #include <QFileInfo>
 #include <QFileOpenEvent>
+#include <QHBoxLayout>
+#include <QMimeData>
+#include <QPainter>
+#include <QShortcut>
+#include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <iostream>
+#include <sstream>
+
+namespace {
+
+QString write_png(const QString& path, QSize size, QColor colour = Qt::gray)
+{
+    QImage picture(size, QImage::Format_RGB32);
+    picture.fill(colour);
+    picture.save(path);
+    return path;
+}
+
+std::unique_ptr<MainWindow> shown_window()
+{
+    return bl::test::make_shown_window(QSize(1200, 900));
+}
+
+void run_shortcut(MainWindow& window, const QKeySequence& key)
+{
+    for (QShortcut* shortcut : window.findChildren<QShortcut*>())
+        if (shortcut->key() == key) {
+            emit shortcut->activated();
+            return;
+        }
+    QFAIL(qPrintable("no shortcut " + key.toString()));
+}
+
+class colour_patch : public QWidget
+{
+public:
+    colour_patch(QColor c, QWidget* parent) : QWidget(parent), colour(c) {}
+
+protected:
+    void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), colour); }
+
+private:
+    QColor colour;
+};
+
+std::string printed_by(const std::function<void()>& action)
+{
+    std::ostringstream captured;
+    std::streambuf* old = std::cout.rdbuf(captured.rdbuf());
+    action();
+    std::cout.rdbuf(old);
+    return captured.str();
+}
+
+} // namespace
 
 class test_window_events : public QObject
 {
     Q_OBJECT
 
+    QTemporaryDir dir;
+
 private slots:
+    void escape_leaves_the_tool_then_full_screen_data()
+    {
+        QTest::addColumn<QString>("tool");
+        QTest::newRow("brush") << QStringLiteral("brush");
+        QTest::newRow("eraser") << QStringLiteral("eraser");
+        QTest::newRow("text") << QStringLiteral("text");
+    }
+
+    void escape_leaves_the_tool_then_full_screen()
+    {
+        QFETCH(QString, tool);
+        auto window = shown_window();
+        QVERIFY(window);
+        window->view_stack->setCurrentIndex(0);
+        window->load_image(write_png(dir.filePath("e.png"), {300, 200}));
+        QAbstractButton* button = tool == "brush"    ? window->brush_tool_button
+                                  : tool == "eraser" ? window->eraser_tool_button
+                                                     : window->text_tool_button;
+        window->setWindowState(window->windowState() | Qt::WindowFullScreen);
+        button->click();
+        QVERIFY(button->isChecked());
+        window->text_position = QPointF(20, 20);
+
+        run_shortcut(*window, Qt::Key_Escape);
+        QVERIFY(!button->isChecked());
+        QVERIFY(window->windowState() & Qt::WindowFullScreen);
+        // Leaving a tool also gives up a pending text.
+        QCOMPARE(window->text_position, QPointF(-1, -1));
+
+        run_shortcut(*window, Qt::Key_Escape);
+        QVERIFY(!(window->windowState() & Qt::WindowFullScreen));
+    }
+
+    void colour_probe_prints_the_pixel_under_the_last_mouse_position()
+    {
+        auto window = shown_window();
+        QVERIFY(window);
+        auto* patch = new colour_patch(QColor(200, 10, 60), window.get());
+        patch->setGeometry(30, 40, 6, 6);
+        patch->show();
+        patch->raise();
+
+        // A hover over the window stores the cursor's place as the last mouse position.
+        QCursor::setPos(window->mapToGlobal(QPoint(32, 43)));
+        QHoverEvent hover(QEvent::HoverMove, QPointF(32, 43), QPointF(window->mapToGlobal(QPoint(32, 43))),
+                          QPointF());
+        window->event(&hover);
+        QCOMPARE(window->last_mouse_position, QPoint(32, 43));
+
+        const std::string line = printed_by([&] { run_shortcut(*window, Qt::CTRL | Qt::Key_P); });
+        QCOMPARE(QString::fromStdString(line), QStringLiteral("color_at_mouse_position: (200,10,60,255)  \n"));
+    }
+
+    void thumbnail_hover_follows_the_pointer()
+    {
+        QTemporaryDir folder;
+        write_png(folder.filePath("a.png"), {8, 6});
+        write_png(folder.filePath("b.png"), {8, 6});
+        auto window = shown_window();
+        QVERIFY(window);
+        window->newcomer_timer.stop();
+        window->project_folder = folder.path();
+        window->set_newcomer_detector_path(folder.path());
+        window->update_thumbnail_bar();
+        QTRY_COMPARE(window->local_row_tiles().size(), 2);
+        widget_thumbnail* second = window->local_row_tiles()[1];
+        QTRY_VERIFY(second->isVisible() && second->width() > 0);
+        QWidget* row = second->parentWidget();
+        QCOMPARE(row->layout(), window->local_thumbnail_layout);
+
+        QCursor::setPos(second->mapToGlobal(second->rect().center()));
+        QMouseEvent move(QEvent::MouseMove, QPointF(row->mapFromGlobal(QCursor::pos())), QPointF(QCursor::pos()),
+                         Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(row, &move);
+        QCOMPARE(window->hovered_thumbnail.data(), second);
+
+        QCursor::setPos(window->mapToGlobal(QPoint(5, 5)));
+        QEvent leave(QEvent::Leave);
+        QCoreApplication::sendEvent(row, &leave);
+        QVERIFY(!window->hovered_thumbnail);
+    }
+
+    void text_drag_follows_the_pointer_until_release()
+    {
+        auto window = shown_window();
+        QVERIFY(window);
+        window->view_stack->setCurrentIndex(0);
+        window->load_image(write_png(dir.filePath("t.png"), {600, 400}));
+        window->image_area->view->set_zoom_level(1);
+        window->image_area->view->view->centerOn(300, 200);
+        QCoreApplication::processEvents();
+        window->text_tool_button->click();
+        window->text_position = QPointF(100, 100);
+        QWidget* viewport = window->image_area->view->view->viewport();
+        const auto place = [&](QPointF scene) {
+            QCursor::setPos(viewport->mapToGlobal(window->image_area->view->view->mapFromScene(scene)));
+        };
+        place({110, 105});
+        window->start_text_drag();
+        QVERIFY(window->text_dragging);
+
+        // Moves over any widget carry the text; the grab offset stays.
+        place({210, 155});
+        QMouseEvent move(QEvent::MouseMove, QPointF(1, 1), QPointF(QCursor::pos()), Qt::NoButton, Qt::LeftButton,
+                         Qt::NoModifier);
+        QCoreApplication::sendEvent(window->centralWidget(), &move);
+        QCOMPARE(window->text_position, QPointF(200, 150));
+
+        QMouseEvent up(QEvent::MouseButtonRelease, QPointF(1, 1), QPointF(QCursor::pos()), Qt::LeftButton,
+                       Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(window->centralWidget(), &up);
+        QVERIFY(!window->text_dragging);
+        QCOMPARE(window->image_area->cursor().shape(), Qt::ArrowCursor);
+        place({300, 300});
+        QCoreApplication::sendEvent(window->centralWidget(), &move);
+        QCOMPARE(window->text_position, QPointF(200, 150));
+    }
+
+    void drag_over_the_view_ends_on_leave()
+    {
+        auto window = shown_window();
+        QVERIFY(window);
+        QWidget* view = window->image_area->view;
+        QMimeData data;
+        data.setText(QStringLiteral("x"));
+        QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(view, &enter);
+        QVERIFY(window->file_drag_hovering);
+        QDragLeaveEvent leave;
+        QCoreApplication::sendEvent(view, &leave);
+        QVERIFY(!window->file_drag_hovering);
+    }
+
+    void header_handle_drag_data()
+    {
+        QTest::addColumn<int>("dy");
+        QTest::addColumn<bool>("tour");
+        QTest::addColumn<int>("height");
+        QTest::newRow("down past the limit") << 900 << false << 310;
+        QTest::newRow("during the tour") << 900 << true << 95;
+    }
+
+    void header_handle_drag()
+    {
+        QFETCH(int, dy);
+        QFETCH(bool, tour);
+        QFETCH(int, height);
+        auto window = shown_window();
+        QVERIFY(window);
+        if (tour)
+            window->header_resize_handle->locked = true;
+        QWidget* handle = window->header_resize_handle;
+        const QPoint start = handle->rect().center();
+        QTest::mousePress(handle, Qt::LeftButton, {}, start);
+        QMouseEvent move(QEvent::MouseMove, QPointF(start + QPoint(0, dy)),
+                         QPointF(handle->mapToGlobal(start + QPoint(0, dy))), Qt::NoButton, Qt::LeftButton,
+                         Qt::NoModifier);
+        QCoreApplication::sendEvent(handle, &move);
+        QCOMPARE(window->header->minimumHeight(), height);
+        QTRY_VERIFY(window->header->height() >= height);
+        QTest::mouseRelease(handle, Qt::LeftButton, {}, start + QPoint(0, dy));
+        QCOMPARE(window->settings.value(QStringLiteral("header_height")).toInt(), window->header->height());
+    }
+
+    void resize_follows_the_window()
+    {
+        auto window = shown_window();
+        QVERIFY(window);
+        window->resize(1000, 760);
+        QTRY_VERIFY(window->size() != QSize(1200, 900));
+        QCOMPARE(window->photoshop_overlay->size(), window->size());
+    }
+
     void close_during_ai_work_data()
     {
         QTest::addColumn<int>("answer");

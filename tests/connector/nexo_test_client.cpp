@@ -45,9 +45,7 @@ vel::nexo::request_spec dam_request(const QString& connection_id, const QString&
 
 void add_standard_endpoints(fake_connector& nexo)
 {
-    nexo.on("/auth/checkToken", fake_connector::auth::nexo, [](const recorded_request&) {
-        return scripted_reply::json(QJsonObject{{"user", "ada"}, {"account", "studio"}});
-    });
+    nexo.serve_token_check(QStringLiteral("ada"), QStringLiteral("studio"));
     nexo.on("/system/providerInfo", fake_connector::auth::nexo_and_provider, [](const recorded_request&) {
         return scripted_reply::json(QJsonObject{{"name", "Damsel"}});
     });

@@ -91,6 +91,13 @@ void fake_connector::on(const QString& path, auth needed, endpoint_handler handl
     endpoints.insert(path, endpoint{needed, std::move(handler)});
 }
 
+void fake_connector::serve_token_check(const QString& user, const QString& account)
+{
+    on(QStringLiteral("/auth/checkToken"), auth::nexo, [user, account](const recorded_request&) {
+        return scripted_reply::json(QJsonObject{{"user", user}, {"account", account}});
+    });
+}
+
 void fake_connector::script(const QString& path, const QList<scripted_reply>& replies)
 {
     scripted[path].append(replies);

@@ -63,6 +63,8 @@ public:
     void on(const QString& path, auth needed, endpoint_handler handler);
     // Answers used once each, in order, before the endpoint's checks and own answer.
     void script(const QString& path, const QList<scripted_reply>& replies);
+    // "/auth/checkToken" answering this profile to a valid connector token.
+    void serve_token_check(const QString& user, const QString& account);
 
     QList<recorded_request> requests_to(const QString& path) const;
     int count(const QString& path) const;

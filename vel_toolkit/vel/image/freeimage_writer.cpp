@@ -1,4 +1,5 @@
 #include "freeimage_writer.h"
+#include "freeimage_file_format.h"
 
 #include "image_freeimage.h"
 
@@ -19,7 +20,7 @@ int freeimage_save_format(const QString& path, const QString& format)
         if (fif >= 0)
             return fif;
     }
-    return FreeImage_GetFIFFromFilename(QFile::encodeName(path).constData());
+    return freeimage_format_from_file_name(path);
 }
 
 int freeimage_save_flags(int format, int quality)

@@ -1,4 +1,5 @@
 #include "image_freeimage.h"
+#include "freeimage_file_format.h"
 #include "image_decode_guard.h"
 
 #include "adobe_rgb_profile.h"
@@ -370,7 +371,7 @@ FIBITMAP* image_freeimage::decode_file(const QString& path, bool raw_preview, in
         return nullptr;
     // Names are passed as the file system's bytes, without normalising them.
     const QByteArray name = QFile::encodeName(path);
-    const FREE_IMAGE_FORMAT fif = FreeImage_GetFIFFromFilename(name.constData());
+    const auto fif = FREE_IMAGE_FORMAT(freeimage_format_from_file_name(path));
     // A small file may announce a huge picture, just like bytes from outside.
     const QString refusal = fif == FIF_UNKNOWN ? QString() : file_size_refusal(fif, path, load_flags(fif, raw_preview));
     if (!refusal.isEmpty()) {

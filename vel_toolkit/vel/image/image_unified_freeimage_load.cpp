@@ -1,4 +1,5 @@
 #include "image_unified_freeimage.h"
+#include "freeimage_file_format.h"
 
 #include "image_file_load.h"
 
@@ -21,7 +22,7 @@ int shrink_hint(const QString& path, QSize box, QSize& full)
 {
     const QByteArray name = QFile::encodeName(path);
     // An unreadable file is left to the load, which reports nothing for it.
-    if (FreeImage_GetFIFFromFilename(name.constData()) != FIF_JPEG || !QFile(path).open(QIODevice::ReadOnly))
+    if (freeimage_format_from_file_name(path) != FIF_JPEG || !QFile(path).open(QIODevice::ReadOnly))
         return 0;
     FIBITMAP* header = FreeImage_Load(FIF_JPEG, name.constData(), FIF_LOAD_NOPIXELS);
     if (!header)
