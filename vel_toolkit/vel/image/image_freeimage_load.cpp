@@ -385,7 +385,7 @@ FIBITMAP* image_freeimage::decode_file(const QString& path, bool raw_preview, in
 FIBITMAP* image_freeimage::allocate_turn_target(const QString& path)
 {
     const QByteArray name = QFile::encodeName(path);
-    if (FreeImage_GetFIFFromFilename(name.constData()) != FIF_JPEG || !QFile(path).open(QIODevice::ReadOnly))
+    if (freeimage_format_from_file_name(path) != FIF_JPEG || !QFile(path).open(QIODevice::ReadOnly))
         return nullptr;
     FIBITMAP* header = FreeImage_Load(FIF_JPEG, name.constData(), FIF_LOAD_NOPIXELS | load_flags(FIF_JPEG, false));
     if (!header)
