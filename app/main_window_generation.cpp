@@ -2,6 +2,7 @@
 
 #include "PromptBox.h"
 #include "generation_checks.h"
+#include "nexo_asset_identity.h"
 #include "widget_thumbnail.h"
 
 #include "vel/core/timer.h"
@@ -73,9 +74,10 @@ void MainWindow::ai_generate_or_edit_multiple_images(bool generate, bool replace
         if (!tile)
             continue;
         if (tile->kind == widget_thumbnail::cloud) {
+            // Cloud tiles have no path: the name is the one the view shows for the asset.
             QString name = QFileInfo(tile->path).fileName();
             if (name.isEmpty())
-                name = tile->text();
+                name = nexo_asset::display_name(tile->origin.name, tile->origin.asset_id);
             if (!(main_view_kind == MainViewKind::cloud_asset && main_view_asset == name) &&
                 !wait_for_cloud_thumbnail(tile))
                 break;

@@ -6,7 +6,6 @@
 
 #include "vel/ui/message_box.h"
 
-#include <QDir>
 #include <QEventLoop>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -30,10 +29,10 @@ bool MainWindow::validate_dir_save()
 
 QString MainWindow::ask_project_folder()
 {
-    const QString start = QDir(settings.value(QStringLiteral("path_image_loaded"),
-                                              QStandardPaths::writableLocation(QStandardPaths::PicturesLocation))
-                                   .toString())
-                              .filePath(QStringLiteral("dummy.file"));
+    // The dialog opens inside the folder itself; a file name in it would fill the name field.
+    const QString start = settings.value(QStringLiteral("path_image_loaded"),
+                                         QStandardPaths::writableLocation(QStandardPaths::PicturesLocation))
+                              .toString();
     QFileDialog dialog(this, tr("Select Project Folder"), start);
     dialog.setFileMode(QFileDialog::Directory);
     dialog.setOption(QFileDialog::ShowDirsOnly);
@@ -44,9 +43,8 @@ QString MainWindow::ask_project_folder()
 
 void MainWindow::use_project_folder(const QString& folder)
 {
-    project_folder = QFileInfo(folder).absoluteFilePath();
-    set_newcomer_detector_path(project_folder);
-    update_thumbnail_bar();
+    // Loading the folder makes it the project folder: watched, remembered and shown.
+    do_load_image(folder, false);
 }
 
 QString MainWindow::existing_file_in_folder(const QString& folder, const QString& name)

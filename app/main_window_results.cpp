@@ -12,6 +12,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 
 #include <algorithm>
 
@@ -58,6 +59,16 @@ void MainWindow::save_ai_result(job_ai_processing& job, vel::api_proxy::handle& 
                                      : tr("The server returned an error:\n\n%1").arg(handle.error_text));
         return;
     }
+
+    // ExifTool rewrites the new file in place to add its metadata; the folder watcher would open
+    // it half-written meanwhile. The scan runs once the file is whole.
+    const bool detecting = newcomer_detection_enabled;
+    newcomer_detection_enabled = false;
+    const auto resume_detection = qScopeGuard([this, detecting] {
+        newcomer_detection_enabled = detecting;
+        if (detecting)
+            newcomer_detector(false);
+    });
 
     const QString base_name =
         ai_result_files::result_base_name(request.generate, request.prompt, vel::generatedImageTimestampSuffix(),

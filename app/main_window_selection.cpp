@@ -107,7 +107,7 @@ void MainWindow::on_local_thumbnail_clicked(widget_thumbnail* tile, Qt::Keyboard
     }
     widget_thumbnail::widget_thumbnail_newest_selected = tile;
     deselect_thumbnails();
-    load_image(tile->path);
+    do_load_image(tile->path, false);
 }
 
 void MainWindow::mark_thumbnail_for_multi_edit(widget_thumbnail* tile, Qt::KeyboardModifiers modifiers)

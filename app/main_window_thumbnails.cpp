@@ -287,7 +287,7 @@ void MainWindow::newcomer_detector(bool only_remember)
     if (!only_remember && !found.isEmpty()) {
         const QString newcomer = thumbnail_listing::pick_newcomer(found, known_files);
         if (!newcomer.isEmpty()) {
-            load_image(newcomer);
+            do_load_image(newcomer, false);
             zoom_to_fit();
             fit_on_load = true;
             if (view_stack)

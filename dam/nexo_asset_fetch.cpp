@@ -235,9 +235,7 @@ void nexo_asset_fetch::deliver(const transfer& t, vel::nexo::handle* h)
         end_view_wait(t.to_view);
         return;
     }
-    QString display_name = QFileInfo(t.asset.name).fileName();
-    if (display_name.isEmpty())
-        display_name = t.asset.id;
+    const QString display_name = nexo_asset::display_name(t.asset.name, t.asset.id);
     if (t.to_view) {
         emit view_bytes_ready(t.connection_id, bytes, display_name, t.thumb.data());
     } else if (t.to_reference) {

@@ -2,6 +2,8 @@
 
 #include "vel/core/safe_path.h"
 
+#include <QFileInfo>
+
 namespace {
 
 constexpr int max_name_bytes = 255;
@@ -67,6 +69,12 @@ vel::nexo::asset asset_from(const thumbnail_origin& origin)
     a.modified = origin.modified;
     a.version = origin.version;
     return a;
+}
+
+QString display_name(const QString& name, const QString& asset_id)
+{
+    const QString file_name = QFileInfo(name).fileName();
+    return file_name.isEmpty() ? asset_id : file_name;
 }
 
 QString workspace_file_name(const vel::nexo::asset& a)

@@ -16,6 +16,9 @@ thumbnail_origin origin_from(const QString& connection_id, const vel::nexo::asse
 // An asset record with only the origin's identity fields set, for calls into the client.
 vel::nexo::asset asset_from(const thumbnail_origin& origin);
 
+// The name the main view shows for an asset: the file-name part of its name, else its id.
+QString display_name(const QString& name, const QString& asset_id);
+
 // The bare file name a fetched asset is stored under in the project folder: one safe path
 // component of at most 255 UTF-8 bytes that keeps the extension; falls to the id, then
 // "nexo_download".

@@ -30,7 +30,8 @@ void widget_reference::chooseFile()
                                     : pictures;
     const QString filter = tr("All Supported Image Files") + QStringLiteral(" (")
                            + vel::imageFileNameFilters().join(QLatin1Char(' ')) + QLatin1Char(')');
-    QFileDialog dialog(this, tr("Load Reference Image"), QDir(folder).filePath(QStringLiteral("dummy.file")), filter);
+    // Opens inside the folder with an empty name field.
+    QFileDialog dialog(this, tr("Load Reference Image"), folder, filter);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::ExistingFile);
     if (vel::message_box::run_modal(&dialog) != QDialog::Accepted)

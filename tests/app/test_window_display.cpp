@@ -1,6 +1,8 @@
 #include "bl_test_main.h"
 #include "window_fixture.h"
 
+#include "widget_thumbnail.h"
+
 #include "vel/ui/button_dark_flat.h"
 #include "vel/ui/graphics_view.h"
 #include "vel/ui/graphics_view_navigation.h"
@@ -23,6 +25,14 @@ QString write_marked_png(const QString& path)
         image.setPixel(39, y, qRgb(0, 200, 0));
     for (int x = 0; x < 39; ++x)
         image.setPixel(x, 29, qRgb(0, 0, 200));
+    image.save(path);
+    return path;
+}
+
+QString write_solid_png(const QString& path, QRgb colour)
+{
+    QImage image(40, 30, QImage::Format_RGB32);
+    image.fill(colour);
     image.save(path);
     return path;
 }
@@ -107,6 +117,41 @@ private slots:
         const QImage& nav = window->image_area->navigation_image;
         const QPoint nav_centre = window->navigator->navigation->mapFromScene(QPointF(20.5, 15.5));
         QCOMPARE(nav.pixel(nav_centre), qRgb(128, 128, 128));
+    }
+
+    // A file opened from the bar or arriving in the folder is drawn, not only loaded.
+    void picked_and_arriving_files_are_drawn_data()
+    {
+        QTest::addColumn<bool>("arriving");
+        QTest::newRow("tile click") << false;
+        QTest::newRow("new file in the folder") << true;
+    }
+
+    void picked_and_arriving_files_are_drawn()
+    {
+        QFETCH(bool, arriving);
+        QTemporaryDir dir;
+        write_solid_png(dir.filePath("a.png"), qRgb(200, 40, 40));
+        auto window = shown_window();
+        QVERIFY(window);
+        window->newcomer_timer.stop();
+        window->do_load_image(dir.filePath("a.png"), false);
+        QCOMPARE(display_pixel_at_scene(*window, {20.5, 15.5}), qRgb(200, 40, 40));
+
+        write_solid_png(dir.filePath("b.png"), qRgb(40, 40, 200));
+        if (arriving) {
+            window->newcomer_detector(false);
+        } else {
+            window->update_thumbnail_bar();
+            widget_thumbnail* tile = nullptr;
+            for (widget_thumbnail* t : window->local_row_tiles())
+                if (QFileInfo(t->path).fileName() == QLatin1String("b.png"))
+                    tile = t;
+            QVERIFY(tile && tile->on_click);
+            tile->on_click(tile->path);
+        }
+        QCOMPARE(QFileInfo(window->main_view_file).fileName(), QStringLiteral("b.png"));
+        QCOMPARE(display_pixel_at_scene(*window, {20.5, 15.5}), qRgb(40, 40, 200));
     }
 
     void region_recomputes_only_its_rectangle()

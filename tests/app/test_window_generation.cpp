@@ -2,6 +2,7 @@
 #include "fake_relay.h"
 #include "fake_relay_models.h"
 #include "image_model_fixture.h"
+#include "nexo_asset_tiles.h"
 #include "scripted_boxes.h"
 #include "window_fixture.h"
 
@@ -24,6 +25,7 @@
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTimer>
 
 namespace {
 
@@ -339,6 +341,39 @@ private slots:
         QVERIFY(qBlue(second) > 200 && qRed(second) < 50);
         QVERIFY(f.w->newcomer_detection_enabled);
         QCOMPARE(history_files(*f.w), 1);
+    }
+
+    void multi_image_run_takes_the_cloud_asset_already_shown()
+    {
+        relay_window f(project.path());
+        write_png(project.filePath("a.png"), {600, 600}, Qt::red);
+        f.w->update_thumbnail_bar();
+        for (widget_thumbnail* t : f.w->local_row_tiles())
+            t->multi_edit_mark = true;
+        // The view shows the selected cloud tile's asset already, so it must not be fetched again.
+        QTemporaryDir elsewhere;
+        write_png(elsewhere.filePath("blue.png"), {600, 600}, Qt::blue);
+        vel::image_unified<vel::image_freeimage> shown;
+        QVERIFY(shown.load(elsewhere.filePath("blue.png"), true, false, true));
+        f.w->show_cloud_image_in_view(std::move(shown), QStringLiteral("blue.png"));
+        vel::nexo::asset asset;
+        asset.id = QStringLiteral("asset-7");
+        asset.name = QStringLiteral("shots/blue.png");
+        widget_thumbnail* cloud = nexo_asset::make_cloud_thumbnail(f.w.get(), QStringLiteral("conn"), asset);
+        cloud->transfer_active = true;
+        widget_thumbnail::widget_thumbnail_selected = cloud;
+        // A wait for the tile would end as failed and stop the run before any request.
+        QTimer::singleShot(0, f.w.get(), [&] { f.w->finish_cloud_view_wait(false); });
+
+        scripted_boxes boxes;
+        f.w->edit_button->click();
+        QTRY_VERIFY_WITH_TIMEOUT(f.w->running_ai_jobs.empty(), 20000);
+        QVERIFY(boxes.boxes.isEmpty());
+        const auto sent = f.sent();
+        QCOMPARE(sent.size(), 2);
+        const QRgb first = bl::test::fake_relay_models::image_of(sent[0].base_image).pixel(300, 300);
+        QVERIFY(qBlue(first) > 200 && qRed(first) < 50);
+        widget_thumbnail::widget_thumbnail_selected = nullptr;
     }
 
     void multi_image_run_stops_at_a_failing_image()

@@ -23,6 +23,8 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
+#include <functional>
+
 using bl::test::fake_relay;
 using bl::test::fake_relay_models;
 
@@ -99,6 +101,8 @@ struct metadata_writes
 {
     int count = 0;
     int failing = 0;
+    // Runs before each write, with the path, as other events may while ExifTool works.
+    std::function<void(const QString&)> before_write;
 
     metadata_writes()
     {
@@ -109,6 +113,8 @@ struct metadata_writes
         };
         bridge.write_tags = [this](const QString& path, const vel::exif_tag_map& tags) {
             ++count;
+            if (before_write)
+                before_write(path);
             if (failing > 0) {
                 --failing;
                 return false;
@@ -242,6 +248,27 @@ private slots:
         QCOMPARE(f.results().size(), 1);
         QCOMPARE(QFileInfo(f.result_path()).suffix(), QStringLiteral("jpg"));
         QCOMPARE(description_of(f.result_path()).value("prompt").toString(), QStringLiteral("dog"));
+    }
+
+    void result_opens_once_its_metadata_is_written()
+    {
+        relay_window f;
+        f.models.serve_image_bytes(model_id, encoded(solid({80, 60}, 0xff3366cc), "PNG"));
+        f.w->newcomer_timer.stop();
+        f.w->newcomer_detection_enabled = true;
+        f.w->set_newcomer_detector_path(f.project.path());
+        metadata_writes writes;
+        // The folder watcher fires while the metadata is still being written.
+        bool opened_early = false;
+        writes.before_write = [&](const QString& path) {
+            f.w->newcomer_detector(false);
+            opened_early = f.w->main_view_file == QFileInfo(path).absoluteFilePath();
+        };
+        QVERIFY(f.run(true, {variant("owl")}));
+        QCOMPARE(writes.count, 1);
+        QVERIFY(!opened_early);
+        QCOMPARE(f.w->main_view_file, QFileInfo(f.result_path()).absoluteFilePath());
+        QVERIFY(f.w->newcomer_detection_enabled);
     }
 
     void result_never_replaces_a_file()

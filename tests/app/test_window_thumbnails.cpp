@@ -10,8 +10,10 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QImage>
+#include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -333,6 +335,40 @@ private slots:
         boxes.other_dialog = [&](QDialog*) { ++dialogs; };
         QVERIFY(!window->validate_dir_save());
         QCOMPARE(dialogs, 1);
+    }
+
+    // The chosen folder is opened as any folder is: watched, first among the recents, and the
+    // next dialog starts inside it with an empty name field.
+    void chosen_folder_becomes_the_project_folder()
+    {
+        QTemporaryDir start;
+        QTemporaryDir chosen;
+        write_png(chosen.filePath("a.png"));
+        auto window = bl::test::make_main_window();
+        window->settings.setValue(QStringLiteral("path_image_loaded"), start.path());
+        scripted_boxes boxes;
+        QStringList started_in;
+        QStringList name_fields;
+        boxes.other_dialog = [&](QDialog* dialog) {
+            auto* files = qobject_cast<QFileDialog*>(dialog);
+            QVERIFY(files);
+            started_in << files->directory().absolutePath();
+            const auto* name = files->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            name_fields << (name ? name->text() : QStringLiteral("(none)"));
+            files->selectFile(chosen.path());
+            QMetaObject::invokeMethod(files, "accept");
+        };
+
+        window->select_project_folder();
+        QCOMPARE(QFileInfo(window->project_folder), QFileInfo(chosen.path()));
+        QCOMPARE(QFileInfo(window->recent_project_folders.value(0)), QFileInfo(chosen.path()));
+        QCOMPARE(window->folder_watcher.directories().size(), 1);
+        QCOMPARE(QFileInfo(window->folder_watcher.directories().first()), QFileInfo(chosen.path()));
+
+        window->select_project_folder();
+        QCOMPARE(started_in, QStringList({QFileInfo(start.path()).absoluteFilePath(),
+                                          QFileInfo(chosen.path()).absoluteFilePath()}));
+        QCOMPARE(name_fields, QStringList({QString(), QString()}));
     }
 
     void cloud_wait()

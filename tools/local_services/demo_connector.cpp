@@ -1,8 +1,22 @@
 #include "demo_connector.h"
 
+#include "demo_relay.h"
+
+#include <QBuffer>
 #include <QDateTime>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
+#include <QUrl>
+
+namespace {
+
+QString thumbnail_url(const QString& connector_url, const QString& asset_id)
+{
+    return connector_url + QStringLiteral("/thumbs/") + QString::fromUtf8(QUrl::toPercentEncoding(asset_id));
+}
+
+} // namespace
 
 demo_connector::demo_connector()
 {
@@ -40,4 +54,35 @@ demo_connector::demo_connector()
     dam.folders[QStringLiteral("id-Autumn")] = {{}, 2};
     dam.other_hits = 6;
     dam.install(connector);
+    // Listings and searches as the DAM answers them, with previews the connector draws.
+    connector.on(QStringLiteral("/assets/folder/*"), bl::test::fake_connector::auth::nexo_and_provider,
+                 [this](const bl::test::recorded_request& r) { return with_thumbnails(dam.list_folder(r)); });
+    connector.on(QStringLiteral("/assets/search"), bl::test::fake_connector::auth::nexo_and_provider,
+                 [this](const bl::test::recorded_request& r) { return with_thumbnails(dam.search(r)); });
+    connector.on(QStringLiteral("/thumbs/*"), bl::test::fake_connector::auth::none,
+                 [](const bl::test::recorded_request& r) {
+                     const QString id = QUrl::fromPercentEncoding(r.path().section('/', -1).toUtf8());
+                     QByteArray png;
+                     QBuffer buffer(&png);
+                     buffer.open(QIODevice::WriteOnly);
+                     demo_relay::picture_for(id, 300, 200).save(&buffer, "PNG");
+                     return bl::test::scripted_reply::raw(png, 200, "image/png");
+                 });
+}
+
+bl::test::scripted_reply demo_connector::with_thumbnails(bl::test::scripted_reply reply) const
+{
+    QJsonObject page = QJsonDocument::fromJson(reply.body).object();
+    if (reply.status != 200 || !page.value(QStringLiteral("assets")).isArray())
+        return reply;
+    QJsonArray assets = page.value(QStringLiteral("assets")).toArray();
+    for (QJsonValueRef entry : assets) {
+        QJsonObject asset = entry.toObject();
+        asset.insert(QStringLiteral("thumbnailUrl"),
+                     thumbnail_url(connector.base_url(), asset.value(QStringLiteral("id")).toString()));
+        entry = asset;
+    }
+    page.insert(QStringLiteral("assets"), assets);
+    reply.body = QJsonDocument(page).toJson(QJsonDocument::Compact);
+    return reply;
 }

@@ -17,6 +17,9 @@ public:
     bl::test::fake_connector& service() { return connector; }
 
 private:
+    // The DAM's answer with a thumbnail address on every asset it lists.
+    bl::test::scripted_reply with_thumbnails(bl::test::scripted_reply reply) const;
+
     bl::test::fake_connector connector;
     // Browser logins that complete by themselves after a few polls.
     bl::test::fake_connector_logins logins{connector};

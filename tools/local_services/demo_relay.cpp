@@ -9,8 +9,11 @@
 #include <QLinearGradient>
 #include <QPainter>
 
+#include <cstdio>
+
 namespace {
 constexpr int request_cost = 8;
+constexpr int text_cost = 1;
 constexpr int visualizer_cost = 3;
 const QString text_model_id = QString::fromLatin1(vel::api_proxy::default_text_model_id);
 
@@ -37,7 +40,7 @@ demo_relay::demo_relay()
     relay.subscription = QStringLiteral("demo");
     relay.price_information = {
         {"demo-image", bl::test::fake_relay::price("tokens", request_cost, 2)},
-        {text_model_id, bl::test::fake_relay::price("tokens", 1, 0)},
+        {text_model_id, bl::test::fake_relay::price("tokens", text_cost, 0)},
         {"prompt_visualizer", bl::test::fake_relay::price("tokens", visualizer_cost, 0)},
     };
     // The visualizer service lives under "vis" of the same relay.
@@ -53,13 +56,19 @@ demo_relay::demo_relay()
         const int h = qMax(1, ratio_value.value("h").toInt(1));
         const int width = w >= h ? 1024 : 1024 * w / h;
         const int height = w >= h ? 1024 * h / w : 1024;
-        const QImage picture = picture_for(body.value("prompt").toString(), width, height);
-        return bl::test::fake_relay::ok(paid({{"images", QJsonArray{QString::fromLatin1(png_of(picture).toBase64())}}}));
+        const QString prompt = body.value("prompt").toString();
+        // The prompt as JSON, so a by-hand run sees exactly what arrived (line breaks included).
+        std::printf("relay: demo-image prompt %s\n",
+                    QJsonDocument(QJsonArray{prompt}).toJson(QJsonDocument::Compact).constData());
+        std::fflush(stdout);
+        const QImage picture = picture_for(prompt, width, height);
+        return bl::test::fake_relay::ok(
+            paid(request_cost, {{"images", QJsonArray{QString::fromLatin1(png_of(picture).toBase64())}}}));
     });
     relay.on(QStringLiteral("proxy/") + text_model_id, [this](const bl::test::recorded_request&, const QJsonObject& body) {
         const QString prompt = body.value("prompt").toString();
         const QString text = QStringLiteral("A vivid, detailed picture: %1, soft evening light, rich colours.").arg(prompt);
-        return bl::test::fake_relay::ok(paid({{"texts", QJsonArray{text}}}));
+        return bl::test::fake_relay::ok(paid(text_cost, {{"texts", QJsonArray{text}}}));
     });
     add_ideas();
 }
@@ -87,8 +96,11 @@ void demo_relay::add_ideas()
         const QString answer = id == QLatin1String("idea-garden") ? prompt_file_json(prompt) : prompt;
         visualizer.add_idea(id, answer, picture_for(prompt, 1200, 800));
     }
-    visualizer.category_groups = {bl::test::fake_relay_visualizer::category_group(
-                                      "Ideas", {{"Animals", "idea-fox"}, {"Places", "idea-harbour"}})};
+    // One group; a braced QJsonArray would copy the group itself instead of holding it.
+    QJsonArray groups;
+    groups.append(bl::test::fake_relay_visualizer::category_group(
+        "Ideas", {{"Animals", "idea-fox"}, {"Places", "idea-harbour"}}));
+    visualizer.category_groups = groups;
     visualizer.similar_ids = ids;
 }
 
@@ -104,9 +116,9 @@ QString demo_relay::prompt_file_json(const QString& prompt)
     return QString::fromUtf8(QJsonDocument(file).toJson(QJsonDocument::Indented));
 }
 
-QJsonObject demo_relay::paid(const QJsonObject& data)
+QJsonObject demo_relay::paid(int cost, const QJsonObject& data)
 {
-    relay.token_used += request_cost;
+    relay.token_used += cost;
     return {{"token_used", relay.token_used}, {"token_limit", relay.token_limit}, {"data", data},
             {"vendor_detail", QJsonValue::Null}};
 }

@@ -24,7 +24,8 @@ public:
     static QImage picture_for(const QString& prompt, int width, int height);
 
 private:
-    QJsonObject paid(const QJsonObject& data);
+    // Charges the cost and wraps the data as the relay answers a paid request.
+    QJsonObject paid(int cost, const QJsonObject& data);
     void add_ideas();
 
     bl::test::fake_relay relay{QStringLiteral("/relay")};
