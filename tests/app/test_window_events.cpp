@@ -35,13 +35,7 @@
 
 namespace {
 
-QString write_png(const QString& path, QSize size, QColor colour = Qt::gray)
-{
-    QImage picture(size, QImage::Format_RGB32);
-    picture.fill(colour);
-    picture.save(path);
-    return path;
-}
+using bl::test::write_png;
 
 std::unique_ptr<MainWindow> shown_window()
 {

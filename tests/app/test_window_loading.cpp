@@ -23,13 +23,7 @@
 
 namespace {
 
-QString write_png(const QString& path, QSize size, QColor colour = Qt::red)
-{
-    QImage image(size, QImage::Format_ARGB32);
-    image.fill(colour);
-    image.save(path);
-    return path;
-}
+using bl::test::write_png;
 
 // Standard output of the block, for the loader's own report lines.
 struct cout_capture

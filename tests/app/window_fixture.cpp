@@ -52,6 +52,14 @@ std::unique_ptr<MainWindow> make_window_on_folder(const QString& folder)
     return window;
 }
 
+QString write_png(const QString& path, QSize size, QColor colour)
+{
+    QImage image(size, QImage::Format_ARGB32);
+    image.fill(colour);
+    image.save(path);
+    return path;
+}
+
 QPoint centre_in_window(QWidget& window, const QWidget* widget)
 {
     return widget->mapTo(&window, widget->rect().center());

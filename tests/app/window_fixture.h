@@ -2,6 +2,7 @@
 
 #include "main_window.h"
 
+#include <QColor>
 #include <QImage>
 #include <QVariantMap>
 
@@ -23,6 +24,9 @@ QPoint centre_in_window(QWidget& window, const QWidget* widget);
 // The window as the screen shows it (the X server's picture on xcb, the widget's own elsewhere),
 // saved as build/screenshots/<name>_<platform>.png; returns the picture, null when it was not saved.
 QImage save_window_screenshot(QWidget& window, const QString& name);
+
+// A PNG of one colour at the path; returns the path.
+QString write_png(const QString& path, QSize size, QColor colour = Qt::red);
 
 // Forgets the process-wide "do not save yet" flag that a window sets while it restores itself.
 void clear_startup_save_flag();
