@@ -10,6 +10,7 @@
 #include "QuickStartGridWidget.h"
 #include "main_view_clock.h"
 #include "nexo_asset_fetch.h"
+#include "nexo_asset_upload.h"
 #include "nexo_client.h"
 #include "nexo_live_url.h"
 #include "nexo_session_state.h"
@@ -150,7 +151,10 @@ MainWindow::MainWindow(QWidget* parent)
     if (nexo_store) {
         nexo_file_bar = new ::nexo_file_bar(nexo_store, nexo_client, nexo_asset_fetch, arrow_down_image, arrow_up_image);
         nexo_file_bar->set_collapse_blocked([this] { return tour.current_step() >= 0; });
-        nexo_store->set_transfer_guard([this] { return nexo_asset_fetch && nexo_asset_fetch->is_busy(); });
+        nexo_store->set_transfer_guard([this] {
+            const nexo_asset_upload* upload = nexo_file_bar ? nexo_file_bar->asset_upload() : nullptr;
+            return (nexo_asset_fetch && nexo_asset_fetch->is_busy()) || (upload && upload->is_busy());
+        });
         nexo_asset_fetch->set_bar(nexo_file_bar);
         if (nexo_sidebar)
             connect(nexo_file_bar, &::nexo_file_bar::toggle_sidebar_requested, nexo_sidebar,

@@ -1,6 +1,7 @@
 #include "nexo_file_bar.h"
 
 #include "nexo_asset_fetch.h"
+#include "nexo_asset_upload.h"
 #include "nexo_bar_style.h"
 #include "nexo_search_box.h"
 #include "nexo_thumbnail_relay.h"
@@ -70,10 +71,14 @@ nexo_file_bar::nexo_file_bar(nexo_store* s, vel::nexo::client* c, nexo_asset_fet
     apply_hint();
     thumbnail_row->addStretch(1);
     setFixedHeight(open_height);
+    uploader = new nexo_asset_upload(client, store, this, this);
 }
 
 nexo_file_bar::~nexo_file_bar()
 {
+    // The uploader goes while the bar is still whole: its filter sees the bar's last events.
+    delete uploader;
+    uploader = nullptr;
     // Running downloads would report into a dead bar.
     cancel_thumbnail_requests();
 }

@@ -77,6 +77,7 @@ public:
     void reveal(widget_thumbnail* tile);
     void open_thumbnail(widget_thumbnail* tile);
     void upload_file(const widget_thumbnail* tile);
+    nexo_asset_upload* asset_upload() const { return uploader; }
     widget_thumbnail* find_thumb(const QString& connection_id, const QString& asset_id) const;
 
     // Listings.

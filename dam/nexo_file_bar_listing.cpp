@@ -1,6 +1,7 @@
 #include "nexo_file_bar.h"
 
 #include "nexo_asset_fetch.h"
+#include "nexo_asset_upload.h"
 #include "nexo_asset_identity.h"
 #include "nexo_asset_tiles.h"
 #include "vel/ui/palette.h"
@@ -435,9 +436,10 @@ void nexo_file_bar::open_thumbnail(widget_thumbnail* tile)
     emit thumbnail_open_requested(tile, false);
 }
 
-void nexo_file_bar::upload_file(const widget_thumbnail*)
+void nexo_file_bar::upload_file(const widget_thumbnail* tile)
 {
-    // Uploads of local tiles start here once the bar has an uploader.
+    if (uploader)
+        uploader->upload_file(tile);
 }
 
 // ---- upload placeholders ----
