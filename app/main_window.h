@@ -113,7 +113,6 @@ public:
     void on_header_resized();
     void on_header_height_changed(int height);
     void on_nexo_toggle_clicked();
-    void place_nexo_logo_toggle();
 
     // Sidebars (main_window_sidebars.cpp)
     QWidget* setup_sidebar_left();
@@ -495,6 +494,22 @@ public:
     bool wait_for_cloud_thumbnail(widget_thumbnail* tile);
     void finish_cloud_view_wait(bool arrived);
     void remember_open_cloud_folder(const QString& folder_id);
+
+    // Connector assets: fetched bytes, file bar signals, the Nexo toggle (main_window_connector.cpp)
+    void connect_connector_signals();
+    void accept_cloud_view_file(const QString& folder_id, const QByteArray& bytes, const QString& name,
+                                widget_thumbnail* tile);
+    void accept_cloud_reference_file(widget_reference* slot, const QByteArray& bytes, const QString& name);
+    void accept_cloud_workspace_file(const QString& folder_id, const QByteArray& bytes, const QString& file_name,
+                                     const QString& crumb, bool stale, bool replace);
+    void on_nexo_collapsed();
+    void on_cloud_selection(widget_thumbnail* tile);
+    void on_thumbnail_open_requested(widget_thumbnail* tile, bool mark);
+    void download_cloud_asset_to_workspace(widget_thumbnail* tile);
+    bool download_cloud_asset_to_reference(widget_thumbnail* tile, widget_reference* slot);
+    void set_thumbnail_breadcrumb_hover(widget_thumbnail* tile);
+    void on_thumbnail_hover_left(widget_thumbnail* tile);
+    void place_nexo_logo_toggle();
 
     // Settings dialog, about box, update notice and system information (main_window_preferences.cpp)
     void setup_preferences();

@@ -161,6 +161,7 @@ MainWindow::MainWindow(QWidget* parent)
                     &::nexo_sidebar::toggle_collapsed);
         central_layout->addWidget(nexo_file_bar, 0);
     }
+    connect_connector_signals();
 
     const QString fallback = settings.value(QStringLiteral("d50_fallback_profile"), QStringLiteral("srgb")).toString();
     if (fallback == QLatin1String("srgb"))

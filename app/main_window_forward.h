@@ -33,6 +33,7 @@ class nexo_store;
 class ref_image_bar;
 class thumbnail_bar_icon;
 class widget_resize_handle;
+class widget_reference;
 class widget_thumbnail;
 class QEventLoop;
 class QScrollArea;

@@ -328,12 +328,3 @@ void MainWindow::on_nexo_toggle_clicked()
         nexo_file_bar->set_collapsed(c);
     QTimer::singleShot(1, this, [this] { update_image(); });
 }
-
-void MainWindow::place_nexo_logo_toggle()
-{
-    if (!nexo_toggle_button || !header_content)
-        return;
-    // Bottom left of the header, under the logo.
-    nexo_toggle_button->move(20, header_content->height() - nexo_toggle_button->height() - 6);
-    nexo_toggle_button->raise();
-}

@@ -244,6 +244,16 @@ void MainWindow::dropEvent(QDropEvent* event)
             finish();
             return;
         }
+        if (inside_local_bar(pos)) {
+            // After the drop has returned: the download may ask about a name clash.
+            const QPointer<widget_thumbnail> guarded(tile);
+            QTimer::singleShot(0, this, [this, guarded] {
+                if (guarded)
+                    download_cloud_asset_to_workspace(guarded);
+            });
+            finish();
+            return;
+        }
         if (point_in_widget_of(this, view_stack, pos)) {
             open_cloud_asset_in_view(tile, false);
             finish();

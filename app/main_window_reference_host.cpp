@@ -1,6 +1,7 @@
 #include "main_window_reference_host.h"
 
 #include "main_window.h"
+#include "widget_thumbnail.h"
 
 main_window_reference_host::main_window_reference_host(MainWindow* window) : window(window) {}
 
@@ -68,12 +69,11 @@ void main_window_reference_host::zoom_to_fit()
 
 QObject* main_window_reference_host::dragged_cloud_asset_tile() const
 {
-    return nullptr;
+    widget_thumbnail* tile = widget_thumbnail::widget_being_dragged.data();
+    return tile && tile->kind == widget_thumbnail::cloud ? tile : nullptr;
 }
 
 bool main_window_reference_host::download_cloud_asset_to_reference(QObject* tile, widget_reference* slot)
 {
-    Q_UNUSED(tile);
-    Q_UNUSED(slot);
-    return false;
+    return window->download_cloud_asset_to_reference(qobject_cast<widget_thumbnail*>(tile), slot);
 }

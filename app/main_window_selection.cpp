@@ -1,5 +1,7 @@
 #include "main_window.h"
 
+#include "nexo_asset_fetch.h"
+#include "nexo_file_bar.h"
 #include "widget_thumbnail.h"
 #include "window_styles.h"
 
@@ -11,15 +13,27 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 
-QList<widget_thumbnail*> MainWindow::local_row_tiles() const
+namespace {
+QList<widget_thumbnail*> tiles_in(const QLayout* layout)
 {
     QList<widget_thumbnail*> tiles;
-    if (!local_thumbnail_layout)
+    if (!layout)
         return tiles;
-    for (int i = 0; i < local_thumbnail_layout->count(); ++i)
-        if (auto* tile = qobject_cast<widget_thumbnail*>(local_thumbnail_layout->itemAt(i)->widget()))
+    for (int i = 0; i < layout->count(); ++i)
+        if (auto* tile = qobject_cast<widget_thumbnail*>(layout->itemAt(i)->widget()))
             tiles.append(tile);
     return tiles;
+}
+
+QList<widget_thumbnail*> bar_tiles(const nexo_file_bar* bar)
+{
+    return bar ? tiles_in(bar->thumbnail_layout()) : QList<widget_thumbnail*>();
+}
+} // namespace
+
+QList<widget_thumbnail*> MainWindow::local_row_tiles() const
+{
+    return tiles_in(local_thumbnail_layout);
 }
 
 QList<QPointer<widget_thumbnail>> MainWindow::get_selected_thumbnails() const
@@ -28,7 +42,7 @@ QList<QPointer<widget_thumbnail>> MainWindow::get_selected_thumbnails() const
     widget_thumbnail* selected = widget_thumbnail::widget_thumbnail_selected;
     if (selected)
         result.append(selected);
-    for (widget_thumbnail* tile : local_row_tiles())
+    for (widget_thumbnail* tile : local_row_tiles() + bar_tiles(nexo_file_bar))
         if (tile->multi_edit_mark && tile != selected)
             result.append(tile);
     return result;
@@ -36,7 +50,7 @@ QList<QPointer<widget_thumbnail>> MainWindow::get_selected_thumbnails() const
 
 void MainWindow::deselect_thumbnails()
 {
-    for (widget_thumbnail* tile : local_row_tiles()) {
+    for (widget_thumbnail* tile : local_row_tiles() + bar_tiles(nexo_file_bar)) {
         tile->multi_edit_mark = false;
         tile->update();
     }
@@ -53,8 +67,12 @@ void MainWindow::assign_selected_thumbnail(QPointer<widget_thumbnail> tile)
     if (!tile)
         return;
     tile->update();
-    if (tile->kind != widget_thumbnail::cloud && local_thumbnail_scroll)
+    if (tile->kind == widget_thumbnail::cloud) {
+        if (nexo_file_bar)
+            nexo_file_bar->reveal(tile);
+    } else if (local_thumbnail_scroll) {
         local_thumbnail_scroll->ensureWidgetVisible(tile, 10000, 10000);
+    }
 }
 
 namespace {
@@ -114,7 +132,9 @@ void MainWindow::mark_thumbnail_for_multi_edit(widget_thumbnail* tile, Qt::Keybo
 {
     if (!tile)
         return;
-    const QList<widget_thumbnail*> row = local_row_tiles();
+    QList<widget_thumbnail*> row = local_row_tiles();
+    if (!row.contains(tile))
+        row = bar_tiles(nexo_file_bar);
     if (!row.contains(tile))
         return;
     if (modifiers & Qt::ShiftModifier) {
@@ -136,8 +156,7 @@ void MainWindow::open_cloud_asset_in_view(widget_thumbnail* tile, bool keep_mark
 {
     if (!tile || tile->kind != widget_thumbnail::cloud || !nexo_asset_fetch)
         return;
-    // Only a transfer already under way can bring the asset in until the fetch can start one.
-    if (!tile->transfer_active)
+    if (!tile->transfer_active && !nexo_asset_fetch->start_for_main_view(tile))
         return;
     if (!keep_marks)
         deselect_thumbnails();
@@ -197,7 +216,13 @@ int MainWindow::tile_hit_by(const QList<QRect>& tiles, QPoint point)
 
 void MainWindow::sync_thumbnail_breadcrumb_hover(QWidget* row, QPoint cursor)
 {
-    if (!row || !row->layout() || row->layout() != local_thumbnail_layout)
+    if (!row || !row->layout())
+        return;
+    if (nexo_file_bar && nexo_file_bar->is_thumbnail_host(row)) {
+        nexo_file_bar->sync_hover(row);
+        return;
+    }
+    if (row->layout() != local_thumbnail_layout)
         return;
     QList<widget_thumbnail*> tiles;
     QList<QRect> rects;
@@ -213,6 +238,8 @@ void MainWindow::sync_thumbnail_breadcrumb_hover(QWidget* row, QPoint cursor)
             return;
         hovered_thumbnail = tiles[hit];
         update_local_breadcrumb();
+        if (nexo_file_bar)
+            nexo_file_bar->set_hovered_thumbnail(tiles[hit]);
         return;
     }
     if (hovered_thumbnail && local_row_tiles().contains(hovered_thumbnail.data()))
@@ -225,4 +252,6 @@ void MainWindow::clear_thumbnail_breadcrumb_hover(widget_thumbnail* tile)
         return;
     hovered_thumbnail = nullptr;
     update_local_breadcrumb();
+    if (nexo_file_bar)
+        nexo_file_bar->set_hovered_thumbnail(nullptr);
 }

@@ -61,9 +61,6 @@ QWidget* MainWindow::setup_sidebar_left()
     if (nexo_store) {
         nexo_sidebar = new ::nexo_sidebar(nexo_store, nexo_client, arrow_left_image, arrow_right_image, ui_bold_font);
         nexo_sidebar->set_collapse_blocked([this] { return tour.current_step() >= 0; });
-        // The view area changes width with the panel.
-        connect(nexo_sidebar, &::nexo_sidebar::collapsed_changed, this,
-                [this] { QTimer::singleShot(1, this, [this] { update_image(); }); });
         outer_layout->addWidget(nexo_sidebar, 0);
     }
 

@@ -33,23 +33,6 @@ QStringList screenshots_in(const QString& folder)
     return QDir(folder).entryList({QStringLiteral("Screenshot *.png")}, QDir::Files);
 }
 
-// A window on a project folder, shown so that drops find their widgets.
-std::unique_ptr<MainWindow> window_on(const QString& folder)
-{
-    auto window = bl::test::make_main_window();
-    window->show();
-    if (!folder.isEmpty()) {
-        window->project_folder = folder;
-        window->recent_project_folders = {folder};
-    }
-    return window;
-}
-
-QPoint centre_of(MainWindow& window, QWidget* widget)
-{
-    return widget->mapTo(&window, widget->rect().center());
-}
-
 void drop_on(MainWindow& window, QPoint pos, QMimeData& data)
 {
     QDropEvent event(QPointF(pos), Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
@@ -100,7 +83,7 @@ private slots:
         write_png(dir.filePath("in/b.png"), Qt::blue);
         write_png(dir.filePath("project/a.png"), Qt::red);
 
-        auto window = window_on(with_folder ? dir.filePath("project") : QString());
+        auto window = bl::test::make_window_on_folder(with_folder ? dir.filePath("project") : QString());
         scripted_boxes boxes;
         QMimeData data;
         data.setUrls({QUrl::fromLocalFile(dir.filePath("in/a.png")), QUrl::fromLocalFile(dir.filePath("in/b.png"))});
@@ -122,7 +105,7 @@ private slots:
 
         // With a project folder the picture is written there; the folder watcher shows it.
         {
-            auto window = window_on(dir.path());
+            auto window = bl::test::make_window_on_folder(dir.path());
             window->load_mime(&data, Qt::NoModifier);
             const QStringList written = screenshots_in(dir.path());
             QCOMPARE(written.size(), 1);
@@ -131,7 +114,7 @@ private slots:
         }
         // Without one it is shown with no file name.
         {
-            auto window = window_on(QString());
+            auto window = bl::test::make_window_on_folder(QString());
             window->settings.setValue("image_loaded", dir.filePath("before.png"));
             window->load_mime(&data, Qt::NoModifier);
             QCOMPARE(window->main_view_kind, MainViewKind::reference);
@@ -146,7 +129,7 @@ private slots:
     {
         QTemporaryDir dir;
         const QString gone = dir.filePath("gone");
-        auto window = window_on(gone);
+        auto window = bl::test::make_window_on_folder(gone);
         scripted_boxes boxes;
         QImage picture(6, 3, QImage::Format_RGB32);
         picture.fill(Qt::yellow);
@@ -164,7 +147,7 @@ private slots:
     void refused_or_empty()
     {
         QTemporaryDir dir;
-        auto window = window_on(dir.path());
+        auto window = bl::test::make_window_on_folder(dir.path());
         scripted_boxes boxes;
         QMimeData nothing;
         nothing.setText("hello");
@@ -178,7 +161,7 @@ private slots:
         window->load_mime(&file, Qt::NoModifier);
         QMimeData image;
         image.setImageData(QImage(2, 2, QImage::Format_RGB32));
-        drop_on(*window, centre_of(*window, window->view_stack), image);
+        drop_on(*window, bl::test::centre_in_window(*window, window->view_stack), image);
         QCOMPARE(boxes.boxes.size(), 3);
         QCOMPARE(boxes.boxes[1].title, QStringLiteral("AI processing in progress"));
         QCOMPARE(boxes.boxes[2].title, QStringLiteral("AI processing in progress"));
@@ -188,7 +171,7 @@ private slots:
 
     void copy_cursor_follows_ctrl()
     {
-        auto window = window_on(QString());
+        auto window = bl::test::make_window_on_folder(QString());
         QVERIFY(QTest::qWaitForWindowExposed(window.get()));
         window->setFileDragHovering(true);
         QVERIFY(!QGuiApplication::overrideCursor());
@@ -212,7 +195,7 @@ private slots:
 
     void drop_action()
     {
-        auto window = window_on(QString());
+        auto window = bl::test::make_window_on_folder(QString());
         QMimeData raw;
         raw.setImageData(QImage(2, 2, QImage::Format_RGB32));
         QDragMoveEvent over(QPoint(5, 5), Qt::CopyAction | Qt::MoveAction, &raw, Qt::LeftButton, Qt::NoModifier);
@@ -235,17 +218,17 @@ private slots:
     {
         QTemporaryDir dir;
         const QString path = write_png(dir.filePath("a.png"));
-        auto window = window_on(dir.path());
+        auto window = bl::test::make_window_on_folder(dir.path());
         QVERIFY(QTest::qWaitForWindowExposed(window.get()));
         QMimeData data;
         data.setData("application/x-quillon-local-asset", QFileInfo(path).absoluteFilePath().toUtf8());
         data.setUrls({QUrl::fromLocalFile(path)});
 
-        drop_on(*window, centre_of(*window, window->local_thumbnail_scroll), data);
+        drop_on(*window, bl::test::centre_in_window(*window, window->local_thumbnail_scroll), data);
         QVERIFY(window->main_view_file.isEmpty());
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{"a.png"});
 
-        drop_on(*window, centre_of(*window, window->view_stack), data);
+        drop_on(*window, bl::test::centre_in_window(*window, window->view_stack), data);
         QCOMPARE(window->main_view_file, QFileInfo(path).absoluteFilePath());
         QVERIFY(!window->file_drag_hovering);
     }
@@ -253,7 +236,7 @@ private slots:
     void unsaved_reference_saved_on_local_bar()
     {
         QTemporaryDir dir;
-        auto window = window_on(dir.path());
+        auto window = bl::test::make_window_on_folder(dir.path());
         QVERIFY(QTest::qWaitForWindowExposed(window.get()));
         widget_reference slot(1);
         QImage picture(4, 4, QImage::Format_ARGB32);
@@ -264,7 +247,7 @@ private slots:
 
         QMimeData data;
         data.setImageData(picture);
-        drop_on(*window, centre_of(*window, window->local_thumbnail_scroll), data);
+        drop_on(*window, bl::test::centre_in_window(*window, window->local_thumbnail_scroll), data);
         const QStringList files = QDir(dir.path()).entryList(QDir::Files);
         QCOMPARE(files, QStringList{"never-written.png"});
         QVERIFY(screenshots_in(dir.path()).isEmpty());

@@ -41,6 +41,22 @@ std::unique_ptr<MainWindow> make_shown_window(QSize size)
     return window;
 }
 
+std::unique_ptr<MainWindow> make_window_on_folder(const QString& folder)
+{
+    auto window = make_main_window();
+    window->show();
+    if (!folder.isEmpty()) {
+        window->project_folder = folder;
+        window->recent_project_folders = {folder};
+    }
+    return window;
+}
+
+QPoint centre_in_window(QWidget& window, const QWidget* widget)
+{
+    return widget->mapTo(&window, widget->rect().center());
+}
+
 void clear_startup_save_flag()
 {
     vel::global_storage<std::string, bool>::erase("lc_dont_save_settings");

@@ -15,6 +15,10 @@ namespace bl::test {
 std::unique_ptr<MainWindow> make_main_window(const QVariantMap& stored = {});
 // A window of that size, shown, past its start-up fits; null when it never got there.
 std::unique_ptr<MainWindow> make_shown_window(QSize size);
+// A window shown on the folder as its project folder (none for an empty path), not waited for.
+std::unique_ptr<MainWindow> make_window_on_folder(const QString& folder);
+// The widget's centre in window coordinates, where drops aim.
+QPoint centre_in_window(QWidget& window, const QWidget* widget);
 
 // The window as the screen shows it (the X server's picture on xcb, the widget's own elsewhere),
 // saved as build/screenshots/<name>_<platform>.png; returns the picture, null when it was not saved.

@@ -16,6 +16,8 @@
 using namespace bl::test;
 using upload_access = nexo_asset_upload_test_access;
 
+Q_DECLARE_METATYPE(QList<bl::test::scripted_reply>)
+
 namespace {
 
 QByteArray result_line(const QString& id, const QString& name, const QString& session = QString(),
@@ -51,7 +53,8 @@ class test_nexo_asset_upload_run : public QObject
 private slots:
     void initTestCase();
     void real_helper_uploads_and_the_asset_opens();
-    void failed_probe_without_session_error_still_launches();
+    void failed_probe_data();
+    void failed_probe();
     void reauth_relaunches_once_without_the_session();
     void failures_data();
     void failures();
@@ -110,19 +113,38 @@ void test_nexo_asset_upload_run::real_helper_uploads_and_the_asset_opens()
     }
 }
 
-void test_nexo_asset_upload_run::failed_probe_without_session_error_still_launches()
+void test_nexo_asset_upload_run::failed_probe_data()
 {
+    QTest::addColumn<QList<scripted_reply>>("answers");
+    QTest::addColumn<bool>("launched");
+
+    const auto dropped = scripted_reply::failing(fault::accept_then_close);
+    const auto refused = fake_connector::error_reply(403, "integration-auth-failed", "The DAM refused.");
+    // A network fault lets the helper try; refused tokens stop the job.
+    QTest::newRow("network fault") << QList<scripted_reply>{dropped, dropped} << true;
+    QTest::newRow("session refused") << QList<scripted_reply>{refused, refused} << false;
+}
+
+void test_nexo_asset_upload_run::failed_probe()
+{
+    QFETCH(QList<scripted_reply>, answers);
+    QFETCH(bool, launched);
     nexo_upload_run_fixture f;
     f.helper.runs = {ends(0, {result_line("n1", "photo.png")})};
     f.helper.write();
     f.open();
-    f.nexo->script("/system/providerInfo", {scripted_reply::failing(fault::accept_then_close),
-                                            scripted_reply::failing(fault::accept_then_close)});
+    f.nexo->script("/system/providerInfo", answers);
     f.upload(f.local_file("photo.png", "bytes"));
     QTRY_VERIFY(!f.busy());
-    QCOMPARE(f.helper.starts(), 1);
-    QVERIFY(f.boxes.isEmpty());
-    QCOMPARE(f.log_with("Uploaded photo.png").size(), 1);
+    QCOMPARE(f.helper.starts(), launched ? 1 : 0);
+    if (launched) {
+        QVERIFY(f.boxes.isEmpty());
+        QCOMPARE(f.log_with("Uploaded photo.png").size(), 1);
+    } else {
+        QCOMPARE(f.boxes, QStringList{"Upload: Log in to Nexo again to upload."});
+        QCOMPARE(f.log_with("Upload failed (photo.png)").size(), 1);
+    }
+    QTRY_VERIFY(f.upload_tiles().isEmpty());
 }
 
 void test_nexo_asset_upload_run::reauth_relaunches_once_without_the_session()
