@@ -197,8 +197,11 @@ void MainWindow::update_thumbnail_bar()
             if (last_listing.contains(listing[p]))
                 continue;
             auto* tile = new widget_thumbnail(path, this);
-            connect(tile, &widget_thumbnail::hover_left, this, [this](widget_thumbnail* t) {
-                sync_thumbnail_breadcrumb_hover(t->parentWidget(), QCursor::pos());
+            connect(tile, &widget_thumbnail::hover_entered, this, &MainWindow::set_thumbnail_breadcrumb_hover);
+            connect(tile, &widget_thumbnail::hover_left, this, &MainWindow::on_thumbnail_hover_left);
+            connect(tile, &widget_thumbnail::upload_requested, this, [this](widget_thumbnail* t) {
+                if (nexo_file_bar)
+                    nexo_file_bar->upload_file(t);
             });
             connect(tile, &widget_thumbnail::refresh_requested, this, &MainWindow::update_thumbnail_bar);
             tile->on_click = [this, tile](const QString&) {

@@ -11,6 +11,8 @@
 
 #include <QRandomGenerator>
 
+#include <lcms2.h>
+
 #include <cstdint>
 #include <string>
 
@@ -39,10 +41,14 @@ inline vel::image_unified<vel::image_crossbreed> crossbreed(int w, int h)
     return image;
 }
 
+// With the sRGB profile and transforms that every loaded picture carries at least.
 inline vel::image_unified<vel::image_freeimage> freeimage(int w, int h)
 {
     vel::image_unified<vel::image_freeimage> image(w, h, false);
     paint(image.data_ptr(), image.bytes_per_line(), w, h);
+    void* srgb = cmsCreate_sRGBProfile();
+    image.set_icc_profile(srgb);
+    cmsCloseProfile(srgb);
     return image;
 }
 

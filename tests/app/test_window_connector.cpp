@@ -332,9 +332,11 @@ private slots:
         }
 
         // On the local bar: downloaded into the project folder once the drop has returned.
+        // (Against the closed port the transfer may fail between two looks; its box then says so.)
+        const qsizetype boxes_before = boxes.boxes.size();
         drop_on(*window, bl::test::centre_in_window(*window, window->local_thumbnail_scroll));
         QVERIFY(!tile->transfer_active);
-        QTRY_VERIFY(tile->transfer_active);
+        QTRY_VERIFY(tile->transfer_active || boxes.boxes.size() > boxes_before);
         QVERIFY(!window->file_drag_hovering);
         wait_for_transfers(*window);
 
@@ -431,6 +433,26 @@ private slots:
         QCOMPARE(window->get_selected_thumbnails().value(0).data(), tile);
         window->deselect_thumbnails();
         QVERIFY(!tile->multi_edit_mark);
+    }
+
+    // A local tile's hover names it in the breadcrumb; its upload arrow goes to the asset
+    // bar's uploader, which refuses here (no DAM open) with its own box.
+    void local_tiles_hover_and_upload()
+    {
+        QTemporaryDir project;
+        write_png(project.filePath(QStringLiteral("l.png")), 30);
+        auto window = bl::test::make_window_on_folder(project.path());
+        window->update_thumbnail_bar();
+        QCOMPARE(window->local_row_tiles().size(), 1);
+        widget_thumbnail* tile = window->local_row_tiles().first();
+
+        emit tile->hover_entered(tile);
+        QCOMPARE(window->hovered_thumbnail.data(), tile);
+
+        scripted_boxes boxes;
+        emit tile->upload_requested(tile);
+        QCOMPARE(boxes.boxes.size(), 1);
+        QCOMPARE(boxes.boxes.first().title, QStringLiteral("Upload"));
     }
 };
 

@@ -94,6 +94,9 @@ private slots:
                 for (const int threads : {1, 8})
                     QTest::addRow("%s, %s, %d threads", qPrintable(text), profile ? "profile" : "no profile", threads)
                         << text << code << profile << threads << QSize(131, 77);
+        // Rows that end on a tile: their last pixels are read one at a time.
+        QTest::newRow("Rotate 270 CW, tile wide") << "Rotate 270 CW" << 6 << false << 1 << QSize(128, 66);
+        QTest::newRow("Rotate 90 CW, tile wide") << "Rotate 90 CW" << 8 << false << 1 << QSize(128, 66);
         // Larger than the cache: the turned pixels go past it.
         QTest::newRow("Rotate 270 CW, large") << "Rotate 270 CW" << 6 << true << 8 << QSize(2111, 2053);
         QTest::newRow("Rotate 90 CW, large") << "Rotate 90 CW" << 8 << false << 8 << QSize(2111, 2053);
@@ -162,6 +165,43 @@ private slots:
             }
         }
         QCOMPARE(wrong, 0);
+    }
+
+    // A bitmap made for the turn beforehand is used only when it has the
+    // turned size (the file may have changed in between); else a new one is.
+    void prepared_turn_targets_data()
+    {
+        QTest::addColumn<QSize>("prepared");
+        QTest::newRow("fits") << QSize(45, 70);
+        QTest::newRow("not turned") << QSize(70, 45);
+        QTest::newRow("smaller") << QSize(44, 69);
+    }
+    void prepared_turn_targets()
+    {
+        QFETCH(QSize, prepared);
+        const QString file = noisy_jpeg("prepared.jpg", 70, 45, {});
+        QVERIFY(!file.isEmpty());
+        FIBITMAP* planned = vel::image_freeimage::allocate_turn_target(file);
+        QVERIFY(planned);
+        QCOMPARE(QSize(int(FreeImage_GetWidth(planned)), int(FreeImage_GetHeight(planned))), QSize(45, 70));
+        FreeImage_Unload(planned);
+
+        image_fi expected;
+        QVERIFY(expected.finish_load(vel::image_freeimage::decode_file(file, false, 0), file, {}, 6));
+        image_fi turned;
+        FIBITMAP* target = FreeImage_AllocateT(FIT_BITMAP, prepared.width(), prepared.height(), 32);
+        QVERIFY(turned.finish_load(vel::image_freeimage::decode_file(file, false, 0), file, {}, 6, target));
+        QCOMPARE(QSize(turned.width(), turned.height()), QSize(45, 70));
+        QCOMPARE(bl::test::pixels_of(turned), bl::test::pixels_of(expected));
+    }
+
+    // Only 24-bit JPEG decodes are turned while widening.
+    void no_turn_target_for_other_files()
+    {
+        const QString png = dir.filePath("plain.png");
+        QVERIFY(image_test_files::quadrants(40, 30).save(png));
+        QVERIFY(!vel::image_freeimage::allocate_turn_target(png));
+        QVERIFY(!vel::image_freeimage::allocate_turn_target(dir.filePath("missing.jpg")));
     }
 
     void load_for_box_decodes_shrunk_data()

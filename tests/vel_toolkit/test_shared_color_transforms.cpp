@@ -64,6 +64,21 @@ private slots:
         QCOMPARE(through(scaled.transform, pixel), expected);
     }
 
+    // An image whose transforms lead to a display still hands its copies and
+    // scaled results the ones to sRGB.
+    void results_of_an_image_shown_on_a_display_convert_to_srgb()
+    {
+        image_fi shown = wide_red_image();
+        void* const to_srgb = shown.transform;
+        cmsHPROFILE display = bl::test::make_wide_red_profile(); // any profile but sRGB
+        shown.create_transform(display);
+        QVERIFY(shown.transform && shown.transform != to_srgb);
+        QCOMPARE(shown.scaled_fast(5, 5).transform, to_srgb);
+        QCOMPARE(shown.scaled_bilinear(7, 7).transform, to_srgb);
+        QCOMPARE(image_fi(shown).transform, to_srgb);
+        cmsCloseProfile(display);
+    }
+
     void different_profiles_and_formats_get_their_own()
     {
         const image_fi wide = wide_red_image();

@@ -2,6 +2,8 @@
 
 #include <emmintrin.h>
 
+#include <cstdint>
+
 namespace vel::bilinear_kernels {
 
 struct tap
@@ -29,5 +31,13 @@ inline unsigned blend(unsigned a, unsigned b, unsigned c, unsigned d, int wx, in
 // r1 are the source rows above and below, wy the weight of r1.
 void row_avx2(const unsigned char* r0, const unsigned char* r1, int wy, const tap* taps, const lane_weights* weights,
               unsigned char* out, int width);
+
+// The same row when the source is no wider than the result: the vertical
+// step of every source column is done once into `vertical` (source_width
+// pixels of four 16-bit channels), and each result pixel blends two of them;
+// the same arithmetic in the same order, so the same results.
+void row_avx2_from_columns(const unsigned char* r0, const unsigned char* r1, int wy, int source_width,
+                           std::uint16_t* vertical, const tap* taps, const lane_weights* weights, unsigned char* out,
+                           int width);
 
 } // namespace vel::bilinear_kernels

@@ -1,6 +1,7 @@
 #include "image_freeimage.h"
 
 #include "freeimage_library_init.h"
+#include "freeimage_pixel_memory.h"
 #include "icc_profile_bytes.h"
 #include "image_unified_crossbreed.h"
 #include "shared_color_transforms.h"
@@ -48,6 +49,12 @@ void embed(FIBITMAP* bitmap, QByteArray bytes)
 {
     if (bitmap)
         FreeImage_CreateICCProfile(bitmap, bytes.data(), long(bytes.size()));
+}
+
+// FreeImage keeps 8-bit pixels as B, G, R, A and 16-bit ones as R, G, B, A.
+unsigned transform_format(FIBITMAP* bitmap)
+{
+    return bitmap && FreeImage_GetBPP(bitmap) > 32 ? TYPE_RGBA_16 : TYPE_BGRA_8;
 }
 
 // Same pixel layout: rows of one bitmap can be copied into the other.
@@ -111,10 +118,11 @@ image_freeimage::image_freeimage(const image_freeimage& other)
 
 image_freeimage::image_freeimage(image_freeimage&& other) noexcept
     : bitmap(other.bitmap), transform(other.transform), transform_reverse(other.transform_reverse),
-      profile(other.profile)
+      profile(other.profile), srgb_transform_format(other.srgb_transform_format)
 {
     other.bitmap = nullptr;
     other.transform = other.transform_reverse = other.profile = nullptr;
+    other.srgb_transform_format = 0;
 }
 
 image_freeimage& image_freeimage::operator=(const image_freeimage& other)
@@ -124,7 +132,7 @@ image_freeimage& image_freeimage::operator=(const image_freeimage& other)
     if (!bitmap || !other.bitmap || !same_layout(bitmap, other.bitmap)) {
         timer t("image_freeimage::operator=", false, 0, timer::hierarchy_mode_default(), true);
         if (bitmap)
-            FreeImage_Unload(bitmap);
+            freeimage_pixel_memory::unload(bitmap);
         bitmap = other.bitmap ? FreeImage_Clone(other.bitmap) : nullptr;
         t.add_step("FreeImage_Clone", other.width() * other.height() * other.bytes_per_pixel());
     } else {
@@ -144,6 +152,7 @@ image_freeimage& image_freeimage::operator=(image_freeimage&& other) noexcept
     std::swap(transform, other.transform);
     std::swap(transform_reverse, other.transform_reverse);
     std::swap(profile, other.profile);
+    std::swap(srgb_transform_format, other.srgb_transform_format);
     return *this;
 }
 
@@ -157,6 +166,7 @@ void image_freeimage::release_transforms()
     shared_color_transforms::release(transform);
     shared_color_transforms::release(transform_reverse);
     transform = transform_reverse = nullptr;
+    srgb_transform_format = 0;
 }
 
 void image_freeimage::release_all()
@@ -166,7 +176,7 @@ void image_freeimage::release_all()
         cmsCloseProfile(profile);
     profile = nullptr;
     if (bitmap)
-        FreeImage_Unload(bitmap);
+        freeimage_pixel_memory::unload(bitmap);
     bitmap = nullptr;
 }
 
@@ -260,12 +270,39 @@ void image_freeimage::copy_impl_details(const image_freeimage& other)
 {
     FIICCPROFILE* theirs = other.bitmap ? FreeImage_GetICCProfile(other.bitmap) : nullptr;
     if (has_profile_data(theirs)) {
-        set_icc_profile(theirs);
+        if (&other == this || !share_transforms_of(other, theirs))
+            set_icc_profile(theirs);
         return;
     }
     void* srgb = cmsCreate_sRGBProfile();
     set_icc_profile(srgb);
     cmsCloseProfile(srgb);
+}
+
+// Every scaled result and copy of a picture takes over its profile: the
+// transforms already made for it serve as they are, without serialising and
+// comparing the profiles again.
+bool image_freeimage::share_transforms_of(const image_freeimage& other, const FIICCPROFILE* theirs)
+{
+    if (!bitmap || other.srgb_transform_format != transform_format(bitmap) || !other.profile || !other.transform
+        || !other.transform_reverse)
+        return false;
+    void* forward = shared_color_transforms::retain(other.transform);
+    void* reverse = shared_color_transforms::retain(other.transform_reverse);
+    if (!forward || !reverse) {
+        shared_color_transforms::release(forward);
+        shared_color_transforms::release(reverse);
+        return false;
+    }
+    FreeImage_CreateICCProfile(bitmap, theirs->data, long(theirs->size));
+    if (profile)
+        cmsCloseProfile(profile);
+    profile = cmsOpenProfileFromMem(theirs->data, cmsUInt32Number(theirs->size));
+    release_transforms();
+    transform = forward;
+    transform_reverse = reverse;
+    srgb_transform_format = other.srgb_transform_format;
+    return true;
 }
 
 void image_freeimage::create_transform(void* from, void* to, unsigned flags)
@@ -279,8 +316,7 @@ void image_freeimage::create_transform(void* from, void* to, unsigned flags)
         std::cerr << "create_transform" << " to_profile is nullptr. Can't create transform!" << std::endl;
         return;
     }
-    // FreeImage keeps 8-bit pixels as B, G, R, A and 16-bit ones as R, G, B, A.
-    const cmsUInt32Number format = bitmap && FreeImage_GetBPP(bitmap) > 32 ? TYPE_RGBA_16 : TYPE_BGRA_8;
+    const cmsUInt32Number format = transform_format(bitmap);
     transform = shared_color_transforms::acquire(from, to, format, flags);
     if (!transform)
         std::cerr << "create_transform" << " failed to create icc_profile_transform!" << std::endl;
@@ -303,6 +339,8 @@ void image_freeimage::rebuild_transforms_to_srgb()
     void* srgb = cmsCreate_sRGBProfile();
     create_transform(profile, srgb, 0);
     cmsCloseProfile(srgb);
+    if (transform && transform_reverse)
+        srgb_transform_format = transform_format(bitmap);
 }
 
 void image_freeimage::copy_embedded_profile_to(FIBITMAP* target) const
@@ -317,7 +355,7 @@ void image_freeimage::replace_bitmap(FIBITMAP* replacement, bool carry_profile)
     if (carry_profile)
         copy_embedded_profile_to(replacement);
     if (bitmap)
-        FreeImage_Unload(bitmap);
+        freeimage_pixel_memory::unload(bitmap);
     bitmap = replacement;
 }
 

@@ -83,9 +83,15 @@ public:
     // size_hint > 0 lets a JPEG decode shrunk by 2, 4 or 8 while its larger
     // side stays at least that. The second takes the decoded bitmap over and
     // does the rest of load(); with orientation code 6 or 8 it turns a 24-bit
-    // decode while widening it, and then returns true.
+    // decode while widening it, and then returns true. It takes turn_target
+    // over (null: none), a bitmap from allocate_turn_target() to turn into.
     static FIBITMAP* decode_file(const QString& path, bool raw_preview, int size_hint);
-    bool finish_load(FIBITMAP* decoded, const QString& path, const exif_tag_map& tags, int orientation_code);
+    bool finish_load(FIBITMAP* decoded, const QString& path, const exif_tag_map& tags, int orientation_code,
+                     FIBITMAP* turn_target = nullptr);
+    // The bitmap a quarter turn of the full decode of this JPEG goes into,
+    // made while the decode runs elsewhere (FreeImage clears a new bitmap on
+    // one thread); null when the decode will not be turned while widening.
+    static FIBITMAP* allocate_turn_target(const QString& path);
 
     // Writes the pixels only, through a temporary file renamed over path.
     bool save(const QString& path, int quality, save_libraries library, const QString& format) const;
@@ -104,9 +110,14 @@ public:
     void* profile = nullptr;
 
 private:
+    // The pixel format of transforms built from the profile to sRGB; 0 when
+    // the transforms are others (a display's) or none.
+    unsigned srgb_transform_format = 0;
+
     void release_transforms();
     void release_all();
     void copy_embedded_profile_to(FIBITMAP* target) const;
+    bool share_transforms_of(const image_freeimage& other, const FIICCPROFILE* theirs);
     void replace_bitmap(FIBITMAP* replacement, bool carry_profile);
     void rebuild_transforms_to_srgb();
     template<bool Clockwise>

@@ -3,6 +3,7 @@
 #include "image_decode_guard.h"
 
 #include "adobe_rgb_profile.h"
+#include "freeimage_pixel_memory.h"
 #include "icc_profile_bytes.h"
 #include "vel/system/monitor_profile_helper.h"
 #include "qbytearray_io.h"
@@ -19,6 +20,8 @@
 #include <cmath>
 #include <cstdint>
 #include <iostream>
+#include <system_error>
+#include <thread>
 
 namespace vel {
 
@@ -72,10 +75,25 @@ void drop_profile(image_freeimage& image)
     image.transform = image.transform_reverse = image.profile = nullptr;
 }
 
+// Handing a photo's pages back takes milliseconds the caller need not wait
+// for: a large decode that has been converted is freed on a thread of its own.
+void unload_meanwhile(FIBITMAP* dib)
+{
+    constexpr std::size_t large = std::size_t(16) << 20;
+    if (std::size_t(FreeImage_GetPitch(dib)) * FreeImage_GetHeight(dib) >= large) {
+        try {
+            std::thread([dib] { FreeImage_Unload(dib); }).detach();
+            return;
+        } catch (const std::system_error&) {
+        }
+    }
+    FreeImage_Unload(dib);
+}
+
 void replace_bitmap(image_freeimage& image, FIBITMAP* bitmap)
 {
     if (image.bitmap && image.bitmap != bitmap)
-        FreeImage_Unload(image.bitmap);
+        freeimage_pixel_memory::unload(image.bitmap);
     image.bitmap = bitmap;
 }
 
@@ -251,24 +269,30 @@ void convert_to_fallback_profile(image_freeimage& image)
 // format, embedded profile and transforms. A quarter turn (orientation code 6
 // or 8) of a 24-bit decode is done while widening; true when it was.
 bool finish_decoding(image_freeimage& image, FIBITMAP* dib, const exif_tag_map& tags, const source_name& source,
-                     int orientation_code = 0)
+                     int orientation_code = 0, FIBITMAP* turn_target = nullptr)
 {
     const bool turn = (orientation_code == 6 || orientation_code == 8) && FreeImage_GetImageType(dib) == FIT_BITMAP
         && FreeImage_GetBPP(dib) == 24;
+    if (!turn && turn_target) {
+        FreeImage_Unload(turn_target);
+        turn_target = nullptr;
+    }
     if (!turn)
         FreeImage_FlipVertical(dib);
     const unsigned bpp = FreeImage_GetBPP(dib);
     if (!supported_depth(bpp)) {
         std::cerr << "Can't load " << source.object() << ". Unsupported bits per pixel " << (bpp / 8 * 8)
                   << std::endl;
+        if (turn_target)
+            FreeImage_Unload(turn_target);
         replace_bitmap(image, dib);
         drop_profile(image);
         return false;
     }
     QByteArray icc = settle_profile_bytes(dib, tags, source);
-    FIBITMAP* working = turn ? widened_quarter_turn(dib, orientation_code == 8) : to_working_format(dib);
+    FIBITMAP* working = turn ? widened_quarter_turn(dib, orientation_code == 8, turn_target) : to_working_format(dib);
     if (working != dib)
-        FreeImage_Unload(dib);
+        unload_meanwhile(dib);
     replace_bitmap(image, working);
     if (!working) {
         drop_profile(image);
@@ -358,13 +382,33 @@ FIBITMAP* image_freeimage::decode_file(const QString& path, bool raw_preview, in
     return FreeImage_Load(fif, name.constData(), load_flags(fif, raw_preview) | hint);
 }
 
+FIBITMAP* image_freeimage::allocate_turn_target(const QString& path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    if (freeimage_format_from_file_name(path) != FIF_JPEG || !QFile(path).open(QIODevice::ReadOnly))
+        return nullptr;
+    FIBITMAP* header = FreeImage_Load(FIF_JPEG, name.constData(), FIF_LOAD_NOPIXELS | load_flags(FIF_JPEG, false));
+    if (!header)
+        return nullptr;
+    // Only what the decode will be allowed to make, and only for the 24-bit decodes that are turned while widening.
+    const bool turned_while_widening = header_size_refusal(header).isEmpty()
+        && FreeImage_GetImageType(header) == FIT_BITMAP && FreeImage_GetBPP(header) == 24;
+    const int w = int(FreeImage_GetWidth(header));
+    const int h = int(FreeImage_GetHeight(header));
+    FreeImage_Unload(header);
+    return turned_while_widening ? FreeImage_AllocateT(FIT_BITMAP, h, w, 32) : nullptr;
+}
+
 bool image_freeimage::finish_load(FIBITMAP* decoded, const QString& path, const exif_tag_map& tags,
-                                  int orientation_code)
+                                  int orientation_code, FIBITMAP* turn_target)
 {
     *this = image_freeimage();
-    if (!decoded)
+    if (!decoded) {
+        if (turn_target)
+            FreeImage_Unload(turn_target);
         return false;
-    return finish_decoding(*this, decoded, tags, source_name{&path}, orientation_code);
+    }
+    return finish_decoding(*this, decoded, tags, source_name{&path}, orientation_code, turn_target);
 }
 
 void image_freeimage::loadFromData(const QByteArray& data, const exif_tag_map& tags)

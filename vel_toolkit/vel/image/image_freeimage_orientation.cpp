@@ -1,5 +1,6 @@
 #include "image_freeimage.h"
 
+#include "freeimage_pixel_memory.h"
 #include "image_threaded_process.h"
 #include "quarter_turn.h"
 
@@ -87,7 +88,7 @@ void image_freeimage::rotate_quarter()
         default: turn.band<Clockwise, 0>(band, b); break;
         }
     }, false);
-    FreeImage_Unload(bitmap);
+    freeimage_pixel_memory::unload(bitmap);
     bitmap = turned;
 }
 
@@ -101,11 +102,15 @@ void image_freeimage::rotate_270()
     rotate_quarter<false>();
 }
 
-FIBITMAP* widened_quarter_turn(FIBITMAP* decoded, bool clockwise)
+FIBITMAP* widened_quarter_turn(FIBITMAP* decoded, bool clockwise, FIBITMAP* prepared)
 {
     const int w = int(FreeImage_GetWidth(decoded));
     const int h = int(FreeImage_GetHeight(decoded));
-    FIBITMAP* turned = FreeImage_AllocateT(FIT_BITMAP, h, w, 32); // as rotate_quarter allocates
+    const bool fits = prepared && FreeImage_GetImageType(prepared) == FIT_BITMAP && FreeImage_GetBPP(prepared) == 32
+        && int(FreeImage_GetWidth(prepared)) == h && int(FreeImage_GetHeight(prepared)) == w;
+    if (prepared && !fits)
+        FreeImage_Unload(prepared);
+    FIBITMAP* turned = fits ? prepared : FreeImage_AllocateT(FIT_BITMAP, h, w, 32); // as rotate_quarter allocates
     if (!turned)
         return nullptr;
     FreeImage_SetDotsPerMeterX(turned, FreeImage_GetDotsPerMeterY(decoded));

@@ -2,6 +2,7 @@
 #include "image_unified_freeimage.h"
 
 #include "bilinear_row_kernels.h"
+#include "freeimage_pixel_memory.h"
 #include "image_threaded_process.h"
 #include "simd_availability.h"
 #include "vel/core/toolkit_assert.h"
@@ -204,12 +205,21 @@ void interpolate_4(const plane& src, const plane& dst)
     const tap* column_taps = columns.data();
     const lane_weights* weights = column_weights.data();
     const bool avx2 = simd_availability::instance().avx2;
+    // Widening, each source column serves at least one result column: its
+    // vertical step is done once per row.
+    const bool by_columns = avx2 && src.width <= dst.width;
     image_threaded_process<0>(QRect(0, 0, dst.width, dst.height), [=](const QRect& band) {
+        std::vector<std::uint16_t> vertical(by_columns ? std::size_t(src.width) * 4 : 0);
         for (int y = band.top(); y <= band.bottom(); ++y) {
             const tap ty = float_tap(y, sy, src.height);
             const unsigned char* r0 = src.row(ty.i0);
             const unsigned char* r1 = src.row(ty.i1);
             unsigned char* out = dst.row(y);
+            if (by_columns) {
+                bilinear_kernels::row_avx2_from_columns(r0, r1, ty.weight, src.width, vertical.data(), column_taps,
+                                                        weights, out, dst.width);
+                continue;
+            }
             if (avx2) {
                 bilinear_kernels::row_avx2(r0, r1, ty.weight, column_taps, weights, out, dst.width);
                 continue;
@@ -287,15 +297,21 @@ image_unified<image_freeimage> image_unified<image_freeimage>::scaled_bilinear(i
     toolkit_assert(bpp == 1 || bpp == 4, __FILE__, __LINE__, __PRETTY_FUNCTION__, "bpp==1||bpp==4");
     const int tw = w < 1 ? 10 : w;
     const int th = h < 1 ? 10 : h;
-    image_unified result = bpp == 1 ? image_unified(image_freeimage(tw, th, pixel<1, unsigned char>{{0}}))
-                                    : image_unified(tw, th, false);
+    const bool scaled = width() > 0 && height() > 0;
+    image_unified result;
+    if (bpp == 1)
+        result = image_unified(image_freeimage(tw, th, pixel<1, unsigned char>{{0}}));
+    else if (scaled)
+        result.bitmap = freeimage_pixel_memory::allocate_uncleared(tw, th); // every pixel is scaled into
+    else
+        result = image_unified(tw, th, false);
     result.copy_impl_details(*this);
     result.copy_file_info(*this);
-    if (width() <= 0 || height() <= 0 || !result.bitmap)
+    if (!scaled || !result.bitmap)
         return result;
     image_unified intermediate;
     scale_planes(plane_of(*this), plane_of(result), bpp, [&] {
-        intermediate = image_unified(tw, height(), false);
+        intermediate.bitmap = freeimage_pixel_memory::allocate_uncleared(tw, height()); // each row is reduced into
         return plane_of(intermediate);
     });
     return result;

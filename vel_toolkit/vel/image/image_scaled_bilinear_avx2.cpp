@@ -22,13 +22,13 @@ __m128i two_pairs(const unsigned char* row, std::ptrdiff_t a0, std::ptrdiff_t a1
                               _mm_loadl_epi64(reinterpret_cast<const __m128i*>(row + a1)));
 }
 
-} // namespace
-
-void row_avx2(const unsigned char* r0, const unsigned char* r1, int wy, const tap* taps, const lane_weights* weights,
-              unsigned char* out, int width)
+// The horizontal step of a row, two result pixels at a time. vertical_pair(t0,
+// t1) gives, in each 128-bit lane, the vertical steps of both source columns
+// of one result pixel, four 16-bit channels each.
+template<class VerticalPair>
+void blend_row(const unsigned char* r0, const unsigned char* r1, int wy, const tap* taps, const lane_weights* weights,
+               unsigned char* out, int width, VerticalPair vertical_pair)
 {
-    const __m256i top_weight = _mm256_set1_epi16(short(256 - wy));
-    const __m256i bottom_weight = _mm256_set1_epi16(short(wy));
     int x = 0;
     for (; x + 1 < width; x += 2) {
         const tap& t0 = taps[x];
@@ -38,14 +38,9 @@ void row_avx2(const unsigned char* r0, const unsigned char* r1, int wy, const ta
             one_pixel(r0, r1, wy, t1, out + std::ptrdiff_t(x + 1) * 4);
             continue;
         }
-        const std::ptrdiff_t a0 = std::ptrdiff_t(t0.i0) * 4, a1 = std::ptrdiff_t(t1.i0) * 4;
-        // Each 128-bit lane: the two source pixels of one result pixel, in 16 bits a channel.
-        const __m256i top = _mm256_cvtepu8_epi16(two_pairs(r0, a0, a1));
-        const __m256i bottom = _mm256_cvtepu8_epi16(two_pairs(r1, a0, a1));
-        const __m256i vertical = _mm256_srli_epi16(
-            _mm256_add_epi16(_mm256_mullo_epi16(top, top_weight), _mm256_mullo_epi16(bottom, bottom_weight)), 8);
+        // (left * (256 - wx) + right * wx) >> 8.
         const __m256i column_weights = _mm256_set_m128i(weights[x + 1].v, weights[x].v);
-        const __m256i weighted = _mm256_mullo_epi16(vertical, column_weights);
+        const __m256i weighted = _mm256_mullo_epi16(vertical_pair(t0, t1), column_weights);
         const __m256i sum = _mm256_srli_epi16(_mm256_add_epi16(weighted, _mm256_srli_si256(weighted, 8)), 8);
         const __m256i packed = _mm256_packus_epi16(sum, _mm256_setzero_si256());
         const int first = _mm_cvtsi128_si32(_mm256_castsi256_si128(packed));
@@ -55,6 +50,57 @@ void row_avx2(const unsigned char* r0, const unsigned char* r1, int wy, const ta
     }
     if (x < width)
         one_pixel(r0, r1, wy, taps[x], out + std::ptrdiff_t(x) * 4);
+}
+
+} // namespace
+
+void row_avx2(const unsigned char* r0, const unsigned char* r1, int wy, const tap* taps, const lane_weights* weights,
+              unsigned char* out, int width)
+{
+    const __m256i top_weight = _mm256_set1_epi16(short(256 - wy));
+    const __m256i bottom_weight = _mm256_set1_epi16(short(wy));
+    blend_row(r0, r1, wy, taps, weights, out, width, [&](const tap& t0, const tap& t1) {
+        const std::ptrdiff_t a0 = std::ptrdiff_t(t0.i0) * 4, a1 = std::ptrdiff_t(t1.i0) * 4;
+        // (top * (256 - wy) + bottom * wy) >> 8 on the two source pixels of each result pixel.
+        const __m256i top = _mm256_cvtepu8_epi16(two_pairs(r0, a0, a1));
+        const __m256i bottom = _mm256_cvtepu8_epi16(two_pairs(r1, a0, a1));
+        return _mm256_srli_epi16(
+            _mm256_add_epi16(_mm256_mullo_epi16(top, top_weight), _mm256_mullo_epi16(bottom, bottom_weight)), 8);
+    });
+}
+
+void row_avx2_from_columns(const unsigned char* r0, const unsigned char* r1, int wy, int source_width,
+                           std::uint16_t* vertical, const tap* taps, const lane_weights* weights, unsigned char* out,
+                           int width)
+{
+    const __m256i top_weight = _mm256_set1_epi16(short(256 - wy));
+    const __m256i bottom_weight = _mm256_set1_epi16(short(wy));
+    // (top * (256 - wy) + bottom * wy) >> 8 for every channel of the row, eight pixels at a time.
+    int k = 0;
+    for (; k + 8 <= source_width; k += 8) {
+        const __m256i top = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(r0 + std::ptrdiff_t(k) * 4));
+        const __m256i bottom = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(r1 + std::ptrdiff_t(k) * 4));
+        const __m256i zero = _mm256_setzero_si256();
+        // Unpacking works within 128-bit lanes: pixels 0-1 and 4-5, then 2-3 and 6-7.
+        const __m256i low = _mm256_srli_epi16(
+            _mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(top, zero), top_weight),
+                             _mm256_mullo_epi16(_mm256_unpacklo_epi8(bottom, zero), bottom_weight)),
+            8);
+        const __m256i high = _mm256_srli_epi16(
+            _mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(top, zero), top_weight),
+                             _mm256_mullo_epi16(_mm256_unpackhi_epi8(bottom, zero), bottom_weight)),
+            8);
+        std::uint16_t* v = vertical + std::ptrdiff_t(k) * 4;
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(v), _mm256_permute2x128_si256(low, high, 0x20));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(v + 16), _mm256_permute2x128_si256(low, high, 0x31));
+    }
+    for (int c = k * 4; c < source_width * 4; ++c)
+        vertical[c] = std::uint16_t((unsigned(r0[c]) * unsigned(256 - wy) + unsigned(r1[c]) * unsigned(wy)) >> 8);
+    blend_row(r0, r1, wy, taps, weights, out, width, [vertical](const tap& t0, const tap& t1) {
+        return _mm256_set_m128i(
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(vertical + std::ptrdiff_t(t1.i0) * 4)),
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(vertical + std::ptrdiff_t(t0.i0) * 4)));
+    });
 }
 
 } // namespace vel::bilinear_kernels

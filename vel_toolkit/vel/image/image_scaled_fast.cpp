@@ -1,6 +1,7 @@
 #include "image_unified_crossbreed.h"
 #include "image_unified_freeimage.h"
 
+#include "freeimage_pixel_memory.h"
 #include "image_threaded_process.h"
 #include "vel/core/toolkit_assert.h"
 
@@ -20,7 +21,8 @@ image_unified<image_freeimage> image_unified<image_freeimage>::scaled_fast(int w
     toolkit_assert(bytes_per_pixel() == 4, __FILE__, __LINE__, __PRETTY_FUNCTION__, "bpp_==4");
     const int tw = w < 1 ? 10 : w;
     const int th = h < 1 ? 10 : h;
-    image_unified result(tw, th, false);
+    image_unified result;
+    result.bitmap = freeimage_pixel_memory::allocate_uncleared(tw, th); // the bands below write every pixel
     result.copy_impl_details(*this);
     result.copy_file_info(*this);
     if (!result.bitmap)
@@ -35,22 +37,15 @@ image_unified<image_freeimage> image_unified<image_freeimage>::scaled_fast(int w
         columns[std::size_t(x)] = std::uint32_t(std::min<std::int64_t>((kx * x + 1536) / 1024, sw - 1));
     const std::uint32_t* column = columns.data();
     image_threaded_process(result, [=](image_unified&, unified_pixel_iterator begin, unified_pixel_iterator end, unsigned) {
-        // The position is derived once; then it and the source row only advance.
-        const std::int64_t index = (begin.ptr - begin.first) / 4;
-        std::int64_t x = index % begin.width;
-        std::int64_t y = index / begin.width;
-        const std::uint32_t* row = nullptr;
-        for (unsigned char* p = begin.ptr; p < end.ptr; p += 4) {
-            if (!row) {
-                const int sy = int(std::min<std::int64_t>((ky * y + 1536) / 1024, sh - 1));
-                row = reinterpret_cast<const std::uint32_t*>(source->data_row(sy));
-            }
-            std::memcpy(p, row + column[x], 4);
-            if (++x == begin.width) {
-                x = 0;
-                ++y;
-                row = nullptr;
-            }
+        // Whole rows: each takes one source row and the column table.
+        const std::ptrdiff_t pitch = std::ptrdiff_t(begin.width) * 4;
+        for (unsigned char* p = begin.ptr; p < end.ptr; p += pitch) {
+            const std::int64_t y = (p - begin.first) / pitch;
+            const int sy = int(std::min<std::int64_t>((ky * y + 1536) / 1024, sh - 1));
+            const auto* in = reinterpret_cast<const std::uint32_t*>(source->data_row(sy));
+            auto* out = reinterpret_cast<std::uint32_t*>(p);
+            for (int x = 0; x < tw; ++x)
+                out[x] = in[column[x]];
         }
     });
     return result;

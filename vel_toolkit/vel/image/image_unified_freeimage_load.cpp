@@ -79,7 +79,9 @@ int image_unified<image_freeimage>::load_decoding_meanwhile(const QString& path,
     }
     const int tag_code = read_kind_and_tags(*this, path);
     const int code = upright ? tag_code : 0;
-    if (!finish_load(pending.get(), path, exif_tags, code) && code != 0)
+    // The tags usually come well before the pixels: the bitmap to turn them into is made meanwhile.
+    FIBITMAP* turn_target = (code == 6 || code == 8) && size_hint == 0 ? allocate_turn_target(path) : nullptr;
+    if (!finish_load(pending.get(), path, exif_tags, code, turn_target) && code != 0)
         correct_orientation(code, true);
     if (is_raw)
         apply_raw_tone_correction(*this);

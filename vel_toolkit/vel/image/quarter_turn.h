@@ -1,5 +1,7 @@
 #pragma once
 
+#include "simd_availability.h"
+
 #include <QRect>
 
 #include <algorithm>
@@ -12,6 +14,17 @@
 struct FIBITMAP;
 
 namespace vel {
+
+namespace quarter_turn_kernels {
+
+// Widens a block of n_rows by n_cols 3-byte pixels (rows `pitch` bytes apart)
+// into 32-bit ones (alpha 255), transposed: tile[c][k] is pixel c of row r,
+// with k = r, or n_rows - 1 - r when turning clockwise. row_bytes: how many
+// bytes of each row may be read from `source` on. Needs AVX2.
+void gather_widened_avx2(const unsigned char* source, std::ptrdiff_t pitch, int n_rows, int n_cols, int row_bytes,
+                         std::uint32_t (*tile)[64], bool clockwise);
+
+} // namespace quarter_turn_kernels
 
 // A quarter turn from one pixel buffer into another, in square tiles so that
 // both the rows read and the rows written stay in the cache. A source of 3
@@ -55,37 +68,39 @@ struct quarter_turn
     }
 
     // 4-byte target pixels from 3- or 4-byte source ones: each tile is first
-    // gathered into a small buffer of 32-bit pixels, then every target row of
-    // the tile is written as one run, so neither side strides through memory.
+    // gathered, already transposed, into a small buffer of 32-bit pixels, then
+    // every target row of the tile is written as one run, so neither side
+    // strides through memory.
     template<bool Clockwise, int S>
     void band32(const QRect& rows) const
     {
         static_assert(S == 3 || S == 4);
         const bool past_cache = std::size_t(w) * std::size_t(h) * 4 > past_cache_bytes;
-        std::uint32_t buffer[tile][tile];
+        const bool vector_gather = S == 3 && simd_availability::instance().avx2;
+        alignas(16) std::uint32_t buffer[tile][tile]; // [source column][place in the target run]
         for (int y0 = rows.top(); y0 <= rows.bottom(); y0 += tile) {
             const int n_rows = std::min(tile, rows.bottom() + 1 - y0);
             for (int x0 = 0; x0 < w; x0 += tile) {
                 const int n_cols = std::min(tile, w - x0);
-                for (int r = 0; r < n_rows; ++r) {
-                    const unsigned char* src = source + (y0 + r) * source_pitch + std::ptrdiff_t(x0) * S;
-                    for (int c = 0; c < n_cols; ++c, src += S)
-                        store<S, 4>(reinterpret_cast<unsigned char*>(&buffer[r][c]), src, S);
+                const unsigned char* first = source + y0 * source_pitch + std::ptrdiff_t(x0) * S;
+                if (vector_gather) {
+                    quarter_turn_kernels::gather_widened_avx2(first, source_pitch, n_rows, n_cols, (w - x0) * 3,
+                                                              buffer, Clockwise);
+                } else {
+                    for (int r = 0; r < n_rows; ++r) {
+                        const unsigned char* src = first + r * source_pitch;
+                        // Source row y lands in target column h - 1 - y clockwise, else in column y.
+                        const int k = Clockwise ? n_rows - 1 - r : r;
+                        for (int c = 0; c < n_cols; ++c, src += S)
+                            store<S, 4>(reinterpret_cast<unsigned char*>(&buffer[c][k]), src, S);
+                    }
                 }
+                const int start = Clockwise ? h - y0 - n_rows : y0;
                 for (int c = 0; c < n_cols; ++c) {
                     const int x = x0 + c;
                     const std::ptrdiff_t ty = Clockwise ? x : w - 1 - x;
                     auto* out = reinterpret_cast<std::uint32_t*>(target + ty * target_pitch);
-                    std::uint32_t run[tile];
-                    if (Clockwise) { // source row y lands in column h - 1 - y
-                        for (int r = 0; r < n_rows; ++r)
-                            run[n_rows - 1 - r] = buffer[r][c];
-                        store_run(out + (h - y0 - n_rows), run, n_rows, past_cache);
-                    } else { // in column y
-                        for (int r = 0; r < n_rows; ++r)
-                            run[r] = buffer[r][c];
-                        store_run(out + y0, run, n_rows, past_cache);
-                    }
+                    store_run(out + start, buffer[c], n_rows, past_cache);
                 }
             }
         }
@@ -131,7 +146,8 @@ private:
 // turned a quarter clockwise or counter-clockwise, in one pass into one new
 // bitmap with rows top-down and the resolution swapped; the same pixels as
 // flipping, widening and turning one after the other. Null when it cannot be
-// allocated.
-FIBITMAP* widened_quarter_turn(FIBITMAP* decoded, bool clockwise);
+// allocated. It takes `prepared` over (null: none), a 32-bit bitmap of the
+// turned size to write into instead of a new one.
+FIBITMAP* widened_quarter_turn(FIBITMAP* decoded, bool clockwise, FIBITMAP* prepared = nullptr);
 
 } // namespace vel

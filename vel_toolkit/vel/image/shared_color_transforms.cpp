@@ -97,6 +97,20 @@ void* shared_color_transforms::acquire(void* from, void* to, unsigned format, un
     return built;
 }
 
+void* shared_color_transforms::retain(void* transform)
+{
+    if (!transform)
+        return nullptr;
+    registry& r = shared();
+    QMutexLocker lock(&r.mutex);
+    entry* e = r.by_handle.value(transform);
+    if (!e)
+        return nullptr;
+    if (e->references++ == 0)
+        r.idle.remove(e);
+    return transform;
+}
+
 void shared_color_transforms::release(void* transform)
 {
     if (!transform)

@@ -15,6 +15,9 @@ public:
     // for input and output; null when either profile is null or Little CMS
     // cannot build it. Each handle returned must be given back with release().
     static void* acquire(void* from, void* to, unsigned format, unsigned flags);
+    // Another reference to a handle from acquire(), for an image that takes
+    // over another's profile; null for null or a handle not shared here.
+    static void* retain(void* transform);
     // Gives a reference back; a handle that did not come from acquire() is deleted.
     static void release(void* transform);
 

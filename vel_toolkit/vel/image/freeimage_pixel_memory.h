@@ -1,0 +1,24 @@
+#pragma once
+
+struct FIBITMAP;
+
+namespace vel {
+
+// 32-bit FreeImage bitmaps whose pixel memory the toolkit holds. FreeImage
+// clears every bitmap it allocates, on the calling thread; a result whose
+// bands write every pixel is better left uncleared, so that each page is
+// first touched by the band that fills it. Such bitmaps must be given back
+// with unload() (FreeImage_Unload alone would keep their pixels). Thread-safe.
+class freeimage_pixel_memory
+{
+public:
+    // A w by h bitmap of 32-bit pixels in the working layout (B, G, R, A),
+    // rows w * 4 bytes apart, contents undefined; null when it cannot be had.
+    static FIBITMAP* allocate_uncleared(int w, int h);
+    // Unloads any bitmap (null too), freeing its pixels when they are held here.
+    static void unload(FIBITMAP* bitmap);
+    // Bitmaps whose pixels are held here now, for tests.
+    static int held_count();
+};
+
+} // namespace vel
