@@ -251,9 +251,11 @@ void test_nexo_asset_fetch::renewal_without_a_bar_waits()
     widget_thumbnail* t = f.tile("a1");
     f.fetch->set_bar(nullptr);
     QSignalSpy waits(f.fetch.get(), &nexo_asset_fetch::view_wait_finished);
+    QSignalSpy listed(&f.store(), &nexo_store::browse_result);
     QVERIFY(f.fetch->start_for_main_view(t));
     QTRY_COMPARE(f.dam.reads("a1"), 1);
-    QTRY_VERIFY(f.store().is_shown_listing_final() && f.nexo->count("/assets/folder/*") >= 2);
+    // The listing read again has arrived, not only been asked for.
+    QTRY_VERIFY(!listed.isEmpty() && f.store().is_shown_listing_final());
     QTest::qWait(50);
     QVERIFY(f.fetch->is_busy());
     QCOMPARE(waits.size(), 0);

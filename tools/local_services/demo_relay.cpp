@@ -78,6 +78,8 @@ void demo_relay::add_ideas()
     const QList<QPair<QString, QString>> ideas{
         {"idea-fox", "A red fox in fresh snow at sunrise"},
         {"idea-owl", "An owl on a mossy branch, night forest"},
+        // Early in the list, so that the grid shows it next to the first idea.
+        {"idea-garden", "A walled garden with roses, prompt file with a picture"},
         {"idea-whale", "A humpback whale breaching under storm clouds"},
         {"idea-cat", "A ginger cat asleep on a sunny windowsill"},
         {"idea-deer", "A deer at the edge of a misty meadow"},
@@ -87,7 +89,6 @@ void demo_relay::add_ideas()
         {"idea-alps", "Snowy alpine peaks above a sea of clouds"},
         {"idea-market", "A busy night market with paper lanterns"},
         {"idea-lighthouse", "A lighthouse on black cliffs in heavy surf"},
-        {"idea-garden", "A walled garden with roses, prompt file with a picture"},
     };
     visualizer.cost_per_request = visualizer_cost;
     QStringList ids;
