@@ -17,9 +17,10 @@ using image_fi = vel::image_unified<vel::image_freeimage>;
 image_fi wide_red_image()
 {
     image_fi image = bl::test::freeimage_from({{0xFF204080u, 0xFFC01020u}, {0xFF00FF00u, 0xFF808080u}});
-    void* wide = bl::test::make_wide_red_profile();
+    // One profile for every image: one made in another second carries another
+    // creation date, so other bytes and transforms of its own.
+    static void* const wide = bl::test::make_wide_red_profile();
     image.set_icc_profile(wide);
-    cmsCloseProfile(wide);
     return image;
 }
 
