@@ -141,7 +141,9 @@ void test_nexo_file_bar::reread_keeps_tiles_and_previews()
     QList<vel::nexo::asset> listing = fx.assets(3);
     fx.bar->show_assets("a1", listing, false, true);
     const QList<widget_thumbnail*> before = fx.bar->thumbnails();
-    QTRY_VERIFY(!before.at(2)->image.isNull());
+    // Every first preview in place: a late one would fill the reloading tile.
+    for (widget_thumbnail* tile : before)
+        QTRY_VERIFY(!tile->image.isNull());
     const int served = fx.thumbs.count(*fx.f.nexo);
 
     listing[0].name = "renamed.png";
@@ -152,7 +154,7 @@ void test_nexo_file_bar::reread_keeps_tiles_and_previews()
     QVERIFY(!before.at(0)->image.isNull()); // a new name keeps the preview
     QVERIFY(before.at(1)->image.isNull());  // a new version loads it again
     QTRY_VERIFY(!before.at(1)->image.isNull());
-    QCOMPARE(fx.thumbs.count(*fx.f.nexo), served + 1);
+    QTRY_COMPARE(fx.thumbs.count(*fx.f.nexo), served + 1);
 }
 
 void test_nexo_file_bar::incomplete_reread_keeps_unlisted_tiles_complete_one_drops_them()
