@@ -51,8 +51,15 @@ client::client(QObject* parent) : QObject(parent), d(std::make_unique<client_det
 
 client::~client()
 {
-    for (handle* h : findChildren<handle*>())
-        delete h;
+    // A handle's finish hook may change the sessions; a receiver of those
+    // signals could run an event loop in which owners free handles, so the
+    // teardown stays silent and deletes only handles that still exist.
+    blockSignals(true);
+    d->destroying = true;
+    const QList<handle*> found = findChildren<handle*>();
+    QList<QPointer<handle>> handles(found.cbegin(), found.cend());
+    for (const QPointer<handle>& h : handles)
+        delete h.data();
     d.reset();
 }
 

@@ -2,8 +2,10 @@
 #include "nexo_error_code.h"
 #include "nexo_test_client.h"
 
+#include <QEventLoop>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 
 #include "nexo_client_test_access.h"
 
@@ -25,6 +27,7 @@ private slots:
     void cancel_only_stops_transfers();
     void cancel_of_a_transfer_emits_cancelled();
     void client_destruction_is_silent();
+    void teardown_survives_a_receiver_that_waits();
     void session_preconditions();
 };
 
@@ -149,6 +152,28 @@ void test_nexo_handles::client_destruction_is_silent()
     QCOMPARE(ends.total(), 0);
     QCOMPARE(aborted, 1);
     QCOMPARE(refresh_answers, 0);
+}
+
+// A pending provider login's hook removes its connection while the client is
+// torn down; a receiver that waits in an event loop meanwhile lets owners free
+// other handles, which the teardown must not delete again.
+void test_nexo_handles::teardown_survives_a_receiver_that_waits()
+{
+    auto* c = new client;
+    c->set_nexo_session("a", "r", 0);
+    QPointer<handle> login = c->login_provider("vault", "", "");
+    QPointer<handle> released = nexo_access::start_request(*c, [](handle*) {});
+    released->deleteLater();
+    int states = 0;
+    connect(c, &client::session_state_changed, this, [&states] {
+        ++states;
+        QEventLoop wait;
+        QTimer::singleShot(10, &wait, &QEventLoop::quit);
+        wait.exec();
+    });
+    delete c;
+    QVERIFY(!login && !released);
+    QCOMPARE(states, 0);
 }
 
 void test_nexo_handles::session_preconditions()
