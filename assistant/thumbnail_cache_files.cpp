@@ -62,7 +62,8 @@ void storeEntry(const QString& path, const QImage& image, const char* writeWarni
 {
     if (path.isEmpty() || image.isNull() || !QDir().mkpath(QFileInfo(path).absolutePath()))
         return;
-    vel::atomic_file_writer temporary(path);
+    // An entry may be lost to a crash, never half written: renamed, not synced.
+    vel::atomic_file_writer temporary(path, vel::atomic_file_writer::durability::unsynced);
     bool written = false;
     if (temporary.is_valid()) {
         QImageWriter writer(temporary.path(), "PNG");
@@ -77,7 +78,9 @@ void removeExpired(const QString& folderName)
     const QString dir = folder(folderName);
     if (dir.isEmpty() || !QFileInfo(dir).isDir())
         return;
-    const QFileInfoList entries = QDir(dir).entryInfoList({QStringLiteral("*.png")}, QDir::Files | QDir::NoDotAndDotDot);
+    // Hidden too: a crash leaves the writer's temporaries (".<name>-<letters>.png").
+    const QFileInfoList entries =
+        QDir(dir).entryInfoList({QStringLiteral("*.png")}, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
     for (const QFileInfo& entry : entries) {
         if (isExpired(entry.absoluteFilePath()))
             QFile::remove(entry.absoluteFilePath());

@@ -9,6 +9,9 @@
 #include <QFile>
 #include <QStandardPaths>
 
+#include <atomic>
+#include <dlfcn.h>
+
 using namespace vel::api_proxy::prompt_visualizer;
 
 namespace {
@@ -43,7 +46,18 @@ void recordMessage(QtMsgType, const QMessageLogContext& context, const QString& 
     logged << QString::fromLatin1(context.category) + ": " + text;
 }
 
+std::atomic<int> syncs{0};
+
 } // namespace
+
+// Counts every fsync of the process, so a test can see that none ran.
+extern "C" int fsync(int fd)
+{
+    using real_fsync = int (*)(int);
+    static const auto real = reinterpret_cast<real_fsync>(dlsym(RTLD_NEXT, "fsync"));
+    ++syncs;
+    return real(fd);
+}
 
 class test_thumbnail_caches : public QObject
 {
@@ -161,6 +175,34 @@ private slots:
         visualizer_thumbnail_cache::cleanupExpired();
         QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Name),
                  (QStringList{"fresh.png", "keep.txt", "sub.png"}));
+    }
+
+    // A crash between writing and renaming leaves the writer's hidden temporary behind.
+    void cleanupTakesLeftTemporaries()
+    {
+        const QString folder = cacheRoot() + "/nexo_thumbnails";
+        QVERIFY(QDir().mkpath(folder));
+        const QString left = folder + "/." + sha1("left") + "-Ab3dEf7h.png";
+        const QString writing = folder + "/." + sha1("writing") + "-Zz9yXw8v.png";
+        for (const QString& path : {left, writing}) {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+        }
+        QVERIFY(age(left, 90000));
+        nexo_thumbnail_cache::cleanupExpired();
+        QVERIFY(!QFile::exists(left));
+        QVERIFY(QFile::exists(writing));
+    }
+
+    // A cache entry is worth less than the syncs that would keep it through a power cut.
+    void storingSyncsNothing()
+    {
+        syncs = 0;
+        nexo_thumbnail_cache::store("asset", "rendition", picture(Qt::red));
+        visualizer_thumbnail_cache::store("idea", medium, QPixmap::fromImage(picture(Qt::blue)));
+        QVERIFY(!nexo_thumbnail_cache::load("asset", "rendition").isNull());
+        QVERIFY(!visualizer_thumbnail_cache::load("idea", medium).isNull());
+        QCOMPARE(syncs.load(), 0);
     }
 };
 

@@ -61,7 +61,8 @@ int sync_path(const QByteArray& path, bool directory)
 
 } // namespace
 
-atomic_file_writer::atomic_file_writer(const QString& target) : target_(link_destination(target))
+atomic_file_writer::atomic_file_writer(const QString& target, durability mode)
+    : target_(link_destination(target)), mode_(mode)
 {
     const QFileInfo info(target_);
     const QString suffix = QFileInfo(target).suffix(); // the name the caller chose the format by
@@ -126,7 +127,8 @@ bool atomic_file_writer::commit()
         return false;
     close_file();
     const QByteArray temporary = QFile::encodeName(path_);
-    if (const int error = sync_path(temporary, false))
+    const bool synced = mode_ == durability::synced;
+    if (const int error = synced ? sync_path(temporary, false) : 0)
         return fail(path_, error);
     const QFileInfo existing(target_);
     if (existing.exists())
@@ -136,7 +138,8 @@ bool atomic_file_writer::commit()
         return fail(target_, errno);
     committed_ = true;
     // The rename is durable once the folder is; a failure here cannot be undone.
-    sync_path(QFile::encodeName(existing.absolutePath()), true);
+    if (synced)
+        sync_path(QFile::encodeName(existing.absolutePath()), true);
     return true;
 }
 

@@ -15,7 +15,11 @@ namespace vel {
 class atomic_file_writer
 {
 public:
-    explicit atomic_file_writer(const QString& target);
+    // Caches, which may lose an entry but never show a half-written one,
+    // skip the syncs: they cost more than the entry is worth.
+    enum class durability { synced, unsynced };
+
+    explicit atomic_file_writer(const QString& target, durability mode = durability::synced);
     ~atomic_file_writer();
     atomic_file_writer(const atomic_file_writer&) = delete;
     atomic_file_writer& operator=(const atomic_file_writer&) = delete;
@@ -43,6 +47,7 @@ private:
     QString error_;
     int fd_ = -1;
     bool committed_ = false;
+    durability mode_ = durability::synced;
 };
 
 enum class atomic_write_result { ok, open_failed, write_failed, commit_failed };
