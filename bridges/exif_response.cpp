@@ -1,9 +1,7 @@
 #include "exif_response.h"
 
 #include <QAbstractEventDispatcher>
-#include <QCoreApplication>
 #include <QDeadlineTimer>
-#include <QEventLoop>
 #include <QMetaObject>
 #include <QMutexLocker>
 #include <QThread>
@@ -34,6 +32,7 @@ void exif_response_state::post_to_response(const char* slot)
     // The response's destructor takes this mutex before anything else, so it
     // stays alive while the call is posted; Qt drops the event if it dies later.
     QMutexLocker lock(&mutex);
+    ended.wakeAll();
     if (response)
         QMetaObject::invokeMethod(response, slot, Qt::QueuedConnection);
 }
@@ -53,26 +52,27 @@ exif_response::~exif_response()
 
 bool exif_response::await(int ms)
 {
-    await_async(ms);
     const QDeadlineTimer deadline(ms, Qt::PreciseTimer);
-    const auto flags = QEventLoop::ExcludeUserInputEvents;
-    QCoreApplication::processEvents(flags);
-    while (state->current.load(std::memory_order_acquire) == exif_response_state::waiting) {
-        if (deadline.hasExpired()) {
-            timeout();
-            break;
-        }
-        // Our timer or the worker's posted answer wakes the loop; a thread
-        // without an event dispatcher polls instead.
-        if (QAbstractEventDispatcher::instance(QThread::currentThread()))
-            QCoreApplication::processEvents(flags | QEventLoop::WaitForMoreEvents);
-        else
-            QThread::msleep(10);
+    {
+        QMutexLocker lock(&state->mutex);
+        while (state->current.load(std::memory_order_acquire) == exif_response_state::waiting)
+            if (!state->ended.wait(&state->mutex, deadline))
+                break;
     }
-    if (state->current.load(std::memory_order_acquire) == exif_response_state::ready)
+    // The posted announcement may still be on its way: announce here, once.
+    switch (state->current.load(std::memory_order_acquire)) {
+    case exif_response_state::waiting:
+        timeout();
+        break;
+    case exif_response_state::ready:
         mark_ready();
-    else if (state->current.load(std::memory_order_acquire) == exif_response_state::aborted)
+        break;
+    case exif_response_state::aborted:
         mark_aborted();
+        break;
+    default:
+        break;
+    }
     stop_timer();
     return is_ready();
 }

@@ -4,6 +4,7 @@
 #include <QMutex>
 #include <QObject>
 #include <QString>
+#include <QWaitCondition>
 
 #include <atomic>
 #include <memory>
@@ -29,6 +30,7 @@ struct exif_response_state
 
     std::atomic<int> current{waiting};
     QMutex mutex;
+    QWaitCondition ended; // woken, under the mutex, when the wait is over
     QByteArray data;
     exif_response* response = nullptr;
 
@@ -52,8 +54,9 @@ public:
     qint32 task_id() const { return id; }
     std::shared_ptr<exif_response_state> shared_state() const { return state; }
 
-    // Waits up to ms, processing events other than user input; true when the
-    // output arrived in time.
+    // Blocks the calling thread up to ms without handling any of its events,
+    // so nothing re-enters the caller meanwhile; true when the output arrived
+    // in time.
     bool await(int ms);
     void await_async(int ms);
 

@@ -123,6 +123,20 @@ private slots:
         QCOMPARE(exif_fixture::process_state(first), char(0));
     }
 
+    // A caller that waits for its tags is not re-entered: the events of its
+    // thread wait for it, whatever a slot run meanwhile might tear down.
+    void waiting_for_tags_handles_no_events()
+    {
+        const QString jpeg = exif_fixture::make_jpeg(dir.path(), QStringLiteral("still.jpg"));
+        int ran = 0;
+        QTimer::singleShot(0, this, [&] { ++ran; });
+        QMetaObject::invokeMethod(this, [&] { ++ran; }, Qt::QueuedConnection);
+        QVERIFY(!exiftool::read_tags(jpeg).isEmpty());
+        QVERIFY(exiftool::write_tags(jpeg, {{QStringLiteral("Rating"), QStringLiteral("2")}}));
+        QCOMPARE(ran, 0);
+        QTRY_COMPARE(ran, 2);
+    }
+
     void tasks_from_many_threads_get_their_own_answers()
     {
         constexpr int files = 4;

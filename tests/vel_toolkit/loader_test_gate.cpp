@@ -3,7 +3,6 @@
 #include "exiftool.h"
 #include "vel/image/metadata_bridge.h"
 
-#include <QCoreApplication>
 #include <QFileInfo>
 #include <QMetaObject>
 #include <QThread>
@@ -26,13 +25,9 @@ namespace {
 void hold_in_gate(metadata_gate::state& s)
 {
     s.thread = QThread::currentThread();
-    // Events already waiting are handled before the read counts as held.
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     s.held.release();
-    while (!s.released) {
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    while (!s.released)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
 }
 
 } // namespace

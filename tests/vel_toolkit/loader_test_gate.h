@@ -11,9 +11,9 @@ class QThread;
 namespace bl::test {
 
 // Replaces the metadata hook for as long as it lives: reading the tags of a
-// file whose name starts with "held" waits until release(), and the reading
-// thread keeps processing its events meanwhile, as the ExifTool bridge's own
-// wait does. Every read then goes on to ExifTool.
+// file whose name starts with "held" waits until release(), handling no
+// events meanwhile, as the ExifTool bridge's own wait does. Every read then
+// goes on to ExifTool.
 class metadata_gate
 {
 public:
@@ -22,8 +22,7 @@ public:
     metadata_gate(const metadata_gate&) = delete;
     metadata_gate& operator=(const metadata_gate&) = delete;
 
-    // true once a held read is waiting and has handled the events that were
-    // already queued for its thread.
+    // true once a held read is waiting.
     bool wait_until_held(int ms);
     void release();
     // The thread of the last held read.

@@ -65,9 +65,9 @@ private slots:
         QVERIFY(loader.load_buffered_freeimage(after, time));
     }
 
-    // The metadata wait handles the loader thread's events. After a cancel
-    // that empties the list under a step still on its way, a second step is
-    // on its way too; it must not start a load inside the running one.
+    // After a cancel that empties the list under a step still on its way, a
+    // second step is on its way too; the two must not load the same request
+    // twice nor out of order.
     void one_load_at_a_time_in_request_order()
     {
         background_image_loader loader(background_image_loader::mode_freeimage, 0);
