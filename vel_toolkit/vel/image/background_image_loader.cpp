@@ -1,5 +1,7 @@
 #include "background_image_loader.h"
 
+#include "image_thread_registry.h"
+
 #include <QFileInfo>
 #include <QMetaObject>
 #include <QMutexLocker>
@@ -35,11 +37,13 @@ background_image_loader::background_image_loader(mode m, int cache_switch_, QObj
     thread.start(QThread::InheritPriority);
     connect(this, &background_image_loader::load_image_requested, this, &background_image_loader::slot_load_image,
             Qt::QueuedConnection);
+    image_thread_registry::add_loader(this);
 }
 
 background_image_loader::~background_image_loader()
 {
     shutdown(-1);
+    image_thread_registry::remove_loader(this);
 }
 
 void background_image_loader::queue_image_load(const QString& path, int max_width, int max_height)
@@ -80,10 +84,10 @@ bool background_image_loader::take_request(request& out)
     return true;
 }
 
-// Loading waits for the metadata bridge, which handles this thread's events
-// meanwhile: a second step posted before a cancel emptied the list can run
-// inside the first. It leaves the work to the running step, which posts the
-// next one when it ends, so loads never nest and keep their order.
+// A second step posted before a cancel emptied the list may find a step
+// running (an image operation called from a load that handles this thread's
+// events would let it in): it leaves the work to the running step, which
+// posts the next one when it ends, so loads never nest and keep their order.
 bool background_image_loader::may_start_step() const
 {
     return !stopping && !busy;

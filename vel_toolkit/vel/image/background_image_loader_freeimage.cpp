@@ -2,8 +2,8 @@
 
 namespace vel {
 
-background_image_loader_freeimage::background_image_loader_freeimage(int cache_switch, QObject*)
-    : loader(new background_image_loader(background_image_loader::mode_freeimage, cache_switch, nullptr))
+background_image_loader_freeimage::background_image_loader_freeimage(int cache_switch, QObject* parent)
+    : QObject(parent), loader(new background_image_loader(background_image_loader::mode_freeimage, cache_switch, nullptr))
 {
     connect(loader, &background_image_loader::signal_image_loaded_freeimage, this,
             [this](const image_unified<image_freeimage>& image, const QString& path, QSize original_size) {
@@ -16,7 +16,8 @@ background_image_loader_freeimage::~background_image_loader_freeimage()
 {
     if (!loader)
         return;
-    // A thread still busy after the grace period keeps its loader alive, so it never touches freed memory.
+    // A thread still busy after the grace period keeps its loader alive, so it
+    // never touches freed memory; the image thread registry joins it at exit.
     if (loader->shutdown(2000))
         delete loader;
     loader = nullptr;

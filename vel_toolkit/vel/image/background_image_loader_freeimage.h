@@ -12,7 +12,7 @@ class background_image_loader_freeimage : public QObject
 {
     Q_OBJECT
 public:
-    // The parent is not used: the front is owned by whoever made it.
+    // Owned by its parent: destroying the front stops its loader's thread.
     explicit background_image_loader_freeimage(int cache_switch, QObject* parent = nullptr);
     ~background_image_loader_freeimage() override;
 

@@ -1,5 +1,7 @@
 #include "freeimage_library_init.h"
 
+#include "image_thread_registry.h"
+
 #include <FreeImage.h>
 #include <lcms2.h>
 
@@ -32,6 +34,7 @@ freeimage_library_init::freeimage_library_init()
 
 freeimage_library_init::~freeimage_library_init()
 {
+    image_thread_registry::stop_all();
     FreeImage_DeInitialise();
 }
 

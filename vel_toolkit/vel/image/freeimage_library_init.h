@@ -3,7 +3,7 @@
 namespace vel {
 
 // FreeImage and Little CMS set-up for the whole process: made once by
-// image_freeimage::init, undone at process exit.
+// image_freeimage::init, undone at process exit once the image threads have ended.
 class freeimage_library_init
 {
 public:

@@ -1,6 +1,7 @@
 #include "image_freeimage.h"
 #include "freeimage_file_format.h"
 #include "image_decode_guard.h"
+#include "image_thread_registry.h"
 
 #include "adobe_rgb_profile.h"
 #include "freeimage_pixel_memory.h"
@@ -20,8 +21,6 @@
 #include <cmath>
 #include <cstdint>
 #include <iostream>
-#include <system_error>
-#include <thread>
 
 namespace vel {
 
@@ -80,13 +79,9 @@ void drop_profile(image_freeimage& image)
 void unload_meanwhile(FIBITMAP* dib)
 {
     constexpr std::size_t large = std::size_t(16) << 20;
-    if (std::size_t(FreeImage_GetPitch(dib)) * FreeImage_GetHeight(dib) >= large) {
-        try {
-            std::thread([dib] { FreeImage_Unload(dib); }).detach();
-            return;
-        } catch (const std::system_error&) {
-        }
-    }
+    if (std::size_t(FreeImage_GetPitch(dib)) * FreeImage_GetHeight(dib) >= large
+        && image_thread_registry::run_detached([dib] { FreeImage_Unload(dib); }))
+        return;
     FreeImage_Unload(dib);
 }
 
