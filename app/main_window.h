@@ -513,6 +513,8 @@ public:
 
     // Settings dialog, about box, update notice and system information (main_window_preferences.cpp)
     void setup_preferences();
+    // The target of non-D50 profile conversions, from setting "d50_fallback_profile".
+    void apply_d50_fallback_setting();
     void open_settings();
     void apply_stored_settings(const QString& previous_language, const QString& previous_photoshop_version);
     void open_about_box();

@@ -64,12 +64,15 @@ QImage make_checkerboard()
 
 MainWindow::MainWindow(QWidget* parent)
     : myvel::main_window(parent), tour(this), view_background_color_custom(ui_color::view_custom),
-      view_background_color(ui_color::view_default), image_loader(new vel::background_image_loader_freeimage(10, this)),
-      thumbnail_loader(new vel::background_image_loader_freeimage(0, this))
+      view_background_color(ui_color::view_default)
 {
     vel::timer::hierarchy_mode_default() = true;
-    vel::image_freeimage::ignore_non_d50_profile = true;
     vel::button_dark::enable_padding = false;
+    // The loaders' threads read the profile switches: set them before those start.
+    vel::image_freeimage::ignore_non_d50_profile = true;
+    apply_d50_fallback_setting();
+    image_loader = new vel::background_image_loader_freeimage(10, this);
+    thumbnail_loader = new vel::background_image_loader_freeimage(0, this);
 
     QFontDatabase::addApplicationFont(QStringLiteral(":/images/FreeSans.ttf"));
     QFontDatabase::addApplicationFont(QStringLiteral(":/images/FreeSansBold.ttf"));
@@ -162,12 +165,6 @@ MainWindow::MainWindow(QWidget* parent)
         central_layout->addWidget(nexo_file_bar, 0);
     }
     connect_connector_signals();
-
-    const QString fallback = settings.value(QStringLiteral("d50_fallback_profile"), QStringLiteral("srgb")).toString();
-    if (fallback == QLatin1String("srgb"))
-        vel::image_freeimage::non_d50_profile_fallback = 0;
-    else if (fallback == QLatin1String("adobe"))
-        vel::image_freeimage::non_d50_profile_fallback = 1;
 
     display_profile = vel::monitor_profile_helper::get_primary_display_profile();
 

@@ -54,6 +54,15 @@ void MainWindow::setup_preferences()
     make_shortcut(information_entries);
 }
 
+void MainWindow::apply_d50_fallback_setting()
+{
+    const QString fallback = settings.value(QStringLiteral("d50_fallback_profile"), QStringLiteral("srgb")).toString();
+    if (fallback == QLatin1String("srgb"))
+        vel::image_freeimage::non_d50_profile_fallback = 0;
+    else if (fallback == QLatin1String("adobe"))
+        vel::image_freeimage::non_d50_profile_fallback = 1;
+}
+
 void MainWindow::open_settings()
 {
     const QString version_key = vel::photoshop_api::default_ps_version_key;
@@ -87,11 +96,7 @@ void MainWindow::apply_stored_settings(const QString& previous_language, const Q
     if (was_custom)
         view_background_color = view_background_color_custom;
 
-    const QString fallback = settings.value(QStringLiteral("d50_fallback_profile"), QStringLiteral("srgb")).toString();
-    if (fallback == QLatin1String("srgb"))
-        vel::image_freeimage::non_d50_profile_fallback = 0;
-    else if (fallback == QLatin1String("adobe"))
-        vel::image_freeimage::non_d50_profile_fallback = 1;
+    apply_d50_fallback_setting();
 
     if (vel::ask_for_application_restart_if_language_changed(this, previous_language))
         return;

@@ -62,7 +62,7 @@ private slots:
         QVERIFY(boxes.boxes.isEmpty());
         QCOMPARE(window->view_background_color_custom, QColor(200, 10, 10));
         QCOMPARE(window->view_background_color, view_shows_custom ? QColor(200, 10, 10) : palette_colour);
-        QCOMPARE(vel::image_freeimage::non_d50_profile_fallback, expected_fallback);
+        QCOMPARE(vel::image_freeimage::non_d50_profile_fallback.load(), expected_fallback);
         QVERIFY(window->photoshop_bridge);
     }
 

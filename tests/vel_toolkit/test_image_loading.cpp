@@ -6,6 +6,7 @@
 #include "vel/image/image_unified_crossbreed.h"
 #include "vel/image/image_unified_freeimage.h"
 #include "vel/image/adobe_rgb_profile.h"
+#include "vel/image/background_image_loader_freeimage.h"
 #include "vel/image/exif_orientation_code.h"
 #include "vel/image/image_decode_guard.h"
 #include "vel/image/metadata_bridge.h"
@@ -14,6 +15,7 @@
 #include "test_environment.h"
 
 #include <QBuffer>
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -213,19 +215,26 @@ private slots:
         QTest::newRow("unknown fallback is sRGB") << false << 7 << "sRGB" << true;
     }
 
+    // PNG writers refuse such profiles; TIFF carries them.
+    QString d65_tiff()
+    {
+        FIBITMAP* bitmap = FreeImage_Allocate(4, 4, 24);
+        RGBQUAD colour{200, 150, 100, 0};
+        FreeImage_FillBackground(bitmap, &colour);
+        const QString file = dir.filePath("d65.tif");
+        const bool written = write_bitmap(bitmap, file, FIF_TIFF, 0, d65_header_profile());
+        FreeImage_Unload(bitmap);
+        return written ? file : QString();
+    }
+
     void non_d50_profile()
     {
         QFETCH(bool, ignore);
         QFETCH(int, fallback);
         QFETCH(QString, profile);
         QFETCH(bool, converted);
-        FIBITMAP* bitmap = FreeImage_Allocate(4, 4, 24);
-        RGBQUAD colour{200, 150, 100, 0};
-        FreeImage_FillBackground(bitmap, &colour);
-        // PNG writers refuse such profiles; TIFF carries them.
-        const QString file = dir.filePath("d65.tif");
-        QVERIFY(write_bitmap(bitmap, file, FIF_TIFF, 0, d65_header_profile()));
-        FreeImage_Unload(bitmap);
+        const QString file = d65_tiff();
+        QVERIFY(!file.isEmpty());
 
         vel::image_freeimage::ignore_non_d50_profile = ignore;
         vel::image_freeimage::non_d50_profile_fallback = fallback;
@@ -235,6 +244,37 @@ private slots:
         QCOMPARE(image.profile_is_d50(), !ignore);
         const QRgb pixel = shown(image).pixel(1, 1);
         QCOMPARE(pixel != qRgb(100, 150, 200), converted);
+    }
+
+    // The settings dialog changes the switches while loader threads read them
+    // (a race the thread sanitizer build reports).
+    void non_d50_switches_change_while_loaders_read()
+    {
+        const QString file = d65_tiff();
+        QVERIFY(!file.isEmpty());
+        vel::background_image_loader_freeimage first(0);
+        vel::background_image_loader_freeimage second(0);
+        int loaded = 0;
+        int valid = 0;
+        for (auto* loader : {&first, &second})
+            connect(loader, &vel::background_image_loader_freeimage::signal_image_loaded, this,
+                    [&](const vel::image_unified<vel::image_freeimage>& image) {
+                        ++loaded;
+                        valid += bool(image);
+                    });
+        constexpr int loads = 16;
+        for (int i = 0; i < loads / 2; ++i) {
+            first.queue_image_load(file, 0, 0);
+            second.queue_image_load(file, 0, 0);
+        }
+        const QDeadlineTimer deadline(60000);
+        for (int flip = 0; loaded < loads && !deadline.hasExpired(); ++flip) {
+            vel::image_freeimage::non_d50_profile_fallback = flip % 2;
+            vel::image_freeimage::ignore_non_d50_profile = flip % 3 == 0;
+            QCoreApplication::processEvents();
+        }
+        QCOMPARE(loaded, loads);
+        QCOMPARE(valid, loads);
     }
 
     void sixteen_bit_rgb_tiff()

@@ -9,6 +9,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <atomic>
+
 struct FIBITMAP;
 struct FIICCPROFILE;
 
@@ -97,8 +99,9 @@ public:
     bool save(const QString& path, int quality, save_libraries library, const QString& format) const;
 
     // Steer the conversion of profiles without a D50 illuminant on load.
-    static bool ignore_non_d50_profile;
-    static int non_d50_profile_fallback; // 0 sRGB, 1 Adobe RGB
+    // Atomic: the settings change them while loader threads read them.
+    static std::atomic<bool> ignore_non_d50_profile;
+    static std::atomic<int> non_d50_profile_fallback; // 0 sRGB, 1 Adobe RGB
 
     static constexpr const char* image_decode_max_megapixels_key = "image_decode_max_megapixels";
     static constexpr double default_decode_max_megapixels = 200.0;

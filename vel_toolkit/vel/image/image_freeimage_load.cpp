@@ -24,8 +24,8 @@
 
 namespace vel {
 
-bool image_freeimage::ignore_non_d50_profile = false;
-int image_freeimage::non_d50_profile_fallback = 0;
+std::atomic<bool> image_freeimage::ignore_non_d50_profile{false};
+std::atomic<int> image_freeimage::non_d50_profile_fallback{0};
 
 namespace {
 
@@ -220,7 +220,7 @@ cmsUInt32Number lcms_format(FIBITMAP* bitmap)
 cmsHPROFILE non_d50_fallback_profile()
 {
     std::cout << "Profile does NOT have a D50 illuminant. ";
-    switch (image_freeimage::non_d50_profile_fallback) {
+    switch (image_freeimage::non_d50_profile_fallback.load()) {
     case 1:
         std::cout << "Converting to AdobeRGB." << std::endl;
         return static_cast<cmsHPROFILE>(load_adobe_rgb_profile());
