@@ -21,7 +21,8 @@ QString account_token_store::entry_key() const
     return prefix + token_key;
 }
 
-QString account_token_store::load(QSettings& account_settings) const
+void account_token_store::load(QSettings& account_settings, QObject* context,
+                               std::function<void(QString)> loaded) const
 {
     const QString legacy_key = prefix + token_key;
     if (account_settings.contains(legacy_key)) {
@@ -29,19 +30,24 @@ QString account_token_store::load(QSettings& account_settings) const
         account_settings.remove(legacy_key);
         account_settings.sync();
         if (!legacy.isEmpty()) {
-            if (!save(legacy))
-                qCWarning(session_log) << "The account token from the settings could not be moved to the "
-                                          "credential store; it is kept for this run only.";
-            return legacy;
+            save(legacy, context, [legacy, loaded](bool moved) {
+                if (!moved)
+                    qCWarning(session_log) << "The account token from the settings could not be moved to the "
+                                              "credential store; it is kept for this run only.";
+                loaded(legacy);
+            });
+            return;
         }
     }
-    const auto stored = vel::nexo::process_credential_store().read(entry_key(), entry_name);
-    return stored ? stored->access_token : QString();
+    vel::nexo::process_credential_store().read(
+        entry_key(), entry_name, context, [loaded](const std::optional<vel::nexo::session_tokens>& stored) {
+            loaded(stored ? stored->access_token : QString());
+        });
 }
 
-bool account_token_store::save(const QString& token) const
+void account_token_store::save(const QString& token, QObject* context, std::function<void(bool)> saved) const
 {
-    return vel::nexo::process_credential_store().write(entry_key(), entry_name, {token, {}});
+    vel::nexo::process_credential_store().write(entry_key(), entry_name, {token, {}}, context, std::move(saved));
 }
 
 void account_token_store::remove() const

@@ -11,6 +11,8 @@
 
 #include <QCoreApplication>
 
+#include <utility>
+
 namespace myvel {
 
 namespace {
@@ -40,7 +42,13 @@ myvel_session::myvel_session(myvel_api* api, const QString& lockup_image_path, c
     connect(&check, &QTimer::timeout, this, &myvel_session::run_background_checks);
     connect(&periodic, &QTimer::timeout, this, &myvel_session::run_background_checks);
 
-    client_api->set_auth_token(tokens.load(account));
+    ++loads_pending;
+    tokens.load(account, this, [this](const QString& token) {
+        // A sign-in while the store answered has the newer token.
+        if (client_api->auth_token().isEmpty())
+            client_api->set_auth_token(token);
+        load_finished();
+    });
 
     connect(qApp, &QCoreApplication::aboutToQuit, this, [this] {
         qCInfo(session_log) << "Received aboutToQuit, syncing settings.";
@@ -68,18 +76,33 @@ void myvel_session::create_nexo_client(const QString& base_url)
     auto* client = new vel::nexo::client(this);
     set_nexo_client(client);
     client->set_base_url(base_url);
-    const QVariantMap state = vel::nexo::load_session_state(application, session_state_key);
-    if (state.isEmpty())
-        return;
-    qCInfo(session_log) << "Restoring saved Nexo session state";
-    if (client->restore_session_state(state))
-        qCInfo(session_log) << "Nexo state restore ok";
-    else
-        qCWarning(session_log) << "Nexo state restore failed";
+    ++loads_pending;
+    const QPointer<vel::nexo::client> restoring = client;
+    vel::nexo::load_session_state(application, session_state_key, this, [this, restoring](const QVariantMap& state) {
+        if (restoring && !state.isEmpty()) {
+            qCInfo(session_log) << "Restoring saved Nexo session state";
+            if (restoring->restore_session_state(state))
+                qCInfo(session_log) << "Nexo state restore ok";
+            else
+                qCWarning(session_log) << "Nexo state restore failed";
+        }
+        load_finished();
+    });
+}
+
+void myvel_session::load_finished()
+{
+    if (--loads_pending == 0 && std::exchange(start_requested, false))
+        start();
 }
 
 void myvel_session::start()
 {
+    // The decision needs what the credential store holds: it is made once that has come.
+    if (loads_pending > 0) {
+        start_requested = true;
+        return;
+    }
     if (!nexo || !nexo->has_nexo_session() || client_api->auth_token().isEmpty()) {
         show_sign_in();
         return;
@@ -96,9 +119,8 @@ void myvel_session::set_nexo_client(vel::nexo::client* client)
         nexo->deleteLater();
     qCDebug(session_log, "Changing Nexo client from %p to %p", static_cast<void*>(nexo.data()),
             static_cast<void*>(client));
+    drop_nexo_context();
     nexo = client;
-    if (nexo_context)
-        nexo_context->deleteLater();
     if (client)
         connect_nexo_client();
 }
@@ -108,6 +130,7 @@ void myvel_session::connect_nexo_client()
     nexo_context = new QObject(this);
     if (nexo->parent() == this) {
         qCDebug(session_log) << "New Nexo instance is ours";
+        // Saved here while the session owns the client; whoever takes it over saves it then.
         connect(nexo, &vel::nexo::client::session_state_changed, nexo_context, [this](const QVariantMap& state) {
             vel::nexo::save_session_state(application, session_state_key, state);
         });
@@ -134,10 +157,21 @@ void myvel_session::on_nexo_reauth_required()
     emit login_token_invalid();
 }
 
+void myvel_session::drop_nexo_context()
+{
+    // At once: the saving connection must not outlive the hand-over, or two
+    // owners would save each change.
+    if (!nexo_context)
+        return;
+    if (nexo)
+        QObject::disconnect(nexo, nullptr, nexo_context, nullptr);
+    nexo_context->deleteLater();
+    nexo_context = nullptr;
+}
+
 vel::nexo::client* myvel_session::take_nexo_client()
 {
-    if (nexo_context)
-        nexo_context->deleteLater();
+    drop_nexo_context();
     if (!nexo)
         return nullptr;
     vel::nexo::client* client = nexo;

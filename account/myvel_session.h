@@ -34,10 +34,14 @@ public:
     static void init(const QString& lockup_image_path, const QString& key_prefix);
     static QPointer<myvel_session> instance();
 
-    // A connector client of the session's own, with the saved state restored.
+    // A connector client of the session's own; the saved state is restored
+    // into it once the credential store has answered.
     void create_nexo_client(const QString& base_url);
 
+    // Decides whether the user must sign in, once the stored token and state have come.
     void start();
+    // True until the stored account token and connector state have been read.
+    bool loading_stored_state() const { return loads_pending > 0; }
 
     void set_nexo_client(vel::nexo::client* client);
     vel::nexo::client* take_nexo_client();
@@ -80,6 +84,8 @@ signals:
 
 private:
     void connect_nexo_client();
+    void drop_nexo_context();
+    void load_finished();
     void on_nexo_reauth_required();
     void on_login_redirect(const QString& kind, const QUrl& url);
     void show_sign_in();
@@ -91,6 +97,8 @@ private:
     QString nexo_platform;
     bool nexo_action_flag = false; // the markers' own flag; live_markers decides
     int live_markers = 0;
+    int loads_pending = 0;
+    bool start_requested = false;
     QSettings application;
     QSettings account;
     QString prefix;

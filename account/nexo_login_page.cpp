@@ -180,9 +180,11 @@ void nexo_login_page::myvel_login(const QString& access_token)
         }
         myvel_session* owner = host->session();
         owner->api()->set_auth_token(token);
-        if (!owner->token_store().save(token))
-            qCWarning(dialog_log) << "The account token could not be stored in the credential store; the next "
-                                     "start asks for a sign-in again.";
+        owner->token_store().save(token, owner, [](bool stored) {
+            if (!stored)
+                qCWarning(dialog_log) << "The account token could not be stored in the credential store; the "
+                                         "next start asks for a sign-in again.";
+        });
         signed_in(reply.value("email").toString());
         emit done(true);
     });

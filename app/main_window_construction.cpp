@@ -259,8 +259,11 @@ void MainWindow::setup_connector()
     } else {
         nexo_client = new vel::nexo::client(this);
         nexo_client->set_base_url(vel::nexo::configured_live_url());
-        nexo_client->restore_session_state(
-            vel::nexo::load_session_state(settings, vel::nexo::client::default_session_state_settings_key));
+        // The store learns of the restored sessions through the client's signals.
+        vel::nexo::load_session_state(settings, vel::nexo::client::default_session_state_settings_key, nexo_client,
+                                      [client = nexo_client](const QVariantMap& state) {
+                                          client->restore_session_state(state);
+                                      });
     }
     // The session keeps only a guarded pointer; the window owns the client.
     if (session)

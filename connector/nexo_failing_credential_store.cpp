@@ -2,21 +2,35 @@
 
 namespace vel::nexo {
 
-bool failing_credential_store::write(const QString&, const QString&, const session_tokens&)
+void failing_credential_store::write(const QString&, const QString&, const session_tokens&, QObject* context,
+                                     written done)
 {
-    return false;
+    if (done)
+        run_later(context, [done] { done(false); });
 }
 
-std::optional<session_tokens> failing_credential_store::read(const QString&, const QString&) const
+void failing_credential_store::read(const QString&, const QString&, QObject* context,
+                                    std::function<void(std::optional<session_tokens>)> done)
 {
-    return std::nullopt;
+    run_later(context, [done] { done(std::nullopt); });
 }
 
-void failing_credential_store::remove(const QString&, const QString&) {}
-
-QStringList failing_credential_store::session_names(const QString&) const
+void failing_credential_store::remove(const QString&, const QString&, QObject* context, std::function<void()> done)
 {
-    return {};
+    run_later(context, std::move(done));
+}
+
+void failing_credential_store::replace(const QString&, const QMap<QString, session_tokens>&, QObject* context,
+                                       written done)
+{
+    if (done)
+        run_later(context, [done] { done(false); });
+}
+
+void failing_credential_store::session_names(const QString&, QObject* context,
+                                             std::function<void(QStringList)> done)
+{
+    run_later(context, [done] { done({}); });
 }
 
 } // namespace vel::nexo

@@ -2,7 +2,6 @@
 
 #include "nexo_log.h"
 
-#include <QEventLoop>
 #include <QTimer>
 
 #include <qt6keychain/keychain.h>
@@ -24,28 +23,33 @@ struct job_result
     QByteArray data;
 };
 
-// Starts the job and waits for its end or the time bound. The job deletes
-// itself when it ends, also after a wait that gave up on it.
-std::shared_ptr<job_result> run_job(QKeychain::Job* job, const QString& key)
+// Starts the job; done runs once, at its end or at the time bound, whichever
+// comes first, and never inside this call (a backend may end a job in start).
+// The job deletes itself when it ends, also after the bound.
+void run_job(QKeychain::Job* job, const QString& key, std::function<void(const job_result&)> done)
 {
-    auto result = std::make_shared<job_result>();
+    auto pending = std::make_shared<std::function<void(const job_result&)>>(
+        [done = std::move(done)](const job_result& result) { QTimer::singleShot(0, [done, result] { done(result); }); });
     job->setAutoDelete(true);
     job->setInsecureFallback(false);
     job->setKey(key);
-    QEventLoop loop;
-    QObject::connect(job, &QKeychain::Job::finished, &loop, [result, &loop](QKeychain::Job* done) {
-        result->finished = true;
-        result->error = done->error();
-        result->error_text = done->errorString();
-        if (auto* read = qobject_cast<QKeychain::ReadPasswordJob*>(done))
-            result->data = read->binaryData();
-        loop.quit();
+    auto* bound = new QTimer(job);
+    bound->setSingleShot(true);
+    QObject::connect(bound, &QTimer::timeout, job, [pending] {
+        if (auto call = std::exchange(*pending, {}))
+            call(job_result{});
     });
-    QTimer::singleShot(keychain_entry::wait_ms, &loop, &QEventLoop::quit);
+    QObject::connect(job, &QKeychain::Job::finished, job, [pending](QKeychain::Job* ended) {
+        auto call = std::exchange(*pending, {});
+        if (!call)
+            return;
+        job_result result{true, ended->error(), ended->errorString(), {}};
+        if (auto* read = qobject_cast<QKeychain::ReadPasswordJob*>(ended))
+            result.data = read->binaryData();
+        call(result);
+    });
+    bound->start(keychain_entry::wait_ms);
     job->start();
-    if (!result->finished)
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
-    return result;
 }
 
 void warn(const char* what, const QString& key, const job_result& result, const QByteArray& secret = {})
@@ -69,35 +73,44 @@ keychain_entry::keychain_entry(QString service, QString key)
 {
 }
 
-bool keychain_entry::write(const QByteArray& secret) const
+void keychain_entry::write(const QByteArray& secret, std::function<void(bool)> done) const
 {
     auto* job = new QKeychain::WritePasswordJob(service_name);
     job->setBinaryData(secret);
-    const auto result = run_job(job, entry_key);
-    const bool ok = result->finished && result->error == QKeychain::NoError;
-    if (!ok)
-        warn("write", entry_key, *result, secret);
-    return ok;
+    run_job(job, entry_key, [key = entry_key, secret, done = std::move(done)](const job_result& result) {
+        const bool ok = result.finished && result.error == QKeychain::NoError;
+        if (!ok)
+            warn("write", key, result, secret);
+        if (done)
+            done(ok);
+    });
 }
 
-std::optional<QByteArray> keychain_entry::read() const
+void keychain_entry::read(std::function<void(std::optional<QByteArray>)> done) const
 {
-    const auto result = run_job(new QKeychain::ReadPasswordJob(service_name), entry_key);
-    if (result->finished && result->error == QKeychain::NoError)
-        return result->data;
-    if (!result->finished || result->error != QKeychain::EntryNotFound)
-        warn("read", entry_key, *result);
-    return std::nullopt;
+    run_job(new QKeychain::ReadPasswordJob(service_name), entry_key,
+            [key = entry_key, done = std::move(done)](const job_result& result) {
+                if (result.finished && result.error == QKeychain::NoError) {
+                    done(result.data);
+                    return;
+                }
+                if (!result.finished || result.error != QKeychain::EntryNotFound)
+                    warn("read", key, result);
+                done(std::nullopt);
+            });
 }
 
-bool keychain_entry::remove() const
+void keychain_entry::remove(std::function<void(bool)> done) const
 {
-    const auto result = run_job(new QKeychain::DeletePasswordJob(service_name), entry_key);
-    const bool ok = result->finished &&
-                    (result->error == QKeychain::NoError || result->error == QKeychain::EntryNotFound);
-    if (!ok)
-        warn("removal", entry_key, *result);
-    return ok;
+    run_job(new QKeychain::DeletePasswordJob(service_name), entry_key,
+            [key = entry_key, done = std::move(done)](const job_result& result) {
+                const bool ok = result.finished &&
+                                (result.error == QKeychain::NoError || result.error == QKeychain::EntryNotFound);
+                if (!ok)
+                    warn("removal", key, result);
+                if (done)
+                    done(ok);
+            });
 }
 
 } // namespace vel::nexo

@@ -4,10 +4,10 @@
 
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSet>
 #include <QSettings>
 
 #include <functional>
+#include <memory>
 
 namespace vel::nexo {
 
@@ -37,46 +37,60 @@ void for_each_session(QVariantMap& state, const std::function<void(const QString
     state.insert(connections_key, connections);
 }
 
-} // namespace
-
-void save_session_state(QSettings& settings, const QString& key, const QVariantMap& state)
+// Puts the stored tokens into the map of the session named so.
+void fill_tokens(QVariantMap& state, const QString& name, const session_tokens& tokens)
 {
-    credential_store& store = process_credential_store();
-    QVariantMap stripped = state;
-    QSet<QString> names;
-    for_each_session(stripped, [&](const QString& name, QVariantMap& session) {
-        names.insert(name);
-        const session_tokens tokens{session.take(access_key).toString(),
-                                    session.take(refresh_key).toString()};
-        if (!tokens.access_token.isEmpty() || !tokens.refresh_token.isEmpty())
-            store.write(key, name, tokens);
+    for_each_session(state, [&](const QString& session_name, QVariantMap& session) {
+        if (session_name != name)
+            return;
+        if (!tokens.access_token.isEmpty())
+            session.insert(access_key, tokens.access_token);
+        if (!tokens.refresh_token.isEmpty())
+            session.insert(refresh_key, tokens.refresh_token);
     });
-    for (const QString& stored : store.session_names(key))
-        if (!names.contains(stored))
-            store.remove(key, stored);
-    settings.setValue(key,
-                      QJsonDocument(QJsonObject::fromVariantMap(stripped)).toJson(QJsonDocument::Compact));
 }
 
-QVariantMap load_session_state(const QSettings& settings, const QString& key)
+} // namespace
+
+void save_session_state(QSettings& settings, const QString& key, const QVariantMap& state, QObject* context,
+                        std::function<void(bool)> saved)
+{
+    QVariantMap stripped = state;
+    QMap<QString, session_tokens> sessions;
+    for_each_session(stripped, [&](const QString& name, QVariantMap& session) {
+        const session_tokens tokens{session.take(access_key).toString(), session.take(refresh_key).toString()};
+        if (!tokens.access_token.isEmpty() || !tokens.refresh_token.isEmpty())
+            sessions.insert(name, tokens);
+    });
+    settings.setValue(key, QJsonDocument(QJsonObject::fromVariantMap(stripped)).toJson(QJsonDocument::Compact));
+    process_credential_store().replace(key, sessions, context, std::move(saved));
+}
+
+void load_session_state(const QSettings& settings, const QString& key, QObject* context,
+                        std::function<void(QVariantMap)> loaded)
 {
     const QJsonDocument document = QJsonDocument::fromJson(settings.value(key).toByteArray());
-    if (!document.isObject())
-        return {};
-    QVariantMap state = document.object().toVariantMap();
-    const credential_store& store = process_credential_store();
-    for_each_session(state, [&](const QString& name, QVariantMap& session) {
-        if (session.contains(access_key))
-            return;
-        const auto tokens = store.read(key, name);
-        if (!tokens)
-            return;
-        if (!tokens->access_token.isEmpty())
-            session.insert(access_key, tokens->access_token);
-        if (!tokens->refresh_token.isEmpty())
-            session.insert(refresh_key, tokens->refresh_token);
+    auto state = std::make_shared<QVariantMap>();
+    if (document.isObject())
+        *state = document.object().toVariantMap();
+    QStringList missing;
+    for_each_session(*state, [&](const QString& name, QVariantMap& session) {
+        if (!session.contains(access_key))
+            missing.append(name);
     });
-    return state;
+    if (missing.isEmpty()) {
+        run_later(context, [state, loaded] { loaded(*state); });
+        return;
+    }
+    auto pending = std::make_shared<qsizetype>(missing.size());
+    for (const QString& name : std::as_const(missing)) {
+        process_credential_store().read(key, name, context, [=](const std::optional<session_tokens>& tokens) {
+            if (tokens)
+                fill_tokens(*state, name, *tokens);
+            if (--*pending == 0)
+                loaded(*state);
+        });
+    }
 }
 
 } // namespace vel::nexo

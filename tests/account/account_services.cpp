@@ -1,5 +1,8 @@
 #include "account_services.h"
 
+#include "async_result.h"
+#include "account_token_store.h"
+
 #include "myvel_api.h"
 #include "myvel_session.h"
 #include "nexo_client.h"
@@ -29,7 +32,23 @@ std::unique_ptr<myvel::myvel_session> account_services::make_session(myvel::myve
 {
     auto session = std::make_unique<myvel::myvel_session>(&api, QString(), key_prefix);
     session->create_nexo_client(nexo.base_url());
+    wait_until_loaded(*session);
     return session;
+}
+
+bool store_token(const myvel::account_token_store& store, const QString& token)
+{
+    return await_result<bool>([&](QObject* context, auto done) { store.save(token, context, done); });
+}
+
+QString stored_token(const myvel::account_token_store& store, QSettings& account_settings)
+{
+    return await_result<QString>([&](QObject* context, auto done) { store.load(account_settings, context, done); });
+}
+
+bool wait_until_loaded(const myvel::myvel_session& session)
+{
+    return QTest::qWaitFor([&session] { return !session.loading_stored_state(); }, 20000);
 }
 
 void account_services::sign_in_connector(myvel::myvel_session& session)
@@ -67,6 +86,7 @@ myvel::myvel_session& process_session(account_services& services)
     }
     myvel::myvel_api* api = myvel::myvel_api::instance();
     myvel::myvel_session* session = myvel::myvel_session::instance();
+    wait_until_loaded(*session);
     api->set_default_timeout(200);
     api->set_default_retry_count(0);
     api->set_auth_token({});

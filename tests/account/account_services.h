@@ -5,10 +5,13 @@
 
 #include <QString>
 
+class QSettings;
+
 #include <functional>
 #include <memory>
 
 namespace myvel {
+class account_token_store;
 class myvel_api;
 class myvel_session;
 } // namespace myvel
@@ -20,7 +23,8 @@ namespace bl::test {
 struct account_services {
     account_services();
 
-    // A session of its own (not the process-wide one), its client pointed at the fakes.
+    // A session of its own (not the process-wide one), its client pointed at the
+    // fakes, once it has read the stored token and connector state.
     std::unique_ptr<myvel::myvel_session> make_session(myvel::myvel_api& api, const QString& key_prefix);
     // Signs the session's connector client in with the fake's current session.
     void sign_in_connector(myvel::myvel_session& session);
@@ -30,6 +34,12 @@ struct account_services {
     QString account_token;
     static const QString email;
 };
+
+// The credential store's answers, waited for: whether it took the token, the token it holds.
+bool store_token(const myvel::account_token_store& store, const QString& token);
+QString stored_token(const myvel::account_token_store& store, QSettings& account_settings);
+// Waits until the session has read what the credential store holds; false when it never did.
+bool wait_until_loaded(const myvel::myvel_session& session);
 
 // A key prefix no other test uses, so that credential store entries never meet.
 QString fresh_key_prefix();

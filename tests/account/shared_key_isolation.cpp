@@ -13,27 +13,40 @@ namespace {
 
 class routing_store : public vel::nexo::credential_store {
 public:
-    bool write(const QString& key, const QString& name, const vel::nexo::session_tokens& tokens) override
+    void write(const QString& key, const QString& name, const vel::nexo::session_tokens& tokens, QObject* context,
+               written done) override
     {
-        return pick(key).write(key, name, tokens);
+        pick(key).write(key, name, tokens, context, std::move(done));
     }
-    std::optional<vel::nexo::session_tokens> read(const QString& key, const QString& name) const override
+    void read(const QString& key, const QString& name, QObject* context,
+              std::function<void(std::optional<vel::nexo::session_tokens>)> done) override
     {
-        return pick(key).read(key, name);
+        pick(key).read(key, name, context, std::move(done));
     }
-    void remove(const QString& key, const QString& name) override { pick(key).remove(key, name); }
-    QStringList session_names(const QString& key) const override { return pick(key).session_names(key); }
+    void remove(const QString& key, const QString& name, QObject* context, std::function<void()> done) override
+    {
+        pick(key).remove(key, name, context, std::move(done));
+    }
+    void replace(const QString& key, const QMap<QString, vel::nexo::session_tokens>& sessions, QObject* context,
+                 written done) override
+    {
+        pick(key).replace(key, sessions, context, std::move(done));
+    }
+    void session_names(const QString& key, QObject* context, std::function<void(QStringList)> done) override
+    {
+        pick(key).session_names(key, context, std::move(done));
+    }
 
 private:
-    vel::nexo::credential_store& pick(const QString& key) const
+    vel::nexo::credential_store& pick(const QString& key)
     {
         if (key == vel::nexo::client::default_session_state_settings_key)
             return memory;
         return keychain;
     }
 
-    mutable vel::nexo::keychain_credential_store keychain;
-    mutable vel::nexo::memory_credential_store memory;
+    vel::nexo::keychain_credential_store keychain;
+    vel::nexo::memory_credential_store memory;
 };
 
 } // namespace

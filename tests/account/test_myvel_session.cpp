@@ -1,4 +1,5 @@
 #include "account_services.h"
+#include "async_result.h"
 #include "shared_key_isolation.h"
 #include "url_catcher.h"
 #include "account_token_store.h"
@@ -87,10 +88,11 @@ void test_myvel_session::token_comes_from_store_and_legacy_value_moves_there()
 {
     account_services services;
     myvel::account_token_store store(prefix);
-    QVERIFY(store.save("kept-token"));
+    QVERIFY(bl::test::store_token(store, "kept-token"));
     {
         myvel_api api(services.account.base_url());
         myvel_session session(&api, {}, prefix);
+        QVERIFY(bl::test::wait_until_loaded(session));
         QCOMPARE(api.auth_token(), QString("kept-token"));
     }
 
@@ -100,10 +102,11 @@ void test_myvel_session::token_comes_from_store_and_legacy_value_moves_there()
     }
     myvel_api api(services.account.base_url());
     myvel_session session(&api, {}, prefix);
+    QVERIFY(bl::test::wait_until_loaded(session));
     QCOMPARE(api.auth_token(), QString("legacy-token-value"));
     QVERIFY(!session.account_settings().contains(prefix + "myvel_token"));
     QVERIFY(!settings_file_text().contains("legacy-token-value"));
-    QCOMPARE(store.load(session.account_settings()), QString("legacy-token-value"));
+    QCOMPARE(bl::test::stored_token(store, session.account_settings()), QString("legacy-token-value"));
 }
 
 void test_myvel_session::legacy_token_without_keychain_lasts_this_run_only()
@@ -117,12 +120,14 @@ void test_myvel_session::legacy_token_without_keychain_lasts_this_run_only()
     {
         myvel_api api(services.account.base_url());
         myvel_session session(&api, {}, prefix);
+        QVERIFY(bl::test::wait_until_loaded(session));
         QCOMPARE(api.auth_token(), QString("legacy-token-value"));
         QVERIFY(!settings_file_text().contains("legacy-token-value"));
     }
     bl::test::isolate_connector_state_entries();
     myvel_api api(services.account.base_url());
     myvel_session session(&api, {}, prefix);
+    QVERIFY(bl::test::wait_until_loaded(session));
     QVERIFY(api.auth_token().isEmpty());
 }
 
@@ -130,15 +135,16 @@ void test_myvel_session::logout_user_forgets_token()
 {
     account_services services;
     myvel::account_token_store store(prefix);
-    QVERIFY(store.save(services.account_token));
+    QVERIFY(bl::test::store_token(store, services.account_token));
     myvel_api api(services.account.base_url());
     myvel_session session(&api, {}, prefix);
+    QVERIFY(bl::test::wait_until_loaded(session));
     QCOMPARE(api.auth_token(), services.account_token);
 
     session.logout_user();
     QVERIFY(api.auth_token().isEmpty());
     QCOMPARE(session.account_settings().value(prefix + "login_hint").toInt(), 1);
-    QVERIFY(store.load(session.account_settings()).isEmpty());
+    QVERIFY(bl::test::stored_token(store, session.account_settings()).isEmpty());
 }
 
 void test_myvel_session::saved_connector_state_is_restored_without_tokens_in_settings()
@@ -148,7 +154,9 @@ void test_myvel_session::saved_connector_state_is_restored_without_tokens_in_set
         vel::nexo::client writer;
         writer.init_nexo_session(services.nexo.base_url(), services.nexo.access_token, services.nexo.refresh_token);
         QSettings application(QCoreApplication::organizationName(), QCoreApplication::applicationName());
-        vel::nexo::save_session_state(application, "nexo/session_state", writer.session_state());
+        QVERIFY(bl::test::await_result<bool>([&](QObject* context, auto done) {
+            vel::nexo::save_session_state(application, "nexo/session_state", writer.session_state(), context, done);
+        }));
     }
     myvel_api api(services.account.base_url());
     auto session = services.make_session(api, prefix);
@@ -183,7 +191,7 @@ void test_myvel_session::foreign_client_only_reports_reauth()
 {
     url_catcher catcher;
     account_services services;
-    myvel::account_token_store(prefix).save(services.account_token);
+    QVERIFY(bl::test::store_token(myvel::account_token_store(prefix), services.account_token));
     myvel_api api(services.account.base_url());
     auto session = services.make_session(api, prefix);
     QObject window;
@@ -225,7 +233,7 @@ void test_myvel_session::take_nexo_client_hands_over_ownership()
 void test_myvel_session::start_with_stored_pair_is_ready_at_once()
 {
     account_services services;
-    myvel::account_token_store(prefix).save(services.account_token);
+    QVERIFY(bl::test::store_token(myvel::account_token_store(prefix), services.account_token));
     myvel_api api(services.account.base_url());
     auto session = services.make_session(api, prefix);
     services.sign_in_connector(*session);
@@ -261,7 +269,7 @@ void test_myvel_session::background_round()
     QFETCH(bool, signed_out);
 
     account_services services;
-    myvel::account_token_store(prefix).save(services.account_token);
+    QVERIFY(bl::test::store_token(myvel::account_token_store(prefix), services.account_token));
     myvel_api api(services.account.base_url());
     api.set_default_timeout(100);
     api.set_default_retry_count(0);
@@ -291,7 +299,8 @@ void test_myvel_session::background_round()
     QCOMPARE(services.account.count(users_me), account_checked ? 1 : 0);
     QCOMPARE(services.account.count(feed), signed_out ? 0 : 1);
     QCOMPARE(api.auth_token().isEmpty(), signed_out);
-    QCOMPARE(myvel::account_token_store(prefix).load(session->account_settings()).isEmpty(), signed_out);
+    QCOMPARE(bl::test::stored_token(myvel::account_token_store(prefix), session->account_settings()).isEmpty(),
+             signed_out);
     QCOMPARE(session->periodic_timer().interval(), 1800000);
     QVERIFY(session->periodic_timer().isActive());
     QVERIFY(!session->nexo_action_running());

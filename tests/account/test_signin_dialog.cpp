@@ -120,7 +120,7 @@ void test_signin_dialog::cleanup()
 void test_signin_dialog::store_account_token()
 {
     session->api()->set_auth_token(services.account_token);
-    QVERIFY(session->token_store().save(services.account_token));
+    QVERIFY(bl::test::store_token(session->token_store(), services.account_token));
 }
 
 void test_signin_dialog::restore_connector_session()
@@ -166,7 +166,7 @@ void test_signin_dialog::logged_out_clears_email_and_sets_hint()
     QVERIFY(dialog.caption_label()->isHidden());
     QCOMPARE(stored("login_hint"), QString("1"));
     QVERIFY(stored("myvel_email").isEmpty());
-    QCOMPARE(session->token_store().load(session->account_settings()), services.account_token);
+    QCOMPARE(bl::test::stored_token(session->token_store(), session->account_settings()), services.account_token);
 
     dialog.login();
     QCOMPARE(login_page(dialog)->hint_label()->text(),
@@ -200,7 +200,7 @@ void test_signin_dialog::logout_link()
     const bool quit = bl::test::quits_within([link] { emit link->clicked(); }, confirm ? 10000 : 300);
     QCOMPARE(asked, QString("Logout & Quit?"));
     QCOMPARE(quit, confirm);
-    QCOMPARE(session->token_store().load(session->account_settings()).isEmpty(), confirm);
+    QCOMPARE(bl::test::stored_token(session->token_store(), session->account_settings()).isEmpty(), confirm);
     QCOMPARE(has_stored("myvel_email"), !confirm);
     QCOMPARE(stored("login_hint").toInt(), confirm ? 0 : 1);
     QCOMPARE(session->get_nexo_client()->has_nexo_session(), !confirm);
@@ -306,7 +306,7 @@ void test_signin_dialog::stored_sign_in_completes_without_click()
     QCOMPARE(dialog.email_label()->text(), bl::test::account_services::email);
     QCOMPARE(stored("login_hint"), QString("0"));
     QVERIFY(login_page(dialog)->hint_label()->isHidden());
-    const QString token = session->token_store().load(session->account_settings());
+    const QString token = bl::test::stored_token(session->token_store(), session->account_settings());
     QVERIFY(!token.isEmpty());
     QCOMPARE(session->api()->auth_token(), token);
     if (!token_stored)
@@ -348,7 +348,7 @@ void test_signin_dialog::account_sign_in_failures()
     QVERIFY(page->isEnabled());
     QVERIFY(dialog.overlay()->isHidden());
     QCOMPARE(accepted.size(), 0);
-    QVERIFY(session->token_store().load(session->account_settings()).isEmpty());
+    QVERIFY(bl::test::stored_token(session->token_store(), session->account_settings()).isEmpty());
 }
 
 void test_signin_dialog::stored_token_rejected_data()
@@ -378,7 +378,7 @@ void test_signin_dialog::stored_token_rejected()
     QVERIFY(stored("myvel_email").isEmpty());
     QCOMPARE(stored("login_hint"), QString("1"));
     QVERIFY(session->api()->auth_token().isEmpty());
-    QVERIFY(session->token_store().load(session->account_settings()).isEmpty());
+    QVERIFY(bl::test::stored_token(session->token_store(), session->account_settings()).isEmpty());
     QVERIFY(dialog.overlay()->isHidden());
     QCOMPARE(accepted.size(), 0);
 }
@@ -402,7 +402,7 @@ void test_signin_dialog::stored_token_check_retry_after_timeout()
     QTest::mouseClick(overlay->retry_button(), Qt::LeftButton);
     QVERIFY(accepted.wait(10000));
     QCOMPARE(services.account.count(users_me), 2);
-    QCOMPARE(session->token_store().load(session->account_settings()), services.account_token);
+    QCOMPARE(bl::test::stored_token(session->token_store(), session->account_settings()), services.account_token);
 }
 
 void test_signin_dialog::rejected_connector_session_shows_nothing()
@@ -462,7 +462,7 @@ void test_signin_dialog::nexo_button_login()
 
     if (error.isEmpty()) {
         QVERIFY(accepted.wait(10000));
-        QCOMPARE(session->api()->auth_token(), session->token_store().load(session->account_settings()));
+        QCOMPARE(session->api()->auth_token(), bl::test::stored_token(session->token_store(), session->account_settings()));
         QVERIFY(!session->api()->auth_token().isEmpty());
         QCOMPARE(dialog.email_label()->text(), account_services::email);
     } else {

@@ -1,6 +1,7 @@
 #include "bl_test_main.h"
 
 #include "account_token_store.h"
+#include "async_result.h"
 #include "fake_account_service.h"
 #include "fake_connector.h"
 #include "myvel_main_window.h"
@@ -20,13 +21,13 @@ int windows_built = 0;
 bool hook_ran_before_window = false;
 } // namespace
 
-// With a stored account token and connector session the program starts signed in, at once.
+// With a stored account token and connector session the program starts signed in, without a sign-in.
 class test_startup : public QObject
 {
     Q_OBJECT
 
 private slots:
-    void stored_pair_boots_one_window_inside_start()
+    void stored_pair_boots_one_window()
     {
         vel::nexo::set_process_credential_store(std::make_unique<vel::nexo::memory_credential_store>());
         bl::test::fake_account_service account;
@@ -39,7 +40,8 @@ private slots:
         settings.clear();
         settings.setValue(QLatin1String(myvel::account_base_url_settings_key), account.base_url());
         settings.setValue(QLatin1String(vel::nexo::live_url_settings_key), nexo.base_url());
-        QVERIFY(myvel::account_token_store(QString()).save(token));
+        QVERIFY(bl::test::await_result<bool>(
+            [&](QObject* context, auto done) { myvel::account_token_store(QString()).save(token, context, done); }));
         {
             vel::nexo::client writer;
             writer.init_nexo_session(nexo.base_url(), nexo.access_token, nexo.refresh_token);
@@ -63,8 +65,9 @@ private slots:
 
         myvel::setup_and_start(qApp, QStringLiteral(":/images/about-lockup-dark.png"), factory, environment, hook);
 
-        // Booted inside the call: no event loop has run yet.
-        QCOMPARE(windows_built, 1);
+        // Booted once the credential store has answered, which it does in the background.
+        QCOMPARE(windows_built, 0);
+        QTRY_COMPARE(windows_built, 1);
         QVERIFY(hook_ran_before_window);
         QPointer<myvel::main_window> window = myvel::booted_window();
         QVERIFY(window);

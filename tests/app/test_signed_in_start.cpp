@@ -3,6 +3,7 @@
 #include "x11_root_property.h"
 
 #include "account_token_store.h"
+#include "async_result.h"
 #include "application.h"
 #include "fake_account_service.h"
 #include "fake_connector.h"
@@ -51,7 +52,8 @@ private slots:
         settings.setValue(QLatin1String(relay_base_url_key), relay.base_url());
         settings.setValue(QLatin1String(myvel::account_base_url_settings_key), account.base_url());
         settings.setValue(QLatin1String(vel::nexo::live_url_settings_key), nexo.base_url());
-        QVERIFY(myvel::account_token_store(QString()).save(token));
+        QVERIFY(bl::test::await_result<bool>(
+            [&](QObject* context, auto done) { myvel::account_token_store(QString()).save(token, context, done); }));
         {
             vel::nexo::client writer;
             writer.init_nexo_session(nexo.base_url(), nexo.access_token, nexo.refresh_token);
@@ -68,8 +70,8 @@ private slots:
                                    return window;
                                },
                                myvel::configured_environment(myvel::default_production_environment), {});
+        QTRY_VERIFY(app->main_window);
         QPointer<MainWindow> window = app->main_window;
-        QVERIFY(window);
         QVERIFY(window->isVisible());
         QVERIFY(QTest::qWaitForWindowExposed(window.data()));
         QTRY_COMPARE_WITH_TIMEOUT(window->token_label->text(), QStringLiteral("Tokens: 120/5000"), 10000);

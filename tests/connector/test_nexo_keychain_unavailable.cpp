@@ -1,4 +1,6 @@
+#include "async_result.h"
 #include "nexo_keychain_credential_store.h"
+#include "nexo_keychain_entry.h"
 #include "test_environment.h"
 
 #include <QCoreApplication>
@@ -22,15 +24,21 @@ private slots:
 
 void test_nexo_keychain_unavailable::writes_fail_and_reads_are_empty()
 {
+    using bl::test::await_result;
     keychain_credential_store store;
-    QVERIFY(!store.write("nexo/session_state", "nexo", {"secret-access-7f3a", "secret-refresh-7f3a"}));
-    QVERIFY(!store.read("nexo/session_state", "nexo"));
-    QVERIFY(store.session_names("nexo/session_state").isEmpty());
-    store.remove("nexo/session_state", "nexo");
+    const QString key = QStringLiteral("nexo/session_state");
+    QVERIFY(!await_result<bool>([&](QObject* context, auto done) {
+        store.write(key, "nexo", {"secret-access-7f3a", "secret-refresh-7f3a"}, context, done);
+    }));
+    QVERIFY(!await_result<std::optional<vel::nexo::session_tokens>>(
+        [&](QObject* context, auto done) { store.read(key, "nexo", context, done); }));
+    QVERIFY(await_result<QStringList>([&](QObject* context, auto done) { store.session_names(key, context, done); })
+                .isEmpty());
+    QVERIFY(bl::test::await_done([&](QObject* context, auto done) { store.remove(key, "nexo", context, done); }));
 
     const keychain_entry entry(keychain_credential_store::default_service, "myvel_token");
-    QVERIFY(!entry.write("secret-access-7f3a"));
-    QVERIFY(!entry.read());
+    QVERIFY(!await_result<bool>([&](QObject*, auto done) { entry.write("secret-access-7f3a", done); }));
+    QVERIFY(!await_result<std::optional<QByteArray>>([&](QObject*, auto done) { entry.read(done); }));
 }
 
 void test_nexo_keychain_unavailable::no_file_under_home_holds_the_token()

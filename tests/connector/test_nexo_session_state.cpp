@@ -1,3 +1,4 @@
+#include "async_result.h"
 #include "bl_test_main.h"
 #include "nexo_failing_credential_store.h"
 #include "nexo_memory_credential_store.h"
@@ -49,6 +50,35 @@ QVariantMap state_v2(const QVariantMap& nexo, const QVariantMap& connections = {
     return state;
 }
 
+// The store's answers, waited for.
+std::optional<vel::nexo::session_tokens> stored(const QString& settings_key, const QString& name)
+{
+    return await_result<std::optional<vel::nexo::session_tokens>>([&](QObject* context, auto done) {
+        vel::nexo::process_credential_store().read(settings_key, name, context, done);
+    });
+}
+
+QStringList stored_names(const QString& settings_key)
+{
+    return await_result<QStringList>([&](QObject* context, auto done) {
+        vel::nexo::process_credential_store().session_names(settings_key, context, done);
+    });
+}
+
+bool save(QSettings& settings, const QString& settings_key, const QVariantMap& state)
+{
+    return await_result<bool>([&](QObject* context, auto done) {
+        vel::nexo::save_session_state(settings, settings_key, state, context, done);
+    });
+}
+
+QVariantMap load(const QSettings& settings, const QString& settings_key)
+{
+    return await_result<QVariantMap>([&](QObject* context, auto done) {
+        vel::nexo::load_session_state(settings, settings_key, context, done);
+    });
+}
+
 QByteArray settings_file_bytes(QSettings& settings)
 {
     settings.sync();
@@ -77,7 +107,6 @@ private slots:
     void unusable_states_change_nothing();
 
 private:
-    vel::nexo::credential_store& store() { return vel::nexo::process_credential_store(); }
     std::unique_ptr<fake_connector> nexo;
     std::unique_ptr<client> c;
 };
@@ -96,7 +125,7 @@ void test_nexo_session_state::save_keeps_tokens_out_of_the_settings()
     sign_in(*c, *nexo);
     const QString id = connect_damsel(*c, *nexo, "https://dam.example");
     QSettings settings;
-    vel::nexo::save_session_state(settings, key, c->session_state());
+    QVERIFY(save(settings, key, c->session_state()));
 
     const QByteArray stored = settings.value(key).toByteArray();
     const QJsonObject object = QJsonDocument::fromJson(stored).object();
@@ -113,10 +142,10 @@ void test_nexo_session_state::save_keeps_tokens_out_of_the_settings()
          {nexo->access_token, nexo->refresh_token, QString("dam-access"), QString("dam-refresh")})
         QVERIFY2(!file.contains(secret.toUtf8()), qPrintable(secret));
 
-    QCOMPARE(store().read(key, "nexo")->access_token, nexo->access_token);
-    QCOMPARE(store().read(key, "nexo")->refresh_token, nexo->refresh_token);
-    QCOMPARE(store().read(key, id)->access_token, QStringLiteral("dam-access"));
-    QCOMPARE(store().read(key, id)->refresh_token, QStringLiteral("dam-refresh"));
+    QCOMPARE(::stored(key, "nexo")->access_token, nexo->access_token);
+    QCOMPARE(::stored(key, "nexo")->refresh_token, nexo->refresh_token);
+    QCOMPARE(::stored(key, id)->access_token, QStringLiteral("dam-access"));
+    QCOMPARE(::stored(key, id)->refresh_token, QStringLiteral("dam-refresh"));
 }
 
 void test_nexo_session_state::cleared_state_leaves_no_entry()
@@ -124,16 +153,16 @@ void test_nexo_session_state::cleared_state_leaves_no_entry()
     sign_in(*c, *nexo);
     connect_damsel(*c, *nexo);
     QSettings settings;
-    vel::nexo::save_session_state(settings, key, c->session_state());
-    store().write("other/nexo/session_state", "nexo", {"keep", ""});
+    QVERIFY(save(settings, key, c->session_state()));
+    vel::nexo::process_credential_store().write("other/nexo/session_state", "nexo", {"keep", ""});
 
     QSignalSpy states(c.get(), &client::session_state_changed);
     c->clear_nexo_and_provider_sessions();
     const QVariantMap cleared{{"__type__", "nexo_session"}, {"version", 2}};
     QCOMPARE(states.last().first().toMap(), cleared);
-    vel::nexo::save_session_state(settings, key, states.last().first().toMap());
-    QVERIFY(store().session_names(key).isEmpty());
-    QCOMPARE(store().session_names("other/nexo/session_state"), QStringList{"nexo"});
+    QVERIFY(save(settings, key, states.last().first().toMap()));
+    QVERIFY(stored_names(key).isEmpty());
+    QCOMPARE(stored_names("other/nexo/session_state"), QStringList{"nexo"});
     QCOMPARE(settings.value(key).toByteArray(), QByteArray(R"({"__type__":"nexo_session","version":2})"));
 }
 
@@ -143,9 +172,9 @@ void test_nexo_session_state::load_fills_tokens_back_and_restores()
     const QString id = connect_damsel(*c, *nexo);
     const QVariantMap saved = c->session_state();
     QSettings settings;
-    vel::nexo::save_session_state(settings, key, saved);
+    QVERIFY(save(settings, key, saved));
 
-    const QVariantMap loaded = vel::nexo::load_session_state(settings, key);
+    const QVariantMap loaded = load(settings, key);
     QCOMPARE(QJsonDocument::fromVariant(loaded), QJsonDocument::fromVariant(saved));
     client restored;
     QVERIFY(restored.restore_session_state(loaded));
@@ -154,11 +183,13 @@ void test_nexo_session_state::load_fills_tokens_back_and_restores()
     QCOMPARE(restored.get_connection_provider_id(id), QStringLiteral("damsel"));
 
     // A session whose entry went missing comes back without tokens: the restore refuses it.
-    store().remove(key, "nexo");
-    QVERIFY(!client().restore_session_state(vel::nexo::load_session_state(settings, key)));
-    QVERIFY(vel::nexo::load_session_state(settings, "absent").isEmpty());
+    QVERIFY(await_done([](QObject* context, auto done) {
+        vel::nexo::process_credential_store().remove(key, "nexo", context, done);
+    }));
+    QVERIFY(!client().restore_session_state(load(settings, key)));
+    QVERIFY(load(settings, "absent").isEmpty());
     settings.setValue("broken", QByteArray("[1,2]"));
-    QVERIFY(vel::nexo::load_session_state(settings, "broken").isEmpty());
+    QVERIFY(load(settings, "broken").isEmpty());
 }
 
 void test_nexo_session_state::legacy_tokens_move_to_the_store_on_next_save()
@@ -171,15 +202,15 @@ void test_nexo_session_state::legacy_tokens_move_to_the_store_on_next_save()
 
     connect(c.get(), &client::session_state_changed, this,
             [&settings](const QVariantMap& state) { vel::nexo::save_session_state(settings, key, state); });
-    QVERIFY(c->restore_session_state(vel::nexo::load_session_state(settings, key)));
+    QVERIFY(c->restore_session_state(load(settings, key)));
     QCOMPARE(c->get_nexo_access_token(), QStringLiteral("legacy-nexo"));
     QCOMPARE(c->get_connection_access_token(id), QStringLiteral("legacy-dam"));
 
     const QByteArray file = settings_file_bytes(settings);
     QVERIFY(!file.contains("legacy-nexo") && !file.contains("legacy-refresh") &&
             !file.contains("legacy-dam"));
-    QCOMPARE(store().read(key, "nexo")->refresh_token, QStringLiteral("legacy-refresh"));
-    QCOMPARE(store().read(key, id)->access_token, QStringLiteral("legacy-dam"));
+    QCOMPARE(::stored(key, "nexo")->refresh_token, QStringLiteral("legacy-refresh"));
+    QCOMPARE(::stored(key, id)->access_token, QStringLiteral("legacy-dam"));
 }
 
 void test_nexo_session_state::failed_store_write_keeps_the_token_nowhere()
@@ -187,11 +218,11 @@ void test_nexo_session_state::failed_store_write_keeps_the_token_nowhere()
     vel::nexo::set_process_credential_store(std::make_unique<vel::nexo::failing_credential_store>());
     sign_in(*c, *nexo);
     QSettings settings;
-    vel::nexo::save_session_state(settings, key, c->session_state());
+    QVERIFY(!save(settings, key, c->session_state()));
     const QByteArray stored = settings.value(key).toByteArray();
     QVERIFY(stored.contains("nexo_session"));
     QVERIFY(!settings_file_bytes(settings).contains(nexo->access_token.toUtf8()));
-    QVERIFY(!client().restore_session_state(vel::nexo::load_session_state(settings, key)));
+    QVERIFY(!client().restore_session_state(load(settings, key)));
 }
 
 void test_nexo_session_state::restore_of_the_older_form()

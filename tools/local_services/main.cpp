@@ -13,6 +13,7 @@
 #include <QGuiApplication>
 #include <QSaveFile>
 #include <QTextStream>
+#include <QTimer>
 
 #include <cstdio>
 
@@ -68,14 +69,20 @@ int main(int argc, char** argv)
     log_requests(relay.service().server(), "relay");
     log_requests(account.service().server(), "account");
     log_requests(connector.service().server(), "connector");
+    // The URLs tell the caller that the services are up, so they come once the profile is seeded.
+    const auto announce = [&](bool) {
+        if (parser.isSet(url_file) && !write_urls(parser.value(url_file), relay, account, connector)) {
+            std::fprintf(stderr, "local_services: cannot write %s\n", qPrintable(parser.value(url_file)));
+            QCoreApplication::exit(1);
+            return;
+        }
+        std::printf("relay %s\naccount %s\nconnector %s\n", qPrintable(relay.base_url()),
+                    qPrintable(account.base_url()), qPrintable(connector.base_url()));
+        std::fflush(stdout);
+    };
     if (parser.isSet(seed))
-        seed_profile(relay, account, connector);
-    if (parser.isSet(url_file) && !write_urls(parser.value(url_file), relay, account, connector)) {
-        std::fprintf(stderr, "local_services: cannot write %s\n", qPrintable(parser.value(url_file)));
-        return 1;
-    }
-    std::printf("relay %s\naccount %s\nconnector %s\n", qPrintable(relay.base_url()), qPrintable(account.base_url()),
-                qPrintable(connector.base_url()));
-    std::fflush(stdout);
+        seed_profile(relay, account, connector, announce);
+    else
+        QTimer::singleShot(0, [announce] { announce(true); });
     return QGuiApplication::exec();
 }

@@ -14,26 +14,32 @@
 
 #include <cstdio>
 
-bool seed_profile(const demo_relay& relay, demo_account& account, demo_connector& connector)
+void seed_profile(const demo_relay& relay, demo_account& account, demo_connector& connector,
+                  std::function<void(bool)> seeded)
 {
     QSettings settings(QStringLiteral("Nexo"), QStringLiteral("Nexo Brightloom"));
     settings.setValue(QStringLiteral("relay_base_url"), relay.base_url());
     settings.setValue(QLatin1String(vel::nexo::live_url_settings_key), connector.base_url());
     settings.setValue(QLatin1String(myvel::account_base_url_settings_key), account.base_url());
-
-    if (!myvel::account_token_store(QString()).save(account.token())) {
-        std::fprintf(stderr, "local_services: the credential store took no account token; the program will "
-                             "ask to sign in (%s / %s)\n",
-                     qPrintable(demo_account::email()), qPrintable(demo_account::password()));
-        return false;
-    }
-    vel::nexo::client client;
-    client.init_nexo_session(connector.base_url(), connector.service().access_token,
-                             connector.service().refresh_token);
-    vel::nexo::save_session_state(settings, vel::nexo::client::default_session_state_settings_key,
-                                  client.session_state());
     // The connector signs in to the account service with its own token.
     account.service().accept_nexo_token(connector.service().access_token, demo_account::email());
     settings.sync();
-    return true;
+
+    vel::nexo::client client;
+    client.init_nexo_session(connector.base_url(), connector.service().access_token,
+                             connector.service().refresh_token);
+    const QVariantMap state = client.session_state();
+    myvel::account_token_store(QString()).save(account.token(), nullptr, [state, seeded](bool stored) {
+        if (!stored) {
+            std::fprintf(stderr, "local_services: the credential store took no account token; the program will "
+                                 "ask to sign in (%s / %s)\n",
+                         qPrintable(demo_account::email()), qPrintable(demo_account::password()));
+            seeded(false);
+            return;
+        }
+        QSettings later(QStringLiteral("Nexo"), QStringLiteral("Nexo Brightloom"));
+        vel::nexo::save_session_state(later, vel::nexo::client::default_session_state_settings_key, state, nullptr,
+                                      [seeded](bool) { seeded(true); });
+        later.sync();
+    });
 }
