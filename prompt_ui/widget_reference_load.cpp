@@ -9,7 +9,6 @@
 #include "vel/image/save_libraries.h"
 #include "vel/ui/message_box.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -81,7 +80,6 @@ void widget_reference::loadImage(const QString& path)
 {
     if (path.isEmpty())
         return;
-    QCoreApplication::processEvents();
     const vel::image_unified<vel::image_freeimage> loaded(path, false, false, true);
     if (!loaded) {
         clearImage();

@@ -18,6 +18,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QSignalSpy>
+#include <QTimer>
 #include <QUrl>
 
 namespace {
@@ -356,8 +357,12 @@ private slots:
             host.draggedTile = &tile;
             host.downloadStarts = kind == "cloud";
         }
+        int other_events = 0;
+        QTimer::singleShot(0, this, [&] { ++other_events; });
         QCOMPARE(drop(slot, mime), accepted);
         delete mime;
+        // The drop handled no other event inside it: a slot run there could tear the slot down.
+        QCOMPARE(other_events, 0);
         if (kind.startsWith("cloud")) {
             QCOMPARE(host.downloads.size(), 1);
             QCOMPARE(host.downloads.first().second, &slot);
