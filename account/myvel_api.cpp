@@ -72,7 +72,10 @@ QPointer<myvel_api> myvel_api::instance()
 
 void myvel_api::set_auth_token(const QString& auth_token)
 {
+    if (token == auth_token)
+        return;
     token = auth_token;
+    emit auth_token_changed();
 }
 
 void myvel_api::set_default_timeout(int timeout)
