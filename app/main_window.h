@@ -764,6 +764,7 @@ public:
     // Waiting for a cloud asset to reach the view
     QEventLoop* cloud_view_wait_loop = nullptr;
     bool cloud_view_wait_result = false;
+    bool close_after_cloud_wait = false; // the user closed the window during the wait
 
     // Drag hover over the window or the view
     bool file_drag_hovering = false;

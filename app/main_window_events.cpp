@@ -155,6 +155,14 @@ bool MainWindow::event(QEvent* event)
 
 void MainWindow::closeEvent(QCloseEvent* event)
 {
+    // A cloud asset wait has its caller suspended in this window: the wait
+    // ends first, and the window closes once that caller has returned.
+    if (cloud_view_wait_loop) {
+        event->ignore();
+        close_after_cloud_wait = true;
+        finish_cloud_view_wait(false);
+        return;
+    }
     // A dismissed box answers neither: only an explicit Yes closes while work runs.
     if (ai_processing_locked
         && vel::message_box::question(

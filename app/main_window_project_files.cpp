@@ -10,6 +10,9 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QStandardPaths>
+#include <QTimer>
+
+#include <utility>
 
 bool MainWindow::validate_dir_save()
 {
@@ -59,21 +62,26 @@ bool MainWindow::write_bytes_replacing_file(const QString& path, const QByteArra
 
 bool MainWindow::wait_for_cloud_thumbnail(widget_thumbnail* tile)
 {
-    if (!tile || tile->kind != widget_thumbnail::cloud)
+    // One wait at a time: a second one would take the first one's loop away.
+    if (!tile || tile->kind != widget_thumbnail::cloud || cloud_view_wait_loop)
         return false;
-    QPointer<MainWindow> alive(this);
+    const QPointer<MainWindow> alive(this);
     QPointer<widget_thumbnail> guarded(tile);
     QEventLoop loop;
     cloud_view_wait_result = false;
     cloud_view_wait_loop = &loop;
     open_cloud_asset_in_view(tile, true);
     if (guarded && guarded->transfer_active) {
-        // Closing the window deletes it: the wait then ends without touching it again.
+        // A tile that goes meanwhile ends the wait; a closing window waits for it to end (closeEvent).
+        connect(guarded, &QObject::destroyed, &loop, [this] { finish_cloud_view_wait(false); });
         connect(this, &QObject::destroyed, &loop, &QEventLoop::quit);
         loop.exec();
-        if (!alive)
+        if (!alive) // deleted by its owner all the same: touch nothing
             return false;
         cloud_view_wait_loop = nullptr;
+        // Posted only now, so the close comes after the caller has returned.
+        if (std::exchange(close_after_cloud_wait, false))
+            QTimer::singleShot(0, this, &QWidget::close);
         if (!cloud_view_wait_result)
             return false;
     } else {
