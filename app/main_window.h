@@ -339,6 +339,8 @@ public:
     vel::image_unified<vel::image_crossbreed> generate_full_image(bool include_annotations, const QRect& area,
                                                                   bool include_watermark);
     void save_image();
+    // The work of save_image once its "Saving..." box is on screen; the box goes at the end.
+    void write_saved_image(QWidget* saving_box, const QString& target, bool from_dialog);
     QString save_target_from_dialog();
     QByteArray output_description() const;
     static QString image_output_filters(bool with_png);

@@ -79,9 +79,7 @@ void MainWindow::start_host_app_step(const host_app& app, const QString& overlay
         photoshop_overlay->raise();
         photoshop_overlay->show();
     }
-    // Paint the overlay before the host blocks this thread.
-    QCoreApplication::processEvents();
-    QCoreApplication::sendPostedEvents();
+    // The step runs on a later turn, so the overlay is painted before the host blocks this thread.
     QTimer::singleShot(0, this, [this, app, guard, send] {
         if (send)
             send_to_host_app(app);
@@ -122,7 +120,6 @@ void MainWindow::send_to_host_app(const host_app& app)
     const QString temp = vel::get_temp_filename(QStringLiteral("png"), QCoreApplication::applicationName());
     // What the user sees: selection applied, without drawn notes and AI label.
     const vel::image_unified<vel::image_crossbreed> output = generate_full_image(false, QRect(), false);
-    QCoreApplication::processEvents();
     bool ok = false;
     vel::image_unified<vel::image_freeimage> copy;
     if (!output.isNull()) {

@@ -251,13 +251,16 @@ void MainWindow::on_image_area_loaded()
     update_icc_lut();
     if (view_ready)
         update_image();
-    QApplication::processEvents();
-    image_area->view->fit_image(false);
-    QApplication::processEvents();
     update_gen_edit_warning_icon();
     update_token_prices();
-    if (navigator)
-        navigator->zoom_to_fit();
+    // The fit needs the layout that the new picture asks for, which is done
+    // on the next turn: it follows there instead of handling events here.
+    QTimer::singleShot(0, this, [this] {
+        if (image_area && image_area->view)
+            image_area->view->fit_image(false);
+        if (navigator)
+            navigator->zoom_to_fit();
+    });
 }
 
 void MainWindow::on_view_change()

@@ -14,13 +14,14 @@
 #include "vel/ui/message_box.h"
 #include "vel/ui/widget_image_area.h"
 
-#include <QApplication>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPainter>
+#include <QPointer>
 #include <QStandardPaths>
+#include <QTimer>
 
 #include <lcms2.h>
 
@@ -33,7 +34,7 @@ widget_reference* shown_slot(const ref_image_bar* bar, int index)
     return index >= 0 && bar ? bar->slotAt(index) : nullptr;
 }
 
-void close_wait_dialog(dialog_please_wait* wait)
+void close_wait_dialog(QWidget* wait)
 {
     wait->close();
     wait->deleteLater();
@@ -166,7 +167,6 @@ void MainWindow::save_image()
     }
     if (!image_area || image_area->image.width() <= 0 || image_area->image.height() <= 0)
         return;
-    vel::timer t("save_image", true, 0, vel::timer::hierarchy_mode_default(), true);
     if (!(asset_shown && !recent_project_folders.isEmpty()))
         project_folder = QFileInfo(shown_file).absolutePath();
     if (!recent_project_folders.isEmpty()) {
@@ -177,19 +177,33 @@ void MainWindow::save_image()
                                             + vel::generatedImageTimestampSuffix() + suffix});
     }
 
-    t.add_step("prepare save", 0);
     auto* wait = new dialog_please_wait(this, tr("Saving..."), tr("Saving... please wait..."));
     wait->setWindowModality(Qt::ApplicationModal);
     wait->show();
-    QApplication::processEvents();
+    // The work follows on a later turn, once the box can be painted, instead of
+    // handling events inside this call.
+    const QPointer<dialog_please_wait> box(wait);
+    QTimer::singleShot(0, this, [this, box, target, from_dialog] { write_saved_image(box, target, from_dialog); });
+}
 
+void MainWindow::write_saved_image(QWidget* saving_box, const QString& target, bool from_dialog)
+{
+    const auto close_box = [saving_box] {
+        if (saving_box)
+            close_wait_dialog(saving_box);
+    };
+    // The view may have changed meanwhile: what it shows now is saved.
+    if (!image_area || image_area->image.width() <= 0 || image_area->image.height() <= 0) {
+        close_box();
+        return;
+    }
+    vel::timer t("save_image", true, 0, vel::timer::hierarchy_mode_default(), true);
     const vel::image_unified<vel::image_crossbreed> output = generate_full_image(false, QRect(), true);
     if (output.isNull()) {
-        close_wait_dialog(wait);
+        close_box();
         return;
     }
     t.add_step("calculation", 0);
-    QApplication::processEvents();
 
     vel::image_unified<vel::image_freeimage> file(output);
     if (image_area->image.profile) {
@@ -208,12 +222,12 @@ void MainWindow::save_image()
     const bool saved = file.save(target, quality, vel::save_libraries::freeimage, true, false, false);
     t.add_step("save image", 0);
     if (!saved) {
-        close_wait_dialog(wait);
+        close_box();
         vel::message_box::critical(this, tr("Save Image Failed"),
                                    tr("The image could not be saved to:\n\n%1").arg(target), QMessageBox::Ok);
         return;
     }
     if (from_dialog)
         do_load_image(target, false);
-    close_wait_dialog(wait);
+    close_box();
 }

@@ -49,8 +49,6 @@ void MainWindow::finish_ai_job(job_ai_processing* job, const QPointer<vel::api_p
 void MainWindow::save_ai_result(job_ai_processing& job, vel::api_proxy::handle& handle,
                                 const ai_request_data& request)
 {
-    // Other input and other completions run here; the job may be cancelled by the time this goes on.
-    QCoreApplication::processEvents();
     qDebug("Request finished. ok=%d, error=%d, error_text=\"%s\"", int(handle.success), int(handle.error),
            qUtf8Printable(handle.error_text));
     if (!handle.success || handle.error != vel::api_proxy::no_error) {

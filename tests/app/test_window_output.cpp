@@ -7,6 +7,7 @@
 
 #include "vel/ui/button_dark_flat.h"
 #include "vel/ui/checkbox_quillon.h"
+#include "vel/ui/dialog_please_wait.h"
 #include "vel/ui/fader_long_round.h"
 #include "vel/ui/message_box.h"
 #include "vel/ui/widget_image_area.h"
@@ -18,6 +19,7 @@
 #include <QMessageBox>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QTimer>
 
 namespace {
 
@@ -41,6 +43,17 @@ QJsonObject description_of(const QString& path)
 {
     const auto tags = vel::exiftool::read_specific_tags(path, {QStringLiteral("XMP-dc:Description")});
     return QJsonDocument::fromJson(tags.value(tags.firstKey()).toUtf8()).object();
+}
+
+// Saving shows its box and does the work on a later turn; true once the box has gone.
+bool saving_ended(const MainWindow& window)
+{
+    return QTest::qWaitFor([&window] {
+        for (const dialog_please_wait* box : window.findChildren<dialog_please_wait*>())
+            if (box->isVisible())
+                return false;
+        return true;
+    });
 }
 
 } // namespace
@@ -160,7 +173,12 @@ private slots:
         window->view_ready = true;
         window->do_load_image(shown_path, false);
         QCOMPARE(window->metadata_prompt, QStringLiteral("stored fox"));
+        int other_events = 0;
+        QTimer::singleShot(0, window.get(), [&] { ++other_events; });
         window->save_image();
+        // No other event runs inside the call: a slot run there could take the view away.
+        QCOMPARE(other_events, 0);
+        QVERIFY(saving_ended(*window));
 
         QStringList saved;
         for (const QString& name : QDir(dir.path()).entryList(QDir::Files))
@@ -193,6 +211,7 @@ private slots:
             }
         };
         window->save_image();
+        QVERIFY(saving_ended(*window));
         QCOMPARE(title, QStringLiteral("Save Image Failed"));
         QVERIFY(text.startsWith(QStringLiteral("The image could not be saved to:\n\n") + dir.filePath("gone/a ")));
         QCOMPARE(window->main_view_file, shown);
@@ -215,6 +234,7 @@ private slots:
             }
         };
         window->save_image();
+        QVERIFY(saving_ended(*window));
         QVERIFY(QFileInfo(target).isFile());
         QCOMPARE(window->main_view_file, target);
         QCOMPARE(window->recent_project_folders.first(), dir.filePath("chosen"));
