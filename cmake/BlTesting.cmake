@@ -39,5 +39,5 @@ function(bl_add_test name)
   add_test(NAME ${name} COMMAND ${name})
   set_tests_properties(${name} PROPERTIES
     TIMEOUT 300
-    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;ASAN_OPTIONS=detect_leaks=0:abort_on_error=0;UBSAN_OPTIONS=print_stacktrace=1;BL_SOURCE_DIR=${PROJECT_SOURCE_DIR};BL_BINARY_DIR=${PROJECT_BINARY_DIR};${ARG_ENV}")
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;ASAN_OPTIONS=detect_leaks=0:abort_on_error=0;UBSAN_OPTIONS=print_stacktrace=1;TSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/tsan.supp:die_after_fork=0;BL_SOURCE_DIR=${PROJECT_SOURCE_DIR};BL_BINARY_DIR=${PROJECT_BINARY_DIR};${ARG_ENV}")
 endfunction()

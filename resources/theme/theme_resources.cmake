@@ -14,7 +14,7 @@ function(bl_theme_image svg resource width height)
   get_filename_component(out_dir "${out}" DIRECTORY)
   add_custom_command(OUTPUT "${out}"
     COMMAND "${CMAKE_COMMAND}" -E make_directory "${out_dir}"
-    COMMAND "${CMAKE_COMMAND}" -E env ASAN_OPTIONS=detect_leaks=0 QT_QPA_PLATFORM=offscreen
+    COMMAND "${CMAKE_COMMAND}" -E env ASAN_OPTIONS=detect_leaks=0 TSAN_OPTIONS=report_bugs=0 QT_QPA_PLATFORM=offscreen
             $<TARGET_FILE:bl_render_svg> "${bl_theme_svg}/${svg}.svg" "${out}" ${width} ${height}
     DEPENDS bl_render_svg "${bl_theme_svg}/${svg}.svg"
     COMMENT "Rendering theme image ${resource}"
