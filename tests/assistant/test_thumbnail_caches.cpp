@@ -3,6 +3,8 @@
 #include "nexo_thumbnail_cache.h"
 #include "visualizer_thumbnail_cache.h"
 
+#include "vel/core/atomic_file_writer.h"
+
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
@@ -197,6 +199,11 @@ private slots:
     // A cache entry is worth less than the syncs that would keep it through a power cut.
     void storingSyncsNothing()
     {
+        // The count sees the writer's syncs: a durable write makes some.
+        QVERIFY(QDir().mkpath(cacheRoot()));
+        syncs = 0;
+        QCOMPARE(vel::write_file_atomically(cacheRoot() + "/durable.bin", "x"), vel::atomic_write_result::ok);
+        QVERIFY(syncs.load() > 0);
         syncs = 0;
         nexo_thumbnail_cache::store("asset", "rendition", picture(Qt::red));
         visualizer_thumbnail_cache::store("idea", medium, QPixmap::fromImage(picture(Qt::blue)));
