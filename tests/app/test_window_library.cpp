@@ -199,6 +199,20 @@ private slots:
         QCOMPARE(script.boxes.size(), 1);
         QVERIFY(script.boxes.first().startsWith("Quick Start|"));
         QVERIFY(script.boxes.first().endsWith("\n" + dir.filePath("bad.json")));
+
+        // Only prompt files are offered; another file typed in is refused, not copied out of sight.
+        QVERIFY(QFile::copy(dir.filePath("card.json"), dir.filePath("card.txt")));
+        QStringList filters;
+        script.answers.push_back([&](QDialog* d) {
+            filters = qobject_cast<QFileDialog*>(d)->nameFilters();
+            chooseFile(dir.filePath("card.txt"))(d);
+        });
+        window->importQuickStartPromptFromGui();
+        QCOMPARE(filters, QStringList{"JSON prompts (*.json)"});
+        QCOMPARE(script.boxes.value(1), "Quick Start|Only JSON prompt files (*.json) can be added to Quick Start:\n"
+                                            + dir.filePath("card.txt"));
+        QCOMPARE(promptFiles(quickstart + "/Pets").size(), 3);
+        QCOMPARE(QDir(quickstart + "/Pets").entryList({"card*"}, QDir::Files).size(), 3);
     }
 
     void cardTexts()
