@@ -209,10 +209,12 @@ void TaggableTextEdit::insertLimited(QTextCursor& cursor, QString text)
     const int free = room(int(cursor.selectedText().size()));
     if (free == 0)
         return;
-    if (free > 0)
-        text = leftCharacters(text, free);
-    if (text.isEmpty())
-        return;
+    if (free > 0) {
+        const QString fits = leftCharacters(text, free);
+        if (fits.isEmpty() && !text.isEmpty())
+            return; // not even its first character fits
+        text = fits;
+    }
     cursor.beginEditBlock();
     cursor.insertText(text);
     cursor.endEditBlock();
