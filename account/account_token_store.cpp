@@ -2,7 +2,9 @@
 
 #include "myvel_log.h"
 #include "nexo_process_credential_store.h"
+#include "nexo_session_state.h"
 
+#include <QPointer>
 #include <QSettings>
 
 namespace myvel {
@@ -47,7 +49,16 @@ void account_token_store::load(QSettings& account_settings, QObject* context,
 
 void account_token_store::save(const QString& token, QObject* context, std::function<void(bool)> saved) const
 {
-    vel::nexo::process_credential_store().write(entry_key(), entry_name, {token, {}}, context, std::move(saved));
+    // Told whatever became of the caller: the user learns of a lost sign-in in any case.
+    const QPointer<QObject> guard(context);
+    const bool had_context = context != nullptr;
+    vel::nexo::process_credential_store().write(entry_key(), entry_name, {token, {}}, nullptr,
+                                                [guard, had_context, saved](bool stored) {
+                                                    if (!stored)
+                                                        vel::nexo::report_unstored_sign_in();
+                                                    if (saved && (!had_context || guard))
+                                                        saved(stored);
+                                                });
 }
 
 void account_token_store::remove() const

@@ -2,8 +2,12 @@
 
 #include "nexo_process_credential_store.h"
 
+#include "vel/core/settings_save_notice.h"
+
+#include <QCoreApplication>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QPointer>
 #include <QSettings>
 
 #include <functional>
@@ -52,6 +56,13 @@ void fill_tokens(QVariantMap& state, const QString& name, const session_tokens& 
 
 } // namespace
 
+void report_unstored_sign_in()
+{
+    // A session that is not stored is a sign-in lost at the next start.
+    settings_save_notice::report_credential_failure(QCoreApplication::translate(
+        "vel::nexo", "The keyring could not be reached or did not take the entry."));
+}
+
 void save_session_state(QSettings& settings, const QString& key, const QVariantMap& state, QObject* context,
                         std::function<void(bool)> saved)
 {
@@ -63,7 +74,16 @@ void save_session_state(QSettings& settings, const QString& key, const QVariantM
             sessions.insert(name, tokens);
     });
     settings.setValue(key, QJsonDocument(QJsonObject::fromVariantMap(stripped)).toJson(QJsonDocument::Compact));
-    process_credential_store().replace(key, sessions, context, std::move(saved));
+    // Told whatever became of the caller: the user learns of a lost sign-in in any case.
+    const QPointer<QObject> guard(context);
+    const bool had_context = context != nullptr;
+    const bool has_tokens = !sessions.isEmpty();
+    process_credential_store().replace(key, sessions, nullptr, [guard, had_context, has_tokens, saved](bool ok) {
+        if (!ok && has_tokens)
+            report_unstored_sign_in();
+        if (saved && (!had_context || guard))
+            saved(ok);
+    });
 }
 
 void load_session_state(const QSettings& settings, const QString& key, QObject* context,

@@ -15,7 +15,7 @@ namespace vel::nexo {
 // store, one entry per session, in the background, replacing the key's
 // earlier entries. saved (when given, and unless context is given and gone)
 // runs once they are stored, false when the store could not take them. A
-// token the store cannot take is kept nowhere.
+// token the store cannot take is kept nowhere, and the user is told.
 void save_session_state(QSettings& settings, const QString& key, const QVariantMap& state,
                         QObject* context = nullptr, std::function<void(bool)> saved = {});
 
@@ -25,5 +25,8 @@ void save_session_state(QSettings& settings, const QString& key, const QVariantM
 // older release left inside the JSON come back as they are.
 void load_session_state(const QSettings& settings, const QString& key, QObject* context,
                         std::function<void(QVariantMap)> loaded);
+
+// Tells the user (once a run) that a sign-in could not be stored.
+void report_unstored_sign_in();
 
 } // namespace vel::nexo
