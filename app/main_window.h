@@ -450,7 +450,7 @@ public:
     bool inside_local_bar(QPoint window_point) const;
     // Copy (Ctrl) or Alt held, from the given and the current keyboard modifiers.
     static bool copy_modifier_held(Qt::KeyboardModifiers modifiers);
-    void show_unsaved_image(const QImage& picture);
+    void show_unsaved_image(const vel::image_unified<vel::image_freeimage>& image);
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dragLeaveEvent(QDragLeaveEvent* event) override;
