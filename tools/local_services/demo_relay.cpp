@@ -9,12 +9,14 @@
 #include <QLinearGradient>
 #include <QPainter>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
 constexpr int request_cost = 8;
 constexpr int text_cost = 1;
 constexpr int visualizer_cost = 3;
+const QString vendor = QStringLiteral("openai");
 const QString text_model_id = QString::fromLatin1(vel::api_proxy::default_text_model_id);
 
 QJsonObject ratio(int w, int h)
@@ -35,6 +37,7 @@ QByteArray png_of(const QImage& image)
 demo_relay::demo_relay()
 {
     relay.server().keep_running();
+    relay.server().set_recording(false);
     relay.token_limit = 5000;
     relay.token_used = 120;
     relay.subscription = QStringLiteral("demo");
@@ -117,6 +120,19 @@ QString demo_relay::prompt_file_json(const QString& prompt)
     return QString::fromUtf8(QJsonDocument(file).toJson(QJsonDocument::Indented));
 }
 
+QJsonObject demo_relay::state() const
+{
+    return {{"token_used", relay.token_used}};
+}
+
+bool demo_relay::restore(const QJsonObject& state)
+{
+    if (!state.value("token_used").isDouble())
+        return false;
+    relay.token_used = std::max(0, state.value("token_used").toInt());
+    return true;
+}
+
 QJsonObject demo_relay::paid(int cost, const QJsonObject& data)
 {
     relay.token_used += cost;
@@ -131,14 +147,15 @@ QJsonObject demo_relay::catalogue()
                     {"values", QJsonArray{ratio(1, 1), ratio(3, 2), ratio(2, 3), ratio(16, 9), ratio(9, 16)}}},
         QJsonObject{{"name", "demo_edit"}, {"values", QJsonArray{ratio(1, 1), ratio(4, 3), ratio(3, 4), ratio(16, 9)}}},
     };
-    QJsonObject image{{"id", "demo-image"}, {"vendor", "local"}, {"display_name", "Demo Image"},
+    // Under a provider that the settings dialog lists, so that the user can see and switch it off.
+    QJsonObject image{{"id", "demo-image"}, {"vendor", vendor}, {"display_name", "Demo Image"},
                       {"process_version", 1}, {"hidden", false}, {"type", "image"}, {"can_generate", true},
                       {"can_edit", true}, {"reference_image_limit", 3}, {"create_ratios_table", "demo_create"},
                       {"edit_ratios_table", "demo_edit"}, {"edge_length_limit", 4096},
                       {"pixel_count_limit", 16777216}};
     image.insert("resolution_range", QJsonObject{{"min", QJsonObject{{"s", 256}}}, {"max", "infinity"},
                                                  {"nominal", QJsonObject{{"s", 1024}}}, {"label", "1K"}});
-    const QJsonObject text{{"id", text_model_id}, {"vendor", "local"}, {"display_name", "Demo Writer"},
+    const QJsonObject text{{"id", text_model_id}, {"vendor", vendor}, {"display_name", "Demo Writer"},
                            {"process_version", 1}, {"hidden", false}, {"type", "text"}, {"can_generate", true},
                            {"resolution_range", QJsonObject{{"min", 0}, {"max", "infinity"}, {"nominal", 0}}}};
     const QJsonObject defaults{{"input_width_min", 64}, {"input_height_min", 48}, {"aspect_ratio_min", 0.25},

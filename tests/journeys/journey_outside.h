@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QColor>
+#include <QImage>
+#include <QJsonObject>
+#include <QString>
+#include <QStringList>
+
+class QWidget;
+
+// What a journey checks, read from outside the program: files and their metadata through ExifTool,
+// and pictures as the screen shows them.
+namespace journey {
+
+// The value of one tag as ExifTool prints it ("XMP-dc:Description"); empty when the file has none.
+QString exif_tag(const QString& path, const QString& tag);
+// "XMP-dc:Description" read as the JSON object the program writes there.
+QJsonObject description_json(const QString& path);
+// The picture files of a folder, by name.
+QStringList picture_files(const QString& folder);
+// Waits until the folder holds that many picture files; returns them.
+QStringList wait_for_pictures(const QString& folder, int count, int timeout_ms = 60000);
+
+// The widget as it is painted now.
+QImage picture_of(QWidget* widget);
+// The mean colour of the picture (of its middle part, away from frames and scroll bars).
+QColor mean_colour(const QImage& picture, double inner_fraction = 0.5);
+// Sum of the absolute channel differences.
+int colour_distance(const QColor& a, const QColor& b);
+
+} // namespace journey

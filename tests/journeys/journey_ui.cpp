@@ -1,0 +1,269 @@
+#include "journey_ui.h"
+
+#include "widget_thumbnail.h"
+
+#include "vel/ui/message_box.h"
+#include "vel/ui/native_button_combobox.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QDialog>
+#include <QDragEnterEvent>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLayout>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMimeData>
+#include <QPushButton>
+#include <QTest>
+#include <QTextDocumentFragment>
+
+#include <algorithm>
+
+namespace journey {
+
+namespace {
+
+QString plain(const QString& text)
+{
+    QString out = Qt::mightBeRichText(text) ? QTextDocumentFragment::fromHtml(text).toPlainText() : text;
+    return out.remove('&').trimmed();
+}
+
+QPoint place(QWidget* widget, QPoint at)
+{
+    return at.isNull() ? widget->rect().center() : at;
+}
+
+} // namespace
+
+QAbstractButton* button(QWidget* root, const QString& text)
+{
+    const QList<QWidget*> roots = root ? QList<QWidget*>{root} : QApplication::topLevelWidgets();
+    for (QWidget* top : roots) {
+        for (QAbstractButton* candidate : visible<QAbstractButton>(top))
+            if (plain(candidate->text()) == text)
+                return candidate;
+        for (QAbstractButton* candidate : visible<QAbstractButton>(top))
+            if (candidate->toolTip() == text)
+                return candidate;
+    }
+    return nullptr;
+}
+
+QStringList label_texts(QWidget* root)
+{
+    QStringList out;
+    for (QLabel* label : visible<QLabel>(root))
+        if (!label->text().isEmpty())
+            out.append(plain(label->text()));
+    return out;
+}
+
+QString label_starting_with(QWidget* root, const QString& prefix)
+{
+    for (const QString& text : label_texts(root))
+        if (text.startsWith(prefix))
+            return text;
+    return {};
+}
+
+void click(QWidget* widget, Qt::KeyboardModifiers modifiers, QPoint at)
+{
+    if (!widget)
+        return;
+    QTest::mouseClick(widget, Qt::LeftButton, modifiers, place(widget, at));
+}
+
+void double_click(QWidget* widget)
+{
+    if (!widget)
+        return;
+    QTest::mouseDClick(widget, Qt::LeftButton, {}, widget->rect().center());
+}
+
+void right_click(QWidget* widget, QPoint at)
+{
+    if (!widget)
+        return;
+    const QPoint local = place(widget, at);
+    QTest::mousePress(widget, Qt::RightButton, {}, local);
+    QContextMenuEvent event(QContextMenuEvent::Mouse, local, widget->mapToGlobal(local));
+    QApplication::sendEvent(widget, &event);
+    QTest::mouseRelease(widget, Qt::RightButton, {}, local);
+}
+
+void type_text(QWidget* widget, const QString& text)
+{
+    if (!widget)
+        return;
+    widget->setFocus(Qt::MouseFocusReason);
+    QTest::keyClicks(widget, text);
+}
+
+bool choose(vel::native_button_combobox* combo, const QString& text)
+{
+    if (!combo)
+        return false;
+    click(combo);
+    QTest::qWait(50);
+    for (QPushButton* entry : combo->get_buttons()) {
+        if (plain(entry->text()) == text && entry->isEnabled()) {
+            click(entry);
+            QTest::qWait(50);
+            return true;
+        }
+    }
+    combo->hidePopup();
+    return false;
+}
+
+bool drop(QWidget* target, const QMimeData& data, QPoint at, Qt::DropAction action)
+{
+    if (!target)
+        return false;
+    const QPointF local = place(target, at);
+    const Qt::DropActions offered = Qt::CopyAction | Qt::MoveAction | Qt::LinkAction;
+    QDragEnterEvent enter(local.toPoint(), offered, &data, Qt::NoButton, Qt::NoModifier);
+    enter.setDropAction(action);
+    QApplication::sendEvent(target, &enter);
+    if (!enter.isAccepted())
+        return false;
+    QDragMoveEvent move(local.toPoint(), offered, &data, Qt::NoButton, Qt::NoModifier);
+    move.setDropAction(action);
+    QApplication::sendEvent(target, &move);
+    if (!move.isAccepted())
+        return false;
+    QDropEvent dropped(local, offered, &data, Qt::NoButton, Qt::NoModifier);
+    dropped.setDropAction(action);
+    QApplication::sendEvent(target, &dropped);
+    return dropped.isAccepted();
+}
+
+QList<widget_thumbnail*> tiles(QWidget* row)
+{
+    QList<widget_thumbnail*> out = visible<widget_thumbnail>(row);
+    std::sort(out.begin(), out.end(), [](widget_thumbnail* a, widget_thumbnail* b) {
+        return a->mapToGlobal(QPoint()).x() < b->mapToGlobal(QPoint()).x();
+    });
+    return out;
+}
+
+bool press_in(QDialog* dialog, const QString& button_text)
+{
+    if (auto* box = qobject_cast<QMessageBox*>(dialog)) {
+        for (QAbstractButton* b : box->buttons()) {
+            if (plain(b->text()) == button_text) {
+                b->click();
+                return true;
+            }
+        }
+    }
+    for (QAbstractButton* b : dialog->findChildren<QAbstractButton*>()) {
+        if (plain(b->text()) == button_text && b->isEnabled()) {
+            b->click();
+            return true;
+        }
+    }
+    return false;
+}
+
+dialog_answers::dialog_answers()
+{
+    vel::message_box::scripted_answer = [this](QDialog* dialog) {
+        QString text;
+        if (auto* box = qobject_cast<QMessageBox*>(dialog))
+            text = box->text();
+        else
+            text = label_texts(dialog).join('\n');
+        seen.append({QString::fromLatin1(dialog->metaObject()->className()), dialog->windowTitle(), plain(text)});
+        if (answers.isEmpty()) {
+            unexpected.append(dialog->windowTitle() + QStringLiteral(": ") + plain(text));
+            return;
+        }
+        const answer next = answers.takeFirst();
+        next(dialog);
+    };
+    vel::message_box::scripted_menu_answer = [this](QMenu* menu) -> QAction* {
+        if (menu_answers.isEmpty()) {
+            QStringList entries;
+            for (QAction* action : menu->actions())
+                entries.append(action->text());
+            unexpected.append(QStringLiteral("menu: ") + entries.join(QStringLiteral(", ")));
+            return nullptr;
+        }
+        return menu_answers.takeFirst()(menu);
+    };
+}
+
+dialog_answers::~dialog_answers()
+{
+    vel::message_box::scripted_answer = nullptr;
+    vel::message_box::scripted_menu_answer = nullptr;
+}
+
+dialog_answers& dialog_answers::then(answer next)
+{
+    answers.append(std::move(next));
+    return *this;
+}
+
+dialog_answers& dialog_answers::then_press(const QString& button_text)
+{
+    return then([button_text](QDialog* dialog) {
+        if (!press_in(dialog, button_text))
+            qWarning("journey: no button \"%s\" in \"%s\"", qPrintable(button_text), qPrintable(dialog->windowTitle()));
+    });
+}
+
+dialog_answers& dialog_answers::then_choose_file(const QString& path)
+{
+    return then([path](QDialog* dialog) {
+        auto* files = qobject_cast<QFileDialog*>(dialog);
+        if (!files) {
+            qWarning("journey: \"%s\" is no file dialog", qPrintable(dialog->windowTitle()));
+            return;
+        }
+        files->selectFile(path);
+        QMetaObject::invokeMethod(files, "accept");
+    });
+}
+
+dialog_answers& dialog_answers::then_type(const QString& text, const QString& button_text)
+{
+    return then([text, button_text](QDialog* dialog) {
+        QLineEdit* edit = dialog->findChild<QLineEdit*>();
+        if (edit) {
+            edit->selectAll();
+            QTest::keyClicks(edit, text);
+        }
+        if (!press_in(dialog, button_text))
+            qWarning("journey: no button \"%s\" in \"%s\"", qPrintable(button_text), qPrintable(dialog->windowTitle()));
+    });
+}
+
+dialog_answers& dialog_answers::then_menu(const QString& action_text)
+{
+    menu_answers.append([this, action_text](QMenu* menu) -> QAction* {
+        for (QAction* action : menu->actions())
+            if (plain(action->text()) == action_text)
+                return action;
+        unexpected.append(QStringLiteral("menu without \"%1\"").arg(action_text));
+        return nullptr;
+    });
+    return *this;
+}
+
+int dialog_answers::left() const
+{
+    return int(answers.size() + menu_answers.size());
+}
+
+bool dialog_answers::wait_until_answered(int timeout_ms) const
+{
+    return QTest::qWaitFor([this] { return left() == 0; }, timeout_ms);
+}
+
+} // namespace journey
