@@ -37,6 +37,16 @@ QPoint place(QWidget* widget, QPoint at)
     return at.isNull() ? widget->rect().center() : at;
 }
 
+// The mouse reaches the topmost widget under the pointer, as on a screen.
+QWidget* under_pointer(QWidget* widget, QPoint& local)
+{
+    QWidget* child = widget->childAt(local);
+    if (!child)
+        return widget;
+    local = child->mapFrom(widget, local);
+    return child;
+}
+
 } // namespace
 
 QAbstractButton* button(QWidget* root, const QString& text)
@@ -74,25 +84,30 @@ void click(QWidget* widget, Qt::KeyboardModifiers modifiers, QPoint at)
 {
     if (!widget)
         return;
-    QTest::mouseClick(widget, Qt::LeftButton, modifiers, place(widget, at));
+    QPoint local = place(widget, at);
+    QWidget* target = under_pointer(widget, local);
+    QTest::mouseClick(target, Qt::LeftButton, modifiers, local);
 }
 
 void double_click(QWidget* widget)
 {
     if (!widget)
         return;
-    QTest::mouseDClick(widget, Qt::LeftButton, {}, widget->rect().center());
+    QPoint local = widget->rect().center();
+    QWidget* target = under_pointer(widget, local);
+    QTest::mouseDClick(target, Qt::LeftButton, {}, local);
 }
 
 void right_click(QWidget* widget, QPoint at)
 {
     if (!widget)
         return;
-    const QPoint local = place(widget, at);
-    QTest::mousePress(widget, Qt::RightButton, {}, local);
-    QContextMenuEvent event(QContextMenuEvent::Mouse, local, widget->mapToGlobal(local));
-    QApplication::sendEvent(widget, &event);
-    QTest::mouseRelease(widget, Qt::RightButton, {}, local);
+    QPoint local = place(widget, at);
+    QWidget* target = under_pointer(widget, local);
+    QTest::mousePress(target, Qt::RightButton, {}, local);
+    QContextMenuEvent event(QContextMenuEvent::Mouse, local, target->mapToGlobal(local));
+    QApplication::sendEvent(target, &event);
+    QTest::mouseRelease(target, Qt::RightButton, {}, local);
 }
 
 void type_text(QWidget* widget, const QString& text)
