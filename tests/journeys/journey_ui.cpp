@@ -7,6 +7,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QCheckBox>
 #include <QContextMenuEvent>
 #include <QDialog>
 #include <QDragEnterEvent>
@@ -34,7 +35,25 @@ QString plain(const QString& text)
 
 QPoint place(QWidget* widget, QPoint at)
 {
-    return at.isNull() ? widget->rect().center() : at;
+    if (!at.isNull())
+        return at;
+    // A check box takes clicks on its box and its text, not on the rest of its row.
+    if (qobject_cast<QCheckBox*>(widget))
+        return QPoint(std::min(8, widget->width() / 2), widget->height() / 2);
+    return widget->rect().center();
+}
+
+// The action of that text in the menu or one of its submenus.
+QAction* action_in(QMenu* menu, const QString& text)
+{
+    for (QAction* action : menu->actions()) {
+        if (plain(action->text()) == text)
+            return action;
+        if (action->menu())
+            if (QAction* inner = action_in(action->menu(), text))
+                return inner;
+    }
+    return nullptr;
 }
 
 // The mouse reaches the topmost widget under the pointer, as on a screen.
@@ -133,6 +152,18 @@ bool choose(vel::native_button_combobox* combo, const QString& text)
     }
     combo->hidePopup();
     return false;
+}
+
+vel::native_button_combobox* combo_offering(QWidget* root, const QString& text)
+{
+    for (vel::native_button_combobox* combo : visible<vel::native_button_combobox>(root)) {
+        for (QPushButton* entry : combo->get_buttons())
+            if (plain(entry->text()) == text)
+                return combo;
+        if (combo->findText(text) >= 0)
+            return combo;
+    }
+    return nullptr;
 }
 
 bool drop(QWidget* target, const QMimeData& data, QPoint at, Qt::DropAction action)
@@ -262,9 +293,8 @@ dialog_answers& dialog_answers::then_type(const QString& text, const QString& bu
 dialog_answers& dialog_answers::then_menu(const QString& action_text)
 {
     menu_answers.append([this, action_text](QMenu* menu) -> QAction* {
-        for (QAction* action : menu->actions())
-            if (plain(action->text()) == action_text)
-                return action;
+        if (QAction* found = action_in(menu, action_text))
+            return found;
         unexpected.append(QStringLiteral("menu without \"%1\"").arg(action_text));
         return nullptr;
     });

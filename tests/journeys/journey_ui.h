@@ -53,6 +53,8 @@ void right_click(QWidget* widget, QPoint at = {});
 void type_text(QWidget* widget, const QString& text);
 // Opens the combo box's popup with a click and clicks the entry showing the text.
 bool choose(vel::native_button_combobox* combo, const QString& text);
+// The visible combo box under the root that offers an entry of that text.
+vel::native_button_combobox* combo_offering(QWidget* root, const QString& text);
 // The drag-enter, drag-move and drop events a drag from outside delivers at that place (the
 // target's centre by default). The data is the caller's until the call returns. True when the
 // drop was accepted.

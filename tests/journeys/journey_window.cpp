@@ -1,5 +1,7 @@
 #include "journey_window.h"
 
+#include "journey_browser.h"
+#include "journey_outside.h"
 #include "journey_ui.h"
 
 #include "PromptBox.h"
@@ -15,6 +17,11 @@
 #include "vel/ui/widget_image_area.h"
 
 #include <QAbstractButton>
+#include <QDialog>
+#include <QDir>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QTreeView>
 #include <QTest>
 
 namespace journey {
@@ -71,6 +78,16 @@ vel::native_button_combobox* ratio_chooser(MainWindow* window)
     return window->aspect_combo;
 }
 
+vel::native_button_combobox* library_categories(MainWindow* window)
+{
+    return window->category_chooser;
+}
+
+vel::native_button_combobox* library_prompts(MainWindow* window)
+{
+    return window->prompt_chooser;
+}
+
 QWidget* local_row(MainWindow* window)
 {
     return window->local_thumbnail_scroll ? window->local_thumbnail_scroll->widget() : nullptr;
@@ -111,6 +128,131 @@ QList<widget_thumbnail*> dam_tiles(QWidget* window)
 QString token_text(QWidget* window)
 {
     return label_starting_with(window, QStringLiteral("Tokens: "));
+}
+
+bool choose_project_folder(QWidget* window, dialog_answers& answers, const QString& folder)
+{
+    QAbstractButton* chooser = button(window, QStringLiteral("Select project folder"));
+    if (!chooser)
+        return false;
+    answers.then_choose_file(folder);
+    click(chooser);
+    return answers.wait_until_answered();
+}
+
+bool create_pictures(MainWindow* window, const QString& prompt, const QString& folder, int count, QStringList* files)
+{
+    const int before = int(picture_files(folder).size());
+    if (!choose(ratio_chooser(window), QStringLiteral("3:2")))
+        return false;
+    write_prompt(window, prompt);
+    click(button_starting_with(window, QStringLiteral("Create")));
+    const QStringList after = wait_for_pictures(folder, before + count);
+    if (files)
+        *files = after;
+    // Done when the metadata is written too: the controls unlock at the end.
+    return after.size() >= before + count
+           && QTest::qWaitFor([window] { return button_starting_with(window, QStringLiteral("Create"))
+                                                    && button_starting_with(window, QStringLiteral("Create"))->isEnabled()
+                                                    && button_starting_with(window, QStringLiteral("Edit"))->isEnabled(); },
+                              30000);
+}
+
+namespace {
+
+QLineEdit* line_edit_with_placeholder(QWidget* root, const QString& placeholder)
+{
+    for (QLineEdit* edit : root->findChildren<QLineEdit*>())
+        if (edit->placeholderText() == placeholder)
+            return edit;
+    return nullptr;
+}
+
+} // namespace
+
+bool save_prompt_to_library(QWidget* window, dialog_answers& answers, const QString& category, const QString& name)
+{
+    QAbstractButton* save = button(window, QStringLiteral("Add prompt to library"));
+    if (!save)
+        return false;
+    answers.then([category, name](QDialog* dialog) {
+        click(button(dialog, QStringLiteral("Create new category")));
+        QLineEdit* new_category = line_edit_with_placeholder(dialog, QStringLiteral("Enter new category name"));
+        type_text(new_category, category);
+        // The name field is the one without a placeholder.
+        for (QLineEdit* edit : visible<QLineEdit>(dialog))
+            if (edit != new_category && edit->placeholderText().isEmpty()) {
+                edit->selectAll();
+                type_text(edit, name);
+            }
+        press_in(dialog, QStringLiteral("OK"));
+    });
+    click(save);
+    return answers.wait_until_answered();
+}
+
+bool connect_demo_dam(QWidget* window)
+{
+    browser pages;
+    auto* picker = visible<vel::native_button_combobox>(dam_sidebar(window)).value(0);
+    if (!picker)
+        return false;
+    click(picker);
+    if (!QTest::qWaitFor([picker] { return button(picker->popup, QStringLiteral("Connect")); }, 5000))
+        return false;
+    click(button(picker->popup, QStringLiteral("Connect")));
+    return QTest::qWaitFor([&] { return !pages.opened.isEmpty() && !dam_tiles(window).isEmpty(); }, 30000);
+}
+
+bool open_dam_folder(QWidget* window, const QString& name)
+{
+    auto* tree = visible<QTreeView>(dam_sidebar(window)).value(0);
+    if (!tree)
+        return false;
+    const QModelIndexList found = tree->model()->match(tree->model()->index(0, 0), Qt::DisplayRole, name, 1,
+                                                       Qt::MatchExactly | Qt::MatchRecursive);
+    if (found.isEmpty())
+        return false;
+    tree->scrollTo(found.first());
+    click(tree->viewport(), {}, tree->visualRect(found.first()).center());
+    return true;
+}
+
+QStringList names_of(const QList<widget_thumbnail*>& tiles)
+{
+    QStringList out;
+    for (widget_thumbnail* tile : tiles)
+        out.append(tile->kind == widget_thumbnail::local ? QFileInfo(tile->path).fileName() : tile->toolTip());
+    return out;
+}
+
+widget_thumbnail* dam_tile(QWidget* window, const QString& name)
+{
+    for (widget_thumbnail* tile : dam_tiles(window))
+        if (tile->toolTip() == name)
+            return tile;
+    return nullptr;
+}
+
+widget_thumbnail* local_tile(MainWindow* window, const QString& file_name)
+{
+    for (widget_thumbnail* tile : local_tiles(window))
+        if (QFileInfo(tile->path).fileName() == file_name)
+            return tile;
+    return nullptr;
+}
+
+QString dam_crumb(QWidget* window)
+{
+    return label_starting_with(dam_bar(window), QStringLiteral("Nexo / "));
+}
+
+QString write_picture(const QString& path, QColor colour, QSize size)
+{
+    QImage picture(size, QImage::Format_RGB32);
+    picture.fill(colour);
+    picture.save(path);
+    return path;
 }
 
 } // namespace journey
