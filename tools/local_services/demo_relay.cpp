@@ -24,6 +24,39 @@ QJsonObject ratio(int w, int h)
     return {{"w", w}, {"h", h}};
 }
 
+// A picture sent as Base64, with or without a "data:" head.
+QImage decoded(const QString& base64)
+{
+    if (base64.isEmpty())
+        return {};
+    return QImage::fromData(QByteArray::fromBase64(base64.section(',', -1).toLatin1()));
+}
+
+// A new picture of the asked ratio, 1024 pixels on its long side.
+QImage created(const QJsonObject& ratio_value, const QString& prompt)
+{
+    const int w = qMax(1, ratio_value.value("w").toInt(1));
+    const int h = qMax(1, ratio_value.value("h").toInt(1));
+    const int width = w >= h ? 1024 : 1024 * w / h;
+    const int height = w >= h ? 1024 * h / w : 1024;
+    return demo_relay::picture_for(prompt, width, height);
+}
+
+// The sent picture with the prompt written across it, at its own size: an edit shows what it got.
+QImage edited(const QImage& base, const QString& prompt)
+{
+    QImage picture = base.convertToFormat(QImage::Format_ARGB32);
+    QPainter painter(&picture);
+    const QRect band(0, picture.height() * 2 / 3, picture.width(), picture.height() / 4);
+    painter.fillRect(band, QColor(0, 0, 0, 120));
+    QFont font;
+    font.setPixelSize(qMax(12, picture.width() / 24));
+    painter.setFont(font);
+    painter.setPen(Qt::white);
+    painter.drawText(band, Qt::AlignCenter | Qt::TextWordWrap, prompt);
+    return picture;
+}
+
 QByteArray png_of(const QImage& image)
 {
     QByteArray bytes;
@@ -54,17 +87,14 @@ demo_relay::demo_relay()
         return bl::test::scripted_reply::json(catalogue());
     });
     relay.on(QStringLiteral("proxy/demo-image"), [this](const bl::test::recorded_request&, const QJsonObject& body) {
-        const QJsonObject ratio_value = body.value("aspect_ratio").toObject();
-        const int w = qMax(1, ratio_value.value("w").toInt(1));
-        const int h = qMax(1, ratio_value.value("h").toInt(1));
-        const int width = w >= h ? 1024 : 1024 * w / h;
-        const int height = w >= h ? 1024 * h / w : 1024;
         const QString prompt = body.value("prompt").toString();
-        // The prompt as JSON, so a by-hand run sees exactly what arrived (line breaks included).
-        std::printf("relay: demo-image prompt %s\n",
-                    QJsonDocument(QJsonArray{prompt}).toJson(QJsonDocument::Compact).constData());
+        const QImage base = decoded(body.value("base_image").toString());
+        const int references = int(body.value("reference_images").toArray().size());
+        // What arrived, with the prompt as JSON so that line breaks show, for a look at a run.
+        std::printf("relay: demo-image %s prompt %s references %d\n", base.isNull() ? "create" : "edit",
+                    QJsonDocument(QJsonArray{prompt}).toJson(QJsonDocument::Compact).constData(), references);
         std::fflush(stdout);
-        const QImage picture = picture_for(prompt, width, height);
+        const QImage picture = base.isNull() ? created(body.value("aspect_ratio").toObject(), prompt) : edited(base, prompt);
         return bl::test::fake_relay::ok(
             paid(request_cost, {{"images", QJsonArray{QString::fromLatin1(png_of(picture).toBase64())}}}));
     });
