@@ -69,4 +69,35 @@ int colour_distance(const QColor& a, const QColor& b)
     return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue());
 }
 
+QRect shown_area(const QImage& view_picture)
+{
+    const QImage picture = view_picture.convertToFormat(QImage::Format_RGB32);
+    if (picture.isNull())
+        return {};
+    const QColor background(picture.pixel(2, 2));
+    QRect found;
+    for (int y = 0; y < picture.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(picture.constScanLine(y));
+        for (int x = 0; x < picture.width(); ++x)
+            if (colour_distance(QColor(line[x]), background) > 30)
+                found |= QRect(x, y, 1, 1);
+    }
+    return found;
+}
+
+bool view_shows(QWidget* view, const QImage& expected)
+{
+    const QImage picture = picture_of(view);
+    const QRect area = shown_area(picture);
+    // A stamp in the middle does not count: the picture fills the view one way at least.
+    if (area.width() < picture.width() * 3 / 4 && area.height() < picture.height() * 3 / 4)
+        return false;
+    return colour_distance(mean_colour(picture.copy(area), 0.8), mean_colour(expected, 0.8)) < 40;
+}
+
+bool view_shows(QWidget* view, const QString& file)
+{
+    return view_shows(view, QImage(file));
+}
+
 } // namespace journey

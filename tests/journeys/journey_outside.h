@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QImage>
 #include <QJsonObject>
+#include <QRect>
 #include <QString>
 #include <QStringList>
 
@@ -27,5 +28,10 @@ QImage picture_of(QWidget* widget);
 QColor mean_colour(const QImage& picture, double inner_fraction = 0.5);
 // Sum of the absolute channel differences.
 int colour_distance(const QColor& a, const QColor& b);
+// The part of a view's picture that differs from its background (the colour of its corner).
+QRect shown_area(const QImage& view_picture);
+// True when the view shows a picture whose colours are those of the file's (or of that picture).
+bool view_shows(QWidget* view, const QString& file);
+bool view_shows(QWidget* view, const QImage& picture);
 
 } // namespace journey

@@ -73,7 +73,7 @@ QAbstractButton* button(QWidget* root, const QString& text)
     const QList<QWidget*> roots = root ? QList<QWidget*>{root} : QApplication::topLevelWidgets();
     for (QWidget* top : roots) {
         for (QAbstractButton* candidate : visible<QAbstractButton>(top))
-            if (plain(candidate->text()) == text)
+            if (candidate->text() == text || plain(candidate->text()) == text)
                 return candidate;
         for (QAbstractButton* candidate : visible<QAbstractButton>(top))
             if (candidate->toolTip() == text)
@@ -208,7 +208,7 @@ bool press_in(QDialog* dialog, const QString& button_text)
         }
     }
     for (QAbstractButton* b : dialog->findChildren<QAbstractButton*>()) {
-        if (plain(b->text()) == button_text && b->isEnabled()) {
+        if ((b->text() == button_text || plain(b->text()) == button_text) && b->isEnabled()) {
             b->click();
             return true;
         }

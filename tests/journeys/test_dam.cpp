@@ -58,12 +58,11 @@ private slots:
         widget_thumbnail* maple = journey::dam_tile(window, QStringLiteral("Maple leaves.jpg"));
         QVERIFY(maple);
         QTRY_VERIFY_WITH_TIMEOUT(!maple->image.isNull(), 30000);
-        const QColor preview = journey::mean_colour(static_cast<const QImage&>(maple->image));
+        const QImage maple_preview = maple->image;
+        const QColor preview = journey::mean_colour(maple_preview);
         journey::click(maple);
         // The picture fills the view (the Quick Start page was up before).
-        QTRY_VERIFY_WITH_TIMEOUT(
-            journey::colour_distance(journey::mean_colour(journey::picture_of(journey::main_view(window))), preview) < 40,
-            30000);
+        QTRY_VERIFY_WITH_TIMEOUT(journey::view_shows(journey::main_view(window), maple_preview), 30000);
         QVERIFY(journey::choose_project_folder(window, answers, project));
         journey::click(maple, {}, maple->transfer_arrow_rect().center());
         const QStringList files = journey::wait_for_pictures(project, 1);

@@ -50,11 +50,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(journey::local_tiles(window).size(), 1, 30000);
         QCOMPARE(QFileInfo(journey::local_tiles(window).first()->path).fileName(), files.first());
         // The view shows the new picture.
-        const QColor expected = journey::mean_colour(QImage(file));
-        QTRY_VERIFY_WITH_TIMEOUT(
-            journey::colour_distance(journey::mean_colour(journey::picture_of(journey::main_view(window))), expected)
-                < 40,
-            30000);
+        QTRY_VERIFY_WITH_TIMEOUT(journey::view_shows(journey::main_view(window), file), 30000);
         QVERIFY2(answers.unexpected.isEmpty(), qPrintable(answers.unexpected.join('\n')));
         QVERIFY(program.end());
     }

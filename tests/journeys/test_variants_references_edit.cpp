@@ -32,19 +32,6 @@ QStringList relay_requests()
     return out;
 }
 
-// The part of the view that shows the picture: what differs from the view's background.
-QRect shown_picture(QWidget* view)
-{
-    const QImage picture = journey::picture_of(view).convertToFormat(QImage::Format_RGB32);
-    const QRgb background = picture.pixel(2, 2);
-    QRect found;
-    for (int y = 0; y < picture.height(); ++y)
-        for (int x = 0; x < picture.width(); ++x)
-            if (journey::colour_distance(QColor(picture.pixel(x, y)), QColor(background)) > 30)
-                found |= QRect(x, y, 1, 1);
-    return found;
-}
-
 QStringList new_files(const QStringList& before, const QStringList& after)
 {
     QStringList out;
@@ -93,7 +80,7 @@ private slots:
                  QStringLiteral("A ginger cat in the colours of @ref1"));
 
         // Edit: the picture in the view goes along; the result is a new file of its size.
-        QTRY_VERIFY_WITH_TIMEOUT(!shown_picture(journey::main_view(window)).isEmpty(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(!journey::shown_area(journey::picture_of(journey::main_view(window))).isEmpty(), 30000);
         journey::write_prompt(window, QStringLiteral("Give the cat a hat"));
         journey::click(journey::button_starting_with(window, QStringLiteral("Edit")));
         QStringList after = journey::wait_for_pictures(project, 2);
@@ -110,7 +97,7 @@ private slots:
         QTRY_VERIFY(journey::button_starting_with(window, QStringLiteral("Crop")));
         QWidget* view = journey::main_view(window);
         QWidget* viewport = static_cast<vel::widget_image_area*>(view)->view->view->viewport();
-        const QRect picture = shown_picture(view);
+        const QRect picture = journey::shown_area(journey::picture_of(view));
         QVERIFY(!picture.isEmpty());
         const QPoint corner = viewport->mapFrom(view, picture.bottomRight() - QPoint(1, 1));
         const QPoint middle = viewport->mapFrom(view, picture.center());
