@@ -21,7 +21,8 @@
 
 void prepare_program()
 {
-    qSetMessagePattern(QStringLiteral("%{time hh:mm:ss.zzz} [%{qthreadptr}] %{if-category}%{category}: %{endif}%{message}"));
+    qSetMessagePattern(
+        QStringLiteral("%{time hh:mm:ss.zzz} [%{qthreadptr}] %{if-category}%{category}: %{endif}%{message}"));
     vel::install_qt_message_handler(true, false);
     QCoreApplication::setOrganizationName(QStringLiteral("Nexo"));
     QCoreApplication::setOrganizationDomain(QStringLiteral("nexo.example"));
@@ -50,7 +51,8 @@ void start_program(vel::application<MainWindow>& app)
     // Image loads and saves read and write their tags through ExifTool.
     vel::exiftool::install_metadata_bridge();
 
-    const myvel::service_environment environment = myvel::configured_environment(myvel::default_production_environment);
+    const myvel::service_environment environment =
+        myvel::configured_environment(myvel::default_production_environment);
     auto* application = &app;
     const myvel::window_factory factory = [application]() -> myvel::main_window* {
         auto* window = new MainWindow();

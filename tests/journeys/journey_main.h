@@ -10,13 +10,13 @@
 
 #include <QTest>
 
-#define BL_JOURNEY_MAIN(TestObject)                                                                \
-    int main(int argc, char** argv)                                                                \
-    {                                                                                              \
-        journey::prepare_process(argc, argv);                                                      \
-        vel::application<MainWindow> app(argc, argv);                                              \
-        app.setAttribute(Qt::AA_Use96Dpi, true);                                                   \
-        TestObject tc;                                                                             \
-        QTEST_SET_MAIN_SOURCE_PATH                                                                 \
-        return QTest::qExec(&tc, argc, argv);                                                      \
+#define BL_JOURNEY_MAIN(TestObject)                                                                          \
+    int main(int argc, char** argv)                                                                          \
+    {                                                                                                        \
+        journey::prepare_process(argc, argv);                                                                \
+        vel::application<MainWindow> app(argc, argv);                                                        \
+        app.setAttribute(Qt::AA_Use96Dpi, true);                                                             \
+        TestObject tc;                                                                                       \
+        QTEST_SET_MAIN_SOURCE_PATH                                                                           \
+        return QTest::qExec(&tc, argc, argv);                                                                \
     }

@@ -1,6 +1,9 @@
 #include "journey_outside.h"
 
+#include "journey_process.h"
+
 #include <QDir>
+#include <QFile>
 #include <QJsonDocument>
 #include <QProcess>
 #include <QTest>
@@ -14,7 +17,8 @@ QString exif_tag(const QString& path, const QString& tag)
 {
     QProcess exiftool;
     // The value alone (-s3), as one line, from the file itself.
-    exiftool.start(QStringLiteral("/usr/bin/exiftool"), {QStringLiteral("-s3"), QStringLiteral("-") + tag, path});
+    exiftool.start(QStringLiteral("/usr/bin/exiftool"),
+                   {QStringLiteral("-s3"), QStringLiteral("-") + tag, path});
     if (!exiftool.waitForFinished(30000))
         return {};
     return QString::fromUtf8(exiftool.readAllStandardOutput()).trimmed();
@@ -23,6 +27,19 @@ QString exif_tag(const QString& path, const QString& tag)
 QJsonObject description_json(const QString& path)
 {
     return QJsonDocument::fromJson(exif_tag(path, QStringLiteral("XMP-dc:Description")).toUtf8()).object();
+}
+
+QStringList relay_drawings()
+{
+    QFile log(profile_folder() + QStringLiteral("/services.log"));
+    if (!log.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray head = "relay: demo-image ";
+    QStringList out;
+    for (const QByteArray& line : log.readAll().split('\n'))
+        if (line.startsWith(head))
+            out.append(QString::fromUtf8(line.mid(head.size())));
+    return out;
 }
 
 QStringList picture_files(const QString& folder)

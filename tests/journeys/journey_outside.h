@@ -17,6 +17,9 @@ namespace journey {
 QString exif_tag(const QString& path, const QString& tag);
 // "XMP-dc:Description" read as the JSON object the program writes there.
 QJsonObject description_json(const QString& path);
+// What the demo relay drew, from its log in the profile: "create" or "edit", the prompt it got as
+// JSON, and the number of reference pictures, one line for each request.
+QStringList relay_drawings();
 // The picture files of a folder, by name.
 QStringList picture_files(const QString& folder);
 // Waits until the folder holds that many picture files; returns them.

@@ -8,8 +8,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
-#include <vector>
 #include <unistd.h>
+#include <vector>
 
 namespace journey {
 
@@ -40,7 +40,8 @@ void restart_under_own_bus(int argc, char** argv)
         args.push_back(argv[i]);
     args.push_back(nullptr);
     ::execvp("dbus-run-session", args.data());
-    std::fprintf(stderr, "journey: dbus-run-session cannot be started; the credential store is the caller's\n");
+    std::fprintf(stderr,
+                 "journey: dbus-run-session cannot be started; the credential store is the caller's\n");
 }
 
 // The profile's own keyring, unlocked with a throw-away password (an empty one leaves no collection).
@@ -81,7 +82,8 @@ void prepare_process(int argc, char** argv)
     set("XDG_DATA_HOME", folder(profile_path + "/data"));
     set("XDG_CACHE_HOME", folder(profile_path + "/cache"));
     const std::string runtime = folder(profile_path + "/runtime");
-    std::filesystem::permissions(runtime, std::filesystem::perms::owner_all, std::filesystem::perm_options::replace);
+    std::filesystem::permissions(runtime, std::filesystem::perms::owner_all,
+                                 std::filesystem::perm_options::replace);
     set("XDG_RUNTIME_DIR", runtime);
     folder(profile_path + "/home/Pictures");
     set("QT_LOGGING_RULES", "qt.network.*=false");

@@ -35,8 +35,8 @@ MainWindow* start_program()
     if (!QTest::qWaitForWindowExposed(window))
         return nullptr;
     // Signed in: the relay's token count is on screen.
-    if (!QTest::qWaitFor([window] { return !label_starting_with(window, QStringLiteral("Tokens: ")).isEmpty(); },
-                         30000))
+    if (!QTest::qWaitFor(
+            [window] { return !label_starting_with(window, QStringLiteral("Tokens: ")).isEmpty(); }, 30000))
         return nullptr;
     return main_window();
 }

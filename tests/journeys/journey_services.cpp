@@ -30,9 +30,11 @@ bool local_services::start()
         error = QStringLiteral("%1 did not start: %2").arg(program, process.errorString());
         return false;
     }
-    if (!QTest::qWaitFor([&] { return QFile(urls).size() > 0 || process.state() == QProcess::NotRunning; }, 30000)
-        || process.state() == QProcess::NotRunning) {
-        error = QStringLiteral("the local services gave no addresses (see %1/services.log)").arg(profile_folder());
+    if (!QTest::qWaitFor([&] { return QFile(urls).size() > 0 || process.state() == QProcess::NotRunning; },
+                         30000) ||
+        process.state() == QProcess::NotRunning) {
+        error = QStringLiteral("the local services gave no addresses (see %1/services.log)")
+                    .arg(profile_folder());
         return false;
     }
     QFile file(urls);

@@ -188,6 +188,14 @@ bool drop(QWidget* target, const QMimeData& data, QPoint at, Qt::DropAction acti
     return dropped.isAccepted();
 }
 
+QLineEdit* line_edit_with_placeholder(QWidget* root, const QString& placeholder)
+{
+    for (QLineEdit* edit : visible<QLineEdit>(root))
+        if (edit->placeholderText() == placeholder)
+            return edit;
+    return nullptr;
+}
+
 QList<widget_thumbnail*> tiles(QWidget* row)
 {
     QList<widget_thumbnail*> out = visible<widget_thumbnail>(row);
@@ -224,7 +232,8 @@ dialog_answers::dialog_answers()
             text = box->text();
         else
             text = label_texts(dialog).join('\n');
-        seen.append({QString::fromLatin1(dialog->metaObject()->className()), dialog->windowTitle(), plain(text)});
+        seen.append(
+            {QString::fromLatin1(dialog->metaObject()->className()), dialog->windowTitle(), plain(text)});
         if (answers.isEmpty()) {
             unexpected.append(dialog->windowTitle() + QStringLiteral(": ") + plain(text));
             return;
@@ -260,7 +269,8 @@ dialog_answers& dialog_answers::then_press(const QString& button_text)
 {
     return then([button_text](QDialog* dialog) {
         if (!press_in(dialog, button_text))
-            qWarning("journey: no button \"%s\" in \"%s\"", qPrintable(button_text), qPrintable(dialog->windowTitle()));
+            qWarning("journey: no button \"%s\" in \"%s\"", qPrintable(button_text),
+                     qPrintable(dialog->windowTitle()));
     });
 }
 
@@ -286,7 +296,8 @@ dialog_answers& dialog_answers::then_type(const QString& text, const QString& bu
             QTest::keyClicks(edit, text);
         }
         if (!press_in(dialog, button_text))
-            qWarning("journey: no button \"%s\" in \"%s\"", qPrintable(button_text), qPrintable(dialog->windowTitle()));
+            qWarning("journey: no button \"%s\" in \"%s\"", qPrintable(button_text),
+                     qPrintable(dialog->windowTitle()));
     });
 }
 

@@ -12,6 +12,7 @@
 class QAbstractButton;
 class QAction;
 class QDialog;
+class QLineEdit;
 class QMenu;
 class QMimeData;
 class widget_thumbnail;
@@ -26,8 +27,7 @@ class native_button_combobox;
 namespace journey {
 
 // Every widget of that type under the root that is on screen now.
-template<class W = QWidget>
-QList<W*> visible(QWidget* root)
+template <class W = QWidget> QList<W*> visible(QWidget* root)
 {
     QList<W*> out;
     if (!root)
@@ -60,6 +60,8 @@ vel::native_button_combobox* combo_offering(QWidget* root, const QString& text);
 // drop was accepted.
 bool drop(QWidget* target, const QMimeData& data, QPoint at = {}, Qt::DropAction action = Qt::CopyAction);
 
+// The visible line edit showing that placeholder text.
+QLineEdit* line_edit_with_placeholder(QWidget* root, const QString& placeholder);
 // The tiles of a thumbnail row, left to right.
 QList<widget_thumbnail*> tiles(QWidget* row);
 

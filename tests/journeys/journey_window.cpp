@@ -21,8 +21,8 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLineEdit>
-#include <QTreeView>
 #include <QTest>
+#include <QTreeView>
 
 namespace journey {
 
@@ -140,7 +140,8 @@ bool choose_project_folder(QWidget* window, dialog_answers& answers, const QStri
     return answers.wait_until_answered();
 }
 
-bool create_pictures(MainWindow* window, const QString& prompt, const QString& folder, int count, QStringList* files)
+bool create_pictures(MainWindow* window, const QString& prompt, const QString& folder, int count,
+                     QStringList* files)
 {
     const int before = int(picture_files(folder).size());
     if (!choose(ratio_chooser(window), QStringLiteral("3:2")))
@@ -151,33 +152,26 @@ bool create_pictures(MainWindow* window, const QString& prompt, const QString& f
     if (files)
         *files = after;
     // Done when the metadata is written too: the controls unlock at the end.
-    return after.size() >= before + count
-           && QTest::qWaitFor([window] { return button_starting_with(window, QStringLiteral("Create"))
-                                                    && button_starting_with(window, QStringLiteral("Create"))->isEnabled()
-                                                    && button_starting_with(window, QStringLiteral("Edit"))->isEnabled(); },
-                              30000);
+    return after.size() >= before + count &&
+           QTest::qWaitFor(
+               [window] {
+                   return button_starting_with(window, QStringLiteral("Create")) &&
+                          button_starting_with(window, QStringLiteral("Create"))->isEnabled() &&
+                          button_starting_with(window, QStringLiteral("Edit"))->isEnabled();
+               },
+               30000);
 }
 
-namespace {
-
-QLineEdit* line_edit_with_placeholder(QWidget* root, const QString& placeholder)
-{
-    for (QLineEdit* edit : root->findChildren<QLineEdit*>())
-        if (edit->placeholderText() == placeholder)
-            return edit;
-    return nullptr;
-}
-
-} // namespace
-
-bool save_prompt_to_library(QWidget* window, dialog_answers& answers, const QString& category, const QString& name)
+bool save_prompt_to_library(QWidget* window, dialog_answers& answers, const QString& category,
+                            const QString& name)
 {
     QAbstractButton* save = button(window, QStringLiteral("Add prompt to library"));
     if (!save)
         return false;
     answers.then([category, name](QDialog* dialog) {
         click(button(dialog, QStringLiteral("Create new category")));
-        QLineEdit* new_category = line_edit_with_placeholder(dialog, QStringLiteral("Enter new category name"));
+        QLineEdit* new_category =
+            line_edit_with_placeholder(dialog, QStringLiteral("Enter new category name"));
         type_text(new_category, category);
         // The name field is the one without a placeholder.
         for (QLineEdit* edit : visible<QLineEdit>(dialog))
@@ -222,7 +216,8 @@ QStringList names_of(const QList<widget_thumbnail*>& tiles)
 {
     QStringList out;
     for (widget_thumbnail* tile : tiles)
-        out.append(tile->kind == widget_thumbnail::local ? QFileInfo(tile->path).fileName() : tile->toolTip());
+        out.append(tile->kind == widget_thumbnail::local ? QFileInfo(tile->path).fileName()
+                                                         : tile->toolTip());
     return out;
 }
 

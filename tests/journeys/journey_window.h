@@ -3,8 +3,8 @@
 #include <QColor>
 #include <QList>
 #include <QSize>
-#include <QStringList>
 #include <QString>
+#include <QStringList>
 
 class MainWindow;
 class QAbstractButton;
@@ -57,7 +57,8 @@ bool choose_project_folder(QWidget* window, dialog_answers& answers, const QStri
 bool create_pictures(MainWindow* window, const QString& prompt, const QString& folder, int count,
                      QStringList* files = nullptr);
 // "Add prompt to library" with a new category and a name.
-bool save_prompt_to_library(QWidget* window, dialog_answers& answers, const QString& category, const QString& name);
+bool save_prompt_to_library(QWidget* window, dialog_answers& answers, const QString& category,
+                            const QString& name);
 // Connects the demo DAM from the sidebar's picker; true once its root folder is listed.
 bool connect_demo_dam(QWidget* window);
 // Clicks the folder of that name in the sidebar's folder tree (false when it is not there yet).

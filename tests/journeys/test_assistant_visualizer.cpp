@@ -15,31 +15,10 @@
 #include <QDialog>
 #include <QDir>
 #include <QFileInfo>
-#include <QFile>
 #include <QLineEdit>
 #include <QListWidget>
 
 namespace {
-
-QString last_relay_prompt()
-{
-    QFile log(journey::profile_folder() + QStringLiteral("/services.log"));
-    if (!log.open(QIODevice::ReadOnly))
-        return {};
-    QString found;
-    for (const QByteArray& line : log.readAll().split('\n'))
-        if (line.startsWith("relay: demo-image "))
-            found = QString::fromUtf8(line);
-    return found;
-}
-
-QLineEdit* line_edit_with_placeholder(QWidget* root, const QString& placeholder)
-{
-    for (QLineEdit* edit : journey::visible<QLineEdit>(root))
-        if (edit->placeholderText() == placeholder)
-            return edit;
-    return nullptr;
-}
 
 QWidget* visualizer_window()
 {
@@ -79,9 +58,10 @@ private slots:
                     add = b;
             QVERIFY(add);
             journey::click(add);
-            QTRY_VERIFY(line_edit_with_placeholder(widget, QStringLiteral("System Prompt Name")));
-            journey::type_text(line_edit_with_placeholder(widget, QStringLiteral("System Prompt Name")),
-                               QStringLiteral("Watercolour"));
+            QTRY_VERIFY(journey::line_edit_with_placeholder(widget, QStringLiteral("System Prompt Name")));
+            journey::type_text(
+                journey::line_edit_with_placeholder(widget, QStringLiteral("System Prompt Name")),
+                QStringLiteral("Watercolour"));
             journey::type_text(journey::visible<SystemTextEdit>(widget).value(0),
                                QStringLiteral("Paint it in soft watercolours."));
             journey::click(journey::button(widget, QStringLiteral("Save system prompt")));
@@ -90,8 +70,11 @@ private slots:
         journey::click(journey::button(window, QStringLiteral("Prompt settings")));
         QVERIFY(answers.wait_until_answered());
         QVERIFY(journey::create_pictures(window, QStringLiteral("A quiet pond"), project, 1));
-        QTRY_VERIFY(last_relay_prompt().contains(QStringLiteral("Paint it in soft watercolours.")));
-        QVERIFY(last_relay_prompt().contains(QStringLiteral("A quiet pond")));
+        const auto last_drawing = [] {
+            return journey::relay_drawings().value(journey::relay_drawings().size() - 1);
+        };
+        QTRY_VERIFY(last_drawing().contains(QStringLiteral("Paint it in soft watercolours.")));
+        QVERIFY(last_drawing().contains(QStringLiteral("A quiet pond")));
 
         // The prompt assistant: a new prompt from an instruction, reworked, applied to the box.
         QString written;
@@ -100,11 +83,12 @@ private slots:
             journey::type_text(command, QStringLiteral("a fox at dawn"));
             journey::click(journey::button_starting_with(dialog, QStringLiteral("New Prompt")));
             auto* result = journey::visible<SystemTextEdit>(dialog).last();
-            QTRY_VERIFY_WITH_TIMEOUT(result->toPlainText().startsWith(QStringLiteral("A vivid, detailed picture")),
-                                     30000);
+            QTRY_VERIFY_WITH_TIMEOUT(
+                result->toPlainText().startsWith(QStringLiteral("A vivid, detailed picture")), 30000);
             const QString first = result->toPlainText();
             journey::click(journey::button_starting_with(dialog, QStringLiteral("Edit Prompt")));
-            QTRY_VERIFY_WITH_TIMEOUT(result->toPlainText() != first && !result->toPlainText().isEmpty(), 30000);
+            QTRY_VERIFY_WITH_TIMEOUT(result->toPlainText() != first && !result->toPlainText().isEmpty(),
+                                     30000);
             written = result->toPlainText();
             journey::click(journey::button(dialog, QStringLiteral("Apply & Close")));
         });
@@ -123,14 +107,15 @@ private slots:
         QVERIFY(visualizer);
         QListWidget* categories = visualizer->categoryList();
         QTRY_VERIFY_WITH_TIMEOUT(categories->count() >= 2, 30000);
-        QListWidgetItem* animals = categories->findItems(QStringLiteral("Animals"), Qt::MatchExactly).value(0);
+        QListWidgetItem* animals =
+            categories->findItems(QStringLiteral("Animals"), Qt::MatchExactly).value(0);
         QVERIFY(animals);
         journey::click(categories->viewport(), {}, categories->visualItemRect(animals).center());
         QTRY_COMPARE_WITH_TIMEOUT(visualizer->currentId(), QStringLiteral("idea-fox"), 30000);
         QTRY_VERIFY_WITH_TIMEOUT(visualizer->getPromptButton()->isEnabled(), 30000);
         journey::click(visualizer->getPromptButton());
-        QTRY_COMPARE_WITH_TIMEOUT(journey::prompt_text(window), QStringLiteral("A red fox in fresh snow at sunrise"),
-                                  30000);
+        QTRY_COMPARE_WITH_TIMEOUT(journey::prompt_text(window),
+                                  QStringLiteral("A red fox in fresh snow at sunrise"), 30000);
         const int before = int(journey::picture_files(project).size());
         journey::click(visualizer->getImageButton());
         const QStringList files = journey::wait_for_pictures(project, before + 1);
@@ -138,11 +123,13 @@ private slots:
         // The new picture is listed and shown, as any new file of the project folder.
         QString saved;
         for (const QString& name : files)
-            if (QFileInfo(QDir(project).filePath(name)).lastModified() >= QFileInfo(QDir(project).filePath(saved)).lastModified()
-                || saved.isEmpty())
+            if (QFileInfo(QDir(project).filePath(name)).lastModified() >=
+                    QFileInfo(QDir(project).filePath(saved)).lastModified() ||
+                saved.isEmpty())
                 saved = name;
         QTRY_VERIFY_WITH_TIMEOUT(journey::local_tile(window, saved), 30000);
-        QTRY_VERIFY_WITH_TIMEOUT(journey::view_shows(journey::main_view(window), QDir(project).filePath(saved)), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            journey::view_shows(journey::main_view(window), QDir(project).filePath(saved)), 30000);
         QVERIFY2(answers.unexpected.isEmpty(), qPrintable(answers.unexpected.join('\n')));
         inspiration->close();
         QVERIFY(program.end());

@@ -12,11 +12,11 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QTreeView>
-#include <QDir>
-#include <QFileInfo>
 #include <QUrl>
 
 // A user connects the demo DAM, finds assets, takes one into the view and the project folder,
@@ -73,7 +73,8 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(journey::local_tile(window, QStringLiteral("Maple leaves.jpg")), 30000);
 
         // Rename and delete through the tile's menu; the listing follows.
-        answers.then_menu(QStringLiteral("Rename Asset…")).then_type(QStringLiteral("Autumn maple"), QStringLiteral("OK"));
+        answers.then_menu(QStringLiteral("Rename Asset…"))
+            .then_type(QStringLiteral("Autumn maple"), QStringLiteral("OK"));
         journey::right_click(maple);
         QVERIFY(answers.wait_until_answered());
         QTRY_COMPARE_WITH_TIMEOUT(journey::names_of(journey::dam_tiles(window)),
@@ -81,20 +82,24 @@ private slots:
         answers.then_menu(QStringLiteral("Delete Asset…")).then_press(QStringLiteral("Delete"));
         journey::right_click(journey::dam_tile(window, QStringLiteral("Rain on new leaves.jpg")));
         QVERIFY(answers.wait_until_answered());
-        QTRY_COMPARE_WITH_TIMEOUT(journey::names_of(journey::dam_tiles(window)), QStringList({"Autumn maple.jpg"}), 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(journey::names_of(journey::dam_tiles(window)),
+                                  QStringList({"Autumn maple.jpg"}), 30000);
 
         // A file dropped from the file manager on the bar goes into the open folder.
         QVERIFY(journey::open_dam_folder(window, QStringLiteral("Campaigns")));
         QTRY_VERIFY_WITH_TIMEOUT(journey::open_dam_folder(window, QStringLiteral("Autumn")), 30000);
         QTRY_COMPARE_WITH_TIMEOUT(journey::names_of(journey::dam_tiles(window)),
-                                  QStringList({"Autumn maple.jpg", "Foggy forest.png", "Pumpkin market.jpg"}), 30000);
+                                  QStringList({"Autumn maple.jpg", "Foggy forest.png", "Pumpkin market.jpg"}),
+                                  30000);
         QMimeData dragged;
-        dragged.setUrls({QUrl::fromLocalFile(journey::write_picture(journey::pictures_folder() + "/Green field.png", Qt::green))});
+        dragged.setUrls({QUrl::fromLocalFile(
+            journey::write_picture(journey::pictures_folder() + "/Green field.png", Qt::green))});
         QVERIFY(journey::drop(journey::dam_bar(window), dragged));
         QTRY_VERIFY_WITH_TIMEOUT(journey::dam_tile(window, QStringLiteral("Green field.png")), 60000);
         widget_thumbnail* uploaded = journey::dam_tile(window, QStringLiteral("Green field.png"));
         QTRY_VERIFY_WITH_TIMEOUT(!uploaded->image.isNull(), 30000);
-        QVERIFY(journey::colour_distance(journey::mean_colour(static_cast<const QImage&>(uploaded->image)), QColor(Qt::green)) < 30);
+        QVERIFY(journey::colour_distance(journey::mean_colour(static_cast<const QImage&>(uploaded->image)),
+                                         QColor(Qt::green)) < 30);
         QCOMPARE(journey::dam_tiles(window).size(), 4);
         QVERIFY2(answers.unexpected.isEmpty(), qPrintable(answers.unexpected.join('\n')));
         QVERIFY(program.end());

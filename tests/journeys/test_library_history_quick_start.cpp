@@ -50,7 +50,8 @@ private slots:
         QTRY_COMPARE(journey::prompt_text(window), owl);
 
         // Library: saved under a new category, as a file in the library folder.
-        QVERIFY(journey::save_prompt_to_library(window, answers, QStringLiteral("Birds"), QStringLiteral("Night owl")));
+        QVERIFY(journey::save_prompt_to_library(window, answers, QStringLiteral("Birds"),
+                                                QStringLiteral("Night owl")));
         QTRY_VERIFY(library_folder().exists(QStringLiteral("Birds/Night owl.json")));
         // Chosen again from the library's choosers.
         journey::write_prompt(window, QStringLiteral("Something else"));
@@ -79,8 +80,9 @@ private slots:
             return nullptr;
         }());
         journey::click(card);
-        QTRY_COMPARE(journey::prompt_text(window), QStringLiteral("A quiet harbour at dawn, fishing boats on still "
-                                                                  "water, soft mist, first warm light over the hills"));
+        QTRY_COMPARE(journey::prompt_text(window),
+                     QStringLiteral("A quiet harbour at dawn, fishing boats on still "
+                                    "water, soft mist, first warm light over the hills"));
         QVERIFY2(answers.unexpected.isEmpty(), qPrintable(answers.unexpected.join('\n')));
         QVERIFY(program.end());
     }

@@ -67,8 +67,9 @@ private slots:
                     return true;
             return false;
         };
-        QVERIFY2(QTest::qWaitFor([&] { return main_window_up() || run.state() == QProcess::NotRunning; }, 120000)
-                     && run.state() != QProcess::NotRunning,
+        QVERIFY2(QTest::qWaitFor([&] { return main_window_up() || run.state() == QProcess::NotRunning; },
+                                 120000) &&
+                     run.state() != QProcess::NotRunning,
                  output.right(4000).constData());
         // Only the window: no sign-in dialog or error box over it.
         QTest::qWait(1000);

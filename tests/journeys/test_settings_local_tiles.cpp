@@ -21,7 +21,8 @@ namespace {
 
 QSettings stored_settings()
 {
-    return QSettings(journey::profile_folder() + QStringLiteral("/config/Nexo/Nexo Brightloom.conf"), QSettings::IniFormat);
+    return QSettings(journey::profile_folder() + QStringLiteral("/config/Nexo/Nexo Brightloom.conf"),
+                     QSettings::IniFormat);
 }
 
 } // namespace
@@ -87,7 +88,8 @@ private slots:
                                   QStringList({"Alpha.png", "Beta.png", "Delta.png", "Gamma.png"}), 30000);
 
         // Rename from the tile's menu.
-        answers.then_menu(QStringLiteral("Rename file")).then_type(QStringLiteral("Zeta"), QStringLiteral("OK"));
+        answers.then_menu(QStringLiteral("Rename file"))
+            .then_type(QStringLiteral("Zeta"), QStringLiteral("OK"));
         journey::right_click(journey::local_tile(window, QStringLiteral("Alpha.png")));
         QVERIFY(answers.wait_until_answered());
         QTRY_VERIFY(QFileInfo::exists(project + QStringLiteral("/Zeta.png")));
@@ -110,13 +112,14 @@ private slots:
         QTest::mouseMove(gamma);
         QTRY_VERIFY(stars->isVisible());
         journey::click(stars, {}, QPoint(stars->width() * 7 / 10, stars->height() / 2));
-        QTRY_COMPARE_WITH_TIMEOUT(journey::exif_tag(project + QStringLiteral("/Gamma.png"), "XMP-microsoft:RatingPercent"),
-                                  QStringLiteral("75"), 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(
+            journey::exif_tag(project + QStringLiteral("/Gamma.png"), "XMP-microsoft:RatingPercent"),
+            QStringLiteral("75"), 30000);
         answers.then_menu(QStringLiteral("Rating (highest left)"));
         journey::right_click(journey::local_tile(window, QStringLiteral("Beta.png")));
         QVERIFY(answers.wait_until_answered());
-        QTRY_COMPARE_WITH_TIMEOUT(journey::names_of(journey::local_tiles(window)).value(0), QStringLiteral("Gamma.png"),
-                                  30000);
+        QTRY_COMPARE_WITH_TIMEOUT(journey::names_of(journey::local_tiles(window)).value(0),
+                                  QStringLiteral("Gamma.png"), 30000);
         QCOMPARE(stored_settings().value("thumbnail_sorting").toString(), QStringLiteral("rating"));
         QVERIFY2(answers.unexpected.isEmpty(), qPrintable(answers.unexpected.join('\n')));
         QVERIFY(program.end());

@@ -14,23 +14,9 @@
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QDir>
-#include <QFile>
 #include <QRegularExpression>
 
 namespace {
-
-// The requests the demo relay drew, in its own log: "create" or "edit", the prompt, the references.
-QStringList relay_requests()
-{
-    QFile log(journey::profile_folder() + QStringLiteral("/services.log"));
-    if (!log.open(QIODevice::ReadOnly))
-        return {};
-    QStringList out;
-    for (const QByteArray& line : log.readAll().split('\n'))
-        if (line.startsWith("relay: demo-image "))
-            out.append(QString::fromUtf8(line.mid(18)));
-    return out;
-}
 
 QStringList new_files(const QStringList& before, const QStringList& after)
 {
@@ -61,7 +47,8 @@ private slots:
         QVERIFY(journey::choose_project_folder(window, answers, project));
 
         // A reference picture from a file, named in the prompt as @ref1.
-        const QString reference = journey::write_picture(journey::pictures_folder() + "/Stripes.png", Qt::magenta);
+        const QString reference =
+            journey::write_picture(journey::pictures_folder() + "/Stripes.png", Qt::magenta);
         widget_reference* slot = journey::visible<widget_reference>(window).value(0);
         QVERIFY(slot);
         answers.then_choose_file(reference);
@@ -69,18 +56,19 @@ private slots:
         QVERIFY(answers.wait_until_answered());
         QTRY_VERIFY(!slot->image.isNull());
         QStringList files;
-        QVERIFY(journey::create_pictures(window, QStringLiteral("A ginger cat in the colours of @ref1"), project, 1,
-                                         &files));
-        QTRY_COMPARE_WITH_TIMEOUT(relay_requests().size(), 1, 10000);
-        QVERIFY2(relay_requests().last().startsWith("create ") && relay_requests().last().endsWith(" references 1"),
-                 qPrintable(relay_requests().last()));
-        QVERIFY2(!relay_requests().last().contains("@ref1"), qPrintable(relay_requests().last()));
+        QVERIFY(journey::create_pictures(window, QStringLiteral("A ginger cat in the colours of @ref1"),
+                                         project, 1, &files));
+        QTRY_COMPARE_WITH_TIMEOUT(journey::relay_drawings().size(), 1, 10000);
+        const QString drawn = journey::relay_drawings().last();
+        QVERIFY2(drawn.startsWith("create ") && drawn.endsWith(" references 1"), qPrintable(drawn));
+        QVERIFY2(!drawn.contains("@ref1"), qPrintable(drawn));
         const QString created = QDir(project).filePath(files.first());
         QCOMPARE(journey::description_json(created).value("prompt").toString(),
                  QStringLiteral("A ginger cat in the colours of @ref1"));
 
         // Edit: the picture in the view goes along; the result is a new file of its size.
-        QTRY_VERIFY_WITH_TIMEOUT(!journey::shown_area(journey::picture_of(journey::main_view(window))).isEmpty(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            !journey::shown_area(journey::picture_of(journey::main_view(window))).isEmpty(), 30000);
         journey::write_prompt(window, QStringLiteral("Give the cat a hat"));
         journey::click(journey::button_starting_with(window, QStringLiteral("Edit")));
         QStringList after = journey::wait_for_pictures(project, 2);
@@ -88,7 +76,7 @@ private slots:
         const QString edited = QDir(project).filePath(new_files(files, after).value(0));
         QTRY_COMPARE_WITH_TIMEOUT(journey::description_json(edited).value("prompt").toString(),
                                   QStringLiteral("Give the cat a hat"), 30000);
-        QVERIFY(relay_requests().last().startsWith("edit "));
+        QVERIFY(journey::relay_drawings().last().startsWith("edit "));
         QCOMPARE(QImage(edited).size(), QImage(created).size());
 
         // Selection: a smaller rectangle drawn in the view; Crop makes a picture of its size,
@@ -115,11 +103,15 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!journey::description_json(cropped).isEmpty(), 30000);
         const QSize crop = QImage(cropped).size();
         QVERIFY2(crop.width() < whole.width() * 3 / 4 && crop.height() < whole.height() * 3 / 4,
-                 qPrintable(QStringLiteral("%1x%2 of %3x%4").arg(crop.width()).arg(crop.height())
-                                .arg(whole.width()).arg(whole.height())));
+                 qPrintable(QStringLiteral("%1x%2 of %3x%4")
+                                .arg(crop.width())
+                                .arg(crop.height())
+                                .arg(whole.width())
+                                .arg(whole.height())));
         QVERIFY(crop.width() > whole.width() / 4 && crop.height() > whole.height() / 4);
         files = after;
-        QTRY_VERIFY_WITH_TIMEOUT(journey::button_starting_with(window, QStringLiteral("Replace"))->isEnabled(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            journey::button_starting_with(window, QStringLiteral("Replace"))->isEnabled(), 30000);
         // The program recommends other models for Replace; the user goes on with the demo model.
         answers.then_press(QStringLiteral("Ignore"));
         journey::click(journey::button_starting_with(window, QStringLiteral("Replace")));
@@ -139,18 +131,20 @@ private slots:
         journey::write_prompt(window, QStringLiteral("Variant two"));
         journey::click(journey::button(window, QStringLiteral("Add prompt variant tab")));
         journey::write_prompt(window, QStringLiteral("Variant three"));
-        const int requests = int(relay_requests().size());
+        const int requests = int(journey::relay_drawings().size());
         journey::click(journey::button_starting_with(window, QStringLiteral("Create")));
         after = journey::wait_for_pictures(project, int(files.size()) + 3);
         QCOMPARE(new_files(files, after).size(), 3);
         QStringList prompts;
         for (const QString& name : new_files(files, after)) {
-            QTRY_VERIFY_WITH_TIMEOUT(!journey::description_json(QDir(project).filePath(name)).isEmpty(), 30000);
-            prompts.append(journey::description_json(QDir(project).filePath(name)).value("prompt").toString());
+            QTRY_VERIFY_WITH_TIMEOUT(!journey::description_json(QDir(project).filePath(name)).isEmpty(),
+                                     30000);
+            prompts.append(
+                journey::description_json(QDir(project).filePath(name)).value("prompt").toString());
         }
         prompts.sort();
         QCOMPARE(prompts, QStringList({"Variant one", "Variant three", "Variant two"}));
-        QCOMPARE(relay_requests().size(), requests + 3);
+        QCOMPARE(journey::relay_drawings().size(), requests + 3);
         QVERIFY2(answers.unexpected.isEmpty(), qPrintable(answers.unexpected.join('\n')));
         QVERIFY(program.end());
     }

@@ -14,8 +14,7 @@ struct free_deleter
 {
     void operator()(void* p) const { std::free(p); }
 };
-template<class T>
-using reply = std::unique_ptr<T, free_deleter>;
+template <class T> using reply = std::unique_ptr<T, free_deleter>;
 
 struct connection
 {
@@ -35,8 +34,8 @@ xcb_atom_t atom(xcb_connection_t* c, const char* name)
 
 QString text_property(xcb_connection_t* c, xcb_window_t window, xcb_atom_t property)
 {
-    const reply<xcb_get_property_reply_t> r(
-        xcb_get_property_reply(c, xcb_get_property(c, 0, window, property, XCB_GET_PROPERTY_TYPE_ANY, 0, 1024), nullptr));
+    const reply<xcb_get_property_reply_t> r(xcb_get_property_reply(
+        c, xcb_get_property(c, 0, window, property, XCB_GET_PROPERTY_TYPE_ANY, 0, 1024), nullptr));
     if (!r || xcb_get_property_value_length(r.get()) <= 0)
         return {};
     return QString::fromUtf8(static_cast<const char*>(xcb_get_property_value(r.get())),
@@ -62,7 +61,8 @@ QList<x11_window> x11_top_level_windows(const QString& display)
         w.title = text_property(x.c, children[i], net_name);
         if (w.title.isEmpty())
             w.title = text_property(x.c, children[i], XCB_ATOM_WM_NAME);
-        const reply<xcb_get_geometry_reply_t> g(xcb_get_geometry_reply(x.c, xcb_get_geometry(x.c, children[i]), nullptr));
+        const reply<xcb_get_geometry_reply_t> g(
+            xcb_get_geometry_reply(x.c, xcb_get_geometry(x.c, children[i]), nullptr));
         if (g)
             w.geometry = QRect(g->x, g->y, g->width, g->height);
         const reply<xcb_get_window_attributes_reply_t> a(

@@ -21,8 +21,7 @@ namespace {
 const QString token = QStringLiteral("demo-token");
 const QString licence = QStringLiteral("demo-licence");
 
-template<class Service>
-void sign_in(demo_relay& relay, Service& service, const QString& base)
+template <class Service> void sign_in(demo_relay& relay, Service& service, const QString& base)
 {
     relay.service().set_credentials(token, licence);
     service.init(base);
@@ -65,7 +64,8 @@ struct dam_client
     {
         client.init_nexo_session(demo.base_url(), demo.service().access_token, demo.service().refresh_token);
         demo.service().add_provider_session(provider_access, QStringLiteral("dam-refresh"));
-        client.init_provider_session(QStringLiteral("demo"), provider_access, QStringLiteral("dam-refresh"), {});
+        client.init_provider_session(QStringLiteral("demo"), provider_access, QStringLiteral("dam-refresh"),
+                                     {});
         for (const auto& c : client.connections())
             if (c.provider_id == QLatin1String("demo"))
                 connection = c.id;
@@ -133,8 +133,8 @@ private slots:
         service.refresh_model_info();
         QVERIFY(loaded.wait(10000));
         const int before = relay.service().token_used;
-        const QPointer<vel::api_proxy::handle> request =
-            service.send_prompt(QString::fromLatin1(vel::api_proxy::default_text_model_id), QStringLiteral("a fox"));
+        const QPointer<vel::api_proxy::handle> request = service.send_prompt(
+            QString::fromLatin1(vel::api_proxy::default_text_model_id), QStringLiteral("a fox"));
         QVERIFY(request);
         QSignalSpy finished(request.data(), &vel::api_proxy::handle::finished);
         QVERIFY(finished.wait(10000));
@@ -187,7 +187,8 @@ private slots:
     {
         demo_connector demo;
         dam_client dam(demo);
-        const QPointer<vel::nexo::handle> all = dam.client.search(dam.connection, QStringLiteral("LEAV"), {}, {}, 1, {});
+        const QPointer<vel::nexo::handle> all =
+            dam.client.search(dam.connection, QStringLiteral("LEAV"), {}, {}, 1, {});
         QVERIFY(succeeded(all));
         QStringList names;
         for (const auto& a : all->assets)
@@ -209,7 +210,8 @@ private slots:
         dam_client dam(demo);
         const auto teapot = dam.find(QStringLiteral("products"), QStringLiteral("Teapot.jpg"));
         QVERIFY(teapot);
-        const QPointer<vel::nexo::handle> renamed = dam.client.rename_asset(dam.connection, teapot->id, "Kettle.jpg");
+        const QPointer<vel::nexo::handle> renamed =
+            dam.client.rename_asset(dam.connection, teapot->id, "Kettle.jpg");
         QVERIFY(succeeded(renamed));
         QCOMPARE(renamed->asset->name, QStringLiteral("Kettle.jpg"));
         QVERIFY(dam.find(QStringLiteral("products"), QStringLiteral("Kettle.jpg")));
@@ -233,23 +235,26 @@ private slots:
         const auto run = [&](const QStringList& target, const QString& file) {
             QProcess process;
             QUrl server(demo.base_url());
-            process.start(helper, QStringList{"upload", "--server", server.adjusted(QUrl::RemovePath).toString(),
-                                              "--provider", "demo", "--file", file}
-                                      + target + QStringList{"--type", "image/png"});
-            process.write(R"({"nexoToken":")" + demo.service().access_token.toUtf8()
-                          + R"(","providerToken":"dam-access"})");
+            process.start(helper,
+                          QStringList{"upload", "--server", server.adjusted(QUrl::RemovePath).toString(),
+                                      "--provider", "demo", "--file", file} +
+                              target + QStringList{"--type", "image/png"});
+            process.write(R"({"nexoToken":")" + demo.service().access_token.toUtf8() +
+                          R"(","providerToken":"dam-access"})");
             process.closeWriteChannel();
             // The service answers from this event loop.
-            return QTest::qWaitFor([&] { return process.state() == QProcess::NotRunning; }, 20000)
-                   && process.exitCode() == 0;
+            return QTest::qWaitFor([&] { return process.state() == QProcess::NotRunning; }, 20000) &&
+                   process.exitCode() == 0;
         };
-        QVERIFY(run({"--parent", "autumn", "--name", "Green.png"}, write_png(files.filePath("g.png"), Qt::green)));
+        QVERIFY(run({"--parent", "autumn", "--name", "Green.png"},
+                    write_png(files.filePath("g.png"), Qt::green)));
         const auto uploaded = dam.find(QStringLiteral("autumn"), QStringLiteral("Green.png"));
         QVERIFY(uploaded);
         QCOMPARE(uploaded->mime_type, QStringLiteral("image/png"));
         QCOMPARE(QColor(decoded(dam.download(uploaded->thumbnail_url)).pixel(5, 5)), QColor(Qt::green));
 
-        QVERIFY(run({"--asset-id", uploaded->id, "--name", "Green.png"}, write_png(files.filePath("b.png"), Qt::blue)));
+        QVERIFY(run({"--asset-id", uploaded->id, "--name", "Green.png"},
+                    write_png(files.filePath("b.png"), Qt::blue)));
         const auto replaced = dam.find(QStringLiteral("autumn"), QStringLiteral("Green.png"));
         QVERIFY(replaced);
         QCOMPARE(replaced->id, uploaded->id);

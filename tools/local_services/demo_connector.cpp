@@ -17,24 +17,26 @@ demo_connector::demo_connector(const QString& media_folder) : media(media_folder
                  });
     // The page the browser shows while the program polls; the login completes on the third poll.
     logins.default_plan.pending(2).page(connector.base_url() + QStringLiteral("/demo-login"));
-    connector.on(QStringLiteral("/demo-login"), bl::test::fake_connector::auth::none,
-                 [](const bl::test::recorded_request&) {
-                     return bl::test::scripted_reply::raw(
-                         "<html><body><p>Signed in to the demo DAM. You can close this page.</p></body></html>", 200,
-                         "text/html; charset=utf-8");
-                 });
+    connector.on(
+        QStringLiteral("/demo-login"), bl::test::fake_connector::auth::none,
+        [](const bl::test::recorded_request&) {
+            return bl::test::scripted_reply::raw(
+                "<html><body><p>Signed in to the demo DAM. You can close this page.</p></body></html>", 200,
+                "text/html; charset=utf-8");
+        });
     // One provider that searches (also by picture) and takes uploads through the helper.
-    connector.on(QStringLiteral("/auth/providers"), bl::test::fake_connector::auth::nexo,
-                 [](const bl::test::recorded_request&) {
-                     const QJsonObject search{
-                         {"supportsParentId", true},
-                         {"similarSearch", true},
-                         {"help", QJsonObject{{"en", "Finds assets whose name holds the text."},
-                                              {"de", "Findet Assets, deren Name den Text enthält."}}}};
-                     const QJsonObject capabilities{{"assetSearch", search}, {"directAccessHelper", "nexo-upload"}};
-                     return bl::test::scripted_reply::json(QJsonArray{QJsonObject{
-                         {"id", demo_dam_api::provider_id}, {"name", "Demo DAM"}, {"capabilities", capabilities}}});
-                 });
+    connector.on(
+        QStringLiteral("/auth/providers"), bl::test::fake_connector::auth::nexo,
+        [](const bl::test::recorded_request&) {
+            const QJsonObject search{
+                {"supportsParentId", true},
+                {"similarSearch", true},
+                {"help", QJsonObject{{"en", "Finds assets whose name holds the text."},
+                                     {"de", "Findet Assets, deren Name den Text enthält."}}}};
+            const QJsonObject capabilities{{"assetSearch", search}, {"directAccessHelper", "nexo-upload"}};
+            return bl::test::scripted_reply::json(QJsonArray{QJsonObject{
+                {"id", demo_dam_api::provider_id}, {"name", "Demo DAM"}, {"capabilities", capabilities}}});
+        });
     dam.seed();
 }
 

@@ -54,13 +54,15 @@ void demo_dam::seed()
     add_folder("archive-2024", "Archive 2024", root_id);
     add_folder("spring", "Spring", "campaigns");
     add_folder("autumn", "Autumn", "campaigns");
-    add_pictures(root_id, {"Harbour at dawn", "Red fox in snow", "Lighthouse in the surf", "Night market lanterns",
-                           "Desert dunes", "Alpine peaks above the clouds"});
+    add_pictures(root_id, {"Harbour at dawn", "Red fox in snow", "Lighthouse in the surf",
+                           "Night market lanterns", "Desert dunes", "Alpine peaks above the clouds"});
     add_pictures("campaigns", {"Campaign key visual", "Campaign banner"});
-    add_pictures("spring", {"Cherry blossoms", "Tulip field", "Spring picnic", "Rain on new leaves", "Lambs"});
+    add_pictures("spring",
+                 {"Cherry blossoms", "Tulip field", "Spring picnic", "Rain on new leaves", "Lambs"});
     add_pictures("autumn", {"Maple leaves", "Pumpkin market", "Foggy forest"});
-    add_pictures("products", {"Teapot", "Sneaker", "Desk lamp", "Headphones", "Wrist watch", "Backpack",
-                              "Coffee grinder", "Sunglasses", "Water bottle", "Notebook", "Armchair", "Bicycle"});
+    add_pictures("products",
+                 {"Teapot", "Sneaker", "Desk lamp", "Headphones", "Wrist watch", "Backpack", "Coffee grinder",
+                  "Sunglasses", "Water bottle", "Notebook", "Armchair", "Bicycle"});
     add_pictures("archive-2024", {"Winter fair", "Summer concert", "Team photo"});
 }
 
@@ -132,14 +134,16 @@ QList<demo_dam::folder> demo_dam::subfolders(const QString& id) const
 QString demo_dam::folder_path(const QString& id) const
 {
     QStringList names;
-    for (const folder* f = find_folder(id); f && f->id != QLatin1String(root_id); f = find_folder(f->parent_id))
+    for (const folder* f = find_folder(id); f && f->id != QLatin1String(root_id);
+         f = find_folder(f->parent_id))
         names.prepend(f->name);
     return '/' + names.join('/');
 }
 
 bool demo_dam::is_inside(const QString& folder_id, const QString& ancestor_id) const
 {
-    for (const folder* f = find_folder(folder_id); f; f = f->parent_id.isEmpty() ? nullptr : find_folder(f->parent_id))
+    for (const folder* f = find_folder(folder_id); f;
+         f = f->parent_id.isEmpty() ? nullptr : find_folder(f->parent_id))
         if (f->id == ancestor_id)
             return true;
     return false;

@@ -73,9 +73,8 @@ demo_dam_api::demo_dam_api(fake_connector& c, demo_dam& d, demo_dam_media& m) : 
 {
     const auto dam_auth = fake_connector::auth::nexo_and_provider;
     connector.on("/assets/folder/*", dam_auth, [this](const request& r) { return list_folder(r); });
-    connector.on("/assets/search", dam_auth, [this](const request& r) {
-        return r.method == "POST" ? search_similar(r) : search(r);
-    });
+    connector.on("/assets/search", dam_auth,
+                 [this](const request& r) { return r.method == "POST" ? search_similar(r) : search(r); });
     connector.on("/assets/asset/*", dam_auth, [this](const request& r) { return asset_record(r); });
     connector.on("/assets/download/*", dam_auth, [this](const request& r) { return download(r); });
     connector.on("/assets/thumbnail/*", dam_auth, [this](const request& r) { return thumbnail(r); });
@@ -94,9 +93,9 @@ void demo_dam_api::notify()
 QString demo_dam_api::media_url(const char* kind, const demo_dam::asset& asset) const
 {
     // The version in the address, so that a replaced file is never taken from a cache.
-    return connector.base_url() + QStringLiteral("/assets/%1/").arg(QLatin1String(kind))
-           + QString::fromLatin1(QUrl::toPercentEncoding(asset.id)) + QStringLiteral("?v=")
-           + QString::number(asset.version);
+    return connector.base_url() + QStringLiteral("/assets/%1/").arg(QLatin1String(kind)) +
+           QString::fromLatin1(QUrl::toPercentEncoding(asset.id)) + QStringLiteral("?v=") +
+           QString::number(asset.version);
 }
 
 QJsonObject demo_dam_api::asset_json(const demo_dam::asset& asset)
@@ -104,43 +103,51 @@ QJsonObject demo_dam_api::asset_json(const demo_dam::asset& asset)
     const QByteArray bytes = media.original(asset);
     const QSize size = media.pixel_size(asset);
     const bool picture = demo_dam_media::is_picture(asset.mime) && size.isValid();
-    QJsonObject o{{"id", asset.id},
-                  {"name", asset.name},
-                  {"parentPath", dam.folder_path(asset.folder_id)},
-                  {"mimeType", asset.mime},
-                  {"fileSize", double(bytes.size())},
-                  {"created", double(asset.created)},
-                  {"modified", double(asset.modified)},
-                  {"version", asset.version},
-                  {"type", picture ? "image" : "file"},
-                  {"downloadUrl", media_url("download", asset)},
-                  {"downloadHashSha256",
-                   QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex())},
-                  {"capabilities",
-                   QJsonObject{{"canRenameAsset", true}, {"canDeleteAsset", true}, {"canUpdateAsset", true}}}};
+    QJsonObject o{
+        {"id", asset.id},
+        {"name", asset.name},
+        {"parentPath", dam.folder_path(asset.folder_id)},
+        {"mimeType", asset.mime},
+        {"fileSize", double(bytes.size())},
+        {"created", double(asset.created)},
+        {"modified", double(asset.modified)},
+        {"version", asset.version},
+        {"type", picture ? "image" : "file"},
+        {"downloadUrl", media_url("download", asset)},
+        {"downloadHashSha256",
+         QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex())},
+        {"capabilities",
+         QJsonObject{{"canRenameAsset", true}, {"canDeleteAsset", true}, {"canUpdateAsset", true}}}};
     if (picture) {
         o.insert("xSizePx", size.width());
         o.insert("ySizePx", size.height());
         o.insert("thumbnailUrl", media_url("thumbnail", asset));
         const QString download = media_url("download", asset);
-        o.insert("conversions",
-                 QJsonArray{QJsonObject{{"id", "png"}, {"name", "PNG"}, {"extension", "png"},
-                                        {"url", download + "&rendition=png"}},
-                            QJsonObject{{"id", "small"}, {"name", "Small"}, {"extension", "jpg"},
-                                        {"url", download + "&rendition=small"}}});
+        o.insert("conversions", QJsonArray{QJsonObject{{"id", "png"},
+                                                       {"name", "PNG"},
+                                                       {"extension", "png"},
+                                                       {"url", download + "&rendition=png"}},
+                                           QJsonObject{{"id", "small"},
+                                                       {"name", "Small"},
+                                                       {"extension", "jpg"},
+                                                       {"url", download + "&rendition=small"}}});
     }
     return o;
 }
 
-QJsonArray demo_dam_api::file_type_filter(const QList<demo_dam::asset>& assets, const QStringList& active) const
+QJsonArray demo_dam_api::file_type_filter(const QList<demo_dam::asset>& assets,
+                                          const QStringList& active) const
 {
-    const QList<QPair<QString, QString>> types{{"image/jpeg", "JPEG"}, {"image/png", "PNG"}, {"image/tiff", "TIFF"}};
+    const QList<QPair<QString, QString>> types{
+        {"image/jpeg", "JPEG"}, {"image/png", "PNG"}, {"image/tiff", "TIFF"}};
     QJsonArray options;
     for (const auto& [mime, label] : types) {
         const int count = int(std::count_if(assets.begin(), assets.end(),
                                             [&](const demo_dam::asset& a) { return a.mime == mime; }));
         if (count > 0 || active.contains(filter_prefix + mime))
-            options.append(QJsonObject{{"id", filter_prefix + mime}, {"name", label}, {"count", count},
+            options.append(QJsonObject{{"id", filter_prefix + mime},
+                                       {"name", label},
+                                       {"count", count},
                                        {"isActive", active.contains(filter_prefix + mime)}});
     }
     if (options.isEmpty())
@@ -154,13 +161,15 @@ QJsonObject demo_dam_api::page(const request& r, QList<demo_dam::asset> assets, 
     const QJsonArray filters = with_filters ? file_type_filter(assets, active) : QJsonArray();
     assets = filtered(assets, active);
     const QUrlQuery q = r.query();
-    const int size = q.hasQueryItem("size") ? std::max(1, q.queryItemValue("size").toInt()) : default_page_size;
+    const int size =
+        q.hasQueryItem("size") ? std::max(1, q.queryItemValue("size").toInt()) : default_page_size;
     const int offset = std::max(0, q.queryItemValue("more").toInt());
     QJsonArray listed;
     for (qsizetype i = offset; i < std::min<qsizetype>(assets.size(), qsizetype(offset) + size); ++i)
         listed.append(asset_json(assets.at(i)));
     QJsonObject reply{{"assets", listed}, {"totalAssetsCount", int(assets.size())}};
-    reply.insert("more", offset + size < assets.size() ? QJsonValue(QString::number(offset + size)) : QJsonValue());
+    reply.insert("more",
+                 offset + size < assets.size() ? QJsonValue(QString::number(offset + size)) : QJsonValue());
     if (!q.hasQueryItem("more"))
         reply.insert("filters", filters);
     return reply;
@@ -201,7 +210,8 @@ scripted_reply demo_dam_api::search_similar(const request& r)
         if (average.isValid())
             ranked.append({distance(average, target), a});
     }
-    std::stable_sort(ranked.begin(), ranked.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::stable_sort(ranked.begin(), ranked.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
     QList<demo_dam::asset> assets;
     for (const auto& entry : ranked)
         assets.append(entry.second);
@@ -273,7 +283,8 @@ scripted_reply demo_dam_api::upload(const request& r)
         return fake_connector::error_reply(413, "upload-too-large", "The file is too large for this DAM.");
     const QString name = query_value(r, "name").trimmed();
     if (name.isEmpty() || name.contains('/'))
-        return fake_connector::error_reply(400, "upload-name-invalid", "The asset needs a name without \"/\".");
+        return fake_connector::error_reply(400, "upload-name-invalid",
+                                           "The asset needs a name without \"/\".");
     const QString mime = mime_for(QString::fromUtf8(r.header("Content-Type")), name);
     const QString replaced_id = query_value(r, "assetId");
     demo_dam::asset* asset = nullptr;
@@ -306,7 +317,8 @@ scripted_reply demo_dam_api::upload(const request& r)
     QString session = query_value(r, "sessionId");
     if (session.isEmpty())
         session = QStringLiteral("demo-upload-") + fake_connector::run_tag();
-    const QJsonObject answer{{"asset", QJsonObject{{"id", asset->id}, {"name", asset->name}}}, {"sessionId", session}};
+    const QJsonObject answer{{"asset", QJsonObject{{"id", asset->id}, {"name", asset->name}}},
+                             {"sessionId", session}};
     notify();
     return scripted_reply::json(answer);
 }

@@ -39,7 +39,7 @@ private:
     QByteArray drawn(const demo_dam::asset& asset) const;
 
     QString folder;
-    QHash<QString, QByteArray> in_memory;    // uploads without a media folder, by file name
-    QHash<QString, QByteArray> cache;        // originals by id and version
-    QHash<QString, QByteArray> thumbnails;   // previews by id and version
+    QHash<QString, QByteArray> in_memory;  // uploads without a media folder, by file name
+    QHash<QString, QByteArray> cache;      // originals by id and version
+    QHash<QString, QByteArray> thumbnails; // previews by id and version
 };

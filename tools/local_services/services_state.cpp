@@ -8,7 +8,8 @@
 
 #include <cstdio>
 
-services_state::services_state(const QString& state_folder, QObject* parent) : QObject(parent), folder(state_folder)
+services_state::services_state(const QString& state_folder, QObject* parent)
+    : QObject(parent), folder(state_folder)
 {
     if (!folder.isEmpty()) {
         QDir().mkpath(folder);
