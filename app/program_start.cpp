@@ -13,6 +13,7 @@
 #include "vel/ui/language.h"
 #include "vel/ui/local_file_uri_mime_converter.h"
 #include "vel/ui/native_button_combobox.h"
+#include "vel/ui/settings_save_notice_box.h"
 
 #include <QLibraryInfo>
 #include <QTranslator>
@@ -48,6 +49,8 @@ void start_program(vel::application<MainWindow>& app)
         QCoreApplication::installTranslator(translator);
     }
     vel::application_log::init(&app);
+    // Settings or a sign-in that cannot be stored are told, not lost silently.
+    vel::install_settings_save_notice_box();
     // Image loads and saves read and write their tags through ExifTool.
     vel::exiftool::install_metadata_bridge();
 
