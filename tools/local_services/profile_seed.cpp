@@ -11,19 +11,22 @@
 #include "startup.h"
 
 #include <QSettings>
+#include <QTimer>
 
 #include <cstdio>
 
-void seed_profile(const demo_relay& relay, demo_account& account, demo_connector& connector,
+void seed_profile(const demo_relay& relay, demo_account& account, demo_connector& connector, seed_mode mode,
                   std::function<void(bool)> seeded)
 {
     QSettings settings(QStringLiteral("Nexo"), QStringLiteral("Nexo Brightloom"));
     settings.setValue(QStringLiteral("relay_base_url"), relay.base_url());
     settings.setValue(QLatin1String(vel::nexo::live_url_settings_key), connector.base_url());
     settings.setValue(QLatin1String(myvel::account_base_url_settings_key), account.base_url());
-    // The connector signs in to the account service with its own token.
-    account.service().accept_nexo_token(connector.service().access_token, demo_account::email());
     settings.sync();
+    if (mode == seed_mode::addresses) {
+        QTimer::singleShot(0, [seeded] { seeded(true); });
+        return;
+    }
 
     vel::nexo::client client;
     client.init_nexo_session(connector.base_url(), connector.service().access_token,
