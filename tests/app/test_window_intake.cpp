@@ -1,10 +1,13 @@
 #include "bl_test_main.h"
+#include "relay_fixture.h"
 #include "scripted_boxes.h"
 #include "window_fixture.h"
 
+#include "PromptBox.h"
 #include "widget_reference.h"
 #include "widget_thumbnail.h"
 
+#include "vel/ui/button_round_quillon.h"
 #include "vel/ui/scrollarea_with_events.h"
 
 #include <QDir>
@@ -147,7 +150,11 @@ private slots:
     void refused_or_empty()
     {
         QTemporaryDir dir;
-        auto window = bl::test::make_window_on_folder(dir.path());
+        QTemporaryDir elsewhere;
+        bl::test::relay_fixture relay;
+        relay.relay.script("proxy/img-gen", {bl::test::scripted_reply::failing(bl::test::fault::stall)});
+        auto window = bl::test::make_window_on_folder(dir.path(), relay.stored());
+        relay.sign_in(*window);
         scripted_boxes boxes;
         QMimeData nothing;
         nothing.setText("hello");
@@ -155,9 +162,15 @@ private slots:
         QCOMPARE(boxes.boxes.size(), 1);
         QCOMPARE(boxes.boxes[0].text, QStringLiteral("No image found in the clipboard or the drag and drop data."));
 
-        window->ai_processing_locked = true;
+        // A running request locks the window.
+        window->set_gen_size({1, 1}, QStringLiteral("1:1"));
+        vel::PromptVariant fox;
+        fox.text = QStringLiteral("a fox");
+        window->prompt_box->setVariants({fox});
+        window->create_button->click();
+        QVERIFY(window->ai_processing_locked);
         QMimeData file;
-        file.setUrls({QUrl::fromLocalFile(write_png(dir.filePath("a.png")))});
+        file.setUrls({QUrl::fromLocalFile(write_png(elsewhere.filePath("a.png")))});
         window->load_mime(&file, Qt::NoModifier);
         QMimeData image;
         image.setImageData(QImage(2, 2, QImage::Format_RGB32));

@@ -27,6 +27,18 @@ const QString& box_css_text()
     return css;
 }
 
+// The action is the menu's own or one of its submenus'.
+bool offers(const QMenu* menu, const QAction* action)
+{
+    for (const QAction* entry : menu->actions()) {
+        if (entry == action)
+            return true;
+        if (entry->menu() && entry->isEnabled() && offers(entry->menu(), action))
+            return true;
+    }
+    return false;
+}
+
 const char* const icon_label_css = "background: none; background-color: rgb(47,47,47); color: rgb(184,196,191);";
 
 QMessageBox::StandardButton run_box(QMessageBox::Icon icon, QWidget* parent, const QString& title,
@@ -109,7 +121,7 @@ QAction* message_box::run_menu(QMenu* menu, const QPoint& global_pos)
     if (!scripted_menu_answer)
         return menu->exec(global_pos);
     QAction* chosen = scripted_menu_answer(menu);
-    if (!chosen || !menu->actions().contains(chosen) || !chosen->isVisible() || !chosen->isEnabled())
+    if (!chosen || !offers(menu, chosen) || !chosen->isVisible() || !chosen->isEnabled())
         return nullptr;
     chosen->trigger();
     return chosen;

@@ -1,0 +1,36 @@
+#include "relay_fixture.h"
+
+#include "main_window.h"
+#include "service_urls.h"
+
+#include <QSignalSpy>
+
+namespace bl::test {
+
+relay_fixture::relay_fixture()
+{
+    models.serve_image_model(QStringLiteral("img-gen"));
+}
+
+QVariantMap relay_fixture::stored() const
+{
+    return {{QLatin1String(relay_base_url_key), relay.base_url()}};
+}
+
+void relay_fixture::sign_in(MainWindow& window)
+{
+    window.set_account_credentials(QStringLiteral("token"), QStringLiteral("licence"));
+    if (window.ai_models_available.isEmpty()) {
+        QSignalSpy loaded(&window.api_service, &vel::api_proxy::base_service::available_models_changed);
+        window.api_service.refresh_model_info();
+        loaded.wait(10000);
+    }
+    window.set_ai_model(QStringLiteral("img-gen"), QStringLiteral("IMG-GEN"));
+}
+
+QList<fake_relay_models::image_request> relay_fixture::sent() const
+{
+    return models.image_requests(QStringLiteral("img-gen"));
+}
+
+} // namespace bl::test
