@@ -422,9 +422,7 @@ public:
     // Thumbnail bar and project folder watching (main_window_thumbnails.cpp)
     QWidget* setup_layout_thumbnail_bar();
     void update_thumbnail_bar();
-    // The shown file was renamed from its tile: the view keeps it under the new name.
     void follow_renamed_file(const QString& old_path, const QString& new_path);
-    // The shown file left the folder: its neighbour of the previous listing is shown instead.
     void follow_gone_file(const QFileInfoList& previous);
     void newcomer_detector(bool only_remember);
     void set_newcomer_detector_path(const QString& folder);

@@ -246,6 +246,7 @@ void MainWindow::update_thumbnail_bar()
     });
 }
 
+// The shown file was renamed from its tile: the view keeps it under the new name.
 void MainWindow::follow_renamed_file(const QString& old_path, const QString& new_path)
 {
     // The scan would take the new name for a newcomer and open the file afresh.
@@ -262,6 +263,7 @@ void MainWindow::follow_renamed_file(const QString& old_path, const QString& new
     update_local_breadcrumb();
 }
 
+// The shown file left the folder: its neighbour of the previous listing is shown instead.
 void MainWindow::follow_gone_file(const QFileInfoList& previous)
 {
     if (main_view_kind != MainViewKind::local_file || QFileInfo::exists(main_view_file) ||
