@@ -2,6 +2,8 @@
 
 #include "window_fixture.h"
 
+#include "fake_relay_models.h"
+
 #include "nexo_client.h"
 #include "nexo_file_bar.h"
 #include "nexo_live_url.h"
@@ -10,7 +12,6 @@
 #include "nexo_session_state.h"
 #include "widget_thumbnail.h"
 
-#include <QBuffer>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -92,11 +93,7 @@ QByteArray connected_window::png(QSize size, Qt::GlobalColor colour)
 {
     QImage image(size, QImage::Format_RGB32);
     image.fill(colour);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
+    return fake_relay_models::png_of(image);
 }
 
 } // namespace bl::test

@@ -1,7 +1,10 @@
 #include "relay_fixture.h"
 
+#include "PromptBox.h"
 #include "main_window.h"
 #include "service_urls.h"
+
+#include "vel/ui/button_round_quillon.h"
 
 #include <QSignalSpy>
 
@@ -26,6 +29,16 @@ void relay_fixture::sign_in(MainWindow& window)
         loaded.wait(10000);
     }
     window.set_ai_model(QStringLiteral("img-gen"), QStringLiteral("IMG-GEN"));
+}
+
+void relay_fixture::start_held_request(MainWindow& window)
+{
+    relay.script("proxy/img-gen", {scripted_reply::failing(fault::stall)});
+    window.set_gen_size({1, 1}, QStringLiteral("1:1"));
+    vel::PromptVariant fox;
+    fox.text = QStringLiteral("a fox");
+    window.prompt_box->setVariants({fox});
+    window.create_button->click();
 }
 
 QList<fake_relay_models::image_request> relay_fixture::sent() const

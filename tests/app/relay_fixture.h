@@ -20,6 +20,8 @@ struct relay_fixture
     // Gives the window the account's credentials, waits for the model list and chooses "img-gen".
     void sign_in(MainWindow& window);
     QList<fake_relay_models::image_request> sent() const;
+    // Clicks Create with a prompt; the relay holds the answer back, so the window stays locked.
+    void start_held_request(MainWindow& window);
 
     fake_relay relay{"/relay"};
     fake_relay_models models{relay};

@@ -405,6 +405,11 @@ private slots:
         click_tile(connected.cloud_tile("hit-0"));
         QTRY_COMPARE(window.main_view_asset, QStringLiteral("hit 0.jpg"));
         QVERIFY(bar_crumb(window).endsWith(" > hit 0.jpg"));
+        // The pointer rests on the hit while the keys clear the search.
+        thumbnail_button_events* area = connected.cloud_tile("hit-0")->click_area();
+        QEnterEvent enter(QPointF(5, 5), area->mapTo(&window, QPointF(5, 5)),
+                          area->mapToGlobal(QPointF(5, 5)));
+        QCoreApplication::sendEvent(area, &enter);
 
         QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
         QTest::keyClick(field, Qt::Key_Backspace);

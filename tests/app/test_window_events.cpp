@@ -3,7 +3,6 @@
 #include "scripted_boxes.h"
 #include "window_fixture.h"
 
-#include "PromptBox.h"
 #include "photoshop_waiting_overlay.h"
 #include "textedit.h"
 #include "widget_resize_handle.h"
@@ -269,15 +268,9 @@ private slots:
         QFETCH(bool, closes);
         QTemporaryDir project;
         bl::test::relay_fixture relay;
-        // The answer is held back until the test lets it go.
-        relay.relay.script("proxy/img-gen", {bl::test::scripted_reply::failing(bl::test::fault::stall)});
         auto window = bl::test::make_window_on_folder(project.path(), relay.stored());
         relay.sign_in(*window);
-        window->set_gen_size({1, 1}, QStringLiteral("1:1"));
-        vel::PromptVariant fox;
-        fox.text = QStringLiteral("a fox");
-        window->prompt_box->setVariants({fox});
-        window->create_button->click();
+        relay.start_held_request(*window);
         QVERIFY(window->ai_processing_locked);
         scripted_boxes boxes({QMessageBox::StandardButton(answer)});
         QCloseEvent event;

@@ -3,11 +3,9 @@
 #include "scripted_boxes.h"
 #include "window_fixture.h"
 
-#include "PromptBox.h"
 #include "widget_reference.h"
 #include "widget_thumbnail.h"
 
-#include "vel/ui/button_round_quillon.h"
 #include "vel/ui/scrollarea_with_events.h"
 
 #include <QDir>
@@ -152,7 +150,6 @@ private slots:
         QTemporaryDir dir;
         QTemporaryDir elsewhere;
         bl::test::relay_fixture relay;
-        relay.relay.script("proxy/img-gen", {bl::test::scripted_reply::failing(bl::test::fault::stall)});
         auto window = bl::test::make_window_on_folder(dir.path(), relay.stored());
         relay.sign_in(*window);
         scripted_boxes boxes;
@@ -163,11 +160,7 @@ private slots:
         QCOMPARE(boxes.boxes[0].text, QStringLiteral("No image found in the clipboard or the drag and drop data."));
 
         // A running request locks the window.
-        window->set_gen_size({1, 1}, QStringLiteral("1:1"));
-        vel::PromptVariant fox;
-        fox.text = QStringLiteral("a fox");
-        window->prompt_box->setVariants({fox});
-        window->create_button->click();
+        relay.start_held_request(*window);
         QVERIFY(window->ai_processing_locked);
         QMimeData file;
         file.setUrls({QUrl::fromLocalFile(write_png(elsewhere.filePath("a.png")))});

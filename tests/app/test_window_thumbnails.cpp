@@ -497,20 +497,16 @@ private slots:
     void folder_change_refused_while_ai_runs()
     {
         bl::test::relay_fixture relay;
-        relay.relay.script("proxy/img-gen", {bl::test::scripted_reply::failing(bl::test::fault::stall)});
         QTemporaryDir dir;
         QTemporaryDir other;
-        bl::test::write_png(dir.filePath("a.png"), {600, 600}, Qt::red);
         QVariantMap stored = relay.stored();
-        stored.insert("image_loaded", dir.filePath("a.png"));
         stored.insert("project_folder_previous", QStringList{dir.path(), other.path()});
         auto window = window_on(dir.path(), stored);
         relay.sign_in(*window);
-        window->prompt_box->setVariants({prompt("a red fox")});
         scripted_boxes boxes;
         int dialogs = 0;
         boxes.other_dialog = [&](QDialog*) { ++dialogs; };
-        click(window->edit_button);
+        relay.start_held_request(*window);
         QVERIFY(window->ai_processing_locked);
 
         click(window->select_project_folder_button);
