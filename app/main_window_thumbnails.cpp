@@ -266,7 +266,9 @@ void MainWindow::follow_renamed_file(const QString& old_path, const QString& new
 // The shown file left the folder: its neighbour of the previous listing is shown instead.
 void MainWindow::follow_gone_file(const QFileInfoList& previous)
 {
+    // A vanished folder (an unplugged drive) leaves the picture in the view, unsaved work with it.
     if (main_view_kind != MainViewKind::local_file || QFileInfo::exists(main_view_file) ||
+        !QFileInfo(project_folder).isDir() ||
         QFileInfo(QFileInfo(main_view_file).absolutePath()) != QFileInfo(project_folder))
         return;
     // The file that took its place in the row, else the one before it; none left: the empty folder.

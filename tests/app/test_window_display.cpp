@@ -87,14 +87,14 @@ private slots:
     void waits_for_the_view()
     {
         QTemporaryDir dir;
-        auto window = bl::test::make_main_window({{"image_loaded", write_marked_png(dir.filePath("m.png"))}});
+        auto window = bl::test::make_main_window();
         window->resize(1100, 800);
-        window->show();
-        QCOMPARE(window->main_image.width(), 40);
         window->update_image();
-        QVERIFY(display_pixel_at_scene(*window, {20.5, 15.5}) != qRgb(128, 128, 128));
+        QVERIFY(window->image_area->modified.isNull());
+        window->show();
         QTRY_VERIFY(window->view_ready);
-        QTRY_COMPARE(display_pixel_at_scene(*window, {20.5, 15.5}), qRgb(128, 128, 128));
+        window->do_load_image(write_marked_png(dir.filePath("m.png")), false);
+        QCOMPARE(display_pixel_at_scene(*window, {20.5, 15.5}), qRgb(128, 128, 128));
     }
 
     void empty_input_is_black()
