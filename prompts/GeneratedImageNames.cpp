@@ -19,8 +19,8 @@ constexpr int kMaxVariantNameLength = 40;
 constexpr int kMaxVariantNameBytes = 60;
 constexpr int kMaxPromptPartLength = 80;
 constexpr int kBasenameBudget = 180;
-// Leaves room for an extension and a numbering suffix within 255 bytes.
-constexpr int kMaxBasenameBytes = 230;
+// The extension comes after: the whole name stays within the safe-name limit.
+constexpr int kMaxBasenameBytes = safe_name_max_bytes - 8;
 
 const QRegularExpression& suffixPattern()
 {

@@ -3,6 +3,8 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <limits>
+
 namespace vel {
 
 namespace {
@@ -47,6 +49,29 @@ QString filtered(const QString& name, int max_utf8_bytes)
     return result;
 }
 
+qsizetype utf8_size(const QString& text)
+{
+    return text.toUtf8().size();
+}
+
+// Cut to the limit; a short extension stays whole and the part before it is cut.
+QString fitted(const QString& name, int limit)
+{
+    constexpr int extension_max_bytes = 16;
+    const QString whole = filtered(name, std::numeric_limits<int>::max());
+    if (utf8_size(whole) <= limit)
+        return whole;
+    const qsizetype dot = whole.lastIndexOf(QLatin1Char('.'));
+    const QString extension = dot > 0 ? whole.mid(dot) : QString();
+    const qsizetype extension_bytes = utf8_size(extension);
+    if (!extension.isEmpty() && extension_bytes <= extension_max_bytes && extension_bytes < limit) {
+        const QString stem = filtered(whole.left(dot), limit - int(extension_bytes));
+        if (!stem.isEmpty())
+            return stem + extension;
+    }
+    return filtered(whole, limit);
+}
+
 QString joined(const QString& head, const QString& rest)
 {
     return rest.isEmpty() ? head : QDir::cleanPath(head + QLatin1Char('/') + rest);
@@ -83,12 +108,18 @@ QString resolved(const QString& path)
 
 QString safe_path_component(const QString& name, const QString& replacement_for_empty, int max_utf8_bytes)
 {
-    const int limit = qMax(1, max_utf8_bytes);
-    const QString result = filtered(name, limit);
+    const int limit = qBound(1, max_utf8_bytes, safe_name_max_bytes);
+    const QString result = fitted(name, limit);
     if (!is_special(result))
         return result;
-    const QString replacement = filtered(replacement_for_empty, limit);
+    const QString replacement = fitted(replacement_for_empty, limit);
     return is_special(replacement) ? QStringLiteral("_") : replacement;
+}
+
+bool is_one_path_component(const QString& name)
+{
+    constexpr int file_name_max_bytes = 255;
+    return !is_special(name) && filtered(name, file_name_max_bytes) == name;
 }
 
 bool path_lies_inside(const QString& folder, const QString& path)
