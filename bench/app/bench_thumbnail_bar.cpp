@@ -3,6 +3,11 @@
 // installed its thumbnailer runs beside it on the same files at the same 150 x 100 box, one thread
 // each, in interleaved rounds.
 
+// glib names a struct field "signals", which Qt defines as a macro: vips comes first.
+#ifdef BL_HAVE_VIPS
+#include <vips/vips.h>
+#endif
+
 #include "widget_thumbnail.h"
 
 #include "vel/image/background_image_loader_freeimage.h"
@@ -25,9 +30,6 @@
 #include <memory>
 #include <vector>
 
-#ifdef BL_HAVE_VIPS
-#include <vips/vips.h>
-#endif
 
 namespace {
 
