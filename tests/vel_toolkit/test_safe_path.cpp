@@ -25,6 +25,8 @@ private slots:
         QTest::newRow("climbing") << "../../etc/passwd" << ".._.._etc_passwd";
         QTest::newRow("control characters") << QString("a\nb\tc") + QChar(0x7f) + QChar(0x85) << "a_b_c__";
         QTest::newRow("leading dot kept") << ".hidden" << ".hidden";
+        QTest::newRow("leading colon, a resource path to Qt") << ":x.png" << "_x.png";
+        QTest::newRow("inner colon kept") << "a:b" << "a:b";
         QTest::newRow("cjk cut on a character") << cjk << cjk.left(74);
         QTest::newRow("extension kept whole") << longName << QString(219, 'a') + ".jpg";
         QTest::newRow("long tail is no extension") << QString(200, 'a') + "." + QString(40, 'b')

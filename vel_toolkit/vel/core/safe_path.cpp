@@ -24,8 +24,8 @@ bool is_special(const QString& name)
     return name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..");
 }
 
-// Forbidden characters replaced, a lone surrogate too (it has no UTF-8 form),
-// cut where the next character would pass the byte limit.
+// Forbidden characters replaced, a lone surrogate too (it has no UTF-8 form)
+// and a leading colon, cut where the next character would pass the byte limit.
 QString filtered(const QString& name, int max_utf8_bytes)
 {
     QString result;
@@ -35,7 +35,8 @@ QString filtered(const QString& name, int max_utf8_bytes)
         const QChar c = name.at(i);
         const bool pair = c.isHighSurrogate() && i + 1 < name.size() && name.at(i + 1).isLowSurrogate();
         const char32_t code = pair ? QChar::surrogateToUcs4(c, name.at(i + 1)) : c.unicode();
-        const bool bad = is_forbidden(code) || (!pair && c.isSurrogate());
+        // Qt takes a name that starts with ":" for a resource path, which no folder holds.
+        const bool bad = is_forbidden(code) || (!pair && c.isSurrogate()) || (i == 0 && code == U':');
         const int width = bad ? 1 : utf8_width(code);
         if (bytes + width > max_utf8_bytes)
             break;

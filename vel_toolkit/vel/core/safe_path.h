@@ -10,11 +10,12 @@ namespace vel {
 inline constexpr int safe_name_max_bytes = 255 - 32;
 
 // Turns a name from outside (a service, a dropped file, a user's text) into
-// exactly one path component: "/", "\\" and control characters become "_",
-// the result is cut to `max_utf8_bytes` (never more than safe_name_max_bytes)
-// on a character boundary, before a short extension, which stays whole, and
-// "", "." or ".." give `replacement_for_empty` instead. Callers apply their
-// own naming rules first; this is the last word on what reaches the file system.
+// exactly one path component: "/", "\\", control characters and a leading
+// ":" (Qt's mark of a resource path) become "_", the result is cut to
+// `max_utf8_bytes` (never more than safe_name_max_bytes) on a character
+// boundary, before a short extension, which stays whole, and "", "." or ".."
+// give `replacement_for_empty` instead. Callers apply their own naming rules
+// first; this is the last word on what reaches the file system.
 QString safe_path_component(const QString& name, const QString& replacement_for_empty = QStringLiteral("_"),
                             int max_utf8_bytes = safe_name_max_bytes);
 
