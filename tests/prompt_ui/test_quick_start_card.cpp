@@ -1,6 +1,7 @@
 #include "bl_test_main.h"
 
 #include "QuickStartTileWidget.h"
+#include "quick_start_cards.h"
 
 #include <QBuffer>
 #include <QLabel>
@@ -102,15 +103,7 @@ private slots:
     void thinPicturesShowTheirMiddle()
     {
         QFETCH(QSize, size);
-        QImage picture(size, QImage::Format_RGB32);
-        // A white band across the middle of the long side; black elsewhere.
-        picture.fill(Qt::black);
-        const bool tall = size.height() > size.width();
-        for (int i = -2; i <= 2; ++i)
-            for (int across = 0; across < (tall ? size.width() : size.height()); ++across) {
-                const int along = (tall ? size.height() : size.width()) / 2 + i;
-                picture.setPixel(tall ? across : along, tall ? along : across, qRgb(255, 255, 255));
-            }
+        const QImage picture = pictureWithWhiteMiddle(size);
         Card c(false);
         c.w.setImagePath(dataUrlOf(picture));
         const QImage shown = c.w.pictureLabel()->pixmap().toImage();

@@ -1,6 +1,7 @@
 #include "bl_test_main.h"
 
 #include "quick_start_thumbnail.h"
+#include "quick_start_cards.h"
 
 #include "vel/image/image_unified_crossbreed.h"
 #include "vel/image/image_unified_freeimage.h"
@@ -112,15 +113,7 @@ private slots:
     void thinPicturesAreCutFirst()
     {
         QFETCH(QSize, size);
-        QImage source(size, QImage::Format_RGB32);
-        // A white band across the middle of the long side; black elsewhere.
-        source.fill(Qt::black);
-        const bool tall = size.height() > size.width();
-        for (int i = -2; i <= 2; ++i)
-            for (int across = 0; across < (tall ? size.width() : size.height()); ++across) {
-                const int along = (tall ? size.height() : size.width()) / 2 + i;
-                source.setPixel(tall ? across : along, tall ? along : across, qRgb(255, 255, 255));
-            }
+        const QImage source = pictureWithWhiteMiddle(size);
         QString url;
         QVERIFY(quick_start_thumbnail::encodeDataUrl(source, &url, nullptr));
         const QImage out = decode(url);
