@@ -19,12 +19,14 @@ QStringList files_of(const QString& folder)
     return QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name);
 }
 
+// The prompts by id; their order follows the file names, which a load may change.
 QString described(const QList<vel::SystemPromptRecord>& records)
 {
-    QString text;
+    QStringList lines;
     for (const auto& r : records)
-        text += r.id + " / " + r.name + "\n";
-    return text;
+        lines.append(r.id + " / " + r.name);
+    lines.sort();
+    return lines.join('\n');
 }
 
 } // namespace

@@ -530,7 +530,10 @@ private slots:
         QTest::newRow("IFF header") << "image_file/iff-20000x20000-header.input" << "iff"
                                     << QByteArray("20000 x 20000 pixels exceed the limit");
         QTest::newRow("GIF within the cap") << "image_file/seed.gif" << "gif" << QByteArray();
-        QTest::newRow("PICT within the cap") << "image_file/seed-pict.input" << "pct" << QByteArray();
+        QTest::newRow("PICT") << "image_file/seed-pict.input" << "pct"
+                              << QByteArray("the PICT decoder is not safe for damaged files");
+        QTest::newRow("PICT cut short") << "image_file/pict-truncated.input" << "pct"
+                                        << QByteArray("the PICT decoder is not safe for damaged files");
         QTest::newRow("MNG within the cap") << "image_file/seed-mng.input" << "mng" << QByteArray();
         QTest::newRow("JPEG 2000 within the cap") << "image_file/seed-jp2.input" << "jp2" << QByteArray();
     }
@@ -559,29 +562,6 @@ private slots:
         said = bl::test::captured_stderr([&] { from_bytes.loadFromData(bytes, {}); });
         QCOMPARE(bool(from_bytes), message.isEmpty());
         QVERIFY2(message.isEmpty() || said.contains("Refused image data: " + message), said.constData());
-    }
-
-    // The library's PICT decoder read on past the end of a damaged picture forever.
-    void damaged_pict_files_end_data()
-    {
-        QTest::addColumn<QString>("corpus_file");
-        QTest::newRow("cut short") << "image_file/pict-truncated.input";
-        QTest::newRow("zeros") << "image_file/pict-zeros-never-ends.input";
-    }
-    void damaged_pict_files_end()
-    {
-        QFETCH(QString, corpus_file);
-        QFile source(bl::test::source_dir() + "/tests/fuzz/corpus/" + corpus_file);
-        QVERIFY(source.open(QIODevice::ReadOnly));
-        const QString file = dir.filePath("damaged.pct");
-        {
-            QFile out(file);
-            QVERIFY(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
-            out.write(source.readAll().mid(1));
-        }
-        vel::image_unified<vel::image_freeimage> image;
-        bl::test::captured_stderr([&] { image.load(file, true, false, true); });
-        QVERIFY(!image);
     }
 
     void bytes_that_are_no_image()

@@ -177,21 +177,6 @@ std::optional<announced_image> fixed_header_size(FREE_IMAGE_FORMAT fif, const im
             return std::nullopt;
         return announced_image{qint64(read_number(h, 16, 4, false)), qint64(read_number(h, 12, 4, false))};
     }
-    case FIF_PICT: {
-        // The frame (top, left, bottom, right) follows the picture size, after
-        // the 512-byte file header or, in pictures from a clipboard, without it.
-        largest result;
-        for (const qint64 at : {qint64(512 + 2), qint64(2)}) {
-            const QByteArray h = in.at(at, 8);
-            const auto side = [&h](int from, int to) {
-                return qMax<qint64>(0, qint64(qint16(read_number(h, to, 2, true))) -
-                                           qint64(qint16(read_number(h, from, 2, true))));
-            };
-            if (h.size() == 8)
-                result.offer(side(2, 6), side(0, 4));
-        }
-        return result.best;
-    }
     case FIF_KOALA:
         return announced_image{320, 200};
     default:

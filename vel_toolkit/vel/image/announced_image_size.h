@@ -24,7 +24,7 @@ struct announced_image
 
 // The largest picture the decoder of `fif` would build from these bytes:
 // every frame of a GIF, the embedded images of an MNG, the code stream of a
-// JPEG 2000 file, the header of SGI, DDS, IFF, PICT and Koala files. Nullopt
+// JPEG 2000 file, the header of SGI, DDS, IFF and Koala files. Nullopt
 // when the format has no reader here or its structure cannot be read.
 std::optional<announced_image> announced_image_size(FREE_IMAGE_FORMAT fif, const image_header_bytes& bytes);
 

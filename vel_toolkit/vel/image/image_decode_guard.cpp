@@ -50,6 +50,10 @@ double needed_bytes(double width, double height, FREE_IMAGE_TYPE type, unsigned 
 // Why the decoder of `fif` must not see these bytes before even their header is read.
 QString layout_refusal(FREE_IMAGE_FORMAT fif, const image_header_bytes& bytes)
 {
+    // The library's PICT decoder writes past its buffers on a damaged picture
+    // and reads on forever past the end of a truncated one.
+    if (fif == FIF_PICT)
+        return QStringLiteral("the PICT decoder is not safe for damaged files");
     if (fif != FIF_TIFF)
         return {};
     return tiff_layout_refusal(bytes, [](qint64 width, qint64 height, unsigned bits) {

@@ -5,7 +5,6 @@
 #include "adobe_rgb_profile.h"
 #include "freeimage_pixel_memory.h"
 #include "icc_profile_bytes.h"
-#include "pict_decode.h"
 #include "vel/system/monitor_profile_helper.h"
 #include "qbytearray_io.h"
 #include "quarter_turn.h"
@@ -379,8 +378,6 @@ FIBITMAP* image_freeimage::decode_file(const QString& path, bool raw_preview, in
         std::cerr << "Refused to decode " << path.toStdString() << ": " << refusal.toStdString() << std::endl;
         return nullptr;
     }
-    if (fif == FIF_PICT)
-        return decode_pict_file(path, load_flags(fif, raw_preview));
     const int hint = fif == FIF_JPEG && size_hint > 0 ? std::min(size_hint, 0xFFFF) << 16 : 0;
     return FreeImage_Load(fif, name.constData(), load_flags(fif, raw_preview) | hint);
 }
