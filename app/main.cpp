@@ -12,6 +12,7 @@
 #include "vel/ui/language.h"
 #include "vel/ui/local_file_uri_mime_converter.h"
 #include "vel/ui/native_button_combobox.h"
+#include "vel/ui/settings_save_notice_box.h"
 
 #include <QLibraryInfo>
 #include <QTranslator>
@@ -44,6 +45,8 @@ int main(int argc, char** argv)
         QCoreApplication::installTranslator(translator);
     }
     vel::application_log::init(&app);
+    // Settings or a sign-in that cannot be stored are told, not lost silently.
+    vel::install_settings_save_notice_box();
     // Image loads and saves read and write their tags through ExifTool.
     vel::exiftool::install_metadata_bridge();
 

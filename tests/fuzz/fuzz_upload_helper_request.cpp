@@ -45,7 +45,8 @@ void check_request(const nexo_upload::request& r)
         BL_FUZZ_CHECK(r.asset_id.isEmpty() ? command.parent == r.parent_id && command.asset_id.isEmpty()
                                            : command.asset_id == r.asset_id && command.parent.isEmpty(),
                       args.join('\n'));
-        BL_FUZZ_CHECK(command.server_is_safe() == expected_safe(r.server), r.server);
+        // A server the helper takes gets the tokens: https, or plain http on this machine only.
+        BL_FUZZ_CHECK(!command.server_refusal().isEmpty() || expected_safe(r.server), r.server);
     }
     // No credential is ever on the command line (unless it equals one of the request's own fields).
     const QStringList fields{r.server,    r.provider_id, r.file_path, name,

@@ -28,7 +28,13 @@ struct fake_http_server::route_entry
     }
 };
 
-fake_http_server::fake_http_server(int lifetime_ms, QObject* parent) : QObject(parent)
+fake_http_server::fake_http_server(int lifetime_ms, QObject* parent)
+    : fake_http_server(QHostAddress(QHostAddress::LocalHost), lifetime_ms, parent)
+{
+}
+
+fake_http_server::fake_http_server(const QHostAddress& listen_address, int lifetime_ms, QObject* parent)
+    : QObject(parent), address(listen_address)
 {
     clock.start();
     server = new QTcpServer(this);
@@ -48,7 +54,7 @@ fake_http_server::~fake_http_server()
 
 bool fake_http_server::listen_on(quint16 wanted_port)
 {
-    return server->listen(QHostAddress::LocalHost, wanted_port);
+    return server->listen(address, wanted_port);
 }
 
 bool fake_http_server::is_listening() const
@@ -63,7 +69,7 @@ quint16 fake_http_server::port() const
 
 QString fake_http_server::base_url() const
 {
-    return QStringLiteral("http://127.0.0.1:%1").arg(bound_port);
+    return QStringLiteral("http://%1:%2").arg(address.toString()).arg(bound_port);
 }
 
 QUrl fake_http_server::url(const QString& path_and_query) const
@@ -119,7 +125,7 @@ bool fake_http_server::set_refusing(bool refusing)
         if (!port_holder && bound_port != 0) {
             port_holder = new QTcpSocket(this);
             // Without address sharing; a port still in TIME_WAIT just stays unheld.
-            if (!port_holder->bind(QHostAddress::LocalHost, bound_port, QAbstractSocket::DontShareAddress)) {
+            if (!port_holder->bind(address, bound_port, QAbstractSocket::DontShareAddress)) {
                 delete port_holder;
                 port_holder = nullptr;
             }

@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QElapsedTimer>
+#include <QHostAddress>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -36,12 +37,14 @@ public:
     using handler = std::function<scripted_reply(const recorded_request& request)>;
 
     explicit fake_http_server(int lifetime_ms = 120000, QObject* parent = nullptr);
+    // On another loopback address, such as 127.0.0.2: another origin on this computer.
+    explicit fake_http_server(const QHostAddress& address, int lifetime_ms = 120000, QObject* parent = nullptr);
     ~fake_http_server() override;
 
     // False when no port could be had (the constructor already tried).
     bool is_listening() const;
     quint16 port() const;
-    QString base_url() const;            // "http://127.0.0.1:<port>"
+    QString base_url() const;            // "http://<address>:<port>", 127.0.0.1 unless given
     QUrl url(const QString& path_and_query = QString()) const;
 
     // Routes match the method (exactly, "*" for any) and the path without the
@@ -93,6 +96,7 @@ private:
     void record(const recorded_request& request);
     bool listen_on(quint16 port);
 
+    QHostAddress address;
     QTcpServer* server = nullptr;
     // While refusing: the port stays bound (not listening), so connections are
     // still refused but no other server can be given the port meanwhile.

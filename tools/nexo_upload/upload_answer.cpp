@@ -25,8 +25,10 @@ upload_answer upload_answer_for(int status, const QString& transport_error, cons
                 0};
     }
     QString message = answer.value("error").toObject().value("message").toString();
+    // A transfer cut off after the head (too large, stalled) says so rather than its status.
+    const bool cut_off = status > 0 && status < 400 && !transport_error.isEmpty();
     if (message.isEmpty())
-        message = status > 0 ? QStringLiteral("HTTP %1").arg(status) : transport_error;
+        message = status > 0 && !cut_off ? QStringLiteral("HTTP %1").arg(status) : transport_error;
     if (status == 401 || status == 403)
         return {upload_error_event("reauth_required", message, status), 3};
     if (status == 404 || status == 405 || status == 501)

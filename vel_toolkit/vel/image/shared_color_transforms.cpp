@@ -9,6 +9,7 @@
 
 #include <lcms2.h>
 
+#include <algorithm>
 #include <list>
 
 namespace vel {
@@ -48,6 +49,17 @@ registry& shared()
     return *r;
 }
 
+// A profile's header carries the second it was made in (bytes 24 to 35): two
+// sRGB profiles made apart differ only there and convert alike.
+QByteArray without_creation_date(QByteArray profile)
+{
+    constexpr qsizetype date_at = 24;
+    constexpr qsizetype date_size = 12;
+    if (profile.size() >= date_at + date_size)
+        std::fill_n(profile.begin() + date_at, date_size, '\0');
+    return profile;
+}
+
 QByteArray key_of(const QByteArray& from, const QByteArray& to, unsigned format, unsigned flags)
 {
     QByteArray key;
@@ -65,8 +77,8 @@ void* shared_color_transforms::acquire(void* from, void* to, unsigned format, un
 {
     if (!from || !to)
         return nullptr;
-    const QByteArray from_bytes = icc_profile_bytes(from);
-    const QByteArray to_bytes = icc_profile_bytes(to);
+    const QByteArray from_bytes = without_creation_date(icc_profile_bytes(from));
+    const QByteArray to_bytes = without_creation_date(icc_profile_bytes(to));
     if (from_bytes.isEmpty() || to_bytes.isEmpty())
         return cmsCreateTransform(from, format, to, format, INTENT_PERCEPTUAL, flags); // unshared
     const QByteArray key = key_of(from_bytes, to_bytes, format, flags);
