@@ -49,14 +49,9 @@ attempt_guard::attempt_guard(QNetworkReply* reply, const QUrl& request_url, cons
     connect(reply, &QNetworkReply::uploadProgress, this, [this] { moved(); });
     // A body that arrived whole in one read passed no progress check while running.
     connect(reply, &QNetworkReply::finished, this, [this] {
-        QNetworkReply* r = watched();
-        if (limit.max_body_bytes >= 0 && r->isOpen() && r->bytesAvailable() > limit.max_body_bytes
-            && noted_verdict(r) == verdict::none) {
-            const QString text = too_large_text();
-            qCWarning(net_log, "%s", qUtf8Printable(text));
-            r->setProperty(verdict_property, int(verdict::body_too_large));
-            r->setProperty(verdict_text_property, text);
-        }
+        const QNetworkReply* r = watched();
+        if (limit.max_body_bytes >= 0 && r->isOpen() && r->bytesAvailable() > limit.max_body_bytes)
+            note(verdict::body_too_large, too_large_text());
     });
 #if QT_CONFIG(ssl)
     // Never ignored: a certificate that does not check out ends the attempt.
@@ -129,13 +124,20 @@ void attempt_guard::timerEvent(QTimerEvent* event)
 void attempt_guard::end_with(verdict reason, const QString& text)
 {
     QNetworkReply* reply = watched();
-    if (noted_verdict(reply) != verdict::none || !reply->isRunning())
-        return;
+    if (reply->isRunning() && note(reason, text))
+        reply->abort();
+}
+
+bool attempt_guard::note(verdict reason, const QString& text)
+{
+    QNetworkReply* reply = watched();
+    if (noted_verdict(reply) != verdict::none)
+        return false;
     qCWarning(net_log, "%s", qUtf8Printable(text));
     idle.stop();
     reply->setProperty(verdict_property, int(reason));
     reply->setProperty(verdict_text_property, text);
-    reply->abort();
+    return true;
 }
 
 } // namespace vel::network_request

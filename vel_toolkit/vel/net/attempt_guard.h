@@ -41,7 +41,10 @@ private:
     void on_redirected(const QUrl& target);
     void check_size(qint64 bytes);
     void moved();
+    // Notes the verdict and aborts the running reply.
     void end_with(verdict reason, const QString& text);
+    // False when the reply already has a verdict.
+    bool note(verdict reason, const QString& text);
     QString too_large_text() const;
     QNetworkReply* watched() const;
 
