@@ -40,6 +40,16 @@ QString description_text(const QJsonObject& object)
     return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
 }
 
+description_fields read_description(const QString& text)
+{
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8(), &error);
+    if (error.error != QJsonParseError::NoError)
+        return {};
+    const QJsonObject object = document.object();
+    return {object.value(QStringLiteral("prompt")).toString(), object.value(QStringLiteral("model")).toString()};
+}
+
 QString result_file_path(const QString& folder, const QString& base_name, const QString& extension)
 {
     return vel::uniqueNumberedFilePath(folder, base_name + '.' + extension);

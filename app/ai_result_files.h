@@ -26,6 +26,14 @@ QJsonObject description(bool save_prompt, bool save_model, const QString& prompt
 // The object as compact JSON text, the value of "XMP-dc:Description".
 QString description_text(const QJsonObject& object);
 
+// The prompt and model read back from such a text; empty where it holds none.
+struct description_fields
+{
+    QString prompt;
+    QString model;
+};
+description_fields read_description(const QString& text);
+
 // The path a result is saved to: base_name.extension in the folder, or the
 // first free numbered name ("base 2.ext", ...) when that is taken, so a result
 // never replaces a file.
