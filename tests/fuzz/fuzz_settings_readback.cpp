@@ -16,8 +16,11 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
+#include <QEventLoop>
 #include <QFile>
 #include <QSettings>
+
+#include <optional>
 
 namespace {
 
@@ -32,6 +35,17 @@ template <class Load, class Save> void check_round_trip(const QByteArray& stored
     const QString once = settings.value(key).toString();
     save(settings, load(settings));
     BL_FUZZ_CHECK(settings.value(key).toString() == once, once);
+}
+
+// The session state comes back through a continuation; the memory store answers on a later turn.
+QVariantMap load_session_now(const QSettings& settings)
+{
+    QObject context;
+    std::optional<QVariantMap> loaded;
+    vel::nexo::load_session_state(settings, key, &context, [&loaded](QVariantMap m) { loaded = std::move(m); });
+    while (!loaded)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    return *loaded;
 }
 
 QString tree_of(const QString& root)
@@ -141,7 +155,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         break;
     case 3:
         check_round_trip(
-            stored, [](const QSettings& s) { return vel::nexo::load_session_state(s, key); },
+            stored, [](const QSettings& s) { return load_session_now(s); },
             [](QSettings& s, const QVariantMap& m) { vel::nexo::save_session_state(s, key, m); });
         break;
     case 4:
