@@ -335,8 +335,7 @@ public:
     const vel::grabbable_rect& rect_crop() const;
     vel::image_unified<vel::image_crossbreed> generate_full_image(bool include_annotations, const QRect& area,
                                                                   bool include_watermark);
-    void save_image();
-    // The work of save_image once its "Saving..." box is on screen; the box goes at the end.
+    void save_image(); // shows "Saving..."; write_saved_image does the work on the next turn
     void write_saved_image(QWidget* saving_box, const QString& target, bool from_dialog);
     QString save_target_from_dialog();
     QByteArray output_description() const;
@@ -515,8 +514,7 @@ public:
 
     // Settings dialog, about box, update notice and system information (main_window_preferences.cpp)
     void setup_preferences();
-    // The target of non-D50 profile conversions, from setting "d50_fallback_profile".
-    void apply_d50_fallback_setting();
+    void apply_d50_fallback_setting(); // non-D50 conversions' target, from "d50_fallback_profile"
     void open_settings();
     void apply_stored_settings(const QString& previous_language, const QString& previous_photoshop_version);
     void open_about_box();
@@ -763,10 +761,8 @@ public:
     QSet<QString> known_files;
     QPointer<widget_thumbnail> hovered_thumbnail;
 
-    // Waiting for a cloud asset to reach the view
-    QEventLoop* cloud_view_wait_loop = nullptr;
-    bool cloud_view_wait_result = false;
-    bool close_after_cloud_wait = false; // the user closed the window during the wait
+    QEventLoop* cloud_view_wait_loop = nullptr; // waiting for a cloud asset to reach the view
+    bool cloud_view_wait_result = false, close_after_cloud_wait = false; // arrived; closed meanwhile
 
     // Drag hover over the window or the view
     bool file_drag_hovering = false;
