@@ -44,8 +44,11 @@ int main(int argc, char** argv)
         QCoreApplication::installTranslator(translator);
     }
     vel::application_log::init(&app);
-    // Image loads and saves read and write their tags through ExifTool.
+    // Image loads and saves read and write their tags through ExifTool. The
+    // tool starts now: perl takes a third of a second to load it, which the
+    // first read or write (a Create's result) would otherwise wait for.
     vel::exiftool::install_metadata_bridge();
+    vel::exiftool_worker_init();
 
     const myvel::service_environment environment = myvel::configured_environment(myvel::default_production_environment);
     const myvel::window_factory factory = [&app]() -> myvel::main_window* {

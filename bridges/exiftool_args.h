@@ -22,6 +22,9 @@ std::optional<QString> argument_path(const QString& path);
 
 std::optional<QByteArray> read_all(const QString& path, bool group_prefixes);
 std::optional<QByteArray> read_specific(const QString& path, const QStringList& names);
+// read_specific of the few tags a thumbnail needs; for a JPEG the tool then
+// skips maker notes and trailers, where none of them lives.
+std::optional<QByteArray> read_named(const QString& path, const QStringList& names);
 std::optional<QByteArray> write(const QString& path, const exif_tag_map& tags);
 
 // The tool's "-Name=Value" lines. Without keep_bare_lines, lines holding no

@@ -95,6 +95,46 @@ private slots:
         QVERIFY(deep.transform != wide.transform);
     }
 
+    // Profiles that differ only in their creation date (sRGB is made afresh
+    // for each picture without one) share a transform.
+    void profiles_made_apart_share_a_transform()
+    {
+        cmsHPROFILE srgb = cmsCreate_sRGBProfile();
+        void* first = vel::shared_color_transforms::acquire(srgb, srgb, TYPE_BGRA_8, 0);
+        cmsUInt32Number size = 0;
+        cmsSaveProfileToMem(srgb, nullptr, &size);
+        QByteArray bytes(int(size), '\0');
+        cmsSaveProfileToMem(srgb, bytes.data(), &size);
+        cmsCloseProfile(srgb);
+        bytes[25] = char(bytes[25] ^ 1); // another year in the creation date (bytes 24 to 35)
+        cmsHPROFILE later = cmsOpenProfileFromMem(bytes.constData(), cmsUInt32Number(bytes.size()));
+        QVERIFY(later);
+        const long long built = vel::shared_color_transforms::built_count();
+        void* second = vel::shared_color_transforms::acquire(later, later, TYPE_BGRA_8, 0);
+        cmsCloseProfile(later);
+        QCOMPARE(second, first);
+        QCOMPARE(vel::shared_color_transforms::built_count(), built);
+        vel::shared_color_transforms::release(first);
+        vel::shared_color_transforms::release(second);
+    }
+
+    // sRGB to sRGB gives every colour back; a wide gamut to sRGB does not.
+    // Only asked to find out is the answer worked out; it is kept after that.
+    void transforms_that_leave_colours_alone()
+    {
+        const image_fi wide = wide_red_image();
+        QVERIFY(!vel::shared_color_transforms::leaves_colours_alone(wide.transform, true));
+        image_fi plain = bl::test::freeimage_from({{0xFF204080u}});
+        cmsHPROFILE srgb = cmsCreate_sRGBProfile();
+        plain.set_icc_profile(static_cast<void*>(srgb));
+        cmsCloseProfile(srgb);
+        QVERIFY(plain.transform);
+        QVERIFY(!vel::shared_color_transforms::leaves_colours_alone(plain.transform, false));
+        QVERIFY(vel::shared_color_transforms::leaves_colours_alone(plain.transform, true));
+        QVERIFY(vel::shared_color_transforms::leaves_colours_alone(plain.transform, false));
+        QVERIFY(!vel::shared_color_transforms::leaves_colours_alone(nullptr, true));
+    }
+
     // The last image of a profile going away keeps its transforms for the
     // next one; a burst of other profiles does not let the cache grow.
     void released_transforms_are_kept_for_a_while()
