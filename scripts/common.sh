@@ -14,7 +14,7 @@ BL_PACKAGES=(
   qt6-svg-dev qt6-image-formats-plugins libgl-dev
   libfreeimage-dev liblcms2-dev libzip-dev zlib1g-dev qtkeychain-qt6-dev libxcb1-dev
   libimage-exiftool-perl fonts-freefont-ttf
-  libbenchmark-dev libopencv-imgproc-dev libvips-tools
+  libbenchmark-dev libopencv-imgproc-dev libvips-tools libvips-dev
   gnome-keyring dbus-daemon dbus-x11 xvfb xauth
 )
 
