@@ -2,6 +2,7 @@
 
 #include "myvel_log.h"
 #include "nexo_process_credential_store.h"
+#include "nexo_session_state.h"
 
 #include <QSettings>
 
@@ -41,7 +42,10 @@ QString account_token_store::load(QSettings& account_settings) const
 
 bool account_token_store::save(const QString& token) const
 {
-    return vel::nexo::process_credential_store().write(entry_key(), entry_name, {token, {}});
+    if (vel::nexo::process_credential_store().write(entry_key(), entry_name, {token, {}}))
+        return true;
+    vel::nexo::report_unstored_sign_in();
+    return false;
 }
 
 void account_token_store::remove() const

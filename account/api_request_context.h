@@ -2,16 +2,21 @@
 
 #include <QByteArray>
 #include <QNetworkAccessManager>
-#include <QNetworkRequest>
 #include <QObject>
+#include <QString>
 
 class QNetworkReply;
+
+namespace vel::network_request {
+class Reply;
+}
 
 namespace myvel {
 
 class api_result;
 
-// One account service request in flight, reused for every attempt.
+// One account service request in flight; each attempt is one request of the
+// network layer, made from these fields.
 class api_request_context : public QObject {
     Q_OBJECT
 
@@ -19,13 +24,15 @@ public:
     using QObject::QObject;
 
     QNetworkAccessManager::Operation operation = QNetworkAccessManager::UnknownOperation;
-    QNetworkRequest request;
+    QString url;
     QByteArray body;
-    QNetworkReply* reply = nullptr;
+    QString token; // sent as "Authentication-Token" when not empty
+    vel::network_request::Reply* reply = nullptr; // the current attempt, a child of this context
+    QNetworkReply* raw_reply = nullptr;           // its answer, once finished
     api_result* result = nullptr;
     int attempts = 0;
     int attempt_limit = 1;
-    int timeout_ms = 0; // 0 or less: no time-out
+    int timeout_ms = 0; // 0 or less: the network layer's own idle time-out
 };
 
 } // namespace myvel

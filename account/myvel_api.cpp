@@ -30,6 +30,18 @@ bool is_client_error_status(QNetworkReply::NetworkError error)
     return (error >= 201 && error <= 299) || error == QNetworkReply::ProtocolInvalidOperationError;
 }
 
+QByteArray verb_for(QNetworkAccessManager::Operation operation)
+{
+    switch (operation) {
+    case QNetworkAccessManager::HeadOperation: return "HEAD";
+    case QNetworkAccessManager::GetOperation: return "GET";
+    case QNetworkAccessManager::PutOperation: return "PUT";
+    case QNetworkAccessManager::PostOperation: return "POST";
+    case QNetworkAccessManager::DeleteOperation: return "DELETE";
+    default: return {};
+    }
+}
+
 QString application_display_name()
 {
     const QString name = QGuiApplication::applicationDisplayName();
@@ -60,7 +72,10 @@ QPointer<myvel_api> myvel_api::instance()
 
 void myvel_api::set_auth_token(const QString& auth_token)
 {
+    if (token == auth_token)
+        return;
     token = auth_token;
+    emit auth_token_changed();
 }
 
 void myvel_api::set_default_timeout(int timeout)
@@ -82,21 +97,12 @@ api_result* myvel_api::api_raw_request(QNetworkAccessManager::Operation operatio
     if (retries < 0)
         retries = retry_count;
 
-    QNetworkRequest request{QUrl(url)};
-    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
-    request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
-    request.setRawHeader("Accept", "application/json");
-    request.setHeader(QNetworkRequest::UserAgentHeader, vel::network_request::get_user_agent());
-    if (!body.isEmpty())
-        request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
-    if (!auth_token.isEmpty())
-        request.setRawHeader("Authentication-Token", auth_token.toUtf8());
-
     auto* result = new api_result(url, this);
     auto* context = new api_request_context(this);
     context->operation = operation;
-    context->request = request;
+    context->url = url;
     context->body = body;
+    context->token = auth_token;
     context->result = result;
     context->attempt_limit = retries + 1;
     context->timeout_ms = timeout;
@@ -129,36 +135,40 @@ int myvel_api::get_retry_delay(const api_request_context* context) const
 
 bool myvel_api::internal_start_request_from_context(api_request_context* context)
 {
-    QNetworkReply* reply = nullptr;
-    switch (context->operation) {
-    case QNetworkAccessManager::HeadOperation: reply = manager->head(context->request); break;
-    case QNetworkAccessManager::GetOperation: reply = manager->get(context->request); break;
-    case QNetworkAccessManager::PutOperation: reply = manager->put(context->request, context->body); break;
-    case QNetworkAccessManager::PostOperation: reply = manager->post(context->request, context->body); break;
-    case QNetworkAccessManager::DeleteOperation: reply = manager->deleteResource(context->request); break;
-    default:
+    const QByteArray verb = verb_for(context->operation);
+    if (verb.isEmpty()) {
         qCCritical(api_log, "%s: Unsupported operation %d.", Q_FUNC_INFO, int(context->operation));
         return false;
     }
-    if (context->timeout_ms > 0) {
-        auto* timer = new QTimer(reply);
-        timer->setSingleShot(true);
-        connect(timer, &QTimer::timeout, reply, [reply] {
-            if (reply->isRunning())
-                reply->abort();
-        });
-        timer->start(context->timeout_ms);
-    }
+    QMap<QString, QString> headers;
+    if (!context->token.isEmpty())
+        headers.insert(QStringLiteral("Authentication-Token"), context->token);
+    vel::network_request::request_options options;
+    // Attempts that time out are retried here, with this client's pauses.
+    options.retries = 0;
+    if (context->timeout_ms > 0)
+        options.idle_timeout_ms = context->timeout_ms;
+    auto* reply = vel::network_request::make_request(
+        manager, verb, QUrl(context->url), context->body,
+        context->body.isEmpty() ? QString() : QStringLiteral("application/json"), headers, options);
+    reply->setParent(context);
     ++context->attempts;
     context->reply = reply;
-    connect(reply, &QNetworkReply::finished, this, [this, context] { internal_request_finished(context); });
+    context->raw_reply = nullptr;
+    connect(reply, &vel::network_request::Reply::finished, this,
+            [this, context](vel::network_request::Reply*, QNetworkReply* raw) {
+                context->raw_reply = raw;
+                internal_request_finished(context);
+            });
     return true;
 }
 
 void myvel_api::internal_request_finished(api_request_context* context)
 {
-    QNetworkReply* reply = context->reply;
-    reply->deleteLater();
+    QNetworkReply* reply = context->raw_reply;
+    // The attempt goes with the event loop's next pass, so its answer stays readable here.
+    context->reply->deleteLater();
+    context->reply = nullptr;
     const QNetworkReply::NetworkError error = reply->error();
     const QString url = context->result->url;
 

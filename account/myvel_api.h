@@ -87,6 +87,8 @@ signals:
     void auth_token_valid(const QString& email, const QString& first_name, const QString& last_name);
     void auth_token_invalid(myvel::api_error error_code, const QString& error_name, const QString& error_message);
     void update_check_done(bool check_success, const myvel::myvel_api::UpdateResult& result);
+    // The stored auth token was set or cleared (a sign-in, a sign-out, a rejected token).
+    void auth_token_changed();
 
 private:
     void finish_with_network_error(api_request_context* context, QNetworkReply* reply);

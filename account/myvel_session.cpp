@@ -7,6 +7,7 @@
 #include "nexo_live_url.h"
 #include "nexo_session_state.h"
 
+#include "vel/core/settings_save_notice.h"
 #include "vel/system/open_web_url.h"
 
 #include <QCoreApplication>
@@ -44,8 +45,8 @@ myvel_session::myvel_session(myvel_api* api, const QString& lockup_image_path, c
 
     connect(qApp, &QCoreApplication::aboutToQuit, this, [this] {
         qCInfo(session_log) << "Received aboutToQuit, syncing settings.";
-        application.sync();
-        account.sync();
+        vel::settings_save_notice::sync(application);
+        vel::settings_save_notice::sync(account);
     });
 }
 

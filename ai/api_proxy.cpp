@@ -86,7 +86,8 @@ api_proxy::reply_outcome api_proxy::check_model_reply(handle* request, network_r
 void api_proxy::post_to_model(handle* request, const QString& model_id, const QVariantMap& body,
     void (api_proxy::*handler)(handle*, network_request::Reply*, QNetworkReply*))
 {
-    auto* reply = make_service_request(QStringLiteral("/proxy/") + path_segment(model_id), body);
+    // Image replies carry the picture itself.
+    auto* reply = make_service_request(QStringLiteral("/proxy/") + path_segment(model_id), body, max_image_reply_bytes);
     const QPointer<handle> guarded(request);
     connect(reply, &network_request::Reply::finished, this,
         [this, guarded, handler](network_request::Reply* done, QNetworkReply* raw_reply) {

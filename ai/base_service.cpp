@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -26,14 +27,15 @@ bool base_service::translator_installed = false;
 
 base_service::base_service(QObject* parent)
     : QObject(parent)
+    , reply_idle_timeout_ms(network_request::default_idle_timeout_ms)
+    , max_json_reply_bytes(network_request::default_max_body_bytes)
 {
     install_translator();
     info_refresh_timer.setInterval(600000);
     info_refresh_timer.setSingleShot(true);
     connect(&info_refresh_timer, &QTimer::timeout, this, &base_service::refresh_token_info);
+    // Every body carries the credentials: the network layer follows no redirect with them to another origin.
     network_manager = new QNetworkAccessManager(this);
-    // Every body carries the credentials: a redirect may not take them to another origin.
-    network_manager->setRedirectPolicy(QNetworkRequest::SameOriginRedirectPolicy);
 }
 
 void base_service::install_translator()
@@ -111,13 +113,29 @@ void base_service::mark_error_with_default_description(base_handle* handle, ApiE
     handle->mark_error(code, get_api_error_description(code, QString(), true));
 }
 
-network_request::Reply* base_service::make_service_request(const QString& path, const QVariantMap& body)
+void base_service::mark_network_error(base_handle* handle, const QNetworkReply* raw_reply) const
+{
+    if (!raw_reply || network_request::network_failed_reply::verdict_of(raw_reply) == network_request::verdict::none) {
+        mark_error_with_default_description(handle, network_error);
+        return;
+    }
+    handle->mark_error(network_error, get_api_error_description(network_error, QString(), true) + QStringLiteral(": ")
+                                          + raw_reply->errorString());
+}
+
+network_request::Reply* base_service::make_service_request(const QString& path, const QVariantMap& body,
+                                                           qint64 max_reply_bytes)
 {
     QJsonObject object = QJsonObject::fromVariantMap(body);
     object.insert("license_id", auth_id);
     object.insert("myvel_token", auth_token);
-    auto* reply = network_request::make_request(network_manager, QNetworkAccessManager::PostOperation,
-        service_url + path, object, -1, 5, request_extra_headers());
+    network_request::request_options options;
+    options.retries = 5;
+    options.idle_timeout_ms = reply_idle_timeout_ms;
+    options.max_body_bytes = max_reply_bytes >= 0 ? max_reply_bytes : max_json_reply_bytes;
+    auto* reply = network_request::make_request(network_manager, "POST", QUrl(service_url + path, QUrl::TolerantMode),
+        QJsonDocument(object).toJson(QJsonDocument::Compact), QStringLiteral("application/json"),
+        request_extra_headers(), options);
     // A request still running when the service goes ends with it.
     reply->setParent(this);
     return reply;

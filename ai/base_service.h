@@ -46,12 +46,19 @@ public:
     QTimer info_refresh_timer;
     QNetworkAccessManager* network_manager = nullptr;
     QString debug_data_dir;
+    // Limits of the relay's replies (the network layer's rules); tests lower them.
+    int reply_idle_timeout_ms;
+    qint64 max_json_reply_bytes;
+    qint64 max_image_reply_bytes = 256 * 1024 * 1024; // Base64 images of the largest models, with room
 
     static bool translator_installed;
 
     virtual void save_debug_data(base_handle* handle, const QByteArray& data, const QString& name,
                                  const QString& extension) const;
     virtual void mark_error_with_default_description(base_handle* handle, ApiError code) const;
+    // -86 for a failed reply; when the network layer refused or cut off the
+    // request, its reason follows the text so that the user learns why.
+    void mark_network_error(base_handle* handle, const QNetworkReply* raw_reply) const;
     virtual QString get_api_error_description(ApiError code, const QString& fallback, bool wrap_internal) const;
     virtual void request_info_updates();
     virtual QMap<QString, QString> request_extra_headers() const;
@@ -77,7 +84,9 @@ public:
 
     // POSTs body plus the credentials to service_url followed by path, joined
     // as text. The caller connects the Reply's finished with this as context.
-    vel::network_request::Reply* make_service_request(const QString& path, const QVariantMap& body);
+    // A reply body past max_reply_bytes (below 0: max_json_reply_bytes) fails.
+    vel::network_request::Reply* make_service_request(const QString& path, const QVariantMap& body,
+                                                      qint64 max_reply_bytes = -1);
 
     // id percent-encoded as exactly one URL path segment; ordinary ids stay
     // as they are.

@@ -9,7 +9,6 @@
 #include <QJsonArray>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QTimer>
 #include <QUrl>
 
@@ -109,7 +108,7 @@ QPointer<prompt_visualizer_handle> prompt_visualizer_service::get_thumbnail(cons
 QPointer<prompt_visualizer_handle> prompt_visualizer_service::get_full_size(const QString& for_id)
 {
     return create_request("get_full_size", [=, this](prompt_visualizer_handle* handle) {
-        post(handle, full_size, for_id, path_segment(for_id) + QStringLiteral("/full"), {});
+        post(handle, full_size, for_id, path_segment(for_id) + QStringLiteral("/full"), {}, max_image_reply_bytes);
     });
 }
 
@@ -121,9 +120,9 @@ QPointer<prompt_visualizer_handle> prompt_visualizer_service::get_prompt(const Q
 }
 
 void prompt_visualizer_service::post(prompt_visualizer_handle* handle, request_type type, const QString& for_id,
-                                     const QString& path, const QVariantMap& body)
+                                     const QString& path, const QVariantMap& body, qint64 max_reply_bytes)
 {
-    auto* reply = make_service_request(path, body);
+    auto* reply = make_service_request(path, body, max_reply_bytes);
     connect(reply, &network_request::Reply::finished, this,
         [this, guarded = QPointer<prompt_visualizer_handle>(handle), type, for_id](
             network_request::Reply* api_reply, QNetworkReply* network_reply) {
@@ -142,9 +141,18 @@ void prompt_visualizer_service::start_thumbnail(prompt_visualizer_handle* handle
 {
     const QUrl url(service_url + QStringLiteral("/") + path_segment(for_id) + QStringLiteral("/thumb/")
                    + prompt_visualizer::thumbnail_size_text(size));
-    QNetworkReply* network_reply = thumbnail_network_manager->get(QNetworkRequest(url));
-    connect(network_reply, &QNetworkReply::finished, this,
-        [this, guarded = QPointer<prompt_visualizer_handle>(handle), network_reply] {
+    // A plain GET: no credentials, no Accept header, no retry.
+    network_request::request_options options;
+    options.accept = QByteArray();
+    options.idle_timeout_ms = reply_idle_timeout_ms;
+    options.max_body_bytes = max_thumbnail_bytes;
+    auto* reply = network_request::make_request(thumbnail_network_manager, "GET", url, QByteArray(), QString(), {},
+                                                options);
+    reply->setParent(this);
+    connect(reply, &network_request::Reply::finished, this,
+        [this, guarded = QPointer<prompt_visualizer_handle>(handle)](network_request::Reply* done,
+                                                                    QNetworkReply* network_reply) {
+            done->deleteLater();
             handle_thumbnail_reply(guarded, network_reply);
         });
 }
@@ -152,11 +160,10 @@ void prompt_visualizer_service::start_thumbnail(prompt_visualizer_handle* handle
 void prompt_visualizer_service::handle_thumbnail_reply(const QPointer<prompt_visualizer_handle>& handle,
                                                        QNetworkReply* network_reply)
 {
-    network_reply->deleteLater();
     if (!handle)
         return;
     if (network_reply->error() != QNetworkReply::NoError) {
-        mark_error_with_default_description(handle, network_error);
+        mark_network_error(handle, network_reply);
     } else {
         // An empty result without a marked error (an unusual depth) leaves image empty.
         handle->image = decode_image_binary(handle, network_reply->readAll(), QStringLiteral("thumbnail"));

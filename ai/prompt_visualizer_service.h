@@ -37,6 +37,7 @@ public:
 
     // Thumbnails only; every POST goes through network_manager.
     QNetworkAccessManager* thumbnail_network_manager = nullptr;
+    qint64 max_thumbnail_bytes = 16 * 1024 * 1024;
 
     Q_INVOKABLE QPointer<vel::api_proxy::prompt_visualizer_handle> get_categories();
     Q_INVOKABLE QPointer<vel::api_proxy::prompt_visualizer_handle> get_similarity(const QString& for_id,
@@ -59,7 +60,7 @@ private:
     // The handle, with start queued for the next event-loop turn; null before init.
     QPointer<prompt_visualizer_handle> create_request(const char* operation, start_function start);
     void post(prompt_visualizer_handle* handle, request_type type, const QString& for_id, const QString& path,
-              const QVariantMap& body);
+              const QVariantMap& body, qint64 max_reply_bytes = -1);
     void start_thumbnail(prompt_visualizer_handle* handle, const QString& for_id,
                          prompt_visualizer::thumbnail_size size);
     void handle_thumbnail_reply(const QPointer<prompt_visualizer_handle>& handle, QNetworkReply* network_reply);

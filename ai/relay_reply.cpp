@@ -15,7 +15,7 @@ std::optional<json_utils::BaseDerivedReplyResult> check(const base_service& serv
         qCWarning(log, "Request to %s failed: %s (%d).", qUtf8Printable(url),
             qUtf8Printable(raw_reply->errorString()), int(raw_reply->error()));
         qCWarning(log, "%s", body.constData());
-        service.mark_error_with_default_description(handle, network_error);
+        service.mark_network_error(handle, raw_reply);
         return std::nullopt;
     }
     auto checked = json_utils::check_base_derived_object_reply(body, fields);

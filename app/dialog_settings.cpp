@@ -1,6 +1,7 @@
 #include "dialog_settings.h"
 
 #include "photoshop_api.h"
+#include "vel/core/settings_save_notice.h"
 
 #include "vel/ui/button_dark.h"
 #include "vel/ui/checkbox_quillon.h"
@@ -372,6 +373,8 @@ void dialog_settings::accept()
     if (photoshop_version_combo)
         settings.setValue(vel::photoshop_api::default_ps_version_key,
                           photoshop_version_combo->currentData().toString());
+    // A full disk must not lose the choices silently.
+    vel::settings_save_notice::sync(settings);
     emit settingsChanged();
     QDialog::accept();
 }

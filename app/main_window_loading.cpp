@@ -110,9 +110,10 @@ void MainWindow::do_load_image(const QString& path, bool keep_project_folder)
     if (!keep_project_folder)
         switch_project_folder(folder, path);
 
-    load_image(path);
+    // The view page first, so that the picture is fitted to the view's own size.
     if (view_stack)
         view_stack->setCurrentIndex(0);
+    load_image(path);
     update_icc_lut();
 
     if (info.isDir()) {
@@ -281,9 +282,10 @@ void MainWindow::show_cloud_image_in_view(vel::image_unified<vel::image_freeimag
     main_image_time = QDateTime::currentDateTime();
     prepare_main_image_for_view();
     setup_main_view(MainViewKind::cloud_asset, asset_name);
-    apply_zoom_on_load();
+    // The view page first: a page that was never shown (the Quick Start page up) has no size to fit to.
     if (view_stack)
         view_stack->setCurrentIndex(0);
+    apply_zoom_on_load();
     update_icc_lut();
     update_image(QRect());
 }

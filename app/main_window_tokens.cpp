@@ -30,9 +30,12 @@ void MainWindow::setup_ai_services()
     api_service.init(base);
 
     refresh_account_credentials();
-    // The account's id is known once the token check has answered, and a new sign-in may change both.
-    if (const auto api = myvel::myvel_api::instance())
+    // The account's id is known once the token check has answered, and a new sign-in may change both;
+    // a sign-out or a rejected token takes the pair away from the relay clients.
+    if (const auto api = myvel::myvel_api::instance()) {
         connect(api.data(), &myvel::myvel_api::auth_token_valid, this, &MainWindow::refresh_account_credentials);
+        connect(api.data(), &myvel::myvel_api::auth_token_changed, this, &MainWindow::refresh_account_credentials);
+    }
 }
 
 void MainWindow::refresh_account_credentials()
@@ -45,11 +48,11 @@ void MainWindow::refresh_account_credentials()
 
 void MainWindow::set_account_credentials(const QString& token, const QString& second_credential)
 {
-    // The relay refuses half a pair; without both the services stay as they are.
-    if (token.isEmpty() || second_credential.isEmpty())
-        return;
-    api_service.set_auth(token, second_credential);
-    visualizer_service.set_auth(token, second_credential);
+    // The relay refuses half a pair: without both the services hold neither, so no request
+    // carries the credentials of an account that has signed out or been refused.
+    const bool complete = !token.isEmpty() && !second_credential.isEmpty();
+    api_service.set_auth(complete ? token : QString(), complete ? second_credential : QString());
+    visualizer_service.set_auth(complete ? token : QString(), complete ? second_credential : QString());
 }
 
 void MainWindow::on_api_token_info(const vel::api_proxy::token_info& info)

@@ -5,6 +5,7 @@
 #include <QFileInfo>
 
 #include <cerrno>
+#include <cstdio>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -12,12 +13,6 @@
 namespace project_file_writer {
 
 namespace {
-
-void report(QString* failed_path, const QString& path)
-{
-    if (failed_path)
-        *failed_path = path;
-}
 
 bool sync_folder(const QString& folder)
 {
@@ -35,63 +30,77 @@ bool synced(int fd)
     return ::fsync(fd) == 0 || errno == EINVAL || errno == ENOTSUP;
 }
 
-// The new bytes on disk under part, synced, or false with part removed.
-bool write_part(const QString& part, const QByteArray& bytes)
+// The new bytes on disk under part, synced; 0, or the errno with part removed.
+int write_part(const QString& part, const QByteArray& bytes)
 {
     QFile::remove(part);
-    QFile file(part);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return false;
-    const bool written = file.write(bytes) == bytes.size() && file.flush() && synced(file.handle());
-    file.close();
-    if (!written)
+    const int fd = ::open(QFile::encodeName(part).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return errno ? errno : EIO;
+    int error = 0;
+    for (qsizetype done = 0; done < bytes.size() && !error;) {
+        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+        if (n > 0)
+            done += n;
+        else if (n < 0 && errno != EINTR)
+            error = errno;
+        else if (n == 0)
+            error = ENOSPC;
+    }
+    if (!error && !synced(fd))
+        error = errno;
+    if (::close(fd) != 0 && !error && errno != EINTR)
+        error = errno; // some file systems report a full disk only here
+    if (error)
         QFile::remove(part);
-    return written;
+    return error;
 }
 
-QString free_backup_name(const QString& path)
+bool rename_over(const QString& from, const QString& to)
 {
-    QString backup = path + QStringLiteral(".old");
-    for (int n = 2; QFileInfo::exists(backup) || QFileInfo(backup).isSymLink(); ++n)
-        backup = path + QStringLiteral(".old%1").arg(n);
-    return backup;
+    // rename(2) replaces the target in one step, unlike QFile::rename.
+    return std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
 }
 
 } // namespace
 
 bool write_bytes_replacing_file(const QString& path, const QByteArray& bytes, QString* failed_path,
-                                const rename_function& rename)
+                                const write_options& options, int* error_number)
 {
-    const rename_function move =
-        rename ? rename : [](const QString& from, const QString& to) { return QFile::rename(from, to); };
+    const auto fail = [&](const QString& failed, int error) {
+        if (failed_path)
+            *failed_path = failed;
+        if (error_number)
+            *error_number = error;
+        return false;
+    };
     if (failed_path)
         failed_path->clear();
-    if (path.trimmed().isEmpty() || bytes.isEmpty()) {
-        report(failed_path, path);
-        return false;
-    }
+    if (error_number)
+        *error_number = 0;
+    if (path.trimmed().isEmpty() || bytes.isEmpty())
+        return fail(path, 0);
     const QString part = path + QStringLiteral(".part");
-    if (!write_part(part, bytes)) {
-        report(failed_path, part);
-        return false;
-    }
-    const QString backup = free_backup_name(path);
-    const bool existed = QFileInfo::exists(path) || QFileInfo(path).isSymLink();
-    if (existed && !move(path, backup)) {
+    if (const int error = write_part(part, bytes))
+        return fail(part, error);
+    errno = 0;
+    if (options.prepare && !options.prepare(part)) {
+        const int error = errno;
         QFile::remove(part);
-        report(failed_path, path);
-        return false;
+        return fail(part, error);
     }
-    if (!move(part, path)) {
-        if (existed)
-            move(backup, path);
-        report(failed_path, part);
-        return false;
+    const QFileInfo existing(path);
+    if (existing.exists())
+        QFile::setPermissions(part, existing.permissions());
+    errno = 0;
+    const bool renamed = options.rename ? options.rename(part, path) : rename_over(part, path);
+    if (!renamed) {
+        const int error = errno;
+        QFile::remove(part);
+        return fail(part, error);
     }
-    // The rename must be on disk before the only other copy goes.
+    // The new name is durable once the folder is.
     sync_folder(QFileInfo(path).absolutePath());
-    if (existed)
-        QFile::remove(backup);
     return true;
 }
 

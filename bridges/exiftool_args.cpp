@@ -107,12 +107,14 @@ std::optional<QByteArray> read_named(const QString& path, const QStringList& nam
     return line(QStringLiteral("-fast2")).toUtf8() + *lines;
 }
 
-std::optional<QByteArray> write(const QString& path, const exif_tag_map& tags)
+std::optional<QByteArray> write(const QString& path, const exif_tag_map& tags, const QString& output)
 {
     const auto file = argument_path(path);
-    if (!file)
+    const auto target = argument_path(output);
+    if (!file || !target)
         return std::nullopt;
-    QString text = line(QString()) + line(*file) + line(QStringLiteral("-overwrite_original_in_place")) +
+    // "-o" makes the tool write a new file and leave the original as it is.
+    QString text = line(QString()) + line(*file) + line(QStringLiteral("-o")) + line(*target) +
                    line(QStringLiteral("-m"));
     for (auto it = tags.cbegin(); it != tags.cend(); ++it) {
         if (!accepted_name(it.key()))

@@ -5,6 +5,11 @@
 #include "exiftool_data.h"
 #include "exiftool_log.h"
 
+#include "vel/core/atomic_file_writer.h"
+
+#include <QFile>
+#include <QFileInfo>
+
 #include <algorithm>
 
 namespace vel {
@@ -149,9 +154,9 @@ exif_tag_map exiftool::read_named_tags(const QString& path, const QStringList& n
     return read_some(path, exiftool_args::read_named(path, names), false);
 }
 
-exif_response* exiftool::write_tags_async(const QString& path, const exif_tag_map& tags)
+exif_response* exiftool::write_tags_async(const QString& path, const exif_tag_map& tags, const QString& output)
 {
-    const auto data = exiftool_args::write(path, tags);
+    const auto data = exiftool_args::write(path, tags, output);
     if (!data)
         return nullptr;
     exiftool_worker_init();
@@ -160,7 +165,19 @@ exif_response* exiftool::write_tags_async(const QString& path, const exif_tag_ma
 
 bool exiftool::write_tags(const QString& path, const exif_tag_map& tags)
 {
-    exif_response* response = write_tags_async(path, tags);
+    if (!exiftool_args::argument_path(path))
+        return false;
+    // Never into the file itself: a crash or a full disk while the tool copies
+    // back would cut it off. The tool writes a new file beside it, which then
+    // takes the original's place, permissions and links in one rename.
+    atomic_file_writer replacement(path);
+    if (!replacement.is_valid()) {
+        qCWarning(lc_exiftool, "%s: Cannot write beside '%s': %s", __func__, qUtf8Printable(path),
+                  qUtf8Printable(replacement.error_string()));
+        return false;
+    }
+    QFile::remove(replacement.path()); // the tool writes only files that do not exist
+    exif_response* response = write_tags_async(path, tags, replacement.path());
     if (!response)
         return false;
     const bool answered = response->await(task_time_limit_ms);
@@ -170,9 +187,14 @@ bool exiftool::write_tags(const QString& path, const exif_tag_map& tags)
         qCWarning(lc_exiftool, "%s: No answer writing '%s'.", __func__, qUtf8Printable(path));
         return false;
     }
-    if (output.contains(QLatin1String("files weren't updated due to errors"))) {
+    if (output.contains(QLatin1String("files weren't updated due to errors")) || !QFileInfo::exists(replacement.path())) {
         qCWarning(lc_exiftool, "%s: Failed to execute command on '%s': '%s'.", __func__, qUtf8Printable(path),
                   qUtf8Printable(output));
+        return false;
+    }
+    if (!replacement.commit()) {
+        qCWarning(lc_exiftool, "%s: Could not replace '%s': %s", __func__, qUtf8Printable(path),
+                  qUtf8Printable(replacement.error_string()));
         return false;
     }
     return true;

@@ -1,3 +1,22 @@
+# The kind of the program's libraries: static for the program, shared when BL_SHARED_LIBRARIES asks
+# (some 200 test executables would each carry a copy of every library).
+if(BL_SHARED_LIBRARIES)
+  set(BL_LIBRARY_KIND SHARED)
+else()
+  set(BL_LIBRARY_KIND STATIC)
+endif()
+
+# bl_library_target(<target> sources...): one of the program's libraries. A shared one compiles its
+# objects exactly as the static one does (no export macro), so both share the compiler cache.
+function(bl_library_target target)
+  add_library(${target} ${BL_LIBRARY_KIND} ${ARGN})
+  if(BL_LIBRARY_KIND STREQUAL SHARED)
+    # Qt's targets already make every object position-independent: a second -fPIC would only
+    # change the command lines, and with them every compiler-cache key.
+    set_target_properties(${target} PROPERTIES DEFINE_SYMBOL "" POSITION_INDEPENDENT_CODE OFF)
+  endif()
+endfunction()
+
 # bl_folder_library(<target> [SUBDIRS dir...] [DEPS lib...])
 # One library per source folder. Sources are globbed so that adding a class
 # needs no edit here; a folder with no sources yet becomes an interface target.
@@ -17,7 +36,7 @@ function(bl_folder_library target)
   set(cpp_sources ${sources})
   list(FILTER cpp_sources INCLUDE REGEX "\\.(cpp|qrc)$")
   if(cpp_sources)
-    add_library(${target} STATIC ${sources})
+    bl_library_target(${target} ${sources})
     bl_autogen_follows_sources(${target} "${sources}")
     target_include_directories(${target} PUBLIC "${CMAKE_CURRENT_SOURCE_DIR}")
     target_link_libraries(${target} PUBLIC ${ARG_DEPS})

@@ -5,7 +5,6 @@
 #include "vel/net/network_request.h"
 
 #include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QUrl>
 
 namespace vel::nexo {
@@ -99,22 +98,25 @@ network_request::Reply* client_details::make_json_api_request_reply(const reques
     return reply;
 }
 
-QNetworkReply* client_details::make_http_reply(QNetworkAccessManager::Operation operation, const QString& url,
-                                               const QByteArray& body, const QString& content_type,
-                                               const QMap<QString, QString>& headers, int timeout_ms)
+network_request::Reply* client_details::make_http_reply(QNetworkAccessManager::Operation operation,
+                                                        const QString& url, const QByteArray& body,
+                                                        const QString& content_type,
+                                                        const QMap<QString, QString>& headers, int timeout_ms,
+                                                        qint64 max_body_bytes)
 {
-    QNetworkRequest request(QUrl::fromEncoded(url.toUtf8(), QUrl::StrictMode));
-    request.setHeader(QNetworkRequest::UserAgentHeader, network_request::get_user_agent());
-    if (!content_type.isEmpty())
-        request.setHeader(QNetworkRequest::ContentTypeHeader, content_type);
-    for (auto it = headers.cbegin(); it != headers.cend(); ++it)
-        request.setRawHeader(it.key().toUtf8(), it.value().toUtf8());
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    network_request::request_options options;
+    options.retries = 0;
+    options.follow_redirects = false;
+    options.accept = QByteArray();
     if (timeout_ms > 0)
-        request.setTransferTimeout(timeout_ms);
-    if (operation == QNetworkAccessManager::PostOperation)
-        return network.post(request, body);
-    return network.get(request);
+        options.idle_timeout_ms = timeout_ms;
+    if (max_body_bytes >= 0)
+        options.max_body_bytes = max_body_bytes;
+    const QByteArray verb = operation == QNetworkAccessManager::PostOperation ? "POST" : "GET";
+    network_request::Reply* reply = network_request::make_request(
+        &network, verb, QUrl::fromEncoded(url.toUtf8(), QUrl::StrictMode), body, content_type, headers, options);
+    reply->setParent(this);
+    return reply;
 }
 
 } // namespace vel::nexo

@@ -46,9 +46,14 @@ public:
     QString api_url(const QString& path, const query_items& items) const;
     QMap<QString, QString> auth_headers(const request_spec& spec) const;
     network_request::Reply* make_json_api_request_reply(const request_spec& spec);
-    QNetworkReply* make_http_reply(QNetworkAccessManager::Operation operation, const QString& url,
-                                   const QByteArray& body, const QString& content_type,
-                                   const QMap<QString, QString>& headers, int timeout_ms);
+    // One plain attempt through the network layer: the URL read from its
+    // encoded form, no Accept header of its own, no retry, no redirect
+    // followed, given up when nothing moves for timeout_ms. A body past
+    // max_body_bytes (below 0: the layer's JSON cap) ends it.
+    network_request::Reply* make_http_reply(QNetworkAccessManager::Operation operation, const QString& url,
+                                            const QByteArray& body, const QString& content_type,
+                                            const QMap<QString, QString>& headers, int timeout_ms,
+                                            qint64 max_body_bytes = -1);
 
     client* owner;
     bool destroying = false;
@@ -59,6 +64,8 @@ public:
     // Browser logins poll every login_poll_ms until login_deadline_ms after the start; tests shorten both.
     int login_poll_ms = 1500;
     int login_deadline_ms = 300000;
+    // Idle time-out of a login start; tests shorten it.
+    int login_start_timeout_ms = 30000;
     network_manager network;
     // The three jobs, each working on the state above.
     json_requests requests{*this};

@@ -81,10 +81,10 @@ using error_offer = std::function<bool(const error_info& error)>;
 
 // Reads a login start reply; polls or fails the handle. offer_retry may take a
 // failure over (a rejected connector token) and then owns the handle's next step.
-void on_start_reply(client_details& d, const QPointer<handle>& h, QNetworkReply* raw, flow f,
-                    const QString& provider, const error_offer& offer_retry, const state_callback& poll)
+void on_start_reply(client_details& d, const QPointer<handle>& h, network_request::Reply* reply, QNetworkReply* raw,
+                    flow f, const QString& provider, const error_offer& offer_retry, const state_callback& poll)
 {
-    raw->deleteLater();
+    reply->deleteLater();
     if (!handle_is_active(h))
         return;
     const int status = raw->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
@@ -220,11 +220,11 @@ void client::send_nexo_login(QPointer<handle> h, const QString& base_url, const 
         query.add(QStringLiteral("idp"), identity_provider);
     request_spec spec;
     spec.nexo_auth = false;
-    QNetworkReply* raw = d->make_http_reply(
+    network_request::Reply* reply = d->make_http_reply(
         QNetworkAccessManager::GetOperation, d->api_url(QStringLiteral("/auth/login/nexo"), query),
-        QByteArray(), QStringLiteral("application/json"), d->auth_headers(spec), 30000);
-    connect(raw, &QNetworkReply::finished, this, [this, h, raw] {
-        on_start_reply(*d, h, raw, flow::nexo, QStringLiteral("nexo"), {},
+        QByteArray(), QStringLiteral("application/json"), d->auth_headers(spec), d->login_start_timeout_ms);
+    connect(reply, &network_request::Reply::finished, this, [this, h](network_request::Reply* r, QNetworkReply* raw) {
+        on_start_reply(*d, h, r, raw, flow::nexo, QStringLiteral("nexo"), {},
                        [this, h](const QString& state) { poll_nexo_login(h, state, deadline_from_now(*d)); });
     });
 }
@@ -280,16 +280,19 @@ void client::send_provider_login(QPointer<handle> h, const QString& provider_id,
         query.add(QStringLiteral("polling"), QStringLiteral("true"));
         if (!server_url.isEmpty())
             query.add(QStringLiteral("serverUrl"), server_url);
-        QNetworkReply* raw = d->make_http_reply(
+        network_request::Reply* reply = d->make_http_reply(
             QNetworkAccessManager::PostOperation, d->api_url(QStringLiteral("/auth/login"), query),
-            QByteArrayLiteral("{}"), QStringLiteral("application/json"), d->auth_headers(spec), 30000);
-        connect(raw, &QNetworkReply::finished, this, [this, h, raw, spec, provider_id, server_url] {
+            QByteArrayLiteral("{}"), QStringLiteral("application/json"), d->auth_headers(spec),
+            d->login_start_timeout_ms);
+        connect(reply, &network_request::Reply::finished, this, [this, h, spec, provider_id,
+                                                                  server_url](network_request::Reply* r,
+                                                                              QNetworkReply* raw) {
             auto offer_retry = [this, h, spec, provider_id, server_url](const error_info& e) {
                 return d->requests.retry_after_invalid_access_token(h, spec, e, [this, h, provider_id, server_url] {
                     send_provider_login(h, provider_id, server_url);
                 });
             };
-            on_start_reply(*d, h, raw, flow::provider, provider_id, offer_retry,
+            on_start_reply(*d, h, r, raw, flow::provider, provider_id, offer_retry,
                            [this, h, provider_id, server_url](const QString& state) {
                                poll_provider_login(h, provider_id, state, deadline_from_now(*d), server_url);
                            });

@@ -5,7 +5,10 @@
 #include "nexo_error_code.h"
 #include "nexo_tr.h"
 
-#include <QHostAddress>
+#include "vel/net/loopback_host.h"
+#include "vel/net/network_request.h"
+#include "vel/net/request_rules.h"
+
 #include <QNetworkReply>
 #include <QSettings>
 
@@ -14,23 +17,6 @@ namespace vel::nexo {
 namespace {
 
 constexpr qint64 mebibyte = 1024 * 1024;
-const char* const too_large_property = "nexo_too_large";
-
-int effective_port(const QUrl& url)
-{
-    if (url.port() > 0)
-        return url.port();
-    return url.scheme().compare(QLatin1String("http"), Qt::CaseInsensitive) == 0 ? 80 : 443;
-}
-
-bool is_loopback(const QUrl& url)
-{
-    const QString host = url.host(QUrl::FullyDecoded);
-    if (host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0)
-        return true;
-    const QHostAddress address(host);
-    return !address.isNull() && address.isLoopback();
-}
 
 error_info media_error(request_error kind, const QString& code, const QString& message, int status = 0)
 {
@@ -57,11 +43,7 @@ bool media_downloads::is_nexo_url(const QString& url) const
     const QUrl u(url, QUrl::TolerantMode);
     if (!u.isValid() || u.host(QUrl::FullyDecoded).isEmpty())
         return false;
-    if (u.scheme().compare(base.scheme(), Qt::CaseInsensitive) != 0)
-        return false;
-    if (u.host(QUrl::FullyDecoded).compare(base.host(QUrl::FullyDecoded), Qt::CaseInsensitive) != 0)
-        return false;
-    return effective_port(u) == effective_port(base);
+    return network_request::same_origin(u, base);
 }
 
 media_url_class media_downloads::classify_media_url(const QString& url) const
@@ -92,10 +74,11 @@ resolved_media_url media_downloads::resolve_media_url(const QString& url, const 
 
 bool media_downloads::media_scheme_allowed(const QUrl& url) const
 {
-    const QString scheme = url.scheme().toLower();
-    if (scheme == QLatin1String("https"))
-        return true;
-    return scheme == QLatin1String("http") && is_loopback(url) && is_loopback(QUrl(d.base_url, QUrl::TolerantMode));
+    if (!network_request::refusal_for(url).isEmpty())
+        return false;
+    // Plain http (to this computer) only while the connector itself is here, for test servers.
+    return url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0
+        || is_loopback_host(QUrl(d.base_url, QUrl::TolerantMode).host());
 }
 
 qint64 media_downloads::download_bound(const handle& h) const
@@ -158,36 +141,33 @@ void media_downloads::send_media_http_get(QPointer<handle> h, const QString& url
     for (auto it = resolved.headers.cbegin(); it != resolved.headers.cend(); ++it)
         headers.insert(it.key(), it.value());
     h->transfer_running = true;
-    QNetworkReply* raw = d.make_http_reply(QNetworkAccessManager::GetOperation, resolved.url, QByteArray(), QString(),
-                                         headers, media_timeout_ms);
-    QPointer<QNetworkReply> guarded_raw = raw;
-    h->cancel_action = [guarded_raw] {
-        if (guarded_raw)
-            guarded_raw->abort();
+    network_request::Reply* reply = d.make_http_reply(QNetworkAccessManager::GetOperation, resolved.url, QByteArray(),
+                                                      QString(), headers, media_timeout_ms, download_bound(*h));
+    QPointer<network_request::Reply> guarded_reply = reply;
+    h->cancel_action = [guarded_reply] {
+        if (guarded_reply)
+            guarded_reply->abort();
     };
-    const qint64 bound = download_bound(*h);
-    QObject::connect(raw, &QNetworkReply::downloadProgress, h, [h, guarded_raw, bound](qint64 received, qint64 total) {
-        if (!h || h->finished)
-            return;
-        if ((received > bound || total > bound) && guarded_raw) {
-            guarded_raw->setProperty(too_large_property, true);
-            guarded_raw->abort();
-            return;
-        }
-        emit h->progress(h, received, total);
+    QObject::connect(reply, &network_request::Reply::progress, h, [h](qint64 received, qint64 total) {
+        if (h && !h->finished)
+            emit h->progress(h, received, total);
     });
-    QObject::connect(raw, &QNetworkReply::finished, &d, [this, h, raw, url, listed] { on_media_reply(h, raw, url, listed); });
+    QObject::connect(reply, &network_request::Reply::finished, &d,
+                     [this, h, url, listed](network_request::Reply* r, QNetworkReply* raw) {
+                         on_media_reply(h, r, raw, url, listed);
+                     });
 }
 
-void media_downloads::on_media_reply(QPointer<handle> h, QNetworkReply* raw, const QString& url, bool listed)
+void media_downloads::on_media_reply(QPointer<handle> h, network_request::Reply* reply, QNetworkReply* raw,
+                                     const QString& url, bool listed)
 {
-    raw->deleteLater();
+    reply->deleteLater();
     if (!handle_is_active(h))
         return;
     h->cancel_action = {};
     const int status = raw->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     h->http_status = status;
-    if (raw->property(too_large_property).toBool()) {
+    if (network_request::network_failed_reply::verdict_of(raw) == network_request::verdict::body_too_large) {
         d.fail(h, media_error(request_error::download_failed, error_code::nexo_download_failed(),
                             tr_client("The download is larger than expected."), status));
         return;
@@ -227,7 +207,7 @@ void media_downloads::fail_media_reply(QPointer<handle> h, QNetworkReply* raw, i
 {
     error_info error = error_from_network_reply(client_details::read_body(raw), status, raw->error(), raw->errorString(),
                                                 request_error::download_failed, error_code::nexo_download_failed());
-    if (status <= 0 && raw->error() == QNetworkReply::OperationCanceledError) {
+    if (status <= 0 && raw->error() == QNetworkReply::TimeoutError) {
         error.code = error_code::nexo_download_timeout();
         error.message = tr_client("Download timed out.");
     }

@@ -9,6 +9,10 @@
 
 class QNetworkReply;
 
+namespace vel::network_request {
+class Reply;
+}
+
 namespace vel::nexo {
 
 class client_details;
@@ -24,16 +28,17 @@ public:
     bool is_nexo_url(const QString& url) const;
     media_url_class classify_media_url(const QString& url) const;
     resolved_media_url resolve_media_url(const QString& url, const QString& connection_id) const;
-    // Plain http only between loopback hosts, for test servers; otherwise https.
+    // https; plain http only to this computer and while the connector is here too, for test servers.
     bool media_scheme_allowed(const QUrl& url) const;
 
-    // Stall time-out of one transfer; tests shorten it.
+    // Idle time-out of one transfer; tests shorten it.
     int media_timeout_ms = 60000;
     // Hard cap of one download body, from setting "nexo/max_download_mb".
     qint64 max_download_bytes = 0;
 
 private:
-    void on_media_reply(QPointer<handle> h, QNetworkReply* raw, const QString& url, bool listed);
+    void on_media_reply(QPointer<handle> h, network_request::Reply* reply, QNetworkReply* raw, const QString& url,
+                        bool listed);
     bool follow_media_redirect(QPointer<handle> h, QNetworkReply* raw);
     void fail_media_reply(QPointer<handle> h, QNetworkReply* raw, int status, const QString& url, bool listed);
     qint64 download_bound(const handle& h) const;

@@ -2,6 +2,9 @@
 
 #include "nexo_process_credential_store.h"
 
+#include "vel/core/settings_save_notice.h"
+
+#include <QCoreApplication>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSet>
@@ -39,6 +42,13 @@ void for_each_session(QVariantMap& state, const std::function<void(const QString
 
 } // namespace
 
+void report_unstored_sign_in()
+{
+    // A session that is not stored is a sign-in lost at the next start.
+    settings_save_notice::report_credential_failure(QCoreApplication::translate(
+        "vel::nexo", "The keyring could not be reached or did not take the entry."));
+}
+
 void save_session_state(QSettings& settings, const QString& key, const QVariantMap& state)
 {
     credential_store& store = process_credential_store();
@@ -48,8 +58,8 @@ void save_session_state(QSettings& settings, const QString& key, const QVariantM
         names.insert(name);
         const session_tokens tokens{session.take(access_key).toString(),
                                     session.take(refresh_key).toString()};
-        if (!tokens.access_token.isEmpty() || !tokens.refresh_token.isEmpty())
-            store.write(key, name, tokens);
+        if ((!tokens.access_token.isEmpty() || !tokens.refresh_token.isEmpty()) && !store.write(key, name, tokens))
+            report_unstored_sign_in();
     });
     for (const QString& stored : store.session_names(key))
         if (!names.contains(stored))

@@ -5,7 +5,6 @@
 #include "nexo_handle.h"
 #include "nexo_thumbnail_cache.h"
 #include "thumbnail_job.h"
-#include "vel/image/image_unified_freeimage.h"
 #include "vel/ui/scrollarea_with_events.h"
 #include "widget_thumbnail.h"
 
@@ -21,18 +20,6 @@ quint64 ticket_counter = 0;
 QString tile_key(const widget_thumbnail* tile)
 {
     return tile->origin.connection_id + QChar(0x1F) + tile->origin.asset_id;
-}
-
-// The fallback for bytes Qt's readers do not take.
-QImage decode_with_freeimage(const QByteArray& bytes)
-{
-    if (bytes.isEmpty() || bytes.size() > thumbnail_job::max_bytes)
-        return {};
-    vel::image_unified<vel::image_freeimage> decoded;
-    decoded.loadFromData(bytes, {});
-    if (decoded.width() <= 0 || decoded.height() <= 0)
-        return {};
-    return decoded.to_crossbreed();
 }
 
 } // namespace
@@ -168,13 +155,8 @@ void nexo_file_bar::on_thumbnail_ready(quint64 ticket, const QImage& image)
     if (!thumbnail_still_current(request))
         return;
     if (!request.bytes.isEmpty()) {
-        QImage shown = image;
-        if (shown.isNull()) {
-            shown = thumbnail_job::fitted(decode_with_freeimage(request.bytes));
-            if (!shown.isNull())
-                nexo_thumbnail_cache::store(request.connection_id, request.asset_id, shown);
-        }
-        apply_thumbnail_image(request.tile, shown);
+        // The job decoded them already, or they are not a picture it may decode.
+        apply_thumbnail_image(request.tile, image);
         return;
     }
     if (image.isNull()) {

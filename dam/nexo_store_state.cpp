@@ -1,5 +1,7 @@
 #include "nexo_store_state.h"
 
+#include "vel/core/settings_save_notice.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -24,6 +26,8 @@ QJsonObject stored_object(const QSettings& settings, const QString& key, bool* i
 void store_json(QSettings& settings, const QString& key, const QJsonObject& object)
 {
     settings.setValue(key, QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact)));
+    // The caller's settings object goes at once; its failure would go unseen.
+    vel::settings_save_notice::sync(settings);
 }
 
 QStringList non_empty_strings(const QJsonValue& value)

@@ -3,8 +3,7 @@
 #include "nexo_thumbnail_cache.h"
 #include "nexo_thumbnail_relay.h"
 
-#include <QBuffer>
-#include <QImageReader>
+#include "vel/image/outside_image_decode.h"
 
 thumbnail_job::thumbnail_job(quint64 t, const QString& connection, const QString& asset, const QByteArray& data)
     : ticket(t), connection_id(connection), asset_id(asset), bytes(data)
@@ -22,16 +21,7 @@ QImage thumbnail_job::decode(const QByteArray& bytes)
 {
     if (bytes.isEmpty() || bytes.size() > max_bytes)
         return {};
-    QByteArray copy = bytes;
-    QBuffer buffer(&copy);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
-    reader.setDecideFormatFromContent(true);
-    // Only the formats the program takes from outside.
-    static const QList<QByteArray> accepted = {"jpeg", "jpg", "png", "webp", "tiff", "tif"};
-    if (!accepted.contains(reader.format().toLower()))
-        return {};
-    return reader.read();
+    return vel::decode_outside_image(bytes);
 }
 
 void thumbnail_job::run()

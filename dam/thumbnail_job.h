@@ -20,7 +20,7 @@ public:
 
     // Fits the image into 150 x 100, keeping its aspect; smaller images come back as they are.
     static QImage fitted(const QImage& image);
-    // Decodes with Qt's readers, the format taken from the content.
+    // Decodes bytes from the DAM within the decoding limits: never on the GUI thread.
     static QImage decode(const QByteArray& bytes);
 
 private:

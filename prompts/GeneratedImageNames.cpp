@@ -117,6 +117,9 @@ QString uniqueNumberedFileName(const QString& fileName, const std::function<bool
 
 QString uniqueNumberedFilePath(const QString& folder, const QString& fileName)
 {
+    // No folder, no path: nothing could ever lie inside it, so every name would count as taken.
+    if (folder.isEmpty())
+        return {};
     const QDir dir(folder);
     // A dangling link counts as taken: writing through it would land elsewhere.
     const auto isTaken = [&dir, &folder](const QString& candidate) {

@@ -26,6 +26,7 @@ QString buildGeneratedImageBasename(const QString& promptText, const QString& ti
 
 // "photo.jpg", then "photo 2.jpg", "photo 3.jpg", ... until `isTaken` says no.
 QString uniqueNumberedFileName(const QString& fileName, const std::function<bool(const QString&)>& isTaken);
+// The free name joined to the folder; empty for an empty folder.
 QString uniqueNumberedFilePath(const QString& folder, const QString& fileName);
 
 // True when the file name matches one of the image name patterns (any case),

@@ -8,6 +8,7 @@
 #include <QDialog>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QSysInfo>
 #include <QTest>
@@ -52,6 +53,8 @@ private slots:
     void disabled_api_ends_request_unread();
     void deprecation_date_warns_once_per_run();
     void unsupported_operation_gives_null();
+    void network_rules_data();
+    void network_rules();
 };
 
 void test_myvel_api::initTestCase()
@@ -228,6 +231,55 @@ void test_myvel_api::unsupported_operation_gives_null()
     myvel_api api("http://127.0.0.1:9");
     QTest::ignoreMessage(QtCriticalMsg, QRegularExpression("Unsupported operation 6\\.$"));
     QVERIFY(!api.api_raw_request(QNetworkAccessManager::CustomOperation, "http://127.0.0.1:9/x", {}, {}));
+}
+
+// The network layer's rules, seen through the account client: the token never
+// reaches another origin, nothing leaves over plain http to another machine, and
+// an oversized reply fails; each says why in the result's text.
+void test_myvel_api::network_rules_data()
+{
+    QTest::addColumn<QString>("case_name");
+    QTest::addColumn<QString>("text_part");
+    QTest::addColumn<QString>("log_line");
+    QTest::newRow("redirect to another origin")
+        << "redirect" << "Network error 11: Refused to follow a redirect from http://127.0.0.1:"
+        << "^Refused to follow a redirect from http://127\\.0\\.0\\.1:\\d+ to http://127\\.0\\.0\\.2:";
+    QTest::newRow("plain http elsewhere")
+        << "plain http" << "Network error 301: Refused to send a request over plain http to \"account.example\""
+        << "^Refused to send a request over plain http";
+    QTest::newRow("oversized reply") << "oversized" << "is larger than 8 MiB and was refused"
+                                     << "is larger than 8 MiB and was refused$";
+}
+
+void test_myvel_api::network_rules()
+{
+    QFETCH(QString, case_name);
+    QFETCH(QString, text_part);
+    QFETCH(QString, log_line);
+    fake_account_service service;
+    bl::test::fake_http_server elsewhere(QHostAddress("127.0.0.2"));
+    elsewhere.route("*", "/app-api/v1/users/me", scripted_reply::json(QJsonObject{{"id", "x"}}));
+    QString base = service.base_url();
+    if (case_name == "redirect")
+        service.script("/app-api/v1/users/me", {scripted_reply::raw({}, 302).with_header(
+                                                   "Location", elsewhere.url("/app-api/v1/users/me").toEncoded())});
+    else if (case_name == "plain http")
+        base = "http://account.example";
+    else
+        service.script("/app-api/v1/users/me",
+                       {scripted_reply::raw(QByteArray(9 * 1024 * 1024, ' ') + "{}", 200, "application/json")});
+    myvel_api api(base);
+    api.set_auth_token("account-s3cret");
+    QSignalSpy invalid(&api, &myvel_api::auth_token_invalid);
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(log_line));
+    api.check_auth_token({});
+    QVERIFY(invalid.wait(15000));
+    QCOMPARE(invalid.first().at(0).value<myvel::api_error>(), myvel::api_network_error);
+    const QString text = invalid.first().at(2).toString();
+    QVERIFY2(text.contains(text_part), qPrintable(text));
+    QVERIFY(!text.contains("s3cret"));
+    QCOMPARE(elsewhere.request_count(), 0);
+    QCOMPARE(service.count("/app-api/v1/users/me"), case_name == "plain http" ? 0 : 1);
 }
 
 BL_TEST_MAIN(test_myvel_api)

@@ -1,11 +1,20 @@
 #include "bl_test_main.h"
 
+#include "file_size_limit.h"
 #include "project_file_writer.h"
+#include "scratch_filesystem.h"
 #include "thumbnail_listing.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace project_file_writer;
 
@@ -34,9 +43,11 @@ struct rename_seam
     {
         return [this](const QString& from, const QString& to) {
             calls << QFileInfo(from).fileName() + " -> " + QFileInfo(to).fileName();
-            if (calls.size() == fail_at)
+            if (calls.size() == fail_at) {
+                errno = EXDEV;
                 return false;
-            return QFile::rename(from, to);
+            }
+            return std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
         };
     }
 };
@@ -73,6 +84,12 @@ class test_project_file_writer : public QObject
     QTemporaryDir dir;
     QString p;
 
+    QStringList all_entries() const
+    {
+        return QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                                          QDir::Name);
+    }
+
 private slots:
     void init()
     {
@@ -82,31 +99,45 @@ private slots:
         p = dir.filePath("result.jpeg");
     }
 
-    void replaces_with_the_next_free_backup()
+    void replaces_in_one_rename()
     {
         write(p, "current");
-        write(p + ".old", "older");
-        write(p + ".old2", "oldest");
+        write(p + ".old", "older"); // a backup an earlier version left stays as it is
+        QVERIFY(QFile::setPermissions(p, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup));
         rename_seam seam;
         QString failed = "stale";
-        QVERIFY(write_bytes_replacing_file(p, "new bytes", &failed, seam.function()));
+        QVERIFY(write_bytes_replacing_file(p, "new bytes", &failed, {{}, seam.function()}));
         QVERIFY(failed.isEmpty());
-        QCOMPARE(seam.calls,
-                 QStringList({"result.jpeg -> result.jpeg.old3", "result.jpeg.part -> result.jpeg"}));
-        QCOMPARE(read(p), "new bytes");
-        QVERIFY(!QFile::exists(p + ".old3"));
-        QVERIFY(!QFile::exists(p + ".part"));
-        QCOMPARE(read(p + ".old"), "older");
-        QCOMPARE(read(p + ".old2"), "oldest");
-    }
-
-    void new_path_makes_no_backup()
-    {
-        rename_seam seam;
-        QVERIFY(write_bytes_replacing_file(p, "new bytes", nullptr, seam.function()));
         QCOMPARE(seam.calls, QStringList({"result.jpeg.part -> result.jpeg"}));
         QCOMPARE(read(p), "new bytes");
-        QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList({"result.jpeg"}));
+        QCOMPARE(QFile::permissions(p) & ~(QFile::ReadUser | QFile::WriteUser),
+                 QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup);
+        QCOMPARE(all_entries(), QStringList({"result.jpeg", "result.jpeg.old"}));
+    }
+
+    void new_path_gets_one_rename()
+    {
+        rename_seam seam;
+        QVERIFY(write_bytes_replacing_file(p, "new bytes", nullptr, {{}, seam.function()}));
+        QCOMPARE(seam.calls, QStringList({"result.jpeg.part -> result.jpeg"}));
+        QCOMPARE(read(p), "new bytes");
+        QCOMPARE(all_entries(), QStringList({"result.jpeg"}));
+    }
+
+    // Tags go into the part file: the final name never shows a file without them.
+    void prepare_finishes_the_part_before_it_is_named()
+    {
+        write(p, "current");
+        QStringList seen;
+        const prepare_function prepare = [&](const QString& part) {
+            seen << QFileInfo(part).fileName() << read(part) << read(p);
+            QFile file(part);
+            return file.open(QIODevice::Append) && file.write(" tagged") == 7;
+        };
+        QVERIFY(write_bytes_replacing_file(p, "new", nullptr, {prepare, {}}));
+        QCOMPARE(seen, QStringList({"result.jpeg.part", "new", "current"}));
+        QCOMPARE(read(p), "new tagged");
+        QCOMPARE(all_entries(), QStringList({"result.jpeg"}));
     }
 
     void fails_at_once_data()
@@ -136,34 +167,102 @@ private slots:
         write(p, "current");
         QVERIFY(QDir().mkdir(p + ".part")); // cannot be opened as a file, not even by root
         QString failed;
-        QVERIFY(!write_bytes_replacing_file(p, "new", &failed));
+        int error = 0;
+        QVERIFY(!write_bytes_replacing_file(p, "new", &failed, {}, &error));
         QCOMPARE(failed, p + ".part");
+        QCOMPARE(error, EISDIR);
         QCOMPARE(read(p), "current");
     }
 
-    void file_that_cannot_be_moved_aside_stays()
+    // A seam that fails each later step in turn: the old file stays whole and
+    // no part file is left, and the caller learns which file and why.
+    void failing_step_keeps_the_old_file_data()
     {
+        QTest::addColumn<bool>("fail_prepare");
+        QTest::newRow("prepare fails") << true;
+        QTest::newRow("rename fails") << false;
+    }
+    void failing_step_keeps_the_old_file()
+    {
+        QFETCH(bool, fail_prepare);
         write(p, "current");
         rename_seam seam;
         seam.fail_at = 1;
+        const prepare_function prepare = [&](const QString&) {
+            errno = ENOSPC;
+            return !fail_prepare;
+        };
         QString failed;
-        QVERIFY(!write_bytes_replacing_file(p, "new", &failed, seam.function()));
-        QCOMPARE(failed, p);
+        int error = 0;
+        QVERIFY(!write_bytes_replacing_file(p, "new", &failed, {prepare, seam.function()}, &error));
+        QCOMPARE(failed, p + ".part");
+        QCOMPARE(error, fail_prepare ? ENOSPC : EXDEV);
+        QCOMPARE(seam.calls.size(), fail_prepare ? 0 : 1);
         QCOMPARE(read(p), "current");
-        QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList({"result.jpeg"}));
+        QCOMPARE(all_entries(), QStringList({"result.jpeg"}));
     }
 
-    void failing_final_rename_restores_the_original()
+    void full_or_read_only_disk_keeps_the_old_file_data()
+    {
+        QTest::addColumn<QString>("disk");
+        QTest::addColumn<int>("error");
+        QTest::newRow("full tmpfs") << "full" << ENOSPC;
+        QTest::newRow("read-only tmpfs") << "read-only" << EROFS;
+        // Without root: the same short write through the process's file size limit.
+        QTest::newRow("file size limit") << "limit" << EFBIG;
+    }
+    void full_or_read_only_disk_keeps_the_old_file()
+    {
+        QFETCH(QString, disk);
+        QFETCH(int, error);
+        bl::test::scratch_filesystem scratch(256 * 1024);
+        QString target = p;
+        if (disk != "limit") {
+            if (!scratch.available())
+                QSKIP(qPrintable(scratch.reason()));
+            target = scratch.file_path("result.jpeg");
+        }
+        write(target, "current");
+        const QByteArray bytes(128 * 1024, 'n');
+        QString failed;
+        int reported = 0;
+        bool written = true;
+        if (disk == "limit") {
+            bl::test::file_size_limit limit(4096);
+            written = write_bytes_replacing_file(target, bytes, &failed, {}, &reported);
+        } else {
+            QVERIFY(disk == "full" ? scratch.fill() : scratch.set_read_only(true));
+            written = write_bytes_replacing_file(target, bytes, &failed, {}, &reported);
+        }
+        QVERIFY(!written);
+        QCOMPARE(failed, target + ".part");
+        QCOMPARE(reported, error);
+        QCOMPARE(read(target), "current");
+        QVERIFY(!QFile::exists(target + ".part"));
+    }
+
+    // A crash between writing the part file and its rename.
+    void killed_between_the_steps_keeps_the_old_file()
     {
         write(p, "current");
-        rename_seam seam;
-        seam.fail_at = 2;
-        QString failed;
-        QVERIFY(!write_bytes_replacing_file(p, "new", &failed, seam.function()));
-        QCOMPARE(failed, p + ".part");
+        const pid_t child = fork();
+        if (child == 0) {
+            write_bytes_replacing_file(p, "new", nullptr, {[](const QString&) {
+                                                               ::raise(SIGKILL);
+                                                               return true;
+                                                           },
+                                                           {}});
+            _exit(0);
+        }
+        QVERIFY(child > 0);
+        int status = 0;
+        QCOMPARE(waitpid(child, &status, 0), child);
+        QVERIFY(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
         QCOMPARE(read(p), "current");
-        QCOMPARE(read(p + ".part"), "new"); // the new bytes are kept for the user
-        QVERIFY(!QFile::exists(p + ".old"));
+        // The next write of that name takes the part file left behind over.
+        QVERIFY(write_bytes_replacing_file(p, "newer", nullptr));
+        QCOMPARE(read(p), "newer");
+        QCOMPARE(all_entries(), QStringList({"result.jpeg"}));
     }
 
     void existing_file_lookup_data()

@@ -76,6 +76,11 @@ private slots:
         window->set_account_credentials("tok2", "lic2");
         QCOMPARE(window->api_service.auth_token, QStringLiteral("tok2"));
         QCOMPARE(window->api_service.auth_id, QStringLiteral("lic2"));
+
+        // Half a pair (a sign-out, a rejected token) leaves the services none.
+        window->set_account_credentials(token, second);
+        QCOMPARE(window->api_service.auth_token, set ? token : QString());
+        QCOMPARE(window->visualizer_service.auth_id, set ? second : QString());
     }
 
     void no_secret_reaches_the_settings()

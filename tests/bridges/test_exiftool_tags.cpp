@@ -5,12 +5,15 @@
 #include "exiftool_data.h"
 #include "exiftool_fixture.h"
 
+#include "scratch_filesystem.h"
 #include "vel/image/image_unified_freeimage.h"
 #include "vel/image/metadata_bridge.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include <sys/stat.h>
@@ -24,6 +27,31 @@ ino_t inode_of(const QString& path)
     struct stat info{};
     return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_ino : 0;
 }
+
+// Every entry, hidden ones included: a temporary left behind shows up.
+QStringList files_in(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+QByteArray contents(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
+}
+
+// Starts writing the file it is asked to write (a new one after "-o", else
+// the original itself), then dies: a crash or a full disk half-way.
+const char* const dies_while_writing = R"(next=
+while IFS= read -r line; do
+  if [ -n "$next" ]; then out=$line; next=; fi
+  case "$line" in
+    /*) [ -z "$source" ] && source=$line;;
+    -o) next=1;;
+    -execute*) printf 'half a' > "${out:-$source}"; kill -9 $$;;
+  esac
+done
+)";
 } // namespace
 
 // Tag reads and writes against the real tool on real files.
@@ -76,17 +104,21 @@ private slots:
         QVERIFY(exiftool::read_tags(QString()).isEmpty());
     }
 
-    void write_lands_in_place_and_reads_back()
+    void write_replaces_the_file_whole_and_reads_back()
     {
         const ino_t before = inode_of(jpeg);
+        QVERIFY(QFile::setPermissions(jpeg, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup));
         // The prompt's JSON holds "=" and "%1", which must reach the file as they are.
         const QString json = QStringLiteral(R"({"prompt":"a=b %1 c","model":"m"})");
         const exif_tag_map tags{{QStringLiteral("Description"), json},
                                 {QStringLiteral("Rating"), QStringLiteral("4")},
                                 {QStringLiteral("Orientation#"), QStringLiteral("3")}};
         QVERIFY(exiftool::write_tags(jpeg, tags));
-        QCOMPARE(inode_of(jpeg), before);
-        QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("phötö 1.jpg")});
+        // A new file took the old one's name, and nothing else is left.
+        QVERIFY(inode_of(jpeg) != before);
+        QCOMPARE(QFile::permissions(jpeg) & ~(QFile::ReadUser | QFile::WriteUser),
+                 QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup);
+        QCOMPARE(files_in(dir.path()), QStringList{QStringLiteral("phötö 1.jpg")});
 
         const exif_tag_map all = exiftool::read_tags(jpeg);
         QCOMPARE(all.value(QStringLiteral("Description")), json);
@@ -117,6 +149,62 @@ private slots:
                                       {{QStringLiteral("Rating"), QStringLiteral("1")}}));
         // Nothing to write is not an error.
         QVERIFY(exiftool::write_tags(jpeg, {}));
+    }
+
+    void write_through_a_link_keeps_the_link()
+    {
+        QTemporaryDir own;
+        QVERIFY(QDir(own.path()).mkpath(QStringLiteral("real")));
+        const QString real = exif_fixture::make_jpeg(own.filePath(QStringLiteral("real")), QStringLiteral("a.jpg"));
+        const QString link = own.filePath(QStringLiteral("link.jpg"));
+        QVERIFY(QFile::link(real, link));
+        QVERIFY(exiftool::write_tags(link, {{QStringLiteral("Rating"), QStringLiteral("5")}}));
+        QVERIFY(QFileInfo(link).isSymLink());
+        QCOMPARE(exiftool::read_tags(real).value(QStringLiteral("Rating")), QStringLiteral("5"));
+        QCOMPARE(files_in(own.filePath(QStringLiteral("real"))), QStringList{QStringLiteral("a.jpg")});
+    }
+
+    void failed_write_keeps_the_file_whole_data()
+    {
+        QTest::addColumn<QString>("disk");
+        QTest::newRow("full") << QStringLiteral("full");
+        QTest::newRow("read-only") << QStringLiteral("read-only");
+    }
+
+    // The tool needs room for a second copy; a disk without it, or one that
+    // takes no new file, must leave the original exactly as it was.
+    void failed_write_keeps_the_file_whole()
+    {
+        QFETCH(QString, disk);
+        bl::test::scratch_filesystem scratch;
+        if (!scratch.available())
+            QSKIP(qPrintable(scratch.reason()));
+        const QString photo = exif_fixture::make_jpeg(scratch.path(), QStringLiteral("photo.jpg"));
+        QVERIFY(!photo.isEmpty());
+        QVERIFY(exiftool::write_tags(photo, {{QStringLiteral("Rating"), QStringLiteral("1")}}));
+        const QByteArray before = contents(photo);
+        QVERIFY(disk == QLatin1String("full") ? scratch.fill() : scratch.set_read_only(true));
+
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("write_tags: ")));
+        QVERIFY(!exiftool::write_tags(photo, {{QStringLiteral("Rating"), QStringLiteral("4")}}));
+        QCOMPARE(contents(photo), before);
+        QStringList left = files_in(scratch.path());
+        left.removeAll(QStringLiteral("filler"));
+        QCOMPARE(left, QStringList{QStringLiteral("photo.jpg")});
+        QCOMPARE(exiftool::read_tags(photo).value(QStringLiteral("Rating")), QStringLiteral("1"));
+    }
+
+    void tool_dying_mid_write_leaves_the_file_whole()
+    {
+        QTemporaryDir own;
+        QTemporaryDir tools;
+        const QString photo = exif_fixture::make_jpeg(own.path(), QStringLiteral("photo.jpg"));
+        const QByteArray before = contents(photo);
+        exif_fixture::use_program(exif_fixture::write_fake_tool(tools.path(), QStringLiteral("dies.sh"), dies_while_writing));
+        const auto restore = qScopeGuard([] { exif_fixture::use_program(QString()); });
+        QVERIFY(!exiftool::write_tags(photo, {{QStringLiteral("Rating"), QStringLiteral("4")}}));
+        QCOMPARE(contents(photo), before);
+        QCOMPARE(files_in(own.path()), QStringList{QStringLiteral("photo.jpg")});
     }
 
     void unsafe_arguments_are_refused_data()
@@ -157,7 +245,7 @@ private slots:
         }();
 
         QVERIFY(!exiftool::write_tags(path, {{name, value}}));
-        QVERIFY(!exiftool::write_tags_async(path, {{name, value}}));
+        QVERIFY(!exiftool::write_tags_async(path, {{name, value}}, dir.filePath(QStringLiteral(".new.jpg"))));
         QVERIFY(exiftool::read_specific_tags(path, {name}).isEmpty());
         QVERIFY(!QFile::exists(evil));
         QFile file(jpeg);

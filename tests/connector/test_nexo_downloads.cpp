@@ -90,7 +90,8 @@ void test_nexo_downloads::init()
 {
     c.reset();
     nexo = std::make_unique<fake_connector>();
-    dam = std::make_unique<fake_http_server>();
+    // The DAM's own server is another origin: another loopback address.
+    dam = std::make_unique<fake_http_server>(QHostAddress("127.0.0.2"));
     c = std::make_unique<client>();
     sign_in(*c, *nexo);
     connection = connect_damsel(*c, *nexo);
@@ -313,8 +314,8 @@ void test_nexo_downloads::stall_times_out()
     QTEST(h->http_status, "status");
     if (h->http_status == 0)
         QCOMPARE(h->error_message, QStringLiteral("Download timed out."));
-    else
-        QCOMPARE(h->error_message, QStringLiteral("Operation canceled")); // the transfer's own text
+    else // the network layer's own text
+        QVERIFY2(h->error_message.contains("timed out: nothing arrived or left for 300 ms"), qPrintable(h->error_message));
 }
 
 void test_nexo_downloads::credential_placeholder_on_the_wire()

@@ -4,10 +4,12 @@
 #include "nexo_process_credential_store.h"
 #include "nexo_session_state.h"
 #include "nexo_test_client.h"
+#include "vel/core/settings_save_notice.h"
 
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTest>
@@ -187,7 +189,14 @@ void test_nexo_session_state::failed_store_write_keeps_the_token_nowhere()
     vel::nexo::set_process_credential_store(std::make_unique<vel::nexo::failing_credential_store>());
     sign_in(*c, *nexo);
     QSettings settings;
+    QStringList told;
+    vel::settings_save_notice::reset();
+    vel::settings_save_notice::set_presenter([&](const QString& title, const QString&) { told << title; });
+    const auto restore = qScopeGuard([] { vel::settings_save_notice::set_presenter({}); });
     vel::nexo::save_session_state(settings, key, c->session_state());
+    vel::nexo::save_session_state(settings, key, c->session_state());
+    // The user learns once that the sign-in is not kept.
+    QCOMPARE(told, QStringList{"Sign-In Not Saved"});
     const QByteArray stored = settings.value(key).toByteArray();
     QVERIFY(stored.contains("nexo_session"));
     QVERIFY(!settings_file_bytes(settings).contains(nexo->access_token.toUtf8()));

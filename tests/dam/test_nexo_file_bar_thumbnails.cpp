@@ -2,6 +2,7 @@
 #include "nexo_bar_fixture.h"
 #include "nexo_thumbnail_cache.h"
 #include "thumbnail_job.h"
+#include "vel/image/image_freeimage.h"
 #include "widget_thumbnail.h"
 
 #include <FreeImage.h>
@@ -10,7 +11,9 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QScrollArea>
+#include <QScopeGuard>
 #include <QScrollBar>
+#include <QSettings>
 #include <QTest>
 
 using bl::test::fake_dam_thumbnails;
@@ -32,6 +35,8 @@ private slots:
     void downloads_without_a_preview();
     void bytes_only_freeimage_reads_still_give_a_preview();
     void reload_of_asset_without_tile_clears_cache();
+    void previews_past_the_pixel_cap_are_not_decoded_data();
+    void previews_past_the_pixel_cap_are_not_decoded();
 };
 
 void test_nexo_file_bar_thumbnails::init()
@@ -183,6 +188,30 @@ void test_nexo_file_bar_thumbnails::reload_of_asset_without_tile_clears_cache()
     nexo_bar_fixture fx;
     fx.bar->reload_thumbnail("a1", "gone");
     QVERIFY(!QFileInfo::exists(nexo_thumbnail_cache::filePath("a1", "gone")));
+}
+
+void test_nexo_file_bar_thumbnails::previews_past_the_pixel_cap_are_not_decoded_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("png through Qt") << fake_dam_thumbnails::png({300, 200});
+    QTest::newRow("tiff only FreeImage decodes") << float_tiff(300, 200);
+}
+
+// A few hundred bytes may announce any size: the setting's cap holds for
+// thumbnails too, whichever decoder would read them.
+void test_nexo_file_bar_thumbnails::previews_past_the_pixel_cap_are_not_decoded()
+{
+    QFETCH(QByteArray, bytes);
+    nexo_bar_fixture fx;
+    QSettings().setValue(vel::image_freeimage::image_decode_max_megapixels_key, 0.05);
+    const auto restore = qScopeGuard([] { QSettings().remove(vel::image_freeimage::image_decode_max_megapixels_key); });
+    QVERIFY(thumbnail_job::decode(bytes).isNull());
+    fx.thumbs.replies["c0"] = scripted_reply::raw(bytes, 200, "image/png");
+    fx.bar->show_assets("a1", {fx.asset("c0", "c0.png")}, false, true);
+    widget_thumbnail* tile = fx.bar->thumbnails().at(0);
+    QTRY_VERIFY(tile->load_failed);
+    QVERIFY(tile->image.isNull());
+    QVERIFY(!QFileInfo::exists(nexo_thumbnail_cache::filePath("a1", "c0")));
 }
 
 BL_TEST_MAIN(test_nexo_file_bar_thumbnails)

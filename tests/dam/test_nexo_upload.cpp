@@ -65,6 +65,8 @@ private slots:
     void cancel_ends_cancelled();
     void our_helper_against_the_connector_data();
     void our_helper_against_the_connector();
+    void our_helper_keeps_the_network_rules_data();
+    void our_helper_keeps_the_network_rules();
 
 private:
     nexo_upload::request request_for(const QString& helper) const;
@@ -345,6 +347,55 @@ void test_nexo_upload::our_helper_against_the_connector()
         QCOMPARE(dam["uploaded-1"].name, QStringLiteral("Photo.png"));
         QCOMPARE(dam["uploaded-1"].mime, QStringLiteral("image/png"));
     }
+}
+
+// The helper sends through the program's network layer: its tokens never reach
+// another origin, never go over plain http to another machine, and an answer
+// too large or a transfer that stalls ends the upload, saying why.
+void test_nexo_upload::our_helper_keeps_the_network_rules_data()
+{
+    QTest::addColumn<QString>("case_name");
+    QTest::addColumn<QString>("end");
+    QTest::newRow("redirect elsewhere") << "redirect" << "failed upload_failed | HTTP 307";
+    QTest::newRow("plain http elsewhere")
+        << "plain http" << "failed usage | Refused to send a request over plain http to \"dam.example\"";
+    QTest::newRow("answer too large") << "oversized" << "failed upload_failed | The reply from http://127.0.0.1:";
+    QTest::newRow("stalled") << "stall" << "failed upload_failed | The transfer with http://127.0.0.1:";
+}
+
+void test_nexo_upload::our_helper_keeps_the_network_rules()
+{
+    QFETCH(QString, case_name);
+    QFETCH(QString, end);
+    fake_connector nexo;
+    nexo.issue_session(QDateTime::currentDateTimeUtc().addSecs(3600));
+    nexo.add_provider_session("dam-secret", "dam-refresh");
+    fake_dam_assets dam(nexo);
+    fake_http_server elsewhere(QHostAddress("127.0.0.2"));
+    elsewhere.route("*", "/*", scripted_reply::json(QJsonObject{{"asset", QJsonObject{{"id", "stolen"}}}}));
+    nexo_upload::request r = request_for(QString());
+    r.server = nexo.server().base_url();
+    r.nexo_token = nexo.access_token;
+    if (case_name == "redirect")
+        nexo.script("/assets/upload", {scripted_reply::raw({}, 307).with_header("Location", elsewhere.url("/up").toEncoded())});
+    else if (case_name == "plain http")
+        r.server = "http://dam.example";
+    else if (case_name == "oversized")
+        nexo.script("/assets/upload", {scripted_reply::raw(QByteArray(9 * 1024 * 1024, ' ') + "{}", 200, "application/json")});
+    else
+        dam.upload = fake_dam_assets::upload_answer::stall;
+    // The helper's idle time-out, shortened for this run only.
+    qputenv("BL_UPLOAD_IDLE_TIMEOUT_MS", "300");
+    nexo_upload::set_helper_path_for_tests(QString());
+    nexo_upload upload;
+    outcome_spy spy(upload);
+    QVERIFY(upload.start(r));
+    QTRY_COMPARE_WITH_TIMEOUT(spy.ends.size(), 1, 20000);
+    qunsetenv("BL_UPLOAD_IDLE_TIMEOUT_MS");
+    QVERIFY2(spy.ends.first().startsWith(end), qPrintable(spy.ends.first()));
+    QCOMPARE(elsewhere.request_count(), 0);
+    QCOMPARE(dam.uploads().size(), case_name == "plain http" ? 0 : 1);
+    QVERIFY(!spy.log.join('\n').contains("secret"));
 }
 
 BL_TEST_MAIN(test_nexo_upload)

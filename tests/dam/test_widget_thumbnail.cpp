@@ -1,11 +1,14 @@
 #include "bl_test_main.h"
 #include "exiftool.h"
 #include "nexo_asset_tiles.h"
+#include "scratch_filesystem.h"
 #include "thumbnail_button_events.h"
 #include "vel/ui/button_dark_flat.h"
 #include "widget_thumbnail.h"
 
+#include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QImage>
 #include <QMimeData>
 #include <QSignalSpy>
@@ -47,6 +50,8 @@ private slots:
     void drag_data();
     void stars_write_rating_tags();
     void failed_rating_write_keeps_old_rating();
+    void rating_on_a_full_or_read_only_disk_keeps_the_file_data();
+    void rating_on_a_full_or_read_only_disk_keeps_the_file();
     void hover_mode_arrow_rests_invisible();
 
 private:
@@ -281,6 +286,43 @@ void test_widget_thumbnail::failed_rating_write_keeps_old_rating()
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression("Could not write the rating"));
     tile.set_star_rating(4);
     QCOMPARE(tile.star_rating, 2);
+}
+
+void test_widget_thumbnail::rating_on_a_full_or_read_only_disk_keeps_the_file_data()
+{
+    QTest::addColumn<bool>("read_only");
+    QTest::newRow("full") << false;
+    QTest::newRow("read-only") << true;
+}
+
+// The user's own original: a rating that cannot be written leaves it byte for byte.
+void test_widget_thumbnail::rating_on_a_full_or_read_only_disk_keeps_the_file()
+{
+    QFETCH(bool, read_only);
+    bl::test::scratch_filesystem disk;
+    if (!disk.available())
+        QSKIP(qPrintable(disk.reason()));
+    const QString file = disk.file_path(QStringLiteral("own.jpg"));
+    QImage picture(64, 48, QImage::Format_RGB32);
+    picture.fill(Qt::darkCyan);
+    QVERIFY(picture.save(file, "JPG"));
+    widget_thumbnail tile(file, &host);
+    tile.set_star_rating(2);
+    QCOMPARE(tile.star_rating, 2);
+    QFile original(file);
+    QVERIFY(original.open(QIODevice::ReadOnly));
+    const QByteArray before = original.readAll();
+    original.close();
+    QVERIFY(read_only ? disk.set_read_only(true) : disk.fill());
+
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("Could not write the rating"));
+    QTest::mouseClick(tile.star_buttons(), Qt::LeftButton, {}, tile.star_rating_rect(4).center());
+    QCOMPARE(tile.star_rating, 2);
+    QVERIFY(original.open(QIODevice::ReadOnly));
+    QCOMPARE(original.readAll(), before);
+    QStringList left = QDir(disk.path()).entryList(QDir::Files | QDir::Hidden);
+    left.removeAll(QStringLiteral("filler"));
+    QCOMPARE(left, QStringList{QStringLiteral("own.jpg")});
 }
 
 void test_widget_thumbnail::hover_mode_arrow_rests_invisible()

@@ -10,14 +10,15 @@
 namespace {
 
 const QString target_path = QStringLiteral("/tmp/bl-fuzz-target.jpg");
+const QString output_path = QStringLiteral("/tmp/.bl-fuzz-target-12345678.jpg");
 
 void check_write(const vel::exif_tag_map& tags)
 {
-    const auto text = vel::exiftool_args::write(target_path, tags);
+    const auto text = vel::exiftool_args::write(target_path, tags, output_path);
     if (!text)
         return;
-    // An empty line, the path and two options, then one line per tag.
-    BL_FUZZ_CHECK(text->count('\n') == 4 + tags.size(), QString::fromUtf8(*text));
+    // An empty line, the path, "-o" with the new file's path and "-m", then one line per tag.
+    BL_FUZZ_CHECK(text->count('\n') == 5 + tags.size(), QString::fromUtf8(*text));
 }
 
 void check_read_specific(const QStringList& names)

@@ -1,11 +1,42 @@
-// A connector media URL with its placeholders. Input: the URL, a line feed,
-// then the JSON payload of the provider access token.
+// A connector media URL with its placeholders, and the network layer's rules
+// on the URL given and the one resolved from it (as a redirect from the one to
+// the other). Input: the URL, a line feed, then the JSON payload of the
+// provider access token.
 #include "fuzz_support.h"
 
 #include "nexo_media_url.h"
 
+#include "vel/net/loopback_host.h"
+#include "vel/net/request_rules.h"
+
 #include <QJsonDocument>
 #include <QJsonObject>
+
+namespace {
+
+void check_network_rules(const QUrl& from, const QUrl& to)
+{
+    using namespace vel::network_request;
+    const QString text = to.toString();
+    // Only https, or plain http to this computer, is ever sent to.
+    if (refusal_for(to).isEmpty()) {
+        const QString scheme = to.scheme().toLower();
+        BL_FUZZ_CHECK(scheme == QLatin1String("https")
+                          || (scheme == QLatin1String("http") && vel::is_loopback_host(to.host())),
+                      text);
+    }
+    BL_FUZZ_CHECK(same_origin(from, to) == same_origin(to, from), text);
+    // Credentials follow a redirect only within their origin, and only where a request may go.
+    const QString refusal = redirect_refusal(from, to, true);
+    if (refusal.isEmpty())
+        BL_FUZZ_CHECK(same_origin(from, to) && refusal_for(to).isEmpty(), text);
+    if (redirect_refusal(from, to, false).isEmpty())
+        BL_FUZZ_CHECK(refusal_for(to).isEmpty(), text);
+    // Log lines and error texts name origins, never a query that may hold a secret.
+    BL_FUZZ_CHECK(!refusal.contains(QLatin1Char('?')), refusal);
+}
+
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
@@ -21,6 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const QString credential = QJsonDocument::fromJson(input.tail).object().value("payload").toString();
     if (resolved.uses_credential && !header_value_allowed(credential))
         BL_FUZZ_CHECK(resolved.missing_token, resolved.url);
+    check_network_rules(QUrl(QString::fromUtf8(input.head), QUrl::TolerantMode), QUrl(resolved.url, QUrl::TolerantMode));
     media_query query(QString::fromUtf8(input.head));
     query.drop_empty();
     query.rebuilt();

@@ -149,8 +149,10 @@ QByteArray fake_http_connection::head_for(const scripted_reply& reply, qsizetype
 {
     QByteArray head = "HTTP/1.1 " + QByteArray::number(reply.status) + ' '
                     + (reply.reason.isEmpty() ? reason_for(reply.status) : reply.reason) + "\r\n";
+    // An empty Content-Length asks for none at all, as a chunked body has.
     for (const auto& [name, value] : reply.headers)
-        head += name + ": " + value + "\r\n";
+        if (!value.isEmpty() || name.compare("Content-Length", Qt::CaseInsensitive) != 0)
+            head += name + ": " + value + "\r\n";
     if (!has_header(reply.headers, "Content-Length"))
         head += "Content-Length: " + QByteArray::number(body_size) + "\r\n";
     if (!has_header(reply.headers, "Connection"))

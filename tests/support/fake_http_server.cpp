@@ -28,7 +28,13 @@ struct fake_http_server::route_entry
     }
 };
 
-fake_http_server::fake_http_server(int lifetime_ms, QObject* parent) : QObject(parent)
+fake_http_server::fake_http_server(int lifetime_ms, QObject* parent)
+    : fake_http_server(QHostAddress(QHostAddress::LocalHost), lifetime_ms, parent)
+{
+}
+
+fake_http_server::fake_http_server(const QHostAddress& listen_address, int lifetime_ms, QObject* parent)
+    : QObject(parent), address(listen_address)
 {
     clock.start();
     server = new QTcpServer(this);
@@ -48,7 +54,7 @@ fake_http_server::~fake_http_server()
 
 bool fake_http_server::listen_on(quint16 wanted_port)
 {
-    return server->listen(QHostAddress::LocalHost, wanted_port);
+    return server->listen(address, wanted_port);
 }
 
 bool fake_http_server::is_listening() const
@@ -63,7 +69,7 @@ quint16 fake_http_server::port() const
 
 QString fake_http_server::base_url() const
 {
-    return QStringLiteral("http://127.0.0.1:%1").arg(bound_port);
+    return QStringLiteral("http://%1:%2").arg(address.toString()).arg(bound_port);
 }
 
 QUrl fake_http_server::url(const QString& path_and_query) const
@@ -119,7 +125,7 @@ bool fake_http_server::set_refusing(bool refusing)
         if (!port_holder && bound_port != 0) {
             port_holder = new QTcpSocket(this);
             // Without address sharing; a port still in TIME_WAIT just stays unheld.
-            if (!port_holder->bind(QHostAddress::LocalHost, bound_port, QAbstractSocket::DontShareAddress)) {
+            if (!port_holder->bind(address, bound_port, QAbstractSocket::DontShareAddress)) {
                 delete port_holder;
                 port_holder = nullptr;
             }
@@ -206,14 +212,39 @@ scripted_reply fake_http_server::answer_for(const recorded_request& request)
 
 void fake_http_server::record(const recorded_request& request)
 {
-    recorded.append(request);
-    request_clock.append(clock.elapsed());
+    if (recording) {
+        recorded.append(request);
+        request_clock.append(clock.elapsed());
+    }
     emit request_received(request);
 }
 
 void fake_http_server::keep_running()
 {
     lifetime.stop();
+}
+
+bool fake_http_server::move_to_port(quint16 wanted_port)
+{
+    if (wanted_port == 0 || wanted_port == bound_port)
+        return wanted_port != 0;
+    QTcpServer probe;
+    if (!probe.listen(QHostAddress::LocalHost, wanted_port))
+        return false;
+    probe.close();
+    const quint16 previous = bound_port;
+    server->close();
+    if (!listen_on(wanted_port)) {
+        listen_on(previous);
+        return false;
+    }
+    bound_port = server->serverPort();
+    return true;
+}
+
+void fake_http_server::set_recording(bool on)
+{
+    recording = on;
 }
 
 } // namespace bl::test

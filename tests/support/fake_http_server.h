@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QElapsedTimer>
+#include <QHostAddress>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -36,12 +37,14 @@ public:
     using handler = std::function<scripted_reply(const recorded_request& request)>;
 
     explicit fake_http_server(int lifetime_ms = 120000, QObject* parent = nullptr);
+    // On another loopback address, such as 127.0.0.2: another origin on this computer.
+    explicit fake_http_server(const QHostAddress& address, int lifetime_ms = 120000, QObject* parent = nullptr);
     ~fake_http_server() override;
 
     // False when no port could be had (the constructor already tried).
     bool is_listening() const;
     quint16 port() const;
-    QString base_url() const;            // "http://127.0.0.1:<port>"
+    QString base_url() const;            // "http://<address>:<port>", 127.0.0.1 unless given
     QUrl url(const QString& path_and_query = QString()) const;
 
     // Routes match the method (exactly, "*" for any) and the path without the
@@ -80,6 +83,11 @@ public:
     void stop();
     // Serves until stopped, past the lifetime given at construction (for the local demo services).
     void keep_running();
+    // Moves to that port when it is free (a service that keeps its address across restarts);
+    // false leaves it where it was.
+    bool move_to_port(quint16 wanted_port);
+    // Off: requests are still announced but not kept (a long-running service would only grow).
+    void set_recording(bool on);
 
 signals:
     void request_received(const bl::test::recorded_request& request);
@@ -93,6 +101,7 @@ private:
     void record(const recorded_request& request);
     bool listen_on(quint16 port);
 
+    QHostAddress address;
     QTcpServer* server = nullptr;
     // While refusing: the port stays bound (not listening), so connections are
     // still refused but no other server can be given the port meanwhile.
@@ -101,6 +110,7 @@ private:
     QElapsedTimer clock;
     quint16 bound_port = 0;
     bool keep_alive = true;
+    bool recording = true;
     QList<route_entry*> routes;
     handler fallback;
     QList<recorded_request> recorded;

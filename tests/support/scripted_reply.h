@@ -24,7 +24,7 @@ struct scripted_reply
 {
     int status = 200;
     QByteArray reason; // empty: the usual text for the status
-    QList<QPair<QByteArray, QByteArray>> headers;
+    QList<QPair<QByteArray, QByteArray>> headers; // an empty "Content-Length" sends none
     QByteArray body;
     fault mode = fault::none;
     int delay_ms = 0;

@@ -7,6 +7,7 @@
 #include "vel/net/network_request.h"
 
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QSysInfo>
 
 #include <memory>
@@ -147,6 +148,8 @@ private slots:
         QFETCH(QString, url);
         QFETCH(bool, sent);
         QFETCH(int, error);
+        if (!sent)
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Refused to send a request"));
 
         fake_http_server server;
         server.route("GET", "/x", scripted_reply::json(QJsonObject{{"ok", true}}));
@@ -162,57 +165,115 @@ private slots:
         QVERIFY(finished.raw_reply_present);
         QCOMPARE(manager.request_count() > 0, sent);
         QCOMPARE(int(finished.error), error);
-        if (!sent)
-            QVERIFY2(finished.error_text.contains("Refused"), qPrintable(finished.error_text));
+        if (!sent) {
+            QVERIFY2(finished.error_text.startsWith("Refused"), qPrintable(finished.error_text));
+            QVERIFY(!finished.error_text.contains("/x"));
+        }
     }
 
-    // Credentials never follow a redirect to another origin.
+    // Credentials never follow a redirect to another origin; every hop keeps the URL rule.
     void redirects_data()
     {
+        QTest::addColumn<QByteArray>("verb");
+        QTest::addColumn<QByteArray>("body");
         QTest::addColumn<Headers>("headers");
         QTest::addColumn<bool>("manual_manager");
         QTest::addColumn<bool>("followed");
 
-        QTest::newRow("no credentials") << Headers{{"X-Client", "a"}} << false << true;
-        QTest::newRow("Authorization") << Headers{{"Authorization", "Bearer s3cret"}} << false << false;
-        QTest::newRow("provider-authorization")
-            << Headers{{"provider-authorization", "Bearer s3cret"}} << false << false;
-        QTest::newRow("Authentication-Token") << Headers{{"Authentication-Token", "s3cret"}} << false << false;
-        QTest::newRow("manual manager stays manual") << Headers{{"Authorization", "Bearer s"}} << true << false;
+        QTest::newRow("no credentials") << QByteArray("GET") << QByteArray() << Headers{{"X-Client", "a"}} << false
+                                        << true;
+        QTest::newRow("Authorization") << QByteArray("GET") << QByteArray()
+                                       << Headers{{"Authorization", "Bearer s3cret"}} << false << false;
+        QTest::newRow("provider-authorization") << QByteArray("GET") << QByteArray()
+                                                << Headers{{"provider-authorization", "Bearer s3cret"}} << false
+                                                << false;
+        QTest::newRow("Authentication-Token") << QByteArray("GET") << QByteArray()
+                                              << Headers{{"Authentication-Token", "s3cret"}} << false << false;
+        QTest::newRow("Cookie") << QByteArray("GET") << QByteArray() << Headers{{"Cookie", "session=s3cret"}}
+                                << false << false;
+        // The relay's credentials travel in its bodies.
+        QTest::newRow("body") << QByteArray("POST") << QByteArray("{\"myvel_token\":\"s3cret\"}") << Headers()
+                              << false << false;
+        QTest::newRow("manual manager stays manual") << QByteArray("GET") << QByteArray()
+                                                     << Headers{{"Authorization", "Bearer s"}} << true << false;
     }
 
     void redirects()
     {
+        QFETCH(QByteArray, verb);
+        QFETCH(QByteArray, body);
         QFETCH(Headers, headers);
         QFETCH(bool, manual_manager);
         QFETCH(bool, followed);
 
-        fake_http_server elsewhere;
-        elsewhere.route("GET", "/landing", scripted_reply::json(QJsonObject{{"ok", true}}));
+        // Another origin on this computer: another loopback address and port.
+        fake_http_server elsewhere(QHostAddress("127.0.0.2"));
+        QVERIFY(elsewhere.is_listening());
+        elsewhere.route("*", "/landing", scripted_reply::json(QJsonObject{{"ok", true}}));
         fake_http_server origin;
-        origin.route("GET", "/start",
-                     scripted_reply::raw({}, 302).with_header("Location", elsewhere.url("/landing").toEncoded()));
-        origin.route("GET", "/same", scripted_reply::raw({}, 302).with_header("Location", "/start-ok"));
-        origin.route("GET", "/start-ok", scripted_reply::json(QJsonObject{{"ok", true}}));
+        for (const int status : {302, 307})
+            origin.route("*", QString("/start%1").arg(status),
+                         scripted_reply::raw({}, status).with_header("Location", elsewhere.url("/landing").toEncoded()));
+        origin.route("*", "/same", scripted_reply::raw({}, 307).with_header("Location", "/start-ok"));
+        origin.route("*", "/start-ok", scripted_reply::json(QJsonObject{{"ok", true}}));
         QNetworkAccessManager manager;
         if (manual_manager)
             manager.setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
 
-        std::unique_ptr<Reply> reply(make_request(&manager, "GET", origin.url("/start").toString(), {}, {}, -1, 0,
-                                                  headers));
-        finished_recorder finished;
-        finished.watch(reply.get());
-        QVERIFY(finished.wait());
-        QCOMPARE(elsewhere.request_count(), followed ? 1 : 0);
+        for (const int status : {302, 307}) {
+            if (!followed && !manual_manager)
+                QTest::ignoreMessage(QtWarningMsg, QRegularExpression("Refused to follow a redirect from http://"
+                                                                      "127.0.0.1:\\d+ to http://127.0.0.2:\\d+"));
+            std::unique_ptr<Reply> reply(make_request(&manager, verb, origin.url(QString("/start%1").arg(status)).toString(),
+                                                      body, {}, -1, 5, headers));
+            finished_recorder finished;
+            finished.watch(reply.get());
+            QVERIFY(finished.wait());
+            QCOMPARE(finished.count, 1);
+            if (manual_manager)
+                QCOMPARE(finished.status, status);
+            else if (!followed)
+                QCOMPARE(finished.error, QNetworkReply::InsecureRedirectError);
+        }
+        QCOMPARE(elsewhere.request_count(), followed ? 2 : 0);
+        QCOMPARE(origin.request_count(), 2);
 
         // Within the same origin a redirect is still followed (unless the
         // manager follows none).
-        std::unique_ptr<Reply> same(make_request(&manager, "GET", origin.url("/same").toString(), {}, {}, -1, 0,
+        std::unique_ptr<Reply> same(make_request(&manager, verb, origin.url("/same").toString(), body, {}, -1, 0,
                                                  headers));
         finished_recorder same_finished;
         same_finished.watch(same.get());
         QVERIFY(same_finished.wait());
-        QCOMPARE(same_finished.status, manual_manager ? 302 : 200);
+        QCOMPARE(same_finished.status, manual_manager ? 307 : 200);
+        if (!manual_manager)
+            QCOMPARE(origin.requests().last().body, body);
+    }
+
+    // A hop to plain http elsewhere is refused before any connection, credentials or not.
+    void redirect_hops_keep_the_url_rule_data()
+    {
+        QTest::addColumn<QByteArray>("location");
+        QTest::newRow("plain http elsewhere") << QByteArray("http://relay.example/x");
+        QTest::newRow("a LAN address") << QByteArray("http://192.168.1.10:8080/x");
+    }
+
+    void redirect_hops_keep_the_url_rule()
+    {
+        QFETCH(QByteArray, location);
+        fake_http_server origin;
+        origin.route("GET", "/start", scripted_reply::raw({}, 302).with_header("Location", location));
+        bl::test::counting_network_manager manager;
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("Refused to follow a redirect from http://127.0.0.1"));
+        std::unique_ptr<Reply> reply(make_request(&manager, "GET", origin.url("/start").toString(), {}, {}, -1, 5, {}));
+        finished_recorder finished;
+        finished.watch(reply.get());
+        QVERIFY(finished.wait());
+        QCOMPARE(finished.error, QNetworkReply::InsecureRedirectError);
+        QVERIFY2(finished.error_text.startsWith("Refused to follow a redirect"), qPrintable(finished.error_text));
+        QCOMPARE(network_failed_reply::verdict_of(reply->context->network_reply), verdict::refused_redirect);
+        QCOMPARE(manager.request_count(), 1);
+        QCOMPARE(origin.request_count(), 1);
     }
 };
 

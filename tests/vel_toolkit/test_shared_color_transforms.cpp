@@ -67,6 +67,30 @@ private slots:
 
     // An image whose transforms lead to a display still hands its copies and
     // scaled results the ones to sRGB.
+    // sRGB profiles are made per image; one made in another second is the same profile.
+    void profiles_made_in_other_seconds_share_a_transform()
+    {
+        cmsHPROFILE srgb = cmsCreate_sRGBProfile();
+        cmsUInt32Number size = 0;
+        QVERIFY(cmsSaveProfileToMem(srgb, nullptr, &size));
+        QByteArray bytes(qsizetype(size), '\0');
+        QVERIFY(cmsSaveProfileToMem(srgb, bytes.data(), &size));
+        bytes[24] = char(bytes[24] ^ 0x01); // another year
+        bytes[35] = char((bytes[35] + 7) % 60); // another second
+        cmsHPROFILE later = cmsOpenProfileFromMem(bytes.constData(), cmsUInt32Number(bytes.size()));
+        QVERIFY(later);
+        cmsHPROFILE wide = bl::test::make_wide_red_profile();
+        void* first = vel::shared_color_transforms::acquire(wide, srgb, TYPE_BGRA_8, 0);
+        void* second = vel::shared_color_transforms::acquire(wide, later, TYPE_BGRA_8, 0);
+        QVERIFY(first);
+        QCOMPARE(second, first);
+        vel::shared_color_transforms::release(first);
+        vel::shared_color_transforms::release(second);
+        cmsCloseProfile(wide);
+        cmsCloseProfile(later);
+        cmsCloseProfile(srgb);
+    }
+
     void results_of_an_image_shown_on_a_display_convert_to_srgb()
     {
         image_fi shown = wide_red_image();
@@ -93,29 +117,6 @@ private slots:
         deep.set_bytes_per_pixel(8); // 16 bits a channel: another pixel format
         QVERIFY(deep.transform);
         QVERIFY(deep.transform != wide.transform);
-    }
-
-    // Profiles that differ only in their creation date (sRGB is made afresh
-    // for each picture without one) share a transform.
-    void profiles_made_apart_share_a_transform()
-    {
-        cmsHPROFILE srgb = cmsCreate_sRGBProfile();
-        void* first = vel::shared_color_transforms::acquire(srgb, srgb, TYPE_BGRA_8, 0);
-        cmsUInt32Number size = 0;
-        cmsSaveProfileToMem(srgb, nullptr, &size);
-        QByteArray bytes(int(size), '\0');
-        cmsSaveProfileToMem(srgb, bytes.data(), &size);
-        cmsCloseProfile(srgb);
-        bytes[25] = char(bytes[25] ^ 1); // another year in the creation date (bytes 24 to 35)
-        cmsHPROFILE later = cmsOpenProfileFromMem(bytes.constData(), cmsUInt32Number(bytes.size()));
-        QVERIFY(later);
-        const long long built = vel::shared_color_transforms::built_count();
-        void* second = vel::shared_color_transforms::acquire(later, later, TYPE_BGRA_8, 0);
-        cmsCloseProfile(later);
-        QCOMPARE(second, first);
-        QCOMPARE(vel::shared_color_transforms::built_count(), built);
-        vel::shared_color_transforms::release(first);
-        vel::shared_color_transforms::release(second);
     }
 
     // sRGB to sRGB gives every colour back; a wide gamut to sRGB does not.

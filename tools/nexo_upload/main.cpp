@@ -38,8 +38,9 @@ int main(int argc, char** argv)
     credentials.fill('\0');
     if (!read)
         return usage(why);
-    if (!command.server_is_safe())
-        return usage("the server must be https, or http on this machine");
+    const QString refusal = command.server_refusal();
+    if (!refusal.isEmpty())
+        return usage(refusal);
     upload_sender sender(command);
     QObject::connect(&sender, &upload_sender::finished, &app, [](int code) { QCoreApplication::exit(code); });
     QTimer::singleShot(0, &sender, &upload_sender::start);

@@ -1,6 +1,7 @@
 #include "upload_command.h"
 
-#include <QHostAddress>
+#include "vel/net/request_rules.h"
+
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QUrl>
@@ -53,16 +54,12 @@ bool upload_command::parse_credentials(const QByteArray& json, QString& why)
     return true;
 }
 
-bool upload_command::server_is_safe() const
+QString upload_command::server_refusal() const
 {
     const QUrl url(server, QUrl::StrictMode);
-    if (!url.isValid() || url.host().isEmpty() || !url.userInfo().isEmpty())
-        return false;
-    const QString scheme = url.scheme().toLower();
-    if (scheme == QLatin1String("https"))
-        return true;
-    if (scheme != QLatin1String("http"))
-        return false;
-    const QString host = url.host().toLower();
-    return host == QLatin1String("localhost") || QHostAddress(host).isLoopback();
+    if (!url.isValid())
+        return QStringLiteral("the server address is not a valid URL");
+    if (!url.userInfo().isEmpty())
+        return QStringLiteral("the server address may not carry a user name or password");
+    return vel::network_request::refusal_for(url);
 }

@@ -23,6 +23,6 @@ struct upload_command
     bool parse_arguments(const QStringList& args, QString& why);
     // Reads {"nexoToken", "providerToken"[, "sessionId"]}; false when a token is missing.
     bool parse_credentials(const QByteArray& json, QString& why);
-    // Tokens go only to https, or to plain http on this machine.
-    bool server_is_safe() const;
+    // Empty when the tokens may go to the server (the network layer's rules); else why not.
+    QString server_refusal() const;
 };

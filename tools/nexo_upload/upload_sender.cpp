@@ -1,11 +1,12 @@
 #include "upload_sender.h"
 
+#include "vel/net/network_request.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QUrl>
 #include <QUrlQuery>
 
@@ -49,32 +50,42 @@ void upload_sender::start()
         query.addQueryItem("sessionId", command.session_id);
     url.setQuery(query);
 
-    QNetworkRequest request(url);
-    // The tokens must not follow a redirect to some other host.
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-    request.setRawHeader("Authorization", "Bearer " + command.nexo_token.toUtf8());
-    request.setRawHeader("provider-authorization", "Bearer " + command.provider_token.toUtf8());
-    request.setHeader(QNetworkRequest::ContentTypeHeader,
-                      command.type.isEmpty() ? QStringLiteral("application/octet-stream") : command.type);
-    request.setHeader(QNetworkRequest::ContentLengthHeader, file->size());
+    const QMap<QString, QString> headers{{"Authorization", "Bearer " + command.nexo_token},
+                                         {"provider-authorization", "Bearer " + command.provider_token}};
+    vel::network_request::request_options options;
+    // The tokens must not follow a redirect at all: the connector answers here or not.
+    options.follow_redirects = false;
+    options.body_device = file;
+    const int idle_ms = qEnvironmentVariableIntValue("BL_UPLOAD_IDLE_TIMEOUT_MS");
+    if (idle_ms > 0)
+        options.idle_timeout_ms = idle_ms;
     print_event({{"type", "start"},
                  {"action", command.asset_id.isEmpty() ? "create" : "update"},
                  {"provider", command.provider},
                  {"bytes", double(file->size())}});
-    QNetworkReply* reply = network.post(request, file);
-    connect(reply, &QNetworkReply::uploadProgress, this, [this](qint64 sent, qint64 total) {
-        const int percent = total > 0 ? int(sent * 100 / total) : 0;
+    auto* reply = vel::network_request::make_request(
+        &network, "POST", url, QByteArray(),
+        command.type.isEmpty() ? QStringLiteral("application/octet-stream") : command.type, headers, options);
+    reply->setParent(this);
+    connect(reply, &vel::network_request::Reply::upload_progress, this, [this](qint64 sent, qint64 total) {
+        // Qt ends an upload with (0, 0): no news about this one.
+        if (total <= 0)
+            return;
+        const int percent = int(sent * 100 / total);
         if (percent != last_percent) {
             last_percent = percent;
             print_event({{"type", "progress"}, {"percent", percent}});
         }
     });
-    connect(reply, &QNetworkReply::finished, this, [this, reply] { on_reply(reply); });
+    connect(reply, &vel::network_request::Reply::finished, this,
+            [this](vel::network_request::Reply* done, QNetworkReply* raw) {
+                done->deleteLater();
+                on_reply(raw);
+            });
 }
 
 void upload_sender::on_reply(QNetworkReply* reply)
 {
-    reply->deleteLater();
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     const QByteArray body = reply->readAll();
     const QJsonObject answer = QJsonDocument::fromJson(body).object();
@@ -93,8 +104,10 @@ void upload_sender::on_reply(QNetworkReply* reply)
         return;
     }
     QString message = answer.value("error").toObject().value("message").toString();
+    // A transfer cut off after the head (too large, stalled) says so rather than its status.
+    const bool cut_off = status > 0 && status < 400 && reply->error() != QNetworkReply::NoError;
     if (message.isEmpty())
-        message = status > 0 ? QStringLiteral("HTTP %1").arg(status) : reply->errorString();
+        message = status > 0 && !cut_off ? QStringLiteral("HTTP %1").arg(status) : reply->errorString();
     if (status == 401 || status == 403) {
         print_error("reauth_required", message, status);
         emit finished(3);

@@ -91,6 +91,7 @@ atomic_file_writer::~atomic_file_writer()
 
 bool atomic_file_writer::fail(const QString& what, int error_number)
 {
+    error_number_ = error_number;
     error_ = QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(what), QString::fromLocal8Bit(std::strerror(error_number)));
     return false;
 }

@@ -31,8 +31,9 @@ public:
     bool write(const QByteArray& bytes);
     bool commit();
 
-    // Why the last step failed, with the file's name.
+    // Why the last step failed, with the file's name, and its errno.
     const QString& error_string() const { return error_; }
+    int error_number() const { return error_number_; }
 
 private:
     bool fail(const QString& what, int error_number);
@@ -41,6 +42,7 @@ private:
     QString target_;
     QString path_;
     QString error_;
+    int error_number_ = 0;
     int fd_ = -1;
     bool committed_ = false;
 };

@@ -10,6 +10,7 @@
 
 #include <lcms2.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <list>
@@ -53,13 +54,15 @@ registry& shared()
     return *r;
 }
 
-// A profile's bytes without its creation date (header bytes 24 to 35): the
-// sRGB profile is made afresh for every picture that has none, a second apart.
-QByteArray dateless(QByteArray bytes)
+// A profile's header carries the second it was made in (bytes 24 to 35): two
+// sRGB profiles made apart differ only there and convert alike.
+QByteArray without_creation_date(QByteArray profile)
 {
-    if (bytes.size() >= 36)
-        bytes.replace(24, 12, QByteArray(12, '\0'));
-    return bytes;
+    constexpr qsizetype date_at = 24;
+    constexpr qsizetype date_size = 12;
+    if (profile.size() >= date_at + date_size)
+        std::fill_n(profile.begin() + date_at, date_size, '\0');
+    return profile;
 }
 
 QByteArray key_of(const QByteArray& from, const QByteArray& to, unsigned format, unsigned flags)
@@ -68,8 +71,8 @@ QByteArray key_of(const QByteArray& from, const QByteArray& to, unsigned format,
     key.reserve(from.size() + to.size() + 24);
     const qint64 header[3] = {from.size(), qint64(format), qint64(flags)};
     key.append(reinterpret_cast<const char*>(header), sizeof header);
-    key.append(dateless(from));
-    key.append(dateless(to));
+    key.append(from);
+    key.append(to);
     return key;
 }
 
@@ -99,8 +102,8 @@ void* shared_color_transforms::acquire(void* from, void* to, unsigned format, un
 {
     if (!from || !to)
         return nullptr;
-    const QByteArray from_bytes = icc_profile_bytes(from);
-    const QByteArray to_bytes = icc_profile_bytes(to);
+    const QByteArray from_bytes = without_creation_date(icc_profile_bytes(from));
+    const QByteArray to_bytes = without_creation_date(icc_profile_bytes(to));
     if (from_bytes.isEmpty() || to_bytes.isEmpty())
         return cmsCreateTransform(from, format, to, format, INTENT_PERCEPTUAL, flags); // unshared
     const QByteArray key = key_of(from_bytes, to_bytes, format, flags);

@@ -1,6 +1,7 @@
 #include "network_request.h"
 
 #include <QCoreApplication>
+#include <QIODevice>
 #include <QJsonDocument>
 #include <QSysInfo>
 
@@ -25,23 +26,38 @@ QNetworkAccessManager::Operation operation_for_verb(const QByteArray& verb)
 }
 
 Reply* start(QNetworkAccessManager* manager, QNetworkAccessManager::Operation operation, const QByteArray& verb,
-             const QString& url, const QByteArray& body, const QString& content_type, int timeout_ms,
-             int retries, const QMap<QString, QString>& headers)
+             const QUrl& url, const QByteArray& body, const QString& content_type,
+             const QMap<QString, QString>& headers, const request_options& options)
 {
     auto* context = new RequestContext;
     context->manager = manager;
     context->operation = operation;
     context->verb = verb;
-    context->url = QUrl(url, QUrl::TolerantMode);
+    context->url = url;
     context->body = body;
     context->content_type = content_type;
     context->headers = headers;
-    context->retries = retries;
-    context->timeout = timeout_ms;
+    context->retries = options.retries;
+    context->timeout = options.timeout_ms;
+    context->idle_timeout = options.idle_timeout_ms;
+    context->max_body_bytes = options.max_body_bytes;
+    context->follow_redirects = options.follow_redirects;
+    context->accept = options.accept;
+    context->body_device = options.body_device;
+    if (options.body_device && options.body_device->isSequential())
+        context->retries = 0;
     auto* reply = new Reply(context);
     context->reply = reply;
     start_request_from_context(context);
     return reply;
+}
+
+request_options budget(int timeout_ms, int retries)
+{
+    request_options options;
+    options.timeout_ms = timeout_ms;
+    options.retries = retries;
+    return options;
 }
 
 } // namespace
@@ -50,14 +66,23 @@ Reply* make_request(QNetworkAccessManager* manager, const QNetworkAccessManager:
                     const QString& url, const QByteArray& body, const QString& content_type,
                     const int& timeout_ms, const int& retries, const QMap<QString, QString>& headers)
 {
-    return start(manager, operation, QByteArray(), url, body, content_type, timeout_ms, retries, headers);
+    return start(manager, operation, QByteArray(), QUrl(url, QUrl::TolerantMode), body, content_type, headers,
+                 budget(timeout_ms, retries));
 }
 
 Reply* make_request(QNetworkAccessManager* manager, const QByteArray& verb, const QString& url,
                     const QByteArray& body, const QString& content_type, const int& timeout_ms,
                     const int& retries, const QMap<QString, QString>& headers)
 {
-    return start(manager, operation_for_verb(verb), verb, url, body, content_type, timeout_ms, retries, headers);
+    return start(manager, operation_for_verb(verb), verb, QUrl(url, QUrl::TolerantMode), body, content_type, headers,
+                 budget(timeout_ms, retries));
+}
+
+Reply* make_request(QNetworkAccessManager* manager, const QByteArray& verb, const QUrl& url,
+                    const QByteArray& body, const QString& content_type, const QMap<QString, QString>& headers,
+                    const request_options& options)
+{
+    return start(manager, operation_for_verb(verb), verb, url, body, content_type, headers, options);
 }
 
 Reply* make_request(QNetworkAccessManager* manager, const QNetworkAccessManager::Operation& operation,

@@ -4,20 +4,26 @@
 // retries after refused or dropped connections and stalled downloads, the
 // common identifying headers, and one `finished` per run on the handle.
 //
-// Plain http is sent only to loopback hosts; any other http URL (or a scheme
-// other than http and https) ends the request with `finished` and a network
-// reply whose error is QNetworkReply::ProtocolUnknownError. Requests with a
-// credential header (its name contains "auth", "token" or "cookie") follow
-// redirects only within the same origin.
+// Every request keeps the rules of request_rules.h: plain http only to this
+// computer (else `finished` comes with QNetworkReply::ProtocolUnknownError and
+// nothing is sent); every redirect hop is checked before it is followed, and
+// a request carrying credentials (a credential header or a body) never follows
+// one to another origin (InsecureRedirectError); a reply body past its cap
+// ends the attempt (ProtocolFailure); so does an attempt in which nothing
+// moves for its idle time-out (TimeoutError). TLS errors are never ignored.
+// Such an ending is logged on "vel.net", is final (no retry), and its network
+// reply tells why in its error text and through network_failed_reply::verdict_of.
 
 #include "network_request_context.h"
 #include "network_request_reply.h"
+#include "request_options.h"
 
 #include <QByteArray>
 #include <QJsonObject>
 #include <QMap>
 #include <QNetworkAccessManager>
 #include <QString>
+#include <QUrl>
 
 namespace vel::network_request {
 
@@ -37,6 +43,12 @@ Reply* make_request(QNetworkAccessManager* manager, const QByteArray& verb, cons
 Reply* make_request(QNetworkAccessManager* manager, const QNetworkAccessManager::Operation& operation,
                     const QString& url, const QJsonObject& body, const int& timeout_ms, const int& retries,
                     const QMap<QString, QString>& headers);
+
+// Options form: everything the other forms set and what they leave at its
+// default (request_options.h). The URL is taken as given.
+Reply* make_request(QNetworkAccessManager* manager, const QByteArray& verb, const QUrl& url,
+                    const QByteArray& body, const QString& content_type, const QMap<QString, QString>& headers,
+                    const request_options& options);
 
 // Sends one attempt from the context.
 void start_request_from_context(RequestContext* context);

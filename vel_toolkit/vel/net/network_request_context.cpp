@@ -1,12 +1,13 @@
 #include "network_request_context.h"
 
+#include "attempt_guard.h"
+#include "net_log.h"
 #include "network_failed_reply.h"
 #include "network_request.h"
 #include "network_request_reply.h"
-#include "loopback_host.h"
 #include "reply_timeout.h"
+#include "request_rules.h"
 
-#include <QHostAddress>
 #include <QNetworkRequest>
 #include <QTimer>
 
@@ -15,29 +16,6 @@ namespace vel::network_request {
 namespace {
 
 constexpr int stall_min_kib_per_second = 10;
-
-// Empty when the URL may be sent to; else why not.
-QString refusal_for(const QUrl& url)
-{
-    const QString scheme = url.scheme().toLower();
-    if (scheme == QLatin1String("https"))
-        return {};
-    if (scheme == QLatin1String("http")) {
-        if (is_loopback_host(url.host()))
-            return {};
-        return QStringLiteral("Refused to send a request over plain http to \"%1\": only https is allowed "
-                              "for hosts other than this computer")
-            .arg(url.host());
-    }
-    return QStringLiteral("Refused to send a request with the unsupported URL scheme \"%1\"").arg(url.scheme());
-}
-
-bool is_credential_header(const QString& name)
-{
-    return name.contains(QLatin1String("auth"), Qt::CaseInsensitive)
-        || name.contains(QLatin1String("token"), Qt::CaseInsensitive)
-        || name.contains(QLatin1String("cookie"), Qt::CaseInsensitive);
-}
 
 bool is_retryable(QNetworkReply* attempt)
 {
@@ -102,77 +80,159 @@ void RequestContext::start_attempt()
 
     QNetworkReply* attempt = nullptr;
     const QString refusal = refusal_for(url);
-    if (!refusal.isEmpty())
-        attempt = make_error_reply(QNetworkReply::ProtocolUnknownError, refusal);
-    else if (!manager)
+    if (!refusal.isEmpty()) {
+        qCWarning(net_log, "%s", qUtf8Printable(refusal));
+        attempt = make_error_reply(QNetworkReply::ProtocolUnknownError, refusal, verdict::refused_url);
+    } else if (!manager) {
         attempt = make_error_reply(QNetworkReply::OperationCanceledError,
-                                   QStringLiteral("The network access manager no longer exists"));
-    else
+                                   QStringLiteral("The network access manager no longer exists"), verdict::none);
+    } else {
+        if (body_device && attempts > 0)
+            body_device->seek(0);
         attempt = send(build_request());
+    }
     network_reply = attempt;
+    watch(attempt);
+}
 
+void RequestContext::watch(QNetworkReply* attempt)
+{
     if (timeout != -1)
         new reply_timeout(attempt, timeout, 0, stall_min_kib_per_second);
+    attempt_guard::limits limits;
+    limits.idle_timeout_ms = idle_timeout;
+    limits.max_body_bytes = max_body_bytes;
+    limits.verify_redirects = attempt->request().attribute(QNetworkRequest::RedirectPolicyAttribute).toInt()
+                           == QNetworkRequest::UserVerifiedRedirectPolicy;
+    limits.carries_credentials = carries_credentials();
+    new attempt_guard(attempt, url, limits);
     connect(attempt, &QNetworkReply::downloadProgress, signal_context, [this](qint64 received, qint64 total) {
         if (reply)
             emit reply->progress(received, total);
     });
+    connect(attempt, &QNetworkReply::uploadProgress, signal_context, [this](qint64 sent, qint64 total) {
+        if (reply)
+            emit reply->upload_progress(sent, total);
+    });
     connect(attempt, &QNetworkReply::finished, signal_context, [this, attempt] { on_attempt_finished(attempt); });
+}
+
+bool RequestContext::carries_credentials() const
+{
+    // A body may hold credentials (the relay's do): it never goes elsewhere either.
+    if (!body.isEmpty() || body_device)
+        return true;
+    for (auto it = headers.cbegin(); it != headers.cend(); ++it) {
+        if (is_credential_header(it.key()))
+            return true;
+    }
+    return false;
 }
 
 QNetworkRequest RequestContext::build_request() const
 {
     QNetworkRequest request(url);
     request.setHeader(QNetworkRequest::UserAgentHeader, get_user_agent());
-    request.setRawHeader("Accept", "application/json");
+    if (!accept.isEmpty())
+        request.setRawHeader("Accept", accept);
     if (!content_type.isEmpty())
         request.setHeader(QNetworkRequest::ContentTypeHeader, content_type.toUtf8());
-    bool carries_credentials = false;
-    for (auto it = headers.cbegin(); it != headers.cend(); ++it) {
+    for (auto it = headers.cbegin(); it != headers.cend(); ++it)
         request.setRawHeader(it.key().toUtf8(), it.value().toUtf8());
-        carries_credentials = carries_credentials || is_credential_header(it.key());
-    }
-    // Credentials never follow a redirect to another origin; a manager that
-    // follows no redirects at all stays so.
-    if (carries_credentials && manager->redirectPolicy() != QNetworkRequest::ManualRedirectPolicy)
-        request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
+    if (body_device && !body_device->isSequential() && !request.header(QNetworkRequest::ContentLengthHeader).isValid())
+        request.setHeader(QNetworkRequest::ContentLengthHeader, body_device->size());
+    // Answers carry tokens and balances: never from or into a cache.
+    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+    request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
+    // Every hop of a redirect is checked (attempt_guard) before it is followed;
+    // a manager that follows no redirects at all stays so.
+    const bool manual = !follow_redirects || manager->redirectPolicy() == QNetworkRequest::ManualRedirectPolicy;
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                         manual ? QNetworkRequest::ManualRedirectPolicy : QNetworkRequest::UserVerifiedRedirectPolicy);
     return request;
 }
 
 QNetworkReply* RequestContext::send(const QNetworkRequest& request)
 {
-    switch (operation) {
-    case QNetworkAccessManager::HeadOperation:
-        return manager->head(request);
-    case QNetworkAccessManager::GetOperation:
-        return body.isEmpty() ? manager->get(request) : manager->sendCustomRequest(request, "GET", body);
-    case QNetworkAccessManager::PutOperation:
-        return manager->put(request, body);
-    case QNetworkAccessManager::PostOperation:
-        return manager->post(request, body);
-    case QNetworkAccessManager::DeleteOperation:
-        return body.isEmpty() ? manager->deleteResource(request)
-                              : manager->sendCustomRequest(request, "DELETE", body);
-    case QNetworkAccessManager::CustomOperation:
-        if (!verb.isEmpty())
-            return manager->sendCustomRequest(request, verb, body);
-        break;
-    default:
-        break;
+    if (body_device) {
+        switch (operation) {
+        case QNetworkAccessManager::HeadOperation:
+            return manager->head(request);
+        case QNetworkAccessManager::PutOperation:
+            return manager->put(request, body_device.data());
+        case QNetworkAccessManager::PostOperation:
+            return manager->post(request, body_device.data());
+        case QNetworkAccessManager::GetOperation:
+            return manager->sendCustomRequest(request, "GET", body_device.data());
+        case QNetworkAccessManager::DeleteOperation:
+            return manager->sendCustomRequest(request, "DELETE", body_device.data());
+        case QNetworkAccessManager::CustomOperation:
+            if (!verb.isEmpty())
+                return manager->sendCustomRequest(request, verb, body_device.data());
+            break;
+        default:
+            break;
+        }
+    } else {
+        switch (operation) {
+        case QNetworkAccessManager::HeadOperation:
+            return manager->head(request);
+        case QNetworkAccessManager::GetOperation:
+            return body.isEmpty() ? manager->get(request) : manager->sendCustomRequest(request, "GET", body);
+        case QNetworkAccessManager::PutOperation:
+            return manager->put(request, body);
+        case QNetworkAccessManager::PostOperation:
+            return manager->post(request, body);
+        case QNetworkAccessManager::DeleteOperation:
+            return body.isEmpty() ? manager->deleteResource(request)
+                                  : manager->sendCustomRequest(request, "DELETE", body);
+        case QNetworkAccessManager::CustomOperation:
+            if (!verb.isEmpty())
+                return manager->sendCustomRequest(request, verb, body);
+            break;
+        default:
+            break;
+        }
     }
     return make_error_reply(QNetworkReply::ProtocolInvalidOperationError,
-                            QStringLiteral("The request has no HTTP method that can be sent"));
+                            QStringLiteral("The request has no HTTP method that can be sent"), verdict::none);
 }
 
-QNetworkReply* RequestContext::make_error_reply(QNetworkReply::NetworkError code, const QString& text)
+QNetworkReply* RequestContext::make_error_reply(QNetworkReply::NetworkError code, const QString& text,
+                                                verdict reason)
 {
-    return new network_failed_reply(url, operation, code, text, this);
+    return new network_failed_reply(url, operation, code, text, reason, this);
+}
+
+QNetworkReply* RequestContext::replace_cut_off_attempt(QNetworkReply* attempt, verdict reason)
+{
+    QNetworkReply::NetworkError code = QNetworkReply::ProtocolFailure;
+    if (reason == verdict::refused_redirect)
+        code = QNetworkReply::InsecureRedirectError;
+    else if (reason == verdict::idle_timeout)
+        code = QNetworkReply::TimeoutError;
+    auto* failed = new network_failed_reply(attempt->url(), operation, code,
+                                            attempt->property(attempt_guard::verdict_text_property).toString(),
+                                            reason, this);
+    failed->set_http_status(attempt->attribute(QNetworkRequest::HttpStatusCodeAttribute),
+                            attempt->attribute(QNetworkRequest::HttpReasonPhraseAttribute));
+    failed->finish_now();
+    if (signal_context)
+        QObject::disconnect(attempt, nullptr, signal_context, nullptr);
+    attempt->deleteLater();
+    network_reply = failed;
+    return failed;
 }
 
 void RequestContext::on_attempt_finished(QNetworkReply* attempt)
 {
     if (!reply || attempt != network_reply)
         return;
+    const verdict reason = attempt_guard::noted_verdict(attempt);
+    if (!cancelled && reason != verdict::none) {
+        emit_finished(replace_cut_off_attempt(attempt, reason));
+        return;
+    }
     if (cancelled || !is_retryable(attempt)) {
         emit_finished(attempt);
         return;

@@ -1,6 +1,10 @@
 #pragma once
 
+#include "network_failed_reply.h"
+#include "request_options.h"
+
 #include <QByteArray>
+#include <QIODevice>
 #include <QMap>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -38,6 +42,12 @@ public:
     int attempts = 0;
     QObject* signal_context = nullptr;
     QPointer<QNetworkReply> network_reply;
+    // Beyond the fields above (request_options.h).
+    int idle_timeout = default_idle_timeout_ms;
+    qint64 max_body_bytes = default_max_body_bytes;
+    bool follow_redirects = true;
+    QByteArray accept = "application/json";
+    QPointer<QIODevice> body_device;
 
     // Sends one attempt now (see start_request_from_context).
     void start_attempt();
@@ -55,7 +65,11 @@ private:
     void emit_finished(QNetworkReply* raw_reply);
     QNetworkRequest build_request() const;
     QNetworkReply* send(const QNetworkRequest& request);
-    QNetworkReply* make_error_reply(QNetworkReply::NetworkError code, const QString& text);
+    QNetworkReply* make_error_reply(QNetworkReply::NetworkError code, const QString& text, verdict reason);
+    // The attempt the guard cut off, as a finished reply with the guard's error.
+    QNetworkReply* replace_cut_off_attempt(QNetworkReply* attempt, verdict reason);
+    void watch(QNetworkReply* attempt);
+    bool carries_credentials() const;
 
     QTimer* retry_timer = nullptr;
     bool running = false;   // between the start of a run and its finished

@@ -38,6 +38,7 @@ public:
 signals:
     void finished(vel::network_request::Reply* reply, QNetworkReply* raw_reply);
     void progress(qint64 bytes_received, qint64 bytes_total);
+    void upload_progress(qint64 bytes_sent, qint64 bytes_total);
 };
 
 } // namespace vel::network_request

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "fake_account_service.h"
+#include "fake_connector.h"
+#include "fake_relay.h"
+
+#include <QPointer>
+#include <QString>
+
+class MainWindow;
+
+namespace bl::test {
+
+// A profile signed in to the account service and the connector, with the relay
+// accepting the account's pair of credentials ("acct-7" and its token).
+struct signed_in_profile {
+    signed_in_profile();
+
+    // Starts the program as main does; the window it opened, or null.
+    QPointer<MainWindow> start();
+
+    fake_account_service account;
+    fake_connector nexo;
+    fake_relay relay{QStringLiteral("/relay")};
+    QString token;
+};
+
+} // namespace bl::test
