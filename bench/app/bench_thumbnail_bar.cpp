@@ -26,7 +26,6 @@
 #include <QWidget>
 
 #include <cstdio>
-#include <fstream>
 #include <memory>
 #include <vector>
 
@@ -60,21 +59,6 @@ QStringList make_folder(const QTemporaryDir& dir)
     return paths;
 }
 
-double peak_rss_mb()
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmHWM:", 0) == 0)
-            return std::stod(line.substr(6)) / 1024.0;
-    return 0;
-}
-
-void reset_peak_rss()
-{
-    std::ofstream("/proc/self/clear_refs") << "5";
-}
-
 struct fill_figures
 {
     std::vector<double> first_screen_ms;
@@ -86,7 +70,7 @@ struct fill_figures
 // loader and handed to the tiles on the GUI thread.
 void fill_bar(const QStringList& paths, fill_figures& figures)
 {
-    reset_peak_rss();
+    bl::bench::reset_peak_memory();
     QWidget row;
     auto* layout = new QHBoxLayout(&row);
     QHash<QString, widget_thumbnail*> tiles;
@@ -113,7 +97,7 @@ void fill_bar(const QStringList& paths, fill_figures& figures)
                              loop.quit();
                      }, Qt::QueuedConnection);
     loop.exec();
-    figures.peak_mb = std::max(figures.peak_mb, peak_rss_mb());
+    figures.peak_mb = std::max(figures.peak_mb, bl::bench::peak_memory_mb());
 }
 
 #ifdef BL_HAVE_VIPS

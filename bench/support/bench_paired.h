@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
@@ -95,6 +96,22 @@ inline long page_faults()
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     return usage.ru_minflt;
+}
+
+// Peak resident memory of this process since the last reset_peak_memory(), in MB.
+inline double peak_memory_mb()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmHWM:", 0) == 0)
+            return std::stod(line.substr(6)) / 1024.0;
+    return 0;
+}
+
+inline void reset_peak_memory()
+{
+    std::ofstream("/proc/self/clear_refs") << "5";
 }
 
 inline double median(std::vector<double> values)

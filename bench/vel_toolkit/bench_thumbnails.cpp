@@ -31,7 +31,6 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <fstream>
 #include <memory>
 
 extern char** environ;
@@ -81,22 +80,6 @@ QStringList make_folder(const QTemporaryDir& dir, int count)
     return paths;
 }
 
-// Peak resident memory since the last reset_peak_memory(), in MB.
-double peak_memory_mb()
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmHWM:", 0) == 0)
-            return std::stod(line.substr(6)) / 1024.0;
-    return 0;
-}
-
-void reset_peak_memory()
-{
-    std::ofstream("/proc/self/clear_refs") << "5";
-}
-
 struct fill_figures
 {
     std::vector<double> first_screen_ms;
@@ -108,7 +91,7 @@ struct fill_figures
 // the last result has arrived.
 void fill(const QStringList& paths, fill_figures& figures)
 {
-    reset_peak_memory();
+    bl::bench::reset_peak_memory();
     vel::background_image_loader_freeimage loader(0);
     QElapsedTimer clock;
     clock.start();
@@ -125,7 +108,7 @@ void fill(const QStringList& paths, fill_figures& figures)
     for (const QString& path : paths)
         loader.queue_image_load(path, box.width(), box.height());
     loop.exec();
-    figures.peak_mb = std::max(figures.peak_mb, peak_memory_mb());
+    figures.peak_mb = std::max(figures.peak_mb, bl::bench::peak_memory_mb());
 }
 
 // vipsthumbnail over all files in one run; gives its peak memory in MB.

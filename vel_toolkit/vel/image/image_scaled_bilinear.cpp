@@ -4,6 +4,7 @@
 #include "bilinear_row_kernels.h"
 #include "freeimage_pixel_memory.h"
 #include "image_threaded_process.h"
+#include "scaled_result.h"
 #include "past_cache.h"
 #include "simd_availability.h"
 #include "vel/core/toolkit_assert.h"
@@ -295,9 +296,7 @@ plane plane_of(image_unified<image_crossbreed>& image)
 
 image_unified<image_freeimage> image_unified<image_freeimage>::scaled_bilinear(int w, int h) const
 {
-    image_unified result;
-    scaled_bilinear_into(result, w, h);
-    return result;
+    return fresh_scaled(*this, &image_unified::scaled_bilinear_into, w, h);
 }
 
 void image_unified<image_freeimage>::scaled_bilinear_into(image_unified& into, int w, int h) const
@@ -336,9 +335,7 @@ void image_unified<image_freeimage>::scaled_bilinear_into(image_unified& into, i
 
 image_unified<image_crossbreed> image_unified<image_crossbreed>::scaled_bilinear(int w, int h) const
 {
-    image_unified result;
-    scaled_bilinear_into(result, w, h);
-    return result;
+    return fresh_scaled(*this, &image_unified::scaled_bilinear_into, w, h);
 }
 
 void image_unified<image_crossbreed>::scaled_bilinear_into(image_unified& into, int w, int h) const

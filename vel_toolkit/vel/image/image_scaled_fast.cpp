@@ -3,6 +3,7 @@
 
 #include "freeimage_pixel_memory.h"
 #include "image_threaded_process.h"
+#include "scaled_result.h"
 #include "vel/core/toolkit_assert.h"
 
 #include <algorithm>
@@ -77,9 +78,7 @@ void prepare_result(const image_unified<image_freeimage>& source, image_unified<
 
 image_unified<image_freeimage> image_unified<image_freeimage>::scaled_fast(int w, int h) const
 {
-    image_unified result;
-    scaled_fast_into(result, w, h);
-    return result;
+    return fresh_scaled(*this, &image_unified::scaled_fast_into, w, h);
 }
 
 void image_unified<image_freeimage>::scaled_fast_into(image_unified& into, int w, int h) const
@@ -128,9 +127,7 @@ image_unified<image_freeimage> image_unified<image_freeimage>::scaled_fast_from_
 
 image_unified<image_crossbreed> image_unified<image_crossbreed>::scaled_fast(int w, int h) const
 {
-    image_unified result;
-    scaled_fast_into(result, w, h);
-    return result;
+    return fresh_scaled(*this, &image_unified::scaled_fast_into, w, h);
 }
 
 void image_unified<image_crossbreed>::scaled_fast_into(image_unified& into, int w, int h) const
