@@ -2,6 +2,7 @@
 
 #include "PromptBox.h"
 #include "QuickStartGridWidget.h"
+#include "ai_result_files.h"
 #include "exiftool.h"
 #include "main_view_clock.h"
 #include "ref_image_bar.h"
@@ -21,8 +22,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QGraphicsScene>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QScrollBar>
 #include <QStackedWidget>
 
@@ -247,13 +246,9 @@ void MainWindow::read_metadata_prompt(const QString& path)
         vel::exiftool::read_specific_tags(path, {QStringLiteral("XMP-dc:Description")});
     view_update_blocked = false;
     if (!tags.isEmpty()) {
-        QJsonParseError error;
-        const QJsonDocument doc = QJsonDocument::fromJson(tags.first().toUtf8(), &error);
-        if (error.error == QJsonParseError::NoError) {
-            const QJsonObject object = doc.object();
-            metadata_prompt = object.value(QStringLiteral("prompt")).toString();
-            metadata_model = object.value(QStringLiteral("model")).toString();
-        }
+        const ai_result_files::description_fields fields = ai_result_files::read_description(tags.first());
+        metadata_prompt = fields.prompt;
+        metadata_model = fields.model;
     }
     if (prompt_box)
         prompt_box->setActionButtonState(vel::PromptBox::ActionButton::Back,

@@ -176,7 +176,7 @@ QString numberedCategoryFolderName(const QString& category, int n)
     if (n <= 1)
         return name;
     const QString number = QStringLiteral(" %1").arg(n);
-    return truncateToUtf8Bytes(name, kMaxFileNameBytes - utf8Length(number)) + number;
+    return truncateToUtf8Bytes(name, vel::safe_name_max_bytes - utf8Length(number)) + number;
 }
 
 QString scanRawCategory(const QByteArray& json)

@@ -21,12 +21,17 @@ QJsonObject demo_account::state() const
     return {{"tokens", tokens}, {"token", token_}};
 }
 
+bool demo_account::readable(const QJsonObject& state)
+{
+    return state.value("tokens").toObject().value(state.value("token").toString()).toString() == email();
+}
+
 bool demo_account::restore(const QJsonObject& state)
 {
+    if (!readable(state))
+        return false;
     const QJsonObject tokens = state.value("tokens").toObject();
     const QString token = state.value("token").toString();
-    if (tokens.value(token).toString() != email())
-        return false;
     service_.revoke_tokens();
     for (auto it = tokens.begin(); it != tokens.end(); ++it)
         service_.accept_token(it.key(), it.value().toString());

@@ -24,6 +24,7 @@ public:
     // The tokens handed out, and the same back after a restart (false for a foreign state).
     QJsonObject state() const;
     bool restore(const QJsonObject& state);
+    static bool readable(const QJsonObject& state);
 
 private:
     bl::test::fake_account_service service_;

@@ -51,15 +51,20 @@ QJsonObject demo_connector::state() const
             {"dam", dam.to_json()}};
 }
 
+bool demo_connector::readable(const QJsonObject& state)
+{
+    demo_dam content;
+    return !state.value("access_token").toString().isEmpty() && !state.value("refresh_token").toString().isEmpty()
+           && content.from_json(state.value("dam").toObject());
+}
+
 bool demo_connector::restore(const QJsonObject& state)
 {
-    const QString access = state.value("access_token").toString();
-    const QString refresh = state.value("refresh_token").toString();
     demo_dam restored;
-    if (access.isEmpty() || refresh.isEmpty() || !restored.from_json(state.value("dam").toObject()))
+    if (!readable(state) || !restored.from_json(state.value("dam").toObject()))
         return false;
-    connector.access_token = access;
-    connector.refresh_token = refresh;
+    connector.access_token = state.value("access_token").toString();
+    connector.refresh_token = state.value("refresh_token").toString();
     connector.provider_sessions.clear();
     const QJsonObject providers = state.value("provider_sessions").toObject();
     for (auto it = providers.begin(); it != providers.end(); ++it)

@@ -28,6 +28,7 @@ public:
     // false (nothing changed) for a state that is not one of ours.
     QJsonObject state() const;
     bool restore(const QJsonObject& state);
+    static bool readable(const QJsonObject& state);
 
 private:
     bl::test::fake_connector connector;

@@ -155,9 +155,14 @@ QJsonObject demo_relay::state() const
     return {{"token_used", relay.token_used}};
 }
 
+bool demo_relay::readable(const QJsonObject& state)
+{
+    return state.value("token_used").isDouble();
+}
+
 bool demo_relay::restore(const QJsonObject& state)
 {
-    if (!state.value("token_used").isDouble())
+    if (!readable(state))
         return false;
     relay.token_used = std::max(0, state.value("token_used").toInt());
     return true;

@@ -91,11 +91,13 @@ struct services
     // True when the whole saved state was taken; a partial one is not taken at all.
     bool restore(const QJsonObject& saved)
     {
-        if (saved.value("version").toInt() != 1)
+        if (saved.value("version").toInt() != 1 || !demo_relay::readable(saved.value("relay").toObject())
+            || !demo_account::readable(saved.value("account").toObject())
+            || !demo_connector::readable(saved.value("connector").toObject()))
             return false;
-        if (!relay.restore(saved.value("relay").toObject()) || !account.restore(saved.value("account").toObject())
-            || !connector.restore(saved.value("connector").toObject()))
-            return false;
+        relay.restore(saved.value("relay").toObject());
+        account.restore(saved.value("account").toObject());
+        connector.restore(saved.value("connector").toObject());
         const QJsonObject ports = saved.value("ports").toObject();
         relay.service().server().move_to_port(quint16(ports.value("relay").toInt()));
         account.service().server().move_to_port(quint16(ports.value("account").toInt()));
