@@ -21,6 +21,16 @@
 
 namespace {
 
+// A window past its start-up chain, whose view draws.
+std::unique_ptr<MainWindow> started_window(const QVariantMap& stored = {})
+{
+    auto window = bl::test::make_main_window(stored);
+    window->show();
+    if (!QTest::qWaitFor([&] { return window->view_ready; }))
+        qWarning("The window never got ready");
+    return window;
+}
+
 // Each pixel's red and green are its coordinates over 4, so a pixel says where it came from.
 QString write_coordinate_png(const QString& path, QSize size)
 {
@@ -156,8 +166,7 @@ private slots:
         QVERIFY(vel::exiftool::write_tags(
             shown_path, {{QStringLiteral("XMP-dc:Description"), R"({"prompt":"stored fox","model":"m-1"})"}}));
 
-        auto window = bl::test::make_main_window({{QStringLiteral("metadata_save_prompt"), save_prompt}});
-        window->view_ready = true;
+        auto window = started_window({{QStringLiteral("metadata_save_prompt"), save_prompt}});
         window->do_load_image(shown_path, false);
         QCOMPARE(window->metadata_prompt, QStringLiteral("stored fox"));
         window->save_image();
@@ -178,8 +187,7 @@ private slots:
         QTemporaryDir dir;
         QDir(dir.path()).mkpath("gone");
         const QString shown = write_coordinate_png(dir.filePath("gone/a.png"), {20, 20});
-        auto window = bl::test::make_main_window();
-        window->view_ready = true;
+        auto window = started_window();
         window->do_load_image(shown, false);
         // Tests run as root, which writes into read-only folders: a vanished folder stands in for it.
         QVERIFY(QDir(dir.filePath("gone")).removeRecursively());
@@ -202,8 +210,7 @@ private slots:
     {
         QTemporaryDir dir;
         const QString shown = write_coordinate_png(dir.filePath("a.png"), {20, 20});
-        auto window = bl::test::make_main_window();
-        window->view_ready = true;
+        auto window = started_window();
         window->load_image(shown);
         window->recent_project_folders.clear();
         QDir(dir.path()).mkpath("chosen");
