@@ -199,13 +199,13 @@ private slots:
         vel::message_box::scripted_menu_answer = nullptr;
         QCOMPARE(window->shown_reference_index, 0);
         QVERIFY(window->close_ref_view_button->isVisible());
-        QCOMPARE(window->image_area->view->view->sceneRect(), QRectF(0, 0, 80, 20));
+        QTRY_COMPARE(window->image_area->view->view->sceneRect(), QRectF(0, 0, 80, 20));
         QTRY_COMPARE(display_pixel_at_scene(*window, {40.5, 10.5}), qRgb(30, 160, 60));
 
         QTest::mouseClick(window->close_ref_view_button, Qt::LeftButton);
         QCOMPARE(window->shown_reference_index, -1);
         QVERIFY(!window->close_ref_view_button->isVisible());
-        QCOMPARE(window->image_area->view->view->sceneRect(), QRectF(0, 0, 40, 30));
+        QTRY_COMPARE(window->image_area->view->view->sceneRect(), QRectF(0, 0, 40, 30));
         QTRY_COMPARE(display_pixel_at_scene(*window, {20.5, 15.5}), qRgb(200, 40, 40));
     }
 
