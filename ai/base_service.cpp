@@ -159,7 +159,7 @@ void base_service::save_debug_data(base_handle* handle, const QByteArray& data, 
     const QString file_name = QString::number(quintptr(handle), 16) + '_' + name + '.' + extension;
     const QString path = QDir::cleanPath(QDir(debug_data_dir).absoluteFilePath(file_name));
     // A name that the safe-name rule would have to change is not ours to write.
-    if (safe_path_component(file_name) != file_name || !path_lies_inside(debug_data_dir, path))
+    if (!is_one_path_component(file_name) || !path_lies_inside(debug_data_dir, path))
         return;
     QFile file(path);
     if (!file.open(QIODevice::ReadWrite | QIODevice::Truncate)) {

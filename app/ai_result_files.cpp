@@ -1,6 +1,9 @@
 #include "ai_result_files.h"
 
 #include "GeneratedImageNames.h"
+#include "project_file_writer.h"
+
+#include "vel/image/metadata_bridge.h"
 
 #include <QBuffer>
 #include <QImageReader>
@@ -38,6 +41,16 @@ QString description_text(const QJsonObject& object)
     return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
 }
 
+description_fields read_description(const QString& text)
+{
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8(), &error);
+    if (error.error != QJsonParseError::NoError)
+        return {};
+    const QJsonObject object = document.object();
+    return {object.value(QStringLiteral("prompt")).toString(), object.value(QStringLiteral("model")).toString()};
+}
+
 QString result_file_path(const QString& folder, const QString& base_name, const QString& extension)
 {
     return vel::uniqueNumberedFilePath(folder, base_name + '.' + extension);
@@ -61,6 +74,20 @@ bool image_bytes_format(const QByteArray& bytes, QString* format)
     if (format)
         *format = QString::fromLatin1(guessed).toLower();
     return true;
+}
+
+bool write_tagged_bytes(const QString& path, const QByteArray& bytes, const vel::exif_tag_map& tags,
+                        QString* failed_path, int* error_number)
+{
+    project_file_writer::write_options options;
+    if (!tags.isEmpty())
+        options.prepare = [&tags](const QString& part) {
+            if (vel::metadata_write_tags(part, tags))
+                return true;
+            qWarning("Gen AI: could not attach prompt/model metadata to the result bytes.");
+            return false;
+        };
+    return project_file_writer::write_bytes_replacing_file(path, bytes, failed_path, options, error_number);
 }
 
 } // namespace ai_result_files

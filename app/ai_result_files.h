@@ -1,5 +1,7 @@
 #pragma once
 
+#include "vel/image/exif_tag_map.h"
+
 #include <QByteArray>
 #include <QJsonObject>
 #include <QString>
@@ -25,6 +27,14 @@ QJsonObject description(bool save_prompt, bool save_model, const QString& prompt
 // The object as compact JSON text, the value of "XMP-dc:Description".
 QString description_text(const QJsonObject& object);
 
+// The prompt and model read back from such a text; empty where it holds none.
+struct description_fields
+{
+    QString prompt;
+    QString model;
+};
+description_fields read_description(const QString& text);
+
 // The path a result is saved to: base_name.extension in the folder, or the
 // first free numbered name ("base 2.ext", ...) when that is taken, so a result
 // never replaces a file.
@@ -33,5 +43,11 @@ QString result_file_path(const QString& folder, const QString& base_name, const 
 // True when the bytes are an image Qt can read; format gets its name in lower
 // case ("jpeg", "png", ...).
 bool image_bytes_format(const QByteArray& bytes, QString* format);
+
+// Writes result bytes to path through a part file that gets the tags before
+// it gets the name, so the name never shows a result without them. On false,
+// failed_path and error_number (errno, 0 when unknown) say what failed.
+bool write_tagged_bytes(const QString& path, const QByteArray& bytes, const vel::exif_tag_map& tags,
+                        QString* failed_path, int* error_number);
 
 } // namespace ai_result_files

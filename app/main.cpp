@@ -1,65 +1,11 @@
 #include "application.h"
-#include "exiftool.h"
 #include "main_window.h"
-#include "quillon_style.h"
-
-#include "myvel_session.h"
-#include "startup.h"
-
-#include "vel/core/global_storage.h"
-#include "vel/log/application_log.h"
-#include "vel/log/qt_message_handler.h"
-#include "vel/ui/language.h"
-#include "vel/ui/local_file_uri_mime_converter.h"
-#include "vel/ui/native_button_combobox.h"
-#include "vel/ui/settings_save_notice_box.h"
-
-#include <QLibraryInfo>
-#include <QTranslator>
-
-#include <string>
+#include "program_start.h"
 
 int main(int argc, char** argv)
 {
-    qSetMessagePattern(QStringLiteral("%{time hh:mm:ss.zzz} [%{qthreadptr}] %{if-category}%{category}: %{endif}%{message}"));
-    vel::install_qt_message_handler(true, false);
-    QCoreApplication::setOrganizationName(QStringLiteral("Nexo"));
-    QCoreApplication::setOrganizationDomain(QStringLiteral("nexo.example"));
-    QCoreApplication::setApplicationName(QStringLiteral("Nexo Brightloom"));
-    vel::global_storage<std::string, std::string>::insert("image_logo", ":/images/about-lockup-dark@2x.png");
-    QCoreApplication::setApplicationVersion(QStringLiteral("1.9.5"));
-
+    prepare_program();
     vel::application<MainWindow> app(argc, argv);
-    installMacLocalFileDragMimeConverter();
-    auto* style = new quillon_style(QApplication::style());
-    style->tooltip_wake_up_delay = 2000;
-    QApplication::setStyle(style);
-    vel::native_button_combobox::custom_popup_frame = true;
-
-    const QString suffix = vel::get_language_suffix(QStringLiteral("lang"));
-    const QString sources[] = {QLibraryInfo::path(QLibraryInfo::TranslationsPath) + "/qt_" + suffix,
-                               ":/translations/" + suffix, ":/translations/toolkit_" + suffix};
-    for (const QString& file : sources) {
-        auto* translator = new QTranslator(&app);
-        (void)translator->load(file);
-        QCoreApplication::installTranslator(translator);
-    }
-    vel::application_log::init(&app);
-    // Settings or a sign-in that cannot be stored are told, not lost silently.
-    vel::install_settings_save_notice_box();
-    // Image loads and saves read and write their tags through ExifTool.
-    vel::exiftool::install_metadata_bridge();
-
-    const myvel::service_environment environment = myvel::configured_environment(myvel::default_production_environment);
-    const myvel::window_factory factory = [&app]() -> myvel::main_window* {
-        auto* window = new MainWindow();
-        app.main_window = window;
-        return window;
-    };
-    myvel::setup_and_start(&app, QStringLiteral(":/images/about-lockup-dark.png"), factory, environment,
-                           [](myvel::myvel_session* session) {
-                               if (session)
-                                   session->set_nexo_platform(QStringLiteral("brightloom-desktop"));
-                           });
+    start_program(app);
     return QApplication::exec();
 }

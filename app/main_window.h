@@ -204,11 +204,11 @@ public:
     void finish_ai_job(job_ai_processing* job, const QPointer<vel::api_proxy::handle>& handle,
                        const ai_request_data& request, bool edit);
     void save_ai_result(job_ai_processing& job, vel::api_proxy::handle& handle, const ai_request_data& request);
-    // The relay's bytes as they came; false when the decoded image must be saved instead.
-    bool save_ai_result_bytes(const QByteArray& bytes, const QString& base_name,
-                              const vel::exif_tag_map& tags);
+    // The relay's bytes as they came, tagged; false (errno when known) when the decoded image must go instead.
+    bool save_ai_result_bytes(const QByteArray& bytes, const QString& base_name, const vel::exif_tag_map& tags,
+                              int* error_number);
     void save_ai_result_image(job_ai_processing& job, vel::api_proxy::handle& handle, const ai_request_data& request,
-                              const QString& base_name, const vel::exif_tag_map& tags);
+                              unsaved_ai_result& kept);
     void show_ai_processing_error(const QString& text);
     // Image bytes of the visual inspiration tool, named from name_text.
     bool save_raw_image_bytes_to_workspace(const QByteArray& bytes, const QString& name_text,
@@ -450,7 +450,7 @@ public:
     bool inside_local_bar(QPoint window_point) const;
     // Copy (Ctrl) or Alt held, from the given and the current keyboard modifiers.
     static bool copy_modifier_held(Qt::KeyboardModifiers modifiers);
-    void show_unsaved_image(const QImage& picture);
+    void show_unsaved_image(const vel::image_unified<vel::image_freeimage>& image);
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dragLeaveEvent(QDragLeaveEvent* event) override;

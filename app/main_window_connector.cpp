@@ -6,10 +6,12 @@
 #include "nexo_asset_identity.h"
 #include "nexo_file_bar.h"
 #include "nexo_sidebar.h"
+#include "project_file_writer.h"
 #include "widget_reference.h"
 #include "widget_thumbnail.h"
 
 #include "vel/core/safe_path.h"
+#include "vel/core/write_failure.h"
 #include "vel/image/background_image_loader_freeimage.h"
 #include "vel/ui/ask_replace.h"
 #include "vel/ui/button_dark_flat.h"
@@ -109,11 +111,15 @@ void MainWindow::accept_cloud_workspace_file(const QString& folder_id, const QBy
     const QString target =
         project_folder.isEmpty() ? QString() : workspace_target(project_folder, file_name, replace, &replaced);
     QString failed;
-    if (target.isEmpty() || !write_bytes_replacing_file(target, bytes, &failed)) {
+    int error = 0;
+    if (target.isEmpty() || !project_file_writer::write_bytes_replacing_file(target, bytes, &failed, {}, &error)) {
         const QString named = !failed.isEmpty()  ? failed
                               : !target.isEmpty() ? target
                                                   : QDir(project_folder).filePath(workspace_name(file_name));
-        vel::message_box::information(this, tr("Nexo"), tr("Could not write:\n\n%1").arg(named));
+        QString text = tr("Could not write:\n\n%1").arg(named);
+        if (!target.isEmpty())
+            text += QStringLiteral("\n\n") + vel::write_failure_reason(QFileInfo(target).absolutePath(), error, bytes.size());
+        vel::message_box::information(this, tr("Nexo"), text);
         return;
     }
     update_thumbnail_bar();

@@ -21,6 +21,7 @@
 #include "nexo_thumbnail_cache.h"
 #include "storage_paths.h"
 
+#include "vel/core/settings_save_notice.h"
 #include "vel/core/timer.h"
 #include "vel/image/background_image_loader_freeimage.h"
 #include "vel/image/image_freeimage.h"
@@ -217,7 +218,7 @@ MainWindow::MainWindow(QWidget* parent)
     });
     connect(qApp, &QCoreApplication::aboutToQuit, this, [this] {
         save_settings();
-        settings.sync();
+        vel::settings_save_notice::sync(settings);
     });
 
     photoshop_overlay = new vel::photoshop_waiting_overlay(true, this);

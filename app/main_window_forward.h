@@ -37,6 +37,7 @@ class widget_reference;
 class widget_thumbnail;
 class QEventLoop;
 class QScrollArea;
+struct unsaved_ai_result;
 
 namespace vel {
 class PromptBox;

@@ -2,6 +2,7 @@
 
 #include "GeneratedImageNames.h"
 #include "TempImageFiles.h"
+#include "outside_image_intake.h"
 #include "widget_reference.h"
 #include "widget_thumbnail.h"
 
@@ -32,6 +33,14 @@ widget_thumbnail* dragged_cloud_tile()
 {
     widget_thumbnail* tile = widget_thumbnail::widget_being_dragged.data();
     return tile && tile->kind == widget_thumbnail::cloud ? tile : nullptr;
+}
+
+vel::image_unified<vel::image_freeimage> unified_of(const QImage& picture)
+{
+    if (picture.isNull())
+        return {};
+    return vel::image_unified<vel::image_freeimage>(
+        vel::image_unified<vel::image_crossbreed>(picture.convertToFormat(QImage::Format_ARGB32)));
 }
 
 bool point_in_widget_of(const QWidget* window, const QWidget* widget, QPoint window_point)
@@ -91,26 +100,50 @@ void MainWindow::load_mime(const QMimeData* data, Qt::KeyboardModifiers modifier
         return;
     }
 
+    if (outside_image_intake::carries_image_bytes(*data)) {
+        const QByteArray bytes = outside_image_intake::taken_image_bytes(*data);
+        if (bytes.isEmpty()) {
+            vel::message_box::critical(this, tr("Error"),
+                                       tr("The image is not in a format the program takes (JPEG, PNG, WebP or TIFF)."),
+                                       QMessageBox::Ok);
+            return;
+        }
+        // Taken like a picture of this program's own once it is decoded.
+        outside_image_intake::decode(bytes, this, [this, modifiers](const QImage& picture, const QString& refusal) {
+            if (picture.isNull()) {
+                vel::message_box::critical(this, tr("Error"), tr("The image could not be taken:\n\n%1").arg(refusal),
+                                           QMessageBox::Ok);
+                return;
+            }
+            QMimeData decoded;
+            decoded.setImageData(picture);
+            load_mime(&decoded, modifiers);
+        });
+        return;
+    }
+
     if (data->hasImage()) {
         const QImage picture = qvariant_cast<QImage>(data->imageData());
         if (has_folder) {
             const QString name =
                 QStringLiteral("Screenshot") + vel::generatedImageTimestampSuffix() + QStringLiteral(".png");
             const QString path = QDir(project_folder).filePath(name);
-            if (picture.save(path, "PNG")) {
+            QString reason;
+            if (outside_image_intake::write_png(picture, path, &reason)) {
                 // The folder watcher brings the new file into the view.
                 setup_reference_image_view(-1);
                 if (view_stack)
                     view_stack->setCurrentIndex(0);
             } else {
                 // Shown unsaved rather than lost.
-                QFile::remove(path);
-                vel::message_box::critical(this, tr("Error"), tr("Could not write:") + QLatin1Char(' ') + path,
+                vel::message_box::critical(this, tr("Error"),
+                                           tr("Could not write:") + QLatin1Char(' ') + path + QStringLiteral("\n\n")
+                                               + reason,
                                            QMessageBox::Ok);
-                show_unsaved_image(picture);
+                show_unsaved_image(unified_of(picture));
             }
         } else {
-            show_unsaved_image(picture);
+            show_unsaved_image(unified_of(picture));
         }
         if (navigator)
             navigator->zoom_to_fit();
@@ -123,12 +156,11 @@ void MainWindow::load_mime(const QMimeData* data, Qt::KeyboardModifiers modifier
                                QMessageBox::Ok);
 }
 
-void MainWindow::show_unsaved_image(const QImage& picture)
+void MainWindow::show_unsaved_image(const vel::image_unified<vel::image_freeimage>& image)
 {
-    if (picture.isNull() || !image_area)
+    if (image.width() <= 0 || image.height() <= 0 || !image_area)
         return;
-    const vel::image_unified<vel::image_crossbreed> qt_image(picture.convertToFormat(QImage::Format_ARGB32));
-    main_image = vel::image_unified<vel::image_freeimage>(qt_image);
+    main_image = image;
     main_image_time = QDateTime::currentDateTime();
     prepare_main_image_for_view();
     setup_main_view(MainViewKind::reference, QString());

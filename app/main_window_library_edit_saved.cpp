@@ -48,7 +48,8 @@ void MainWindow::editSavedPromptFromGui(const vel::Snippet& snippet, const QStri
         }
         const QString newCategory = dialog.categoryName();
         const QString newName = dialog.promptName().trimmed();
-        if (answer != QDialog::Accepted || newCategory.isEmpty() || newName.isEmpty() || dialog.promptText().isEmpty())
+        const QString text = dialog.savedPromptText();
+        if (answer != QDialog::Accepted || newCategory.isEmpty() || newName.isEmpty() || text.isEmpty())
             return;
 
         vel::SnippetCollection* target =
@@ -61,8 +62,8 @@ void MainWindow::editSavedPromptFromGui(const vel::Snippet& snippet, const QStri
         // In place the file is replaced under its own name, so the old prompt stays until the new one is written.
         const bool inPlace = source && target == source && sameName;
 
-        vel::PromptSaveRequest request{newCategory, newName, prompt.uuid, dialog.getAllVariants(),
-                                       dialog.promptText(), {}, prompt.datetime};
+        vel::PromptSaveRequest request{newCategory, newName, prompt.uuid, dialog.getAllVariants(), text, {},
+                                       prompt.datetime};
         if (dialog.isIncludeReferenceImages())
             request.pictures = pictures;
         const QString failure = quickStart ? tr("Saving edited quick start prompt failed. Original prompt was kept.")
@@ -106,7 +107,7 @@ void MainWindow::duplicateSavedPrompt(const DialogEditPrompt& edited, const QStr
             return;
         const QString newCategory = dialog.categoryName();
         const QString name = dialog.promptName();
-        const QString text = dialog.promptText();
+        const QString text = dialog.savedPromptText();
         if (newCategory.isEmpty() || name.isEmpty() || text.isEmpty())
             return;
         vel::PromptSaveRequest request{newCategory, name, vel::Snippet::UUID_NONE, dialog.getAllVariants(), text, {}, {}};

@@ -9,7 +9,6 @@
 #include "PromptVariantConversion.h"
 #include "SnippetCollection.h"
 #include "SnippetCollectionOption.h"
-#include "SnippetsUtils.h"
 #include "ref_image_bar.h"
 
 #include "vel/ui/ask_replace.h"
@@ -32,12 +31,13 @@ std::unique_ptr<DialogEditPrompt> makeDialog(MainWindow* window, const QStringLi
 
 } // namespace
 
+// Image models only: a variant saved with a text model could not be created from.
 QList<DialogEditPrompt::ModelOption> MainWindow::promptDialogModelOptions() const
 {
     QList<DialogEditPrompt::ModelOption> options;
-    for (auto it = api_service.model_infos.cbegin(); it != api_service.model_infos.cend(); ++it)
-        if (!ai_models_disabled.contains(it.key()))
-            options.append({it.key(), it->display_name});
+    const auto enabled = ai_models_enabled();
+    for (auto it = enabled.cbegin(); it != enabled.cend(); ++it)
+        options.append({it.key(), it->display_name});
     std::sort(options.begin(), options.end(), [](const auto& a, const auto& b) {
         return QString::compare(a.name, b.name, Qt::CaseInsensitive) < 0;
     });
@@ -48,9 +48,8 @@ QList<DialogEditPrompt::AspectRatioOption> MainWindow::promptDialogRatioOptions(
 {
     QList<DialogEditPrompt::AspectRatioOption> options;
     QSet<QString> seen;
-    for (auto it = api_service.model_infos.cbegin(); it != api_service.model_infos.cend(); ++it) {
-        if (ai_models_disabled.contains(it.key()))
-            continue;
+    const auto enabled = ai_models_enabled();
+    for (auto it = enabled.cbegin(); it != enabled.cend(); ++it) {
         for (const auto& ratio : it->create_ratios) {
             const QString text = QStringLiteral("%1:%2").arg(ratio.w).arg(ratio.h);
             if (ratio.w > 0 && ratio.h > 0 && !seen.contains(text)) {
@@ -69,7 +68,8 @@ vel::SnippetCollection* MainWindow::collectionForCategory(vel::SnippetMultiColle
         *created = false;
     if (tree.contains(category) && tree[category])
         return tree[category];
-    const QString folder = vel::SnippetsUtils::categoryFolderPath(root, category);
+    // A category whose folder name another one already has gets a numbered folder of its own.
+    const QString folder = tree.folderForCategory(root, category);
     QDir().mkpath(folder);
     auto* collection = new vel::SnippetCollection(this);
     collection->setStoragePath(folder);
@@ -164,7 +164,7 @@ void MainWindow::addPromptToLibraryFromGui()
             return;
         const QString category = dialog->categoryName();
         const QString name = dialog->promptName();
-        const QString text = dialog->promptText();
+        const QString text = dialog->savedPromptText();
         last_manually_selected_category = category;
         if (category.isEmpty() || name.isEmpty() || text.isEmpty())
             return;
@@ -177,8 +177,11 @@ void MainWindow::addPromptToLibraryFromGui()
             tr("Could not save prompt \"%1\" in category \"%2\".").arg(name, category), &stored);
         if (!again) {
             if (prompt_box) {
-                prompt_box->setVariants(dialog->getAllVariants());
-                prompt_box->setPromptText(stored.text);
+                const QList<vel::PromptVariant> variants = dialog->getAllVariants();
+                prompt_box->setVariants(variants);
+                // The stored text trims tab A when it is tab A's; another tab's text never replaces it.
+                if (!variants.isEmpty() && stored.text == variants.first().text.trimmed())
+                    prompt_box->setPromptText(stored.text);
             }
             return;
         }

@@ -2,6 +2,7 @@
 
 #include "PromptBox.h"
 #include "QuickStartGridWidget.h"
+#include "ai_result_files.h"
 #include "exiftool.h"
 #include "main_view_clock.h"
 #include "ref_image_bar.h"
@@ -20,8 +21,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QGraphicsScene>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QScrollBar>
 #include <QStackedWidget>
 
@@ -105,9 +104,10 @@ void MainWindow::do_load_image(const QString& path, bool keep_project_folder)
     if (!keep_project_folder)
         switch_project_folder(folder, path);
 
-    load_image(path);
+    // The view page first, so that the picture is fitted to the view's own size.
     if (view_stack)
         view_stack->setCurrentIndex(0);
+    load_image(path);
     update_icc_lut();
 
     if (info.isDir()) {
@@ -242,13 +242,9 @@ void MainWindow::read_metadata_prompt(const QString& path)
         vel::exiftool::read_specific_tags(path, {QStringLiteral("XMP-dc:Description")});
     view_update_blocked = false;
     if (!tags.isEmpty()) {
-        QJsonParseError error;
-        const QJsonDocument doc = QJsonDocument::fromJson(tags.first().toUtf8(), &error);
-        if (error.error == QJsonParseError::NoError) {
-            const QJsonObject object = doc.object();
-            metadata_prompt = object.value(QStringLiteral("prompt")).toString();
-            metadata_model = object.value(QStringLiteral("model")).toString();
-        }
+        const ai_result_files::description_fields fields = ai_result_files::read_description(tags.first());
+        metadata_prompt = fields.prompt;
+        metadata_model = fields.model;
     }
     if (prompt_box)
         prompt_box->setActionButtonState(vel::PromptBox::ActionButton::Back,
@@ -277,9 +273,10 @@ void MainWindow::show_cloud_image_in_view(vel::image_unified<vel::image_freeimag
     main_image_time = QDateTime::currentDateTime();
     prepare_main_image_for_view();
     setup_main_view(MainViewKind::cloud_asset, asset_name);
-    apply_zoom_on_load();
+    // The view page first: a page that was never shown (the Quick Start page up) has no size to fit to.
     if (view_stack)
         view_stack->setCurrentIndex(0);
+    apply_zoom_on_load();
     update_icc_lut();
     update_image(QRect());
 }

@@ -6,6 +6,7 @@
 #include "display_mapping.h"
 #include "join_path.h"
 #include "ref_image_bar.h"
+#include "save_image_name.h"
 #include "widget_reference.h"
 
 #include "vel/core/timer.h"
@@ -152,7 +153,6 @@ QByteArray MainWindow::output_description() const
 void MainWindow::save_image()
 {
     const bool asset_shown = main_view_kind == MainViewKind::cloud_asset;
-    const QString name = QFileInfo(asset_shown ? main_view_asset : main_view_file).completeBaseName();
     QString target;
     QString shown_file = main_view_file;
     const bool from_dialog = recent_project_folders.isEmpty();
@@ -171,8 +171,8 @@ void MainWindow::save_image()
         const QString suffix =
             QFileInfo(main_view_file).suffix().toLower() == QLatin1String("png") ? QStringLiteral(".png")
                                                                                  : QStringLiteral(".jpeg");
-        target = join_path(project_folder, {vel::stripGeneratedImageTimestampAndVariantSuffix(name)
-                                            + vel::generatedImageTimestampSuffix() + suffix});
+        target = join_path(project_folder, {save_image_name(asset_shown ? main_view_asset : main_view_file,
+                                                            vel::generatedImageTimestampSuffix(), suffix)});
     }
 
     t.add_step("prepare save", 0);

@@ -62,7 +62,9 @@ void MainWindow::open_settings()
     const QString previous_language = vel::get_language_suffix(QStringLiteral("lang"));
     const QString previous_version = settings.value(version_key, QString()).toString();
 
-    const vel::api_proxy::model_catalogue models = api_service.get_available_models();
+    // The window's own catalogue (image models): a model listed here can be switched off, which the
+    // model list keeps only for the models it offers.
+    const vel::api_proxy::model_catalogue models = ai_models_available;
     SettingsDialogParameters parameters;
     parameters.photoshop = photoshop_bridge.get();
     parameters.prompt_history_count = history_collection ? int(history_collection->getItems().size()) : 0;

@@ -96,7 +96,8 @@ void MainWindow::editQuickStartPromptFromGui(const QString& seed)
 void MainWindow::importQuickStartPromptFromGui()
 {
     const QString title = tr("Quick Start");
-    vel::file_dialog dialog(this, tr("Add Quick Start prompt"), QString(), tr("JSON prompts (*.json);;All files (*)"));
+    // The cards list JSON prompt files only: any other file would be copied and never shown.
+    vel::file_dialog dialog(this, tr("Add Quick Start prompt"), QString(), tr("JSON prompts (*.json)"));
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::ExistingFile);
     if (vel::message_box::run_modal(&dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty())
@@ -104,11 +105,15 @@ void MainWindow::importQuickStartPromptFromGui()
     const QString path = dialog.selectedFiles().first();
 
     using Result = vel::QuickStartFileImportResult;
-    const Result result = vel::importQuickStartPromptFile(path, quickstart_folder);
+    const Result result = vel::importQuickStartPromptFile(path, quickstart_folder, &quickstart_collection);
     switch (result.status) {
     case Result::Ok:
         quickstart_collection.reloadCategoryFromDirectoryLayout(quickstart_folder, result.category, kQuickStartOptions,
                                                                 vel::SnippetLoadDepth::Full);
+        return;
+    case Result::NotPromptFile:
+        vel::message_box::critical(this, title,
+                                   tr("Only JSON prompt files (*.json) can be added to Quick Start:\n%1").arg(path));
         return;
     case Result::ReadFailed:
         vel::message_box::critical(this, title, tr("Could not read source file:\n%1").arg(path));

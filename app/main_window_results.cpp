@@ -2,16 +2,19 @@
 
 #include "GeneratedImageNames.h"
 #include "ai_result_files.h"
+#include "ai_result_rescue.h"
 #include "image_replace_area_blend.h"
 #include "picture_operations.h"
+#include "unsaved_ai_result.h"
 
+#include "vel/core/write_failure.h"
 #include "vel/image/metadata_bridge.h"
 #include "vel/image/save_libraries.h"
 #include "vel/ui/message_box.h"
+#include "vel/ui/navigator_zoom_widget_2.h"
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QFile>
 #include <QScopeGuard>
 
 #include <algorithm>
@@ -60,8 +63,7 @@ void MainWindow::save_ai_result(job_ai_processing& job, vel::api_proxy::handle& 
         return;
     }
 
-    // ExifTool rewrites the new file in place to add its metadata; the folder watcher would open
-    // it half-written meanwhile. The scan runs once the file is whole.
+    // The folder is scanned once the result is saved (or could not be), not between its steps.
     const bool detecting = newcomer_detection_enabled;
     newcomer_detection_enabled = false;
     const auto resume_detection = qScopeGuard([this, detecting] {
@@ -84,18 +86,26 @@ void MainWindow::save_ai_result(job_ai_processing& job, vel::api_proxy::handle& 
         tags.insert(description_tag, ai_result_files::description_text(description));
 
     const bool keep_bytes = request.generate || (!request.replace && !request.true_size);
-    if (keep_bytes && !folder_of(project_folder).isEmpty() && handle.result_image_data
-        && !handle.result_image_data->isEmpty()) {
+    unsaved_ai_result kept;
+    kept.base_name = base_name;
+    kept.tags = tags;
+    if (keep_bytes && handle.result_image_data && !handle.result_image_data->isEmpty()) {
+        if (ai_result_files::image_bytes_format(*handle.result_image_data, &kept.format))
+            kept.bytes = *handle.result_image_data;
+        else
+            qWarning("Gen AI: model bytes are not a decodable image");
+    }
+    if (!kept.bytes.isEmpty() && !folder_of(project_folder).isEmpty()) {
         if (job.cancelled.load())
             return;
-        if (save_ai_result_bytes(*handle.result_image_data, base_name, tags))
+        if (save_ai_result_bytes(kept.bytes, base_name, tags, &kept.error_number))
             return;
     }
-    save_ai_result_image(job, handle, request, base_name, tags);
+    save_ai_result_image(job, handle, request, kept);
 }
 
 bool MainWindow::save_ai_result_bytes(const QByteArray& bytes, const QString& base_name,
-                                      const vel::exif_tag_map& tags)
+                                      const vel::exif_tag_map& tags, int* error_number)
 {
     QString format;
     if (!ai_result_files::image_bytes_format(bytes, &format)) {
@@ -109,15 +119,8 @@ bool MainWindow::save_ai_result_bytes(const QByteArray& bytes, const QString& ba
     }
     const QString path = ai_result_files::result_file_path(folder, base_name, format);
     QString failed_path;
-    if (!write_bytes_replacing_file(path, bytes, &failed_path)) {
+    if (!ai_result_files::write_tagged_bytes(path, bytes, tags, &failed_path, error_number)) {
         qWarning("Gen AI: raw-bytes write failed (%s)", qUtf8Printable(failed_path.isEmpty() ? path : failed_path));
-        return false;
-    }
-    if (!tags.isEmpty() && !vel::metadata_write_tags(path, tags)) {
-        qWarning("Gen AI: saved raw result bytes but could not attach prompt/model metadata.");
-        if (!QFile::remove(path))
-            return true;
-        qDebug("Gen AI: removed the raw file and will attempt to save through the decoded path.");
         return false;
     }
     qDebug("Saved AI result bytes to %s", qUtf8Printable(path));
@@ -125,8 +128,7 @@ bool MainWindow::save_ai_result_bytes(const QByteArray& bytes, const QString& ba
 }
 
 void MainWindow::save_ai_result_image(job_ai_processing& job, vel::api_proxy::handle& handle,
-                                      const ai_request_data& request, const QString& base_name,
-                                      const vel::exif_tag_map& tags)
+                                      const ai_request_data& request, unsaved_ai_result& kept)
 {
     qDebug("Fallback to decoded image path");
     if (!handle.result_image) {
@@ -147,22 +149,29 @@ void MainWindow::save_ai_result_image(job_ai_processing& job, vel::api_proxy::ha
         handle.result_image = picture_operations::true_size_result(*handle.result_image, request.selection);
         result = *handle.result_image;
     }
-    if (!tags.isEmpty())
-        result.exif_tags = tags;
+    if (!kept.tags.isEmpty())
+        result.exif_tags = kept.tags;
     if (job.cancelled.load())
         return;
 
     const QString folder = folder_of(project_folder);
-    const QString path = folder.isEmpty() ? QString() : ai_result_files::result_file_path(folder, base_name, QStringLiteral("jpg"));
+    const QString path =
+        folder.isEmpty() ? QString() : ai_result_files::result_file_path(folder, kept.base_name, QStringLiteral("jpg"));
     qDebug("Result image is %dx%d. Saving to %s", result.width(), result.height(), qUtf8Printable(path));
     // Without a project folder there is nowhere to save; never the working directory.
-    if (path.isEmpty() || !result.save(path, 85, vel::save_libraries::freeimage, true, false, false)) {
-        qDebug("Save failed");
-        vel::message_box::critical(this, tr("Save AI Result Failed"),
-                                   tr("One of the AI result images could not be saved to:\n\n%1").arg(path));
+    if (!path.isEmpty() && result.save(path, 85, vel::save_libraries::freeimage, true, false, false)) {
+        qDebug("Save ok");
         return;
     }
-    qDebug("Save ok");
+    qDebug("Save failed");
+    kept.image = std::move(result);
+    const QString reason = path.isEmpty() ? tr("No project folder is set.")
+                                          : vel::write_failure_reason(folder, kept.error_number, kept.size_on_disk());
+    // The picture is paid for: it stays in the view while the user decides where it goes.
+    show_unsaved_image(kept.image);
+    if (navigator)
+        navigator->zoom_to_fit();
+    ai_result_rescue(this, image_output_filters(true)).offer(kept, path, reason);
 }
 
 void MainWindow::show_ai_processing_error(const QString& text)

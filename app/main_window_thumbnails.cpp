@@ -166,6 +166,10 @@ void MainWindow::update_thumbnail_bar()
         thumbnail_ratings.clear();
         rated_folder = project_folder;
     }
+    // Stars just given on a tile count at once, not only once its thumbnail is read again.
+    for (widget_thumbnail* tile : local_row_tiles())
+        if (tile->star_rating > 0 || thumbnail_ratings.contains(tile->path))
+            thumbnail_ratings.insert(tile->path, tile->star_rating);
     QFileInfoList listing = image_listing_dir(project_folder).entryInfoList();
     thumbnail_listing::sort_listing(listing, settings.value(QStringLiteral("thumbnail_sorting"), "name").toString(),
                                     thumbnail_ratings);

@@ -4,15 +4,21 @@
 
 QString cleanAssistantReply(const QString& text, const QString& relayHost)
 {
-    QString cleaned = text;
-    if (!relayHost.isEmpty()) {
-        const QRegularExpression address(QStringLiteral("https?://") + QRegularExpression::escape(relayHost)
-                                             + QStringLiteral("\\S*"),
-                                         QRegularExpression::CaseInsensitiveOption);
-        cleaned.replace(address, QString());
-    }
+    const QRegularExpression address(relayHost.isEmpty() ? QString()
+                                                         : QStringLiteral("https?://")
+                                                               + QRegularExpression::escape(relayHost)
+                                                               + QStringLiteral("\\S*"),
+                                     QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression proxyKey(QStringLiteral("/proxy/[a-zA-Z0-9]{40,}"),
                                              QRegularExpression::CaseInsensitiveOption);
-    cleaned.replace(proxyKey, QString());
+    // What one pass removes can join its neighbours into a new address or key:
+    // repeat until a pass changes nothing. Each change shortens the text.
+    QString cleaned = text;
+    for (QString before; before != cleaned;) {
+        before = cleaned;
+        if (!relayHost.isEmpty())
+            cleaned.replace(address, QString());
+        cleaned.replace(proxyKey, QString());
+    }
     return cleaned;
 }

@@ -93,6 +93,20 @@ QString SystemPromptFileStore::ownerIdForPath(const QString& path) const
 QString SystemPromptFileStore::chooseFilePathForRecord(const SystemPromptRecord& record, const QString& currentPath,
                                                        const QString& ownerId) const
 {
+    const QString chosen = firstFreeFilePath(record, currentPath, ownerId);
+    // The first file of an id in name order wins a load: a name that sorts
+    // after another file of the id would hand the id to that file's text.
+    const QString name = QFileInfo(chosen).fileName();
+    for (const QString& shadowed : m_shadowedNames.value(record.id)) {
+        if (!currentPath.isEmpty() && name.compare(shadowed) >= 0)
+            return cleanAbsolute(currentPath);
+    }
+    return chosen;
+}
+
+QString SystemPromptFileStore::firstFreeFilePath(const SystemPromptRecord& record, const QString& currentPath,
+                                                 const QString& ownerId) const
+{
     const QString base = sanitizeNameForFile(record.name);
     const QString current = currentPath.isEmpty() ? QString() : cleanAbsolute(currentPath);
     const QDir folder(m_storagePath);
@@ -137,14 +151,19 @@ bool SystemPromptFileStore::load()
     m_records.clear();
     m_idIndex.clear();
     m_fileMap.clear();
+    m_shadowedNames.clear();
     if (!ensureStorageDirectory())
         return false;
     const QFileInfoList files =
         QDir(m_storagePath).entryInfoList({QStringLiteral("*.json")}, QDir::Files, QDir::Name);
     for (const QFileInfo& file : files) {
         SystemPromptRecord record;
-        if (!deserializeFromFile(file.absoluteFilePath(), record) || m_idIndex.contains(record.id))
+        if (!deserializeFromFile(file.absoluteFilePath(), record))
             continue;
+        if (m_idIndex.contains(record.id)) {
+            m_shadowedNames[record.id].append(file.fileName());
+            continue;
+        }
         m_idIndex.insert(record.id, int(m_records.size()));
         m_records.append(record);
         m_fileMap.insert(record.id, cleanAbsolute(file.absoluteFilePath()));
@@ -191,6 +210,7 @@ bool SystemPromptFileStore::remove(const QString& id)
     }
     m_records.removeAt(position.value());
     m_fileMap.remove(id);
+    m_shadowedNames.remove(id);
     rebuildIndex();
     emit itemsChanged();
     return true;

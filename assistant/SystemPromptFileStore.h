@@ -50,11 +50,16 @@ signals:
 
 private:
     void rebuildIndex();
+    QString firstFreeFilePath(const SystemPromptRecord& record, const QString& currentPath,
+                              const QString& ownerId) const;
 
     QString m_storagePath;
     QList<SystemPromptRecord> m_records;
     QMap<QString, int> m_idIndex;
     QMap<QString, QString> m_fileMap;
+    // File names of the later files that hold a loaded record's id: the
+    // record's file keeps sorting before them, so it wins every load.
+    QMap<QString, QStringList> m_shadowedNames;
 };
 
 } // namespace vel

@@ -180,8 +180,14 @@ bool SystemPromptWidget::saveEditorToStore(bool showErrors)
     }
     const vel::SystemPromptRecord record{m_editingId.isEmpty() ? makeId() : m_editingId,
                                          name.left(kMaxNameLength), text.left(kMaxTextLength)};
-    if (!m_store || !m_store->upsert(record))
+    if (!m_store || !m_store->upsert(record)) {
+        // The store has logged why; the user learns that the text is not kept.
+        if (showErrors) {
+            m_errorLabel->setText(tr("The system prompt could not be saved."));
+            m_errorLabel->show();
+        }
         return false;
+    }
     loadItemsFromStore();
     m_selectedId = record.id;
     m_editingId = record.id;

@@ -22,8 +22,8 @@ std::optional<QString> argument_path(const QString& path);
 
 std::optional<QByteArray> read_all(const QString& path, bool group_prefixes);
 std::optional<QByteArray> read_specific(const QString& path, const QStringList& names);
-// The file at path with the tags set, written as the new file output (which
-// must not exist yet); path itself stays as it is.
+// The file at path with the tags set, written as a new file at output (where
+// no file may stand: the tool does not replace one); path stays as it is.
 std::optional<QByteArray> write(const QString& path, const exif_tag_map& tags, const QString& output);
 
 // The tool's "-Name=Value" lines. Without keep_bare_lines, lines holding no

@@ -6,33 +6,12 @@
 
 namespace {
 
-constexpr int max_name_bytes = 255;
-
-// Cuts `name` to the byte limit on a character boundary, keeping a short extension whole.
-QString fit_keeping_extension(const QString& name)
-{
-    if (name.toUtf8().size() <= max_name_bytes)
-        return name;
-    const int dot = name.lastIndexOf(QLatin1Char('.'));
-    const QString extension = dot > 0 ? name.mid(dot) : QString();
-    const int extension_bytes = int(extension.toUtf8().size());
-    if (extension.isEmpty() || extension_bytes > 32)
-        return name; // the last guard cuts it plainly
-    QString stem = name.left(dot);
-    while (!stem.isEmpty() && stem.toUtf8().size() + extension_bytes > max_name_bytes) {
-        stem.chop(1);
-        if (!stem.isEmpty() && stem.back().isHighSurrogate())
-            stem.chop(1);
-    }
-    return stem + extension;
-}
-
 // Empty when the name cannot stand as a file name, so the caller falls to the next candidate.
 QString safe_name(const QString& raw)
 {
     if (raw.isEmpty() || raw == QLatin1String(".") || raw == QLatin1String(".."))
         return QString();
-    return vel::safe_path_component(fit_keeping_extension(raw), QString(), max_name_bytes);
+    return vel::safe_path_component(raw, QString());
 }
 
 } // namespace

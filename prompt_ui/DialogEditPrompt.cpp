@@ -2,6 +2,7 @@
 
 #include "AnimatedPlusButton.h"
 #include "PromptBox.h"
+#include "PromptVariantConversion.h"
 
 #include "vel/ui/button_round_quillon.h"
 #include "vel/ui/checkbox_quillon.h"
@@ -317,6 +318,16 @@ QString DialogEditPrompt::promptText() const
     return m_promptBox ? m_promptBox->promptText().trimmed() : QString();
 }
 
+QString DialogEditPrompt::savedPromptText() const
+{
+    if (!m_promptBox)
+        return {};
+    const QList<vel::PromptVariant>& variants = m_promptBox->variants();
+    if (variants.isEmpty() || variants.first().text.trimmed().isEmpty())
+        return {};
+    return vel::storedPromptText(variants);
+}
+
 QList<vel::PromptVariant> DialogEditPrompt::getAllVariants() const
 {
     return m_promptBox ? m_promptBox->variants() : QList<vel::PromptVariant>();
@@ -417,18 +428,12 @@ void DialogEditPrompt::validateFields()
     updateFieldValidation(QStringLiteral("promptText"), !promptText().isEmpty());
 }
 
-QString DialogEditPrompt::firstVariantText() const
-{
-    const QList<vel::PromptVariant>& variants = m_promptBox->variants();
-    return variants.isEmpty() ? QString() : variants.first().text.trimmed();
-}
-
 void DialogEditPrompt::onOkClicked()
 {
     validateFields();
     const QString category = categoryName();
     const QString name = promptName();
-    const QString text = firstVariantText();
+    const QString text = savedPromptText();
     if (!category.isEmpty() && !name.isEmpty() && !text.isEmpty()) {
         m_errorLabel->hide();
         accept();

@@ -57,7 +57,12 @@ public:
 
     QString categoryName() const;
     QString promptName() const;
+    // The active tab's text, trimmed.
     QString promptText() const;
+    // The text the prompt is saved with (the first enabled tab with text, else
+    // the first tab), trimmed; empty while the first tab is. OK needs it, and
+    // the callers save with it, so an accepted dialog always has a prompt.
+    QString savedPromptText() const;
     QList<vel::PromptVariant> getAllVariants() const;
     int activeVariantIndex() const;
     bool isIncludeReferenceImages() const;
@@ -107,7 +112,6 @@ private:
     void updateFieldValidation(const QString& field, bool valid);
     void validateFields();
     static void setCounter(QLabel* label, const QString& text);
-    QString firstVariantText() const;
 
     void fillMetadataEditors();
     void applyMetadataEditorsToActiveVariant();

@@ -2,6 +2,7 @@
 #include "QuickStartTileWidget.h"
 
 #include "QuickStartDescriptionText.h"
+#include "quick_start_thumbnail.h"
 
 #include "vel/ui/palette.h"
 
@@ -71,11 +72,12 @@ void QuickStartTileWidget::updateImagePixmapIfNeeded()
     const QSize target(a, qMax(1, a * 450 / 800));
     if (target == m_lastImageTargetSize)
         return;
-    QPixmap scaled = m_sourcePicture.scaled(target, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
-    if (scaled.width() > target.width() || scaled.height() > target.height())
-        scaled = scaled.copy(qMax(0, (scaled.width() - target.width()) / 2),
-                             qMax(0, (scaled.height() - target.height()) / 2), target.width(), target.height());
-    label->setPixmap(scaled);
+    // Only the part that shows is scaled: a thin picture would cover gigabytes.
+    const QSize covered = m_sourcePicture.size().scaled(target, Qt::KeepAspectRatioByExpanding);
+    const QPoint offset(qMax(0, (covered.width() - target.width()) / 2), qMax(0, (covered.height() - target.height()) / 2));
+    const QRect part = quick_start_thumbnail::shownPart(m_sourcePicture.size(), covered, offset, target);
+    const QPixmap shown = part == m_sourcePicture.rect() ? m_sourcePicture : m_sourcePicture.copy(part);
+    label->setPixmap(shown.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
     m_lastImageTargetSize = target;
 }
 

@@ -12,6 +12,7 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <QTextBlock>
+#include <QTextBoundaryFinder>
 #include <QTimer>
 
 namespace vel {
@@ -26,6 +27,27 @@ bool isLetterOrDigit(QChar c)
 bool isWordCharacter(QChar c)
 {
     return c.isLetterOrNumber() || c == QLatin1Char('_');
+}
+
+// At most `units` UTF-16 units of `text`, ending between two characters: never
+// inside a surrogate pair or between a character and its combining marks.
+QString leftCharacters(const QString& text, qsizetype units)
+{
+    if (units >= text.size())
+        return text;
+    if (units <= 0)
+        return {};
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    finder.setPosition(units);
+    const qsizetype end = finder.isAtBoundary() ? units : finder.toPreviousBoundary();
+    return text.left(qMax<qsizetype>(0, end));
+}
+
+// Keys that a menu opened while typing a tag keeps; all others go on to the editor.
+bool isMenuKey(int key)
+{
+    return key == Qt::Key_Up || key == Qt::Key_Down || key == Qt::Key_Return || key == Qt::Key_Enter
+           || key == Qt::Key_Escape;
 }
 
 } // namespace
@@ -51,11 +73,13 @@ TaggableTextEdit::TaggableTextEdit(QWidget* parent)
 
     vel::style_scroll_bars(this);
     menu = new QMenu(this);
+    menu->installEventFilter(this);
+    connect(menu, &QMenu::aboutToHide, this, [this] { menuFollowsTyping = false; });
 }
 
 void TaggableTextEdit::setPlainText(const QString& text)
 {
-    const QString cut = maximumLength > 0 && text.size() > maximumLength ? text.left(maximumLength) : text;
+    const QString cut = maximumLength > 0 ? leftCharacters(text, maximumLength) : text;
     if (cut == toPlainText())
         return;
     QTextEdit::setPlainText(cut);
@@ -92,7 +116,7 @@ void TaggableTextEdit::setMaxLength(int length)
 {
     maximumLength = length;
     if (length > 0 && toPlainText().size() > length)
-        setPlainText(toPlainText().left(length));
+        setPlainText(leftCharacters(toPlainText(), length));
 }
 
 void TaggableTextEdit::onDocumentContentsChange(int, int, int)
@@ -185,8 +209,12 @@ void TaggableTextEdit::insertLimited(QTextCursor& cursor, QString text)
     const int free = room(int(cursor.selectedText().size()));
     if (free == 0)
         return;
-    if (free > 0 && text.size() > free)
-        text.truncate(free);
+    if (free > 0) {
+        const QString fits = leftCharacters(text, free);
+        if (fits.isEmpty() && !text.isEmpty())
+            return; // not even its first character fits
+        text = fits;
+    }
     cursor.beginEditBlock();
     cursor.insertText(text);
     cursor.endEditBlock();
@@ -200,9 +228,10 @@ void TaggableTextEdit::keyPressEvent(QKeyEvent* event)
         && event->key() != Qt::Key_Delete) {
         const int kept = int(toPlainText().size() - textCursor().selectedText().size());
         if (kept + typed.size() > maximumLength) {
-            if (kept < maximumLength) {
-                QKeyEvent cut(event->type(), event->key(), event->modifiers(), typed.left(maximumLength - kept),
-                              event->isAutoRepeat(), event->count());
+            const QString fits = leftCharacters(typed, maximumLength - kept);
+            if (!fits.isEmpty()) {
+                QKeyEvent cut(event->type(), event->key(), event->modifiers(), fits, event->isAutoRepeat(),
+                              event->count());
                 QTextEdit::keyPressEvent(&cut);
             } else {
                 event->accept();
@@ -218,17 +247,87 @@ void TaggableTextEdit::keyPressEvent(QKeyEvent* event)
     const bool afterBlank = position == 0 || document()->characterAt(position - 1).isSpace();
     QTextEdit::keyPressEvent(event);
     if (afterBlank)
-        QTimer::singleShot(0, this, &TaggableTextEdit::showReferenceMenu);
+        QTimer::singleShot(0, this, &TaggableTextEdit::showReferenceMenuForTyping);
+}
+
+void TaggableTextEdit::fillReferenceMenu()
+{
+    menu->clear();
+    for (const QString& name : referenceNames)
+        connect(menu->addAction(name), &QAction::triggered, this, [this, name] { insertReference(name); });
 }
 
 void TaggableTextEdit::showReferenceMenu()
 {
     if (referenceNames.isEmpty())
         return;
-    menu->clear();
-    for (const QString& name : referenceNames)
-        connect(menu->addAction(name), &QAction::triggered, this, [this, name] { insertReference(name); });
+    menuFollowsTyping = false;
+    fillReferenceMenu();
     menu->popup(mapToGlobal(cursorRect().bottomLeft()));
+}
+
+// After "@" the menu offers the names that go on with what has been typed
+// since, which may already be more than the "@" when the user types fast.
+void TaggableTextEdit::showReferenceMenuForTyping()
+{
+    if (referenceNames.isEmpty() || !partialTagAtCursor())
+        return;
+    fillReferenceMenu();
+    if (!filterReferenceMenu())
+        return;
+    menu->popup(mapToGlobal(cursorRect().bottomLeft()));
+    menuFollowsTyping = true;
+    filterReferenceMenu(); // popping up may have made another entry the active one
+}
+
+std::optional<QString> TaggableTextEdit::partialTagAtCursor() const
+{
+    const QTextCursor cursor = textCursor();
+    if (cursor.hasSelection())
+        return std::nullopt;
+    const QTextBlock block = cursor.block();
+    const QString text = block.text();
+    const int position = cursor.position() - block.position();
+    if (position < text.size() && isWordCharacter(text.at(position)))
+        return std::nullopt; // inside a word, not at the end of what is being typed
+    int at = position - 1;
+    while (at >= 0 && isWordCharacter(text.at(at)))
+        --at;
+    if (at < 0 || text.at(at) != QLatin1Char('@') || (at > 0 && !text.at(at - 1).isSpace()))
+        return std::nullopt;
+    return text.mid(at + 1, position - at - 1);
+}
+
+bool TaggableTextEdit::filterReferenceMenu()
+{
+    const std::optional<QString> typed = partialTagAtCursor();
+    QAction* first = nullptr;
+    for (QAction* action : menu->actions()) {
+        const bool fits = typed && action->text().startsWith(*typed, Qt::CaseInsensitive);
+        action->setVisible(fits);
+        if (fits && !first)
+            first = action;
+    }
+    if (first && (!menu->activeAction() || !menu->activeAction()->isVisible()))
+        menu->setActiveAction(first);
+    return first != nullptr;
+}
+
+bool TaggableTextEdit::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched != menu || event->type() != QEvent::KeyPress)
+        return QTextEdit::eventFilter(watched, event);
+    auto* key = static_cast<QKeyEvent*>(event);
+    if (isMenuKey(key->key()))
+        return false;
+    // Typing goes on in the prompt: a menu opened after "@" follows it, one opened on a tag makes way.
+    const bool following = menuFollowsTyping;
+    if (!following)
+        menu->close();
+    keyPressEvent(key);
+    if (following && !filterReferenceMenu())
+        menu->close();
+    return true;
 }
 
 void TaggableTextEdit::mousePressEvent(QMouseEvent* event)

@@ -6,6 +6,8 @@
 #include <QTextEdit>
 #include <QTextFormat>
 
+#include <optional>
+
 class QMenu;
 
 namespace vel {
@@ -44,6 +46,7 @@ signals:
 
 protected:
     bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
@@ -64,6 +67,13 @@ private:
     void insertLimited(QTextCursor& cursor, QString text);
     bool replaceTagUnderCursor(QTextCursor cursor, const QString& replacement);
     bool completePartialTag(QTextCursor cursor, const QString& name);
+    void fillReferenceMenu();
+    void showReferenceMenuForTyping();
+    // What follows the "@" of the tag being typed at the cursor (the "@" at the
+    // start or after white space); nothing when no tag is being typed.
+    std::optional<QString> partialTagAtCursor() const;
+    // Shows the names that go on with the typed part; false when none does.
+    bool filterReferenceMenu();
 
     QRegularExpression tagPattern;
     bool updating = false;
@@ -72,6 +82,7 @@ private:
     QMenu* menu = nullptr;
     HighlightMode mode = HighlightMode::Pattern;
     int maximumLength = 0;
+    bool menuFollowsTyping = false;
 };
 
 } // namespace vel

@@ -2,7 +2,6 @@
 
 #include "vel/image/image_unified_crossbreed.h"
 #include "vel/image/image_unified_freeimage.h"
-#include "vel/image/policy_get_safe.h"
 #include "vel/image/qbytearray_io.h"
 
 #include <FreeImage.h>
@@ -11,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace quick_start_thumbnail {
 
@@ -61,6 +61,22 @@ CoverGeometry coverGeometry(const QSize& source)
     return {QSize(w, h), QPoint(std::max(0, (w - kWidth) / 2), std::max(0, (h - kHeight) / 2))};
 }
 
+QRect shownPart(const QSize& source, const QSize& covered, const QPoint& offset, const QSize& shown)
+{
+    // Ends rounded to the nearest source pixel; exact where the cut falls on whole pixels.
+    const auto span = [](int at, int length, int sourceLength, int coveredLength) {
+        const auto toSource = [&](int position) {
+            return int(std::floor(double(position) * sourceLength / qMax(1, coveredLength) + 0.5));
+        };
+        const int from = std::clamp(toSource(at), 0, qMax(0, sourceLength - 1));
+        const int to = std::clamp(toSource(at + length), from + 1, qMax(from + 1, sourceLength));
+        return std::pair<int, int>(from, to - from);
+    };
+    const auto [x, width] = span(offset.x(), shown.width(), source.width(), covered.width());
+    const auto [y, height] = span(offset.y(), shown.height(), source.height(), covered.height());
+    return QRect(x, y, width, height);
+}
+
 bool encodeDataUrl(const QImage& source, QString* output, QString* error)
 {
     if (!output)
@@ -70,25 +86,24 @@ bool encodeDataUrl(const QImage& source, QString* output, QString* error)
     if (source.isNull())
         return fail(error, "input image is null");
 
+    // Cut first: the whole picture scaled to cover the card may take gigabytes.
+    const CoverGeometry geometry = coverGeometry(source.size());
+    const QRect part = shownPart(source.size(), geometry.size, geometry.offset, QSize(kWidth, kHeight));
+    const QImage shown = part == source.rect() ? source : source.copy(part);
+    if (shown.isNull())
+        return fail(error, "failed to crop image");
+
     const vel::image_unified<vel::image_crossbreed> crossbreed(
-        source.convertToFormat(QImage::Format_ARGB32, Qt::ColorOnly));
+        shown.convertToFormat(QImage::Format_ARGB32, Qt::ColorOnly));
     const vel::image_unified<vel::image_freeimage> converted(crossbreed);
     if (!converted.bitmap)
         return fail(error, "failed to convert source image");
 
-    const CoverGeometry geometry = coverGeometry(source.size());
-    const int w = geometry.size.width();
-    const int h = geometry.size.height();
-    const vel::image_unified<vel::image_freeimage> covered = (converted.width() == w && converted.height() == h)
+    const vel::image_unified<vel::image_freeimage> cropped = (converted.width() == kWidth && converted.height() == kHeight)
                                                                  ? converted
-                                                                 : converted.scaled_bilinear(w, h);
-    if (!covered.bitmap)
-        return fail(error, "failed to scale image");
-
-    const auto cropped = covered.copy<vel::image_unified<vel::image_freeimage>, vel::policy_get_safe>(
-        geometry.offset.x(), geometry.offset.y(), kWidth, kHeight, vel::pixel_argb(0xFF000000u));
+                                                                 : converted.scaled_bilinear(kWidth, kHeight);
     if (!cropped.bitmap)
-        return fail(error, "failed to crop image");
+        return fail(error, "failed to scale image");
 
     const bool png = source.hasAlphaChannel() || FreeImage_IsTransparent(cropped.bitmap);
     FIBITMAP* bitmap = cropped.bitmap;

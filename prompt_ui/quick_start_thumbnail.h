@@ -2,6 +2,7 @@
 
 #include <QImage>
 #include <QPoint>
+#include <QRect>
 #include <QSize>
 #include <QString>
 
@@ -18,6 +19,12 @@ struct CoverGeometry
     QPoint offset;
 };
 CoverGeometry coverGeometry(const QSize& source);
+
+// The part of the source, in whole pixels, that shows when the source is
+// scaled to `covered` and cut to `shown` at `offset`: cutting it first and
+// scaling only it to `shown` needs memory for the shown pixels alone, where a
+// thin picture would cover gigabytes. At least one pixel each way.
+QRect shownPart(const QSize& source, const QSize& covered, const QPoint& offset, const QSize& shown);
 
 bool encodeDataUrl(const QImage& source, QString* output, QString* error);
 

@@ -2,11 +2,9 @@
 
 #include <QString>
 
-// Cutting names so they stay valid file names on Linux: never inside a
-// surrogate pair, and within the 255-byte limit of one path component.
+// Cutting names so they stay valid file names: never inside a surrogate pair.
+// Their byte limit is the safe-name function's.
 namespace vel {
-
-inline constexpr int kMaxFileNameBytes = 255;
 
 // At most `maxUnits` UTF-16 units, without splitting a surrogate pair.
 QString truncateToUtf16Units(const QString& text, qsizetype maxUnits);

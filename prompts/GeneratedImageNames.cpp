@@ -16,11 +16,12 @@ namespace vel {
 namespace {
 
 constexpr int kMaxVariantNameLength = 40;
+constexpr int kMaxNumber = 999999;
 constexpr int kMaxVariantNameBytes = 60;
 constexpr int kMaxPromptPartLength = 80;
 constexpr int kBasenameBudget = 180;
-// Leaves room for an extension and a numbering suffix within 255 bytes.
-constexpr int kMaxBasenameBytes = 230;
+// The extension comes after: the whole name stays within the safe-name limit.
+constexpr int kMaxBasenameBytes = safe_name_max_bytes - 8;
 
 const QRegularExpression& suffixPattern()
 {
@@ -110,20 +111,29 @@ QString uniqueNumberedFileName(const QString& fileName, const std::function<bool
     const QString base = info.completeBaseName();
     const QString extension = info.suffix().isEmpty() ? QString() : QLatin1Char('.') + info.suffix();
     QString candidate = base + extension;
-    for (qint64 n = 2; isTaken(candidate); ++n)
+    for (int n = 2; isTaken(candidate); ++n) {
+        // A taker that never says no must not hold the caller for good.
+        if (n > kMaxNumber)
+            return QString();
         candidate = QStringLiteral("%1 %2").arg(base).arg(n) + extension;
+    }
     return candidate;
 }
 
 QString uniqueNumberedFilePath(const QString& folder, const QString& fileName)
 {
+    // No folder, no path: nothing could ever lie inside it, so every name would count as taken.
+    if (folder.isEmpty())
+        return {};
     const QDir dir(folder);
     // A dangling link counts as taken: writing through it would land elsewhere.
     const auto isTaken = [&dir, &folder](const QString& candidate) {
         const QString path = dir.filePath(candidate);
         return QFileInfo(path).isSymLink() || QFileInfo::exists(path) || !path_lies_inside(folder, path);
     };
-    return dir.filePath(uniqueNumberedFileName(safe_path_component(QFileInfo(fileName).fileName(), QStringLiteral("Image")), isTaken));
+    const QString name =
+        uniqueNumberedFileName(safe_path_component(QFileInfo(fileName).fileName(), QStringLiteral("Image")), isTaken);
+    return name.isEmpty() ? QString() : dir.filePath(name);
 }
 
 bool isImageAsset(const QString& pathOrName, const QString& mimeType)

@@ -24,8 +24,10 @@ QString sanitizeFilenameComponent(const QString& text, int maxLength, const QStr
 QString buildGeneratedImageBasename(const QString& promptText, const QString& timestampSuffix,
                                     const QString& variantName, int variantIndex, int variantCount);
 
-// "photo.jpg", then "photo 2.jpg", "photo 3.jpg", ... until `isTaken` says no.
+// "photo.jpg", then "photo 2.jpg", "photo 3.jpg", ... until `isTaken` says no;
+// empty when it says yes to "photo 999999.jpg" too.
 QString uniqueNumberedFileName(const QString& fileName, const std::function<bool(const QString&)>& isTaken);
+// The free name joined to the folder; empty for an empty folder.
 QString uniqueNumberedFilePath(const QString& folder, const QString& fileName);
 
 // True when the file name matches one of the image name patterns (any case),

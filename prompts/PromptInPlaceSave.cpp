@@ -22,10 +22,9 @@ PromptSaveResult replacePromptInPlace(SnippetCollection* collection, const Snipp
     }
     SnippetPictureMap pictures = request.pictures ? std::move(*request.pictures) : SnippetPictureMap();
     syncReferencePicturesToPromptVariants(pictures, variants);
-    const int main = mainPromptVariantIndex(variants);
 
     Snippet snippet = existing;
-    snippet.text = variants[main >= 0 ? main : 0].text.trimmed();
+    snippet.text = storedPromptText(variants);
     snippet.name = request.name.isEmpty() ? snippet.text : request.name;
     snippet.category = request.category;
     snippet.uuid = request.uuid;

@@ -64,8 +64,7 @@ Snippet writePromptToCollection(SnippetCollection* collection, const QString& ca
         variants.append(a);
     }
     syncReferencePicturesToPromptVariants(pictures, variants);
-    const int main = mainPromptVariantIndex(variants);
-    const QString storedText = variants[main >= 0 ? main : 0].text.trimmed();
+    const QString storedText = storedPromptText(variants);
     return collection->addSnippet(storedText, std::move(pictures), name, category,
                                   datetime.isValid() ? datetime : QDateTime(), uuid, toStoredVariants(variants));
 }

@@ -11,6 +11,14 @@ int mainPromptVariantIndex(const QList<PromptVariant>& variants)
     return -1;
 }
 
+QString storedPromptText(const QList<PromptVariant>& variants)
+{
+    if (variants.isEmpty())
+        return {};
+    const int main = mainPromptVariantIndex(variants);
+    return variants[main >= 0 ? main : 0].text.trimmed();
+}
+
 namespace {
 
 // The fields a stored variant and an edited one have in common.

@@ -14,6 +14,10 @@ namespace vel {
 // The first enabled variant with non-blank text, or -1.
 int mainPromptVariantIndex(const QList<PromptVariant>& variants);
 
+// The text a saved prompt carries: the main variant's, else the first
+// variant's, trimmed; empty without variants.
+QString storedPromptText(const QList<PromptVariant>& variants);
+
 SnippetVariant promptVariantToSnippetVariant(const PromptVariant& variant);
 
 // Gives every picture exactly one setting per variant; an empty map or

@@ -91,6 +91,24 @@ private:
     QJsonObject m_crcs;
 };
 
+// The installed file is replaced in one rename: a crash or a full disk leaves
+// the old copy or the new one, never none.
+bool copyReplacing(const QString& source, const QString& target)
+{
+    QFile in(source);
+    if (!in.open(QIODevice::ReadOnly))
+        return false;
+    atomic_file_writer out(target);
+    if (!out.is_valid())
+        return false;
+    while (!in.atEnd()) {
+        const QByteArray chunk = in.read(qint64(1) << 20);
+        if (chunk.isEmpty() || !out.write(chunk))
+            return false;
+    }
+    return in.error() == QFileDevice::NoError && out.commit();
+}
+
 void recordCrc(SnippetIndex* index, const QString& filePath, quint32 crc)
 {
     SnippetIndexEntry entry;
@@ -147,6 +165,8 @@ enum class Step { Next, Stop };
 
 struct Run
 {
+    QDir sourceRoot;
+    QDir targetRoot;
     QuickStartExistingFileIndex existing;
     FolderIndexCache indexes;
     InstalledRecord installed;
@@ -157,6 +177,30 @@ bool crcKnownToIndex(Run& run, const QString& path, quint32 crc)
 {
     quint32 known = 0;
     return run.indexes.forFile(path)->crc32ForFile(path, &known) && known == crc;
+}
+
+// Whether an installed file lies at the mirrored path of a built-in file: it
+// is that built-in's copy, whatever its name shares with another one.
+bool isMirrorOfBuiltIn(const Run& run, const QString& installed)
+{
+    const QString relative = run.targetRoot.relativeFilePath(installed);
+    return !relative.startsWith(QLatin1String("..")) && QFileInfo(run.sourceRoot.filePath(relative)).isFile();
+}
+
+// Where the built-in's copy is now: the file with its uuid, else its mirrored
+// path, else (a prompt the user moved) the file of its name, unless that lies
+// at another built-in's mirrored path and so is that built-in's copy.
+QString installedLocation(const Run& run, const QuickStartFileMeta& source, const QString& lower,
+                          const QString& mirrored)
+{
+    QString location = mirrored;
+    if (source.hasUuid && !run.existing.pathByUuid.value(source.uuid).isEmpty())
+        location = run.existing.pathByUuid.value(source.uuid);
+    const QString byName = run.existing.pathByFileName.value(lower);
+    if (localPathsReferToSameFile(location, mirrored) && !QFileInfo::exists(location) && !byName.isEmpty()
+        && !isMirrorOfBuiltIn(run, byName))
+        location = byName;
+    return location;
 }
 
 Step importOneFile(Run& run, const QString& source, const QString& mirrored)
@@ -186,12 +230,7 @@ Step importOneFile(Run& run, const QString& source, const QString& mirrored)
     sourceMeta.crc32 = sourceCrc;
     sourceMeta.hasCrc = true;
 
-    QString location = mirrored;
-    if (sourceMeta.hasUuid && !run.existing.pathByUuid.value(sourceMeta.uuid).isEmpty())
-        location = run.existing.pathByUuid.value(sourceMeta.uuid);
-    if (localPathsReferToSameFile(location, mirrored) && !QFileInfo::exists(location)
-        && !run.existing.pathByFileName.value(lower).isEmpty())
-        location = run.existing.pathByFileName.value(lower);
+    const QString location = installedLocation(run, sourceMeta, lower, mirrored);
 
     const bool exists = QFileInfo::exists(location);
     if (exists && !localPathsReferToSameFile(location, mirrored) && crcKnownToIndex(run, location, sourceCrc)) {
@@ -212,11 +251,7 @@ Step importOneFile(Run& run, const QString& source, const QString& mirrored)
     }
 
     QDir().mkpath(QFileInfo(location).absolutePath());
-    if (exists && !QFile::remove(location)) {
-        qWarning("Quick Start extract: failed to remove '%s'.", location.toUtf8().constData());
-        return Step::Stop;
-    }
-    if (!QFile::copy(source, location)) {
+    if (!copyReplacing(source, location)) {
         qWarning("Quick Start extract: failed to copy '%s' -> '%s'.", source.toUtf8().constData(),
                  location.toUtf8().constData());
         return Step::Stop;
@@ -300,18 +335,17 @@ bool extractQuickStartPromptsFromDirectory(const QString& sourceRoot, const QStr
         || !QDir().mkpath(targetRoot))
         return false;
 
-    Run run{{}, {}, InstalledRecord(targetRoot), {}};
+    Run run{QDir(sourceRoot), QDir(targetRoot), {}, {}, InstalledRecord(targetRoot), {}};
     run.existing = buildExistingIndex(targetRoot, run.indexes);
     run.indexes.saveAll();
     if (!removeFilesWithoutUuid(run.existing))
         return false;
 
-    const QDir source(sourceRoot);
-    const QDir target(targetRoot);
     QDirIterator it(sourceRoot, QDir::AllEntries | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QFileInfo entry(it.next());
-        const QString mirrored = QDir::cleanPath(target.absoluteFilePath(source.relativeFilePath(entry.filePath())));
+        const QString mirrored =
+            QDir::cleanPath(run.targetRoot.absoluteFilePath(run.sourceRoot.relativeFilePath(entry.filePath())));
         if (entry.isDir()) {
             if (!QDir().mkpath(mirrored)) {
                 qWarning("Quick Start extract: failed to create directory '%s'.", mirrored.toUtf8().constData());

@@ -4,6 +4,7 @@
 #include "SnippetCollection.h"
 #include "SnippetFilePatch.h"
 #include "SnippetIndex.h"
+#include "SnippetMultiCollection.h"
 #include "SnippetsUtils.h"
 
 #include "vel/core/atomic_file_writer.h"
@@ -34,6 +35,17 @@ bool hasUuid(const QByteArray& bytes)
     return !uuid.isEmpty() && uuid != Snippet::UUID_NONE;
 }
 
+bool isPromptFileName(const QString& path)
+{
+    return QFileInfo(path).suffix().compare(QLatin1String("json"), Qt::CaseInsensitive) == 0;
+}
+
+// The chosen name with its suffix as the stores list it.
+QString storedFileName(const QString& path)
+{
+    return QFileInfo(path).completeBaseName() + QStringLiteral(".json");
+}
+
 } // namespace
 
 QString freeQuickStartFilePath(const QString& folder, const QString& fileName)
@@ -50,9 +62,14 @@ QString freeQuickStartFilePath(const QString& folder, const QString& fileName)
     return QDir(folder).filePath(candidate);
 }
 
-QuickStartFileImportResult importQuickStartPromptFile(const QString& sourcePath, const QString& quickStartRoot)
+QuickStartFileImportResult importQuickStartPromptFile(const QString& sourcePath, const QString& quickStartRoot,
+                                                      const SnippetMultiCollection* cards)
 {
     QuickStartFileImportResult result;
+    if (!isPromptFileName(sourcePath)) {
+        result.status = QuickStartFileImportResult::NotPromptFile;
+        return result;
+    }
     QFile source(sourcePath);
     if (!source.open(QIODevice::ReadOnly)) {
         result.status = QuickStartFileImportResult::ReadFailed;
@@ -66,9 +83,10 @@ QuickStartFileImportResult importQuickStartPromptFile(const QString& sourcePath,
     }
 
     result.category = quickStartCategoryFolderFromPayloadCategory(payloadCategory);
-    const QString folder = SnippetsUtils::categoryFolderPath(quickStartRoot, result.category);
+    const QString folder = cards ? cards->folderForCategory(quickStartRoot, result.category)
+                                 : SnippetsUtils::categoryFolderPath(quickStartRoot, result.category);
     QDir().mkpath(folder);
-    result.destination = freeQuickStartFilePath(folder, QFileInfo(sourcePath).fileName());
+    result.destination = freeQuickStartFilePath(folder, storedFileName(sourcePath));
     if (!path_lies_inside(folder, result.destination)) {
         result.status = QuickStartFileImportResult::OpenFailed;
         return result;

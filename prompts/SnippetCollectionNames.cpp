@@ -14,8 +14,6 @@ namespace {
 
 constexpr int kMaxBaseNameUnits = 200;
 constexpr int kMaxNumber = 999999;
-// Room for the numbering ("_999999") and the longest extension (".json").
-constexpr int kMaxBaseNameBytes = kMaxFileNameBytes - 7 - 5;
 
 const QLatin1String kLegacyPromptsFileName("prompts.json");
 
@@ -60,8 +58,7 @@ QString SnippetCollection::getBaseFileName(const Snippet& snippet) const
     QString base = sanitizeFileName(snippet.name.isEmpty() ? QStringLiteral("snippet") : snippet.name);
     if (base.isEmpty())
         base = QStringLiteral("snippet");
-    return safe_path_component(truncateToUtf16Units(base, kMaxBaseNameUnits), QStringLiteral("snippet"),
-                               kMaxBaseNameBytes);
+    return safe_path_component(truncateToUtf16Units(base, kMaxBaseNameUnits), QStringLiteral("snippet"));
 }
 
 QString SnippetCollection::genereateSnippetFileNameNoSeed(const Snippet& snippet) const

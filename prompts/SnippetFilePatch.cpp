@@ -7,6 +7,7 @@
 #include "SnippetZip.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonParseError>
 
@@ -14,8 +15,8 @@ namespace vel {
 
 namespace {
 
-const QLatin1String kPatchTmpSuffix(".qs_snippet_patch_tmp");
-const QLatin1String kPatchBakSuffix(".qs_snippet_bak");
+const QLatin1String kLegacyPatchTmpSuffix(".qs_snippet_patch_tmp");
+const QLatin1String kLegacyPatchBakSuffix(".qs_snippet_bak");
 
 bool isZipPath(const QString& path)
 {
@@ -51,59 +52,28 @@ void repairUuid(QJsonObject& object)
         object.insert(QStringLiteral("uuid"), createSnippetUuid());
 }
 
-// Replaces the prompt entry inside `archivePath` (a copy of the prompt file).
-bool replaceZipEntry(const QString& archivePath, const QString& promptPath, const QByteArray& json)
-{
-    int error = 0;
-    zip_t* archive = zip_open(QFile::encodeName(archivePath).constData(), 0, &error);
-    if (!archive)
-        return false;
-    const zip_int64_t index = findSnippetJsonEntry(archive, snippetZipEntryName(promptPath));
-    zip_source_t* source =
-        index >= 0 ? zip_source_buffer(archive, json.constData(), zip_uint64_t(json.size()), 0) : nullptr;
-    if (!source) {
-        zip_discard(archive);
-        return false;
-    }
-    if (zip_file_replace(archive, zip_uint64_t(index), source, ZIP_FL_ENC_UTF_8) != 0) {
-        zip_source_free(source);
-        zip_discard(archive);
-        return false;
-    }
-    if (zip_close(archive) != 0) {
-        zip_discard(archive);
-        return false;
-    }
-    return true;
-}
-
-// The edited copy is swapped in by renames; the prompt file waits under the
-// backup name only between the two renames.
+// The archive is edited in memory and replaces the prompt file in one rename,
+// so a crash leaves the old file or the new one under the prompt's own name.
 bool writePatchedZip(const QString& path, const QByteArray& json)
 {
     if (json.size() > kMaxZipEntryBytes) // the reader would refuse the result
         return false;
-    const QString tmp = path + kPatchTmpSuffix;
-    QFile::remove(tmp);
-    if (!QFile::copy(path, tmp))
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
         return false;
-    if (!replaceZipEntry(tmp, path, json)) {
-        QFile::remove(tmp);
+    const QByteArray archive = file.readAll();
+    if (archive.size() != file.size())
         return false;
-    }
-    const QString bak = path + kPatchBakSuffix;
-    QFile::remove(bak);
-    if (!QFile::rename(path, bak)) {
-        QFile::remove(tmp);
+    file.close();
+    const QByteArray patched = replaceSnippetJsonInZip(archive, snippetZipEntryName(path), json);
+    if (patched.isEmpty() || write_file_atomically(path, patched) != atomic_write_result::ok)
         return false;
-    }
-    if (QFile::rename(tmp, path)) {
-        QFile::remove(bak);
-        return true;
-    }
-    QFile::rename(bak, path);
-    QFile::remove(tmp);
-    return false;
+    // Earlier versions swapped an edited copy in by renames; what an interrupted
+    // run left beside the file is outdated now that the file itself is whole.
+    for (const QLatin1String suffix : {kLegacyPatchTmpSuffix, kLegacyPatchBakSuffix})
+        if (QFileInfo(path + suffix).isFile())
+            QFile::remove(path + suffix);
+    return true;
 }
 
 } // namespace

@@ -59,7 +59,7 @@ quint32 readCrc(const QJsonValue& value)
 // file of this folder ("../x.json") would make a load open files elsewhere.
 bool namesAFileOfTheFolder(const QString& name, const QString& folder)
 {
-    return !name.isEmpty() && safe_path_component(name) == name
+    return is_one_path_component(name)
         && path_lies_inside(folder, QDir(folder).filePath(name));
 }
 

@@ -58,7 +58,7 @@ void SnippetMultiCollection::reloadCategoryFromDirectoryLayout(const QString& ro
     if (collection) {
         collection->setSnippetCollectionOptions(options);
     } else {
-        const QString folder = SnippetsUtils::categoryFolderPath(root, key);
+        const QString folder = folderForCategory(root, key);
         QDir().mkpath(folder);
         collection = new SnippetCollection(this);
         collection->setStoragePath(folder);
@@ -181,6 +181,17 @@ QString SnippetMultiCollection::keyForCollection(const SnippetCollection* collec
         if (it.value() == collection)
             return it.key();
     return {};
+}
+
+QString SnippetMultiCollection::folderForCategory(const QString& root, const QString& key) const
+{
+    if (SnippetCollection* collection = m_collections.value(key))
+        return QDir::cleanPath(collection->getStoragePath());
+    const QDir rootDir(root);
+    QString path;
+    for (int n = 1; path.isEmpty() || folderUsedByOtherCategory(key, path); ++n)
+        path = QDir::cleanPath(rootDir.absoluteFilePath(SnippetsUtils::numberedCategoryFolderName(key, n)));
+    return path;
 }
 
 void SnippetMultiCollection::connectChild(SnippetCollection* collection)

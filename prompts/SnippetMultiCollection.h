@@ -37,6 +37,10 @@ public:
 
     QString keyForCollection(const SnippetCollection* collection) const;
 
+    // The folder of a category: its collection's, or for a new one the first of
+    // its numbered folder names below the root that no other category uses.
+    QString folderForCategory(const QString& root, const QString& key) const;
+
 signals:
     void collectionChanged();
 

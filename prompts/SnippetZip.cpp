@@ -112,43 +112,89 @@ QByteArray readWholeSource(zip_source_t* source)
     return bytes;
 }
 
+// An archive over a buffer in memory that outlives it, so that the bytes
+// zip_close writes can be read back; `bytes` must outlive the archive.
+class MemoryArchive
+{
+public:
+    MemoryArchive(const QByteArray& bytes, int flags)
+    {
+        zip_error_t error;
+        zip_error_init(&error);
+        m_buffer = zip_source_buffer_create(bytes.isEmpty() ? nullptr : bytes.constData(), zip_uint64_t(bytes.size()),
+                                            0, &error);
+        m_archive = m_buffer ? zip_open_from_source(m_buffer, flags, &error) : nullptr;
+        if (m_archive)
+            zip_source_keep(m_buffer);
+        else
+            qWarning("libzip zip_open error %d: %s", zip_error_code_zip(&error), zip_error_strerror(&error));
+        zip_error_fini(&error);
+    }
+    ~MemoryArchive()
+    {
+        if (m_archive)
+            zip_discard(m_archive);
+        if (m_buffer)
+            zip_source_free(m_buffer);
+    }
+    MemoryArchive(const MemoryArchive&) = delete;
+    MemoryArchive& operator=(const MemoryArchive&) = delete;
+
+    zip_t* archive() const { return m_archive; }
+
+    // Writes the archive into the buffer and returns its bytes; empty on failure.
+    QByteArray close()
+    {
+        if (!m_archive)
+            return {};
+        if (zip_close(m_archive) != 0) {
+            qWarning("libzip zip_close error %d: %s", zip_error_code_zip(zip_get_error(m_archive)),
+                     zip_strerror(m_archive));
+            return {};
+        }
+        m_archive = nullptr;
+        return readWholeSource(m_buffer);
+    }
+
+private:
+    zip_source_t* m_buffer = nullptr;
+    zip_t* m_archive = nullptr;
+};
+
 } // namespace
 
 QByteArray buildSingleEntryZip(const QByteArray& json, const QString& entryName)
 {
-    zip_error_t error;
-    zip_error_init(&error);
-    zip_source_t* target = zip_source_buffer_create(nullptr, 0, 0, &error);
-    zip_t* archive = target ? zip_open_from_source(target, ZIP_CREATE | ZIP_TRUNCATE, &error) : nullptr;
-    if (!archive) {
-        qWarning("libzip zip_open error %d: %s", zip_error_code_zip(&error), zip_error_strerror(&error));
-        zip_error_fini(&error);
-        if (target)
-            zip_source_free(target);
+    MemoryArchive memory(QByteArray(), ZIP_CREATE | ZIP_TRUNCATE);
+    if (!memory.archive())
         return {};
-    }
-    zip_error_fini(&error);
-    zip_source_keep(target); // outlives the archive, so its bytes can be read after closing
-
     // The entry reads straight from `json`, which outlives zip_close.
-    zip_source_t* entry = zip_source_buffer(archive, json.constData(), zip_uint64_t(json.size()), 0);
-    if (!entry || zip_file_add(archive, entryName.toUtf8().constData(), entry, ZIP_FL_ENC_UTF_8) < 0) {
-        qWarning("libzip zip_file_add error: %s", zip_strerror(archive));
+    zip_source_t* entry = zip_source_buffer(memory.archive(), json.constData(), zip_uint64_t(json.size()), 0);
+    if (!entry || zip_file_add(memory.archive(), entryName.toUtf8().constData(), entry, ZIP_FL_ENC_UTF_8) < 0) {
+        qWarning("libzip zip_file_add error: %s", zip_strerror(memory.archive()));
         if (entry)
             zip_source_free(entry);
-        zip_discard(archive);
-        zip_source_free(target);
         return {};
     }
-    if (zip_close(archive) != 0) {
-        qWarning("libzip zip_close error %d: %s", zip_error_code_zip(zip_get_error(archive)), zip_strerror(archive));
-        zip_discard(archive);
-        zip_source_free(target);
+    return memory.close();
+}
+
+QByteArray replaceSnippetJsonInZip(const QByteArray& archiveBytes, const QString& expectedName,
+                                   const QByteArray& json)
+{
+    MemoryArchive memory(archiveBytes, 0);
+    if (!memory.archive())
+        return {};
+    const zip_int64_t index = findSnippetJsonEntry(memory.archive(), expectedName);
+    zip_source_t* entry =
+        index >= 0 ? zip_source_buffer(memory.archive(), json.constData(), zip_uint64_t(json.size()), 0) : nullptr;
+    if (!entry)
+        return {};
+    if (zip_file_replace(memory.archive(), zip_uint64_t(index), entry, ZIP_FL_ENC_UTF_8) != 0) {
+        zip_source_free(entry);
         return {};
     }
-    QByteArray bytes = readWholeSource(target);
-    zip_source_free(target);
-    return bytes;
+    return memory.close();
 }
 
 } // namespace vel

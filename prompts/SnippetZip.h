@@ -30,4 +30,10 @@ QByteArray readSnippetJsonFromZip(const QString& path);
 // on failure (logged).
 QByteArray buildSingleEntryZip(const QByteArray& json, const QString& entryName);
 
+// The archive with its prompt entry (as findSnippetJsonEntry selects it)
+// holding `json` and every other entry as it was; empty when the archive
+// cannot be read, has no prompt entry or cannot be written.
+QByteArray replaceSnippetJsonInZip(const QByteArray& archiveBytes, const QString& expectedName,
+                                   const QByteArray& json);
+
 } // namespace vel

@@ -1,5 +1,6 @@
 #include "SnippetsUtils.h"
 
+#include "FileNameLimits.h"
 #include "SnippetCollection.h"
 #include "SnippetCollectionOption.h"
 #include "SnippetIndex.h"
@@ -12,6 +13,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 
 namespace vel::SnippetsUtils {
 
@@ -82,6 +84,62 @@ void moveIntoFolder(const QString& file, const QString& folder)
         qWarning() << "Failed to move file" << file << "to" << target;
 }
 
+// Which of a category's numbered folder names `folder` is (1 for the plain
+// one); 0 when it is none of them.
+int folderNumberFor(const QString& category, const QString& folder)
+{
+    const QString plain = categoryFolderName(category);
+    if (folder == plain)
+        return 1;
+    const qsizetype space = folder.lastIndexOf(QLatin1Char(' '));
+    bool ok = false;
+    const int n = space > 0 ? folder.mid(space + 1).toInt(&ok) : 0;
+    return ok && n >= 2 && folder == numberedCategoryFolderName(category, n) ? n : 0;
+}
+
+// The folder name of each category with files. A category keeps a folder of
+// its names that already holds some of its files: its plain name before any
+// numbered one, and a folder that is one category's plain name goes to that
+// category first; key order settles the rest. The others take the first of
+// their names that no category holds.
+QMap<QString, QString> chooseCategoryFolders(const QDir& root, const QMap<QString, QStringList>& filesByCategory)
+{
+    QMap<QString, QString> folders;
+    QSet<QString> taken;
+    for (const bool plain : {true, false}) {
+        for (auto it = filesByCategory.cbegin(); it != filesByCategory.cend(); ++it) {
+            if (folders.contains(it.key()))
+                continue;
+            int best = 0;
+            QString home;
+            for (const QString& file : it.value()) {
+                const QFileInfo folder(QFileInfo(file).absolutePath());
+                if (QDir::cleanPath(folder.absolutePath()) != QDir::cleanPath(root.absolutePath()))
+                    continue; // only folders directly below the root are category folders
+                const int n = folderNumberFor(it.key(), folder.fileName());
+                if (n == 0 || (n == 1) != plain || taken.contains(folder.fileName()) || (best != 0 && n >= best))
+                    continue;
+                best = n;
+                home = folder.fileName();
+            }
+            if (!home.isEmpty()) {
+                folders.insert(it.key(), home);
+                taken.insert(home);
+            }
+        }
+    }
+    for (auto it = filesByCategory.cbegin(); it != filesByCategory.cend(); ++it) {
+        if (folders.contains(it.key()))
+            continue;
+        QString name;
+        for (int n = 1; name.isEmpty() || taken.contains(name); ++n)
+            name = numberedCategoryFolderName(it.key(), n);
+        folders.insert(it.key(), name);
+        taken.insert(name);
+    }
+    return folders;
+}
+
 void removeLegacyPromptFiles(const QString& root)
 {
     QDirIterator it(root, {kLegacyPromptsFile}, QDir::Files | QDir::CaseSensitive,
@@ -110,6 +168,15 @@ QString categoryFolderName(const QString& category)
 QString categoryFolderPath(const QString& root, const QString& category)
 {
     return QDir::cleanPath(QDir(root).absolutePath() + QLatin1Char('/') + categoryFolderName(category));
+}
+
+QString numberedCategoryFolderName(const QString& category, int n)
+{
+    const QString name = categoryFolderName(category);
+    if (n <= 1)
+        return name;
+    const QString number = QStringLiteral(" %1").arg(n);
+    return truncateToUtf8Bytes(name, vel::safe_name_max_bytes - utf8Length(number)) + number;
 }
 
 QString scanRawCategory(const QByteArray& json)
@@ -177,8 +244,9 @@ QMap<QString, SnippetCollection*> scanAndOrganizeSnippetsByCategory(const QStrin
         filesByCategory[category] << path;
     }
 
+    const QMap<QString, QString> folderNames = chooseCategoryFolders(rootDir, filesByCategory);
     for (auto it = filesByCategory.cbegin(); it != filesByCategory.cend(); ++it) {
-        const QString folder = categoryFolderPath(root, it.key());
+        const QString folder = QDir::cleanPath(rootDir.absoluteFilePath(folderNames.value(it.key())));
         QDir().mkpath(folder);
         for (const QString& file : it.value())
             moveIntoFolder(file, folder);

@@ -232,6 +232,8 @@ private slots:
         QCOMPARE(boxes.boxes[0].title, QStringLiteral("Nexo"));
         QVERIFY(boxes.boxes[0].text.startsWith(QStringLiteral("Could not write:\n\n")));
         QVERIFY2(boxes.boxes[0].text.contains(window->project_folder), qPrintable(boxes.boxes[0].text));
+        if (!link_out) // and why
+            QVERIFY2(boxes.boxes[0].text.endsWith("\n\nThe folder no longer exists."), qPrintable(boxes.boxes[0].text));
         QCOMPARE(width_of(outside), 5);
         QVERIFY(window->main_view_file.isEmpty());
     }

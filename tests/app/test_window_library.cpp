@@ -1,4 +1,7 @@
 #include "bl_test_main.h"
+#include "fake_relay.h"
+#include "fake_relay_models.h"
+#include "service_urls.h"
 #include "window_fixture.h"
 
 #include "DialogEditCategory.h"
@@ -6,6 +9,7 @@
 #include "PromptBox.h"
 #include "QuickStartGridWidget.h"
 #include "SnippetCollection.h"
+#include "TaggableTextEdit.h"
 
 #include "vel/ui/button_dark.h"
 #include "vel/ui/message_box.h"
@@ -14,9 +18,12 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTemporaryDir>
 
@@ -133,6 +140,14 @@ bool fixture_writeInvalid(const QString& path)
     return f.open(QIODevice::WriteOnly) && f.write("{ not json") > 0;
 }
 
+QStringList entryTexts(vel::native_button_combobox* combo)
+{
+    QStringList texts;
+    for (QPushButton* b : combo->get_buttons())
+        texts << b->text();
+    return texts;
+}
+
 QStringList promptFiles(const QString& folder)
 {
     QStringList files = QDir(folder).entryList({"*.json"}, QDir::Files, QDir::Name);
@@ -184,6 +199,20 @@ private slots:
         QCOMPARE(script.boxes.size(), 1);
         QVERIFY(script.boxes.first().startsWith("Quick Start|"));
         QVERIFY(script.boxes.first().endsWith("\n" + dir.filePath("bad.json")));
+
+        // Only prompt files are offered; another file typed in is refused, not copied out of sight.
+        QVERIFY(QFile::copy(dir.filePath("card.json"), dir.filePath("card.txt")));
+        QStringList filters;
+        script.answers.push_back([&](QDialog* d) {
+            filters = qobject_cast<QFileDialog*>(d)->nameFilters();
+            chooseFile(dir.filePath("card.txt"))(d);
+        });
+        window->importQuickStartPromptFromGui();
+        QCOMPARE(filters, QStringList{"JSON prompts (*.json)"});
+        QCOMPARE(script.boxes.value(1), "Quick Start|Only JSON prompt files (*.json) can be added to Quick Start:\n"
+                                            + dir.filePath("card.txt"));
+        QCOMPARE(promptFiles(quickstart + "/Pets").size(), 3);
+        QCOMPARE(QDir(quickstart + "/Pets").entryList({"card*"}, QDir::Files).size(), 3);
     }
 
     void cardTexts()
@@ -246,6 +275,102 @@ private slots:
         QCOMPARE(kept.name, QString("CAT"));
         QCOMPARE(kept.text, QString("a new cat"));
         QCOMPARE(window->last_manually_selected_category, QString("Pets"));
+    }
+
+    // The dialog accepts a prompt whose active tab is empty when the first tab has text; what
+    // it accepted is saved, and no tab's text ends up in another tab.
+    void savingWithAnEmptyActiveTab_data()
+    {
+        QTest::addColumn<QString>("second");
+        QTest::addColumn<bool>("firstEnabled");
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("active tab empty") << "" << true << "a cat";
+        QTest::newRow("first tab disabled") << "a dog" << false << "a dog";
+    }
+    void savingWithAnEmptyActiveTab()
+    {
+        QFETCH(QString, second);
+        QFETCH(bool, firstEnabled);
+        QFETCH(QString, stored);
+        vel::PromptBox* box = window->prompt_box;
+        QTest::keyClicks(box->editor(), "a cat");
+        qobject_cast<QPushButton*>(box->tabButtons().last())->click(); // "+": a new, empty tab B
+        QTest::keyClicks(box->editor(), second);
+        box->setVariantEnabled(0, firstEnabled);
+        QCOMPARE(box->activeVariantIndex(), 1);
+
+        ScriptedDialogs script;
+        script.answers.push_back(fillPrompt("Pets", "Two tabs"));
+        box->actionButton(vel::PromptBox::ActionButton::Plus)->click();
+        QVERIFY(script.answers.empty());
+        QCOMPARE(promptFiles(library + "/Pets"), QStringList{"Two tabs.json"});
+        const Snippet saved = readPrompt(library + "/Pets/Two tabs.json");
+        QCOMPARE(saved.text, stored);
+        QCOMPARE(saved.variants.size(), 2);
+        QCOMPARE(saved.variants.at(0).text, QString("a cat"));
+        QCOMPARE(saved.variants.at(1).text, second);
+        QCOMPARE(box->variants().at(0).text, QString("a cat"));
+        QCOMPARE(box->variants().at(1).text, second);
+    }
+
+    // Only the enabled image models and their ratios are offered for a tab: a text model
+    // would fail at Create.
+    void dialogOffersEnabledImageModelsOnly()
+    {
+        bl::test::fake_relay relay("/relay");
+        bl::test::fake_relay_models models(relay);
+        QJsonArray catalogue = models.catalogue.value("models").toArray();
+        for (qsizetype i = 0; i < catalogue.size(); ++i)
+            if (catalogue[i].toObject().value("id") == "txt-writer") {
+                QJsonObject text = catalogue[i].toObject();
+                text.insert("create_ratios_table", "edit_std"); // 4:3 and 3:4, which no image model has
+                catalogue[i] = text;
+            }
+        models.catalogue.insert("models", catalogue);
+        window = bl::test::make_main_window({{QLatin1String(relay_base_url_key), relay.base_url()},
+                                             {"ai_models_disabled", QStringList{"img-caps"}}});
+        window->set_account_credentials(QStringLiteral("token"), QStringLiteral("licence"));
+        if (window->ai_models_available.isEmpty()) {
+            QSignalSpy loaded(&window->api_service, &vel::api_proxy::base_service::available_models_changed);
+            window->api_service.refresh_model_info();
+            QVERIFY(loaded.wait(10000));
+        }
+        QVERIFY(window->api_service.model_infos.contains("txt-writer"));
+
+        QStringList modelEntries, ratioEntries;
+        ScriptedDialogs script;
+        script.answers.push_back([&](QDialog* d) {
+            auto* dialog = qobject_cast<DialogEditPrompt*>(d);
+            modelEntries = entryTexts(dialog->modelEditor());
+            ratioEntries = entryTexts(dialog->ratioEditor());
+            clickButton(d, "Cancel");
+        });
+        window->prompt_box->actionButton(vel::PromptBox::ActionButton::Plus)->click();
+        QCOMPARE(modelEntries, (QStringList{"Not saved", "IMG-GEN", "IMG-SPARSE"}));
+        QVERIFY2(!ratioEntries.contains("4:3") && !ratioEntries.contains("3:4"), qPrintable(ratioEntries.join(' ')));
+        QVERIFY(ratioEntries.contains("16:9"));
+        window.reset(); // before the relay it talks to
+    }
+
+    // "a/b" and "a:b" both have the folder name "a_b": a new category of that name gets a
+    // folder of its own and neither lists the other's prompts.
+    void categoriesSharingAFolderNameStayApart()
+    {
+        writePrompt(library + "/a_b/x.json", "x", "a/b");
+        window->library_collection.loadFromDirectoryLayout(library, 1, SnippetLoadDepth::Metadata);
+        window->prompt_box->setPromptText("y text");
+        ScriptedDialogs script;
+        script.answers.push_back(fillPrompt("a:b", "y"));
+        window->addPromptToLibraryFromGui();
+        QCOMPARE(promptFiles(library + "/a_b"), QStringList{"x.json"});
+        QCOMPARE(promptFiles(library + "/a_b 2"), QStringList{"y.json"});
+        for (int load = 0; load < 2; ++load) {
+            QCOMPARE(window->library_collection["a/b"]->getItems().size(), 1);
+            QCOMPARE(window->library_collection["a/b"]->getItems().first().name, QString("x"));
+            QCOMPARE(window->library_collection["a:b"]->getItems().size(), 1);
+            QCOMPARE(window->library_collection["a:b"]->getItems().first().name, QString("y"));
+            window->library_collection.loadFromDirectoryLayout(library, 1, SnippetLoadDepth::Metadata);
+        }
     }
 
     void editingSavedPrompts_data()

@@ -179,6 +179,9 @@ private slots:
         QTest::newRow("39 key characters stay") << "p /proxy/" + key39 + " q" << "p /proxy/" + key39 + " q";
         QTest::newRow("40 key characters go") << "p /proxy/" + key40 + " q" << "p  q";
         QTest::newRow("another host stays") << "see https://example.org/x" << "see https://example.org/x";
+        // What a pass removes can join its neighbours into another key or address.
+        QTest::newRow("key left by a removed key") << "p /proxy/proxy/" + key40 + "/" + key40 + " q" << "p  q";
+        QTest::newRow("address left by a removed key") << "p http://127/proxy/" + key40 + ".0.0.1/x q" << "p  q";
     }
     void cleaning()
     {

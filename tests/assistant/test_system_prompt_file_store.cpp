@@ -186,6 +186,58 @@ private slots:
         QCOMPARE(changed.count(), 2);
     }
 
+    // Names of any length are saved: the file name leaves room for ".json",
+    // a number and the saver's temporary name, also in wide characters.
+    void longNamesAreSaved_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("300 letters") << QString(300, 'n');
+        QTest::newRow("200 wide characters") << QString(200, QChar(0x6F22));
+    }
+    void longNamesAreSaved()
+    {
+        QFETCH(QString, name);
+        QTemporaryDir dir;
+        SystemPromptFileStore store;
+        QVERIFY(store.setStoragePath(dir.path()));
+        QVERIFY(store.upsert({"one", name, "first"}));
+        QVERIFY(store.upsert({"two", name, "second"}));
+        const QString first = QFileInfo(store.filePathOf("one")).fileName();
+        const QString second = QFileInfo(store.filePathOf("two")).fileName();
+        QVERIFY(second.endsWith("_2.json"));
+        QVERIFY(first.toUtf8().size() + 7 <= 255 && second.toUtf8().size() + 7 <= 255);
+        SystemPromptFileStore again;
+        QVERIFY(again.setStoragePath(dir.path()));
+        QVERIFY(again.load());
+        QCOMPARE(again.itemById("one").name, name);
+        QCOMPARE(again.itemById("two").text, QString("second"));
+    }
+
+    // Of two files with one id the first in name order wins, and keeps
+    // winning: its file is not renamed to sort after the other, nor by a save.
+    void theWinnerOfAnIdStays()
+    {
+        QTemporaryDir dir;
+        writeFile(dir.filePath("a.json"), R"({"id":"same","name":"zz","text":"first"})");
+        writeFile(dir.filePath("b.json"), R"({"id":"same","name":"other","text":"second"})");
+        for (int load = 0; load < 2; ++load) {
+            SystemPromptFileStore store;
+            QVERIFY(store.setStoragePath(dir.path()));
+            QVERIFY(store.load());
+            QCOMPARE(store.itemById("same").text, QString("first"));
+            QVERIFY(QFileInfo::exists(dir.filePath("b.json")));
+        }
+        SystemPromptFileStore store;
+        QVERIFY(store.setStoragePath(dir.path()));
+        QVERIFY(store.load());
+        QVERIFY(store.upsert({"same", "zz renamed", "edited"}));
+        SystemPromptFileStore after;
+        QVERIFY(after.setStoragePath(dir.path()));
+        QVERIFY(after.load());
+        QCOMPARE(after.itemById("same").text, QString("edited"));
+        QCOMPARE(after.itemById("same").name, QString("zz renamed"));
+    }
+
     void migration_data()
     {
         QTest::addColumn<QVariantList>("legacy");
@@ -202,8 +254,8 @@ private slots:
         QTest::newRow("into an empty folder") << two << false << 2 << true;
         QTest::newRow("into a store holding a prompt") << two << true << 0 << false;
         QTest::newRow("entries without text") << QVariantList{entry("c", "C", QVariant())} << false << 0 << false;
-        QTest::newRow("a name the file system refuses")
-            << QVariantList{entry("a", "A", "one"), entry("long", QString(300, 'n'), "two")} << false << 1 << false;
+        QTest::newRow("a name longer than a file name")
+            << QVariantList{entry("a", "A", "one"), entry("long", QString(300, 'n'), "two")} << false << 2 << true;
     }
     void migration()
     {

@@ -10,6 +10,8 @@
 #include <QApplication>
 #include <QVBoxLayout>
 #include <QClipboard>
+#include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRegularExpression>
@@ -159,6 +161,28 @@ private slots:
         QVERIFY(w->saveFromEditor(true));
         QCOMPARE(box.selected(), QString("a"));
         QCOMPARE(manager->store()->itemById("a").text, QString("changed"));
+    }
+
+    // A save the store cannot make says so and keeps the editor open.
+    void aFailedSaveIsReported()
+    {
+        Sandbox box;
+        auto manager = box.manager();
+        QWidget parent;
+        SystemPromptWidget* w = manager->createWidget(&parent);
+        w->toggleButton()->click();
+        w->nameEdit()->setText("Tone");
+        w->textEdit()->setPlainText("Warm and short");
+        // The folder turns into a file: nothing can be written there.
+        QVERIFY(QDir(box.folder()).removeRecursively());
+        QFile blocker(box.folder());
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        w->confirmButton()->click();
+        QVERIFY(w->isEditorOpen());
+        QVERIFY(!w->errorLabel()->isHidden());
+        QCOMPARE(w->errorLabel()->text(), QString("The system prompt could not be saved."));
+        QVERIFY(manager->store()->items().isEmpty());
     }
 
     void selectingNoneClosesTheEditor()

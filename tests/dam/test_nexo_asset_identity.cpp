@@ -1,5 +1,7 @@
 #include "nexo_asset_identity.h"
 
+#include "vel/core/safe_path.h"
+
 #include <QTest>
 
 class test_nexo_asset_identity : public QObject
@@ -91,8 +93,9 @@ void test_nexo_asset_identity::long_name_keeps_extension()
     vel::nexo::asset a;
     a.name = QString(296, QChar(0x00e9)) + QStringLiteral(".jpeg"); // two UTF-8 bytes each
     const QString name = nexo_asset::workspace_file_name(a);
-    QVERIFY(name.toUtf8().size() <= 255);
-    QVERIFY(name.toUtf8().size() >= 254);
+    // Within the safe-name limit, so that a numbered name and ".part" still fit.
+    QVERIFY(name.toUtf8().size() <= vel::safe_name_max_bytes);
+    QVERIFY(name.toUtf8().size() >= vel::safe_name_max_bytes - 1);
     QVERIFY(name.endsWith(QStringLiteral(".jpeg")));
     QVERIFY(name.startsWith(QChar(0x00e9)));
 }

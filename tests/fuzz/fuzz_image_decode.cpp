@@ -1,7 +1,6 @@
 // Image bytes from outside (relay, connector, clipboard, drops) through the loader.
 #include "fuzz_support.h"
 
-#include "vel/image/image_decode_guard.h"
 #include "vel/image/image_freeimage.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -11,9 +10,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     vel::image_freeimage image;
     image.loadFromData(bl::fuzz::bytes_of(data, size), {});
-    if (image) {
-        const qint64 pixels = qint64(image.width()) * image.height();
-        BL_FUZZ_CHECK(pixels <= vel::outside_image_pixel_cap(), QString::number(pixels));
-    }
+    if (image)
+        bl::fuzz::check_pixel_cap(image.width(), image.height());
     return 0;
 }

@@ -3,7 +3,6 @@
 #include "fuzz_support.h"
 
 #include "image_transport.h"
-#include "vel/image/image_decode_guard.h"
 #include "vel/image/image_freeimage.h"
 
 #include <FreeImage.h>
@@ -20,7 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!bitmap)
         return 0;
     const qint64 pixels = qint64(FreeImage_GetWidth(bitmap)) * FreeImage_GetHeight(bitmap);
-    BL_FUZZ_CHECK(pixels <= vel::outside_image_pixel_cap(), QString::number(pixels));
+    bl::fuzz::check_pixel_cap(FreeImage_GetWidth(bitmap), FreeImage_GetHeight(bitmap));
     // Small pictures only: encoding is the slow half and has no input of its own.
     if (pixels <= 256 * 256)
         transport::encode_jpeg(bitmap, true);

@@ -1,9 +1,10 @@
 #include "fuzz_support.h"
 
 #include "test_environment.h"
+#include "vel/image/image_decode_guard.h"
 #include "vel/image/image_freeimage.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QSettings>
@@ -18,9 +19,7 @@ namespace {
 // Millions of inputs each log a warning: printing them would be most of the work.
 void drop_message(QtMsgType, const QMessageLogContext&, const QString&) {}
 
-} // namespace
-
-void init()
+void prepare(bool gui)
 {
     static bool done = false;
     if (done)
@@ -30,9 +29,27 @@ void init()
     static int argc = 1;
     static char name[] = "bl_fuzz";
     static char* argv[] = {name, nullptr};
-    static QCoreApplication app(argc, argv);
+    // Never destroyed: widgets of the targets live to the end of the process.
+    if (gui) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        new QApplication(argc, argv);
+    } else {
+        new QCoreApplication(argc, argv);
+    }
     if (qEnvironmentVariableIsEmpty("BL_FUZZ_VERBOSE"))
         qInstallMessageHandler(drop_message);
+}
+
+} // namespace
+
+void init()
+{
+    prepare(false);
+}
+
+void init_gui()
+{
+    prepare(true);
 }
 
 void use_pixel_cap()
@@ -44,6 +61,13 @@ void use_pixel_cap()
     vel::image_freeimage::init();
     const QString cap = qEnvironmentVariable("BL_FUZZ_MAX_MEGAPIXELS", QStringLiteral("16"));
     QSettings().setValue(vel::image_freeimage::image_decode_max_megapixels_key, cap.toDouble());
+}
+
+void check_pixel_cap(qint64 width, qint64 height)
+{
+    const qint64 pixels = width * height;
+    if (pixels > vel::outside_image_pixel_cap())
+        fail("the decode stays within the pixel cap", QStringLiteral("%1 x %2").arg(width).arg(height));
 }
 
 QString fresh_folder()

@@ -120,6 +120,8 @@ private slots:
         QCOMPARE(d.errorLabel()->isHidden(), error.isEmpty());
         if (!error.isEmpty())
             QCOMPARE(d.errorLabel()->text(), error);
+        // What the callers save with: present exactly when OK accepts.
+        QCOMPARE(d.savedPromptText(), error.isEmpty() ? firstTab : QString());
     }
 
     void categoryChoices()

@@ -1,6 +1,7 @@
 #include "bl_test_main.h"
 
 #include "QuickStartTileWidget.h"
+#include "quick_start_cards.h"
 
 #include <QBuffer>
 #include <QLabel>
@@ -64,6 +65,50 @@ private slots:
         QCOMPARE(c.w.lastImageTargetSize(), QSize(200, 112));
         c.w.setImagePath("data:image/png;base64");
         QVERIFY(c.w.pictureLabel()->pixmap().isNull());
+    }
+
+    // Only the part that shows is scaled: the same pixels as the whole picture
+    // scaled to cover the card and cut, where no cut is needed.
+    void ordinaryPicturesShowAsBefore_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("card picture") << QSize(800, 450);
+        QTest::newRow("full HD") << QSize(1920, 1080);
+        QTest::newRow("HD") << QSize(1280, 720);
+    }
+    void ordinaryPicturesShowAsBefore()
+    {
+        QFETCH(QSize, size);
+        QImage picture(size, QImage::Format_RGB32);
+        for (int y = 0; y < size.height(); ++y)
+            for (int x = 0; x < size.width(); ++x)
+                picture.setPixel(x, y, qRgb(x * 255 / size.width(), y * 255 / size.height(), (x ^ y) & 255));
+        Card c(false);
+        c.w.setImagePath(dataUrlOf(picture));
+        const QSize target = c.w.lastImageTargetSize();
+        const QPixmap source = QPixmap::fromImage(picture);
+        QPixmap before = source.scaled(target, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
+        before = before.copy((before.width() - target.width()) / 2, (before.height() - target.height()) / 2,
+                             target.width(), target.height());
+        QCOMPARE(c.w.pictureLabel()->pixmap().toImage(), before.toImage());
+    }
+
+    // A thin picture shows its middle at the card's size without covering gigabytes first.
+    void thinPicturesShowTheirMiddle_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("1 x 8000") << QSize(1, 8000);
+        QTest::newRow("8000 x 1") << QSize(8000, 1);
+    }
+    void thinPicturesShowTheirMiddle()
+    {
+        QFETCH(QSize, size);
+        const QImage picture = pictureWithWhiteMiddle(size);
+        Card c(false);
+        c.w.setImagePath(dataUrlOf(picture));
+        const QImage shown = c.w.pictureLabel()->pixmap().toImage();
+        QCOMPARE(shown.size(), c.w.lastImageTargetSize());
+        QVERIFY(qGray(shown.pixel(shown.width() / 2, shown.height() / 2)) > 200);
     }
 
     void pictureFiles_data()

@@ -2,6 +2,9 @@
 
 #include "TaggableTextEdit.h"
 
+#include <QAction>
+#include <QApplication>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMimeData>
 #include <QSignalSpy>
@@ -36,6 +39,37 @@ struct PastingEdit : TaggableTextEdit
         insertFromMimeData(&data);
     }
 };
+
+// Types as a user does: each key goes to the window (and so to an open menu) and the event
+// loop runs before the next one, unless `fast`.
+void typeIntoWindow(QWidget& widget, const QString& text, bool fast = false)
+{
+    for (const QChar c : text) {
+        QTest::keyClick(widget.window()->windowHandle(), c.toLatin1());
+        if (!fast)
+            QCoreApplication::processEvents();
+    }
+}
+
+QStringList shownEntries(const QMenu* menu)
+{
+    QStringList names;
+    for (const QAction* action : menu->actions())
+        if (action->isVisible())
+            names << action->text();
+    return names;
+}
+
+bool hasLoneSurrogate(const QString& text)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
+            ++i;
+        else if (text.at(i).isSurrogate())
+            return true;
+    }
+    return false;
+}
 
 } // namespace
 
@@ -172,6 +206,96 @@ private slots:
 
         edit.setMaxLength(3);
         QCOMPARE(edit.toPlainText(), QString("sho"));
+    }
+
+    // The limit counts UTF-16 units but never cuts a character: not a surrogate pair, not a
+    // letter from its accent.
+    void the_maximum_length_cuts_between_characters_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<QString>("present");
+        QTest::addColumn<QString>("input");
+        QTest::addColumn<QString>("expected");
+        const QString cat = QString::fromUcs4(U"\U0001F408"); // two UTF-16 units
+        const QString accented = QStringLiteral("e\u0301");  // e and a combining acute
+        QTest::newRow("set text") << "set" << "" << "abcd" + cat << "abcd";
+        QTest::newRow("set text, combining mark") << "set" << "" << "abcd" + accented << "abcd";
+        QTest::newRow("paste") << "paste" << "abc" << "d" + cat << "abcd";
+        QTest::newRow("type") << "type" << "abcd" << cat << "abcd";
+        QTest::newRow("lower the limit") << "limit" << "abcd" + cat + "x" << "" << "abcd";
+    }
+    void the_maximum_length_cuts_between_characters()
+    {
+        QFETCH(QString, how);
+        QFETCH(QString, present);
+        QFETCH(QString, input);
+        QFETCH(QString, expected);
+        PastingEdit edit;
+        edit.setMaxLength(how == "limit" ? 0 : 5);
+        edit.setPlainText(present);
+        edit.moveCursor(QTextCursor::End);
+        if (how == "set") {
+            edit.setPlainText(input);
+        } else if (how == "paste") {
+            edit.paste(input);
+        } else if (how == "type") {
+            QKeyEvent key(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, input);
+            QApplication::sendEvent(&edit, &key);
+        } else {
+            edit.setMaxLength(5);
+        }
+        QCOMPARE(edit.toPlainText(), expected);
+        QVERIFY(!hasLoneSurrogate(edit.toPlainText()));
+    }
+
+    // Typing on after "@" goes into the prompt while the menu shows the names that fit,
+    // whether the menu opened before the next key or only after a fast typist's letters.
+    void typing_a_tag_with_the_menu_open_data()
+    {
+        QTest::addColumn<bool>("fast");
+        QTest::newRow("key by key") << false;
+        QTest::newRow("faster than the menu") << true;
+    }
+    void typing_a_tag_with_the_menu_open()
+    {
+        QFETCH(bool, fast);
+        TaggableTextEdit edit;
+        edit.setHighlightMode(vel::HighlightMode::References);
+        edit.setReferences({"ref1", "ref10", "other"});
+        edit.show();
+        QVERIFY(QTest::qWaitForWindowActive(&edit));
+        QMenu* menu = edit.referenceMenu();
+
+        typeIntoWindow(edit, "in @", fast);
+        typeIntoWindow(edit, "re", fast);
+        QTRY_VERIFY(menu->isVisible());
+        typeIntoWindow(edit, "f1");
+        QCOMPARE(edit.toPlainText(), QString("in @ref1"));
+        QVERIFY(menu->isVisible());
+        QCOMPARE(shownEntries(menu), (QStringList{"ref1", "ref10"}));
+        typeIntoWindow(edit, " x");
+        QVERIFY(!menu->isVisible());
+        QCOMPARE(edit.toPlainText(), QString("in @ref1 x"));
+        QCOMPARE(tagSpans(edit), (Spans{{3, 5}}));
+
+        // Return takes the first name that fits; Escape keeps what was typed.
+        typeIntoWindow(edit, " @o");
+        QTRY_VERIFY(menu->isVisible());
+        QCOMPARE(shownEntries(menu), QStringList{"other"});
+        QTest::keyClick(edit.windowHandle(), Qt::Key_Return);
+        QCOMPARE(edit.toPlainText(), QString("in @ref1 x @other "));
+        typeIntoWindow(edit, "@");
+        QTRY_VERIFY(menu->isVisible());
+        QTest::keyClick(edit.windowHandle(), Qt::Key_Escape);
+        QVERIFY(!menu->isVisible());
+        QCOMPARE(edit.toPlainText(), QString("in @ref1 x @other @"));
+
+        // A name that fits nothing closes the menu and stays as typed.
+        typeIntoWindow(edit, " @");
+        QTRY_VERIFY(menu->isVisible());
+        typeIntoWindow(edit, "zz");
+        QVERIFY(!menu->isVisible());
+        QCOMPARE(edit.toPlainText(), QString("in @ref1 x @other @ @zz"));
     }
 
     void same_text_again_emits_nothing()

@@ -157,6 +157,67 @@ private slots:
         QCOMPARE(multi["Pets"]->getItems().size(), 1);
     }
 
+    // "a/b" and "a:b" share a folder name: each gets a folder of its own (the
+    // second a numbered one), lists only its prompts and keeps its folder on
+    // later loads; renaming one relabels only its own files.
+    void categoriesWithOneFolderNameKeepApart()
+    {
+        QTemporaryDir dir;
+        const QString root = dir.filePath("library");
+        writePrompt(root + "/a_b/x.json", "x", "a/b");
+        writePrompt(root + "/a_b/y.json", "y", "a:b"); // as earlier versions stored them
+        SnippetMultiCollection multi;
+        const auto names = [&multi](const QString& key) {
+            QStringList found;
+            for (const Snippet& s : multi[key]->getItems())
+                found << s.name;
+            return found;
+        };
+        for (int load = 0; load < 2; ++load) {
+            multi.loadFromDirectoryLayout(root, 0, SnippetLoadDepth::Metadata);
+            QCOMPARE(multi.collections().keys(), (QStringList{"a/b", "a:b"}));
+            QCOMPARE(names("a/b"), QStringList{"x"});
+            QCOMPARE(names("a:b"), QStringList{"y"});
+            QCOMPARE(multi["a:b"]->getStoragePath(), root + "/a_b 2");
+        }
+        // A third name of that folder gets the next free one; a known one keeps its own.
+        QCOMPARE(multi.folderForCategory(root, "a|b"), root + "/a_b 3");
+        QCOMPARE(multi.folderForCategory(root, "a:b"), root + "/a_b 2");
+        multi.reloadCategoryFromDirectoryLayout(root, "a|b", 0, SnippetLoadDepth::Metadata);
+        QCOMPARE(multi["a|b"]->getStoragePath(), root + "/a_b 3");
+
+        QCOMPARE(multi.renameCategory("a/b", "c", root), root + "/c");
+        QCOMPARE(categoryInFile(root + "/c/x.json"), QString("c"));
+        QCOMPARE(categoryInFile(root + "/a_b 2/y.json"), QString("a:b"));
+        QCOMPARE(names("a:b"), QStringList{"y"});
+    }
+
+    // A folder named after a category stays that category's, though it looks like the
+    // numbered folder of another one that has files in it.
+    void aFolderNamedAfterACategoryStaysItsOwn()
+    {
+        QTemporaryDir dir;
+        const QString root = dir.filePath("library");
+        writePrompt(root + "/Pets 2/a.json", "a", "Pets 2");
+        writePrompt(root + "/Pets 2/b.json", "b", "Pets");
+        SnippetMultiCollection multi;
+        multi.loadFromDirectoryLayout(root, 0, SnippetLoadDepth::Metadata);
+        QCOMPARE(multi["Pets 2"]->getStoragePath(), root + "/Pets 2");
+        QCOMPARE(multi["Pets"]->getStoragePath(), root + "/Pets");
+        QVERIFY(QFileInfo::exists(root + "/Pets/b.json"));
+        QVERIFY(QFileInfo::exists(root + "/Pets 2/a.json"));
+    }
+
+    void numberedFolderNamesStayOneName()
+    {
+        QCOMPARE(SnippetsUtils::numberedCategoryFolderName("a:b", 1), QString("a_b"));
+        QCOMPARE(SnippetsUtils::numberedCategoryFolderName("a:b", 12), QString("a_b 12"));
+        const QString longName(300, QChar(0x00e9)); // two bytes each in UTF-8
+        const QString numbered = SnippetsUtils::numberedCategoryFolderName(longName, 2);
+        QVERIFY(numbered.endsWith(" 2"));
+        QVERIFY(numbered.toUtf8().size() <= 255);
+    }
+
     void missingRootIsCreatedWithOneSignal()
     {
         QTemporaryDir dir;

@@ -26,7 +26,7 @@ class test_generated_image_names : public QObject
     Q_OBJECT
 
     // Runs one slot of this executable in a child process; its standard output.
-    static QString runChild(const QString& slot, const QString& tmpDir = QString())
+    static QString runChild(const QString& slot, const QString& tmpDir = QString(), int timeoutMs = 120000)
     {
         QProcess child;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -35,7 +35,7 @@ class test_generated_image_names : public QObject
             env.insert("TMPDIR", tmpDir);
         child.setProcessEnvironment(env);
         child.start(QCoreApplication::applicationFilePath(), {slot, "-silent"});
-        if (!child.waitForFinished(120000) || child.exitCode() != 0)
+        if (!child.waitForFinished(timeoutMs) || child.exitCode() != 0)
             return "child failed: " + QString::fromLocal8Bit(child.readAllStandardError());
         const QStringList lines = QString::fromUtf8(child.readAllStandardOutput()).split('\n');
         for (const QString& line : lines) {
@@ -152,6 +152,22 @@ private slots:
         for (const QString& t : taken)
             QVERIFY(fixture::writeFile(dir.filePath(t), "x"));
         QCOMPARE(uniqueNumberedFilePath(dir.path(), name), dir.filePath(expected));
+    }
+
+    // Child side: without a folder every name used to count as taken, forever.
+    void childNumbersWithoutFolder()
+    {
+        if (!qEnvironmentVariableIsSet(kChildEnv))
+            return;
+        printf("PATH=<%s>\n", uniqueNumberedFilePath(QString(), "photo.jpg").toUtf8().constData());
+        fflush(stdout);
+    }
+
+    void numberedPathWithoutFolderIsEmpty()
+    {
+        if (qEnvironmentVariableIsSet(kChildEnv))
+            return;
+        QCOMPARE(runChild("childNumbersWithoutFolder", QString(), 20000), QString("<>"));
     }
 
     void imageAsset_data()

@@ -40,6 +40,7 @@ private slots:
         QTest::newRow("control characters") << QString("a\nb\x01") + QChar(0x9b);
         QTest::newRow("300 bytes of CJK") << QString(100, QChar(0x6F22));
         QTest::newRow("leading dot") << ".hidden";
+        QTest::newRow("leading colon, a resource path to Qt") << ":x.png";
     }
 
     void promptFiles_data() { names_data(); }

@@ -1,9 +1,12 @@
 #include "bl_test_main.h"
+#include "file_fault_seams.h"
 #include "prompt_fixtures.h"
 
 #include "SnippetCollection.h"
 #include "SnippetFilePatch.h"
 #include "SnippetZip.h"
+
+#include "vel/core/atomic_file_writer.h"
 
 #include <QDir>
 #include <QRegularExpression>
@@ -123,6 +126,46 @@ private slots:
         Snippet snippet;
         QVERIFY(SnippetCollection::loadSnippetFromFile(file, snippet));
         QCOMPARE(snippet.name, QString("Card"));
+    }
+
+    // A failure or a crash at any rename of a zip patch leaves the old archive
+    // or the patched one under the prompt's name, never neither, and no file
+    // the collection would list beside it (a killed run can leave only the
+    // atomic writer's hidden temporary, which listings skip).
+    void zipPatchSurvivesAFaultAtEveryRename_data()
+    {
+        QTest::addColumn<bool>("kill");
+        QTest::newRow("rename fails") << false;
+        QTest::newRow("killed before the rename") << true;
+    }
+    void zipPatchSurvivesAFaultAtEveryRename()
+    {
+        QFETCH(bool, kill);
+        QTemporaryDir dir;
+        const QString file = dir.filePath("card.zip");
+        bool faulted = true;
+        for (int n = 1; faulted; ++n) {
+            QVERIFY2(n < 10, "the patch never finished");
+            for (const QString& name : filesIn(dir))
+                QVERIFY(QFile::remove(dir.filePath(name)));
+            QVERIFY(fixture::writeZip(file, {{"card.json", R"({"text": "t", "name": "Old", "uuid": "u-1"})"},
+                                             {"notes.txt", "kept"}}));
+            const auto patch = [&] { return SnippetCollection::updateCardTextFields(file, "New", "about"); };
+            if (kill) {
+                faulted = fixture::killedAtRename(n, [&] { patch(); });
+            } else {
+                fixture::RenameSeam seam(n, fixture::RenameFault::Fail);
+                const bool patched = patch();
+                faulted = seam.renames() >= n;
+                QCOMPARE(patched, !faulted);
+            }
+            Snippet snippet;
+            QVERIFY2(SnippetCollection::loadSnippetFromFile(file, snippet), qPrintable(QString::number(n)));
+            QCOMPARE(snippet.name, faulted ? QString("Old") : QString("New"));
+            QCOMPARE(fixture::zipEntryData(file, "notes.txt"), QByteArray("kept"));
+            for (const QString& name : filesIn(dir))
+                QVERIFY2(name == "card.zip" || (kill && is_atomic_write_temporary(name)), qPrintable(name));
+        }
     }
 
     // Another program's wrapped document: the patch edits the object the

@@ -1,4 +1,6 @@
 #include "bl_test_main.h"
+#include "file_fault_seams.h"
+#include "file_size_limit.h"
 #include "prompt_fixtures.h"
 
 #include "QuickStartImport.h"
@@ -8,6 +10,7 @@
 #include "SnippetIndex.h"
 #include "SnippetMultiCollection.h"
 
+#include "vel/core/atomic_file_writer.h"
 #include "vel/ui/message_box.h"
 
 #include <QDir>
@@ -120,6 +123,76 @@ private slots:
         QCOMPARE(edited.name, QString("My window"));
         QCOMPARE(edited.text, QString("window"));
         compareStats(f.run(), 3, 3, 0);
+    }
+
+    // Two built-in prompts with one file name in two categories: each is installed at its own
+    // path, and one the user deleted comes back there, not onto the other's copy.
+    void builtInsWithOneFileNameInstallBoth()
+    {
+        Fixture f;
+        writePrompt(f.source + "/Portraits/card.json", "portrait card", "u-card-p", "Portraits");
+        writePrompt(f.source + "/Landscapes/card.json", "landscape card", "u-card-l", "Landscapes");
+        compareStats(f.run(), 5, 0, 5);
+        QCOMPARE(textOf(f.target + "/Portraits/card.json"), QString("portrait card"));
+        QCOMPARE(textOf(f.target + "/Landscapes/card.json"), QString("landscape card"));
+        compareStats(f.run(), 5, 5, 0);
+
+        for (const QString& category : {"Portraits", "Landscapes"}) {
+            QVERIFY(QFile::remove(f.target + "/" + category + "/card.json"));
+            QCOMPARE(f.run().filesCopied, 1);
+            QCOMPARE(textOf(f.target + "/Portraits/card.json"), QString("portrait card"));
+            QCOMPARE(textOf(f.target + "/Landscapes/card.json"), QString("landscape card"));
+        }
+    }
+
+    // An updated built-in replaces its installed copy in one step: a full disk, a crash while
+    // writing, or a failure or crash at any rename of the run leaves the old copy or the new
+    // one, never neither, and nothing the cards would list.
+    void updateSurvivesAFault_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::newRow("disk full") << "full";
+        QTest::newRow("killed while writing") << "killed writing";
+        QTest::newRow("rename fails") << "rename fails";
+        QTest::newRow("killed before a rename") << "killed at rename";
+    }
+    void updateSurvivesAFault()
+    {
+        QFETCH(QString, fault);
+        const QString updated = "studio v2 " + QString(64 * 1024, 'x'); // past the 16 KB limit below
+        const bool atRename = fault.contains("rename");
+        bool faulted = true;
+        for (int n = 1; faulted; ++n) {
+            QVERIFY2(n < 40, "the import never finished");
+            Fixture f;
+            f.run();
+            writePrompt(f.source + "/Portraits/studio.json", updated, "u-studio", "Portraits");
+            const auto run = [&] { extractQuickStartPromptsFromDirectory(f.source, f.target); };
+            if (fault == "full") {
+                bl::test::file_size_limit limit(16 * 1024);
+                run();
+            } else if (fault == "killed writing") {
+                QVERIFY(fixture::killedWritingPast(16 * 1024, run));
+            } else if (fault == "killed at rename") {
+                faulted = fixture::killedAtRename(n, run);
+            } else {
+                fixture::RenameSeam seam(n, fixture::RenameFault::Fail);
+                run();
+                faulted = seam.renames() >= n;
+            }
+            if (!atRename)
+                faulted = false;
+            const QString text = textOf(f.target + "/Portraits/studio.json");
+            QVERIFY2(text == "studio" || text == updated, qPrintable(QString("%1: '%2'").arg(n).arg(text.left(20))));
+            if (atRename && !faulted)
+                QCOMPARE(text, updated);
+            const QStringList left =
+                QDir(f.target + "/Portraits").entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
+            for (const QString& name : left)
+                QVERIFY2(name == "studio.json" || name == "window.json" || name == "snippets.index.json"
+                             || (fault.startsWith("killed") && is_atomic_write_temporary(name)),
+                         qPrintable(name));
+        }
     }
 
     void foreignFilesAtThePathStay()
@@ -287,6 +360,23 @@ private slots:
         const QuickStartFileImportResult r = importQuickStartPromptFile(dir.filePath("in/" + name), root);
         QCOMPARE(r.status, QuickStartFileImportResult::Ok);
         QCOMPARE(r.destination, root + "/" + expected);
+    }
+
+    // The cards list ".json" files only: another file is refused before anything is written,
+    // and an upper-case suffix is stored as the stores list it.
+    void addedFilesArePromptFiles()
+    {
+        QTemporaryDir dir;
+        const QString root = dir.filePath("quickstart");
+        writePrompt(dir.filePath("in/card.json"), "card", "u-card", "Pets");
+        QVERIFY(QFile::copy(dir.filePath("in/card.json"), dir.filePath("in/card.txt")));
+        QVERIFY(QFile::copy(dir.filePath("in/card.json"), dir.filePath("in/Loud.JSON")));
+        QCOMPARE(importQuickStartPromptFile(dir.filePath("in/card.txt"), root).status,
+                 QuickStartFileImportResult::NotPromptFile);
+        QVERIFY(!QFileInfo::exists(root + "/Pets"));
+        const QuickStartFileImportResult loud = importQuickStartPromptFile(dir.filePath("in/Loud.JSON"), root);
+        QCOMPARE(loud.status, QuickStartFileImportResult::Ok);
+        QCOMPARE(loud.destination, root + "/Pets/Loud.json");
     }
 
     void addedFileFailures()

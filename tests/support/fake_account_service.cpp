@@ -53,6 +53,11 @@ QString fake_account_service::issue_token(const QString& email)
     return token;
 }
 
+void fake_account_service::accept_token(const QString& token, const QString& email)
+{
+    tokens.insert(token, email);
+}
+
 void fake_account_service::revoke_tokens()
 {
     tokens.clear();

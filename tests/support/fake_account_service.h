@@ -44,6 +44,10 @@ public:
     QString add_account(const account& user);
     QString issue_token(const QString& email);
     void revoke_tokens();
+    // The tokens handed out (token -> e-mail), and one handed out before (a service that keeps
+    // its tokens across restarts).
+    QHash<QString, QString> issued_tokens() const { return tokens; }
+    void accept_token(const QString& token, const QString& email);
     // Connector access tokens that "/app-api/v1/nexo/login" accepts, and whose account they sign in.
     void accept_nexo_token(const QString& access_token, const QString& email);
     // Asked for connector tokens not accepted above: the e-mail it signs in, or empty.

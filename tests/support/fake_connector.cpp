@@ -1,6 +1,7 @@
 #include "fake_connector.h"
 
 #include <QJsonDocument>
+#include <QRandomGenerator>
 
 namespace bl::test {
 
@@ -67,18 +68,24 @@ QString fake_connector::base_url() const
 
 QString fake_connector::make_token(const QDateTime& expiry)
 {
-    return token_with({{"exp", expiry.toSecsSinceEpoch()}, {"jti", next_serial()}});
+    return token_with({{"exp", expiry.toSecsSinceEpoch()}, {"jti", run_tag() + '-' + QString::number(next_serial())}});
 }
 
 QString fake_connector::make_token_without_expiry()
 {
-    return token_with({{"jti", next_serial()}});
+    return token_with({{"jti", run_tag() + '-' + QString::number(next_serial())}});
+}
+
+QString fake_connector::run_tag()
+{
+    static const QString tag = QString::number(QRandomGenerator::global()->generate(), 16);
+    return tag;
 }
 
 void fake_connector::issue_session(const QDateTime& access_expiry)
 {
     access_token = make_token(access_expiry);
-    refresh_token = QStringLiteral("nexo-refresh-%1").arg(next_serial());
+    refresh_token = QStringLiteral("nexo-refresh-%1-%2").arg(run_tag()).arg(next_serial());
 }
 
 void fake_connector::add_provider_session(const QString& access, const QString& refresh)
@@ -180,7 +187,7 @@ scripted_reply fake_connector::refresh(const recorded_request& request)
         access_token = make_token(refreshed_expiry);
         QJsonObject reply{{"access_token", access_token}};
         if (rotate_refresh_token) {
-            refresh_token = QStringLiteral("nexo-refresh-%1").arg(next_serial());
+            refresh_token = QStringLiteral("nexo-refresh-%1-%2").arg(run_tag()).arg(next_serial());
             reply.insert("refresh_token", refresh_token);
         }
         return scripted_reply::json(reply);
@@ -191,7 +198,7 @@ scripted_reply fake_connector::refresh(const recorded_request& request)
         if (!nexo_token_accepted(request))
             return error_reply(401, QStringLiteral("nexo-access-token-invalid"),
                                QStringLiteral("Access token invalid."));
-        const QString refreshed = QStringLiteral("provider-access-%1").arg(next_serial());
+        const QString refreshed = QStringLiteral("provider-access-%1-%2").arg(run_tag()).arg(next_serial());
         provider_sessions.erase(it);
         provider_sessions.insert(refreshed, presented);
         return scripted_reply::json(QJsonObject{{"access_token", refreshed}});

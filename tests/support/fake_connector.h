@@ -43,6 +43,9 @@ public:
     // A token in the three-part form whose payload carries "exp" (and a serial, so each is new).
     static QString make_token(const QDateTime& expiry);
     static QString make_token_without_expiry();
+    // Random for each process, part of the tokens made here, so that a service that keeps its
+    // sessions across restarts never hands out a token it gave before.
+    static QString run_tag();
 
     // The connector session the fake accepts; issue_session makes a fresh pair.
     QString access_token;

@@ -66,12 +66,13 @@ scripted_reply fake_connector_logins::complete(const QString& state, const runni
     tokens.provider = login.provider;
     if (login.provider == QLatin1String("nexo")) {
         tokens.access_token = fake_connector::make_token(QDateTime::currentDateTimeUtc().addSecs(7200));
-        tokens.refresh_token = QStringLiteral("nexo-refresh-login-%1").arg(number);
+        tokens.refresh_token = QStringLiteral("nexo-refresh-login-%1-%2").arg(fake_connector::run_tag()).arg(number);
         nexo.access_token = tokens.access_token;
         nexo.refresh_token = tokens.refresh_token;
     } else {
-        tokens.access_token = QStringLiteral("%1-access-login-%2").arg(login.provider).arg(number);
-        tokens.refresh_token = QStringLiteral("%1-refresh-login-%2").arg(login.provider).arg(number);
+        const QString tag = fake_connector::run_tag();
+        tokens.access_token = QStringLiteral("%1-access-login-%2-%3").arg(login.provider, tag).arg(number);
+        tokens.refresh_token = QStringLiteral("%1-refresh-login-%2-%3").arg(login.provider, tag).arg(number);
         nexo.add_provider_session(tokens.access_token, tokens.refresh_token);
     }
     completed.insert(state, tokens);

@@ -212,14 +212,39 @@ scripted_reply fake_http_server::answer_for(const recorded_request& request)
 
 void fake_http_server::record(const recorded_request& request)
 {
-    recorded.append(request);
-    request_clock.append(clock.elapsed());
+    if (recording) {
+        recorded.append(request);
+        request_clock.append(clock.elapsed());
+    }
     emit request_received(request);
 }
 
 void fake_http_server::keep_running()
 {
     lifetime.stop();
+}
+
+bool fake_http_server::move_to_port(quint16 wanted_port)
+{
+    if (wanted_port == 0 || wanted_port == bound_port)
+        return wanted_port != 0;
+    QTcpServer probe;
+    if (!probe.listen(QHostAddress::LocalHost, wanted_port))
+        return false;
+    probe.close();
+    const quint16 previous = bound_port;
+    server->close();
+    if (!listen_on(wanted_port)) {
+        listen_on(previous);
+        return false;
+    }
+    bound_port = server->serverPort();
+    return true;
+}
+
+void fake_http_server::set_recording(bool on)
+{
+    recording = on;
 }
 
 } // namespace bl::test

@@ -83,6 +83,11 @@ public:
     void stop();
     // Serves until stopped, past the lifetime given at construction (for the local demo services).
     void keep_running();
+    // Moves to that port when it is free (a service that keeps its address across restarts);
+    // false leaves it where it was.
+    bool move_to_port(quint16 wanted_port);
+    // Off: requests are still announced but not kept (a long-running service would only grow).
+    void set_recording(bool on);
 
 signals:
     void request_received(const bl::test::recorded_request& request);
@@ -105,6 +110,7 @@ private:
     QElapsedTimer clock;
     quint16 bound_port = 0;
     bool keep_alive = true;
+    bool recording = true;
     QList<route_entry*> routes;
     handler fallback;
     QList<recorded_request> recorded;

@@ -123,9 +123,13 @@ scripted_reply fake_relay::answer(const recorded_request& request)
     if (!queue.isEmpty())
         return queue.takeFirst();
     const QJsonObject body = QJsonDocument::fromJson(request.body).object();
-    const bool checks_credentials = !token.isEmpty() || !license.isEmpty();
+    const bool checks_credentials = !token.isEmpty() || !license.isEmpty() || accepts_credentials;
     if (checks_credentials && request.method == "POST") {
-        if (body.value("myvel_token").toString() != token || body.value("license_id").toString() != license)
+        const QString sent_token = body.value("myvel_token").toString();
+        const QString sent_license = body.value("license_id").toString();
+        const bool accepted = accepts_credentials ? accepts_credentials(sent_token, sent_license)
+                                                  : sent_token == token && sent_license == license;
+        if (!accepted)
             return service_error(101, QStringLiteral("Not authorized"));
     }
     return handlers.value(*endpoint)(request, body);

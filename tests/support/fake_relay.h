@@ -39,6 +39,8 @@ public:
 
     // Only this pair is accepted once set; any other pair gets "ok": false, 101.
     void set_credentials(const QString& token, const QString& license_id);
+    // When set, decides instead which pairs are accepted (a relay that asks the account service).
+    std::function<bool(const QString& token, const QString& license_id)> accepts_credentials;
 
     // The account as "/token-info" reports it.
     int token_limit = 1000;

@@ -498,6 +498,72 @@ private slots:
         QVERIFY2(said.contains("Refused to decode " + file.toUtf8() + ": " + message), said.constData());
     }
 
+    // Layouts and sizes the image library would abort on, write past its
+    // buffers for, or decode larger than their header says: refused before it
+    // is asked, as files (the corpus entry without the fuzz target's suffix
+    // byte) and, for TIFF, as bytes; sound layouts still open.
+    void files_the_library_must_not_see_data()
+    {
+        QTest::addColumn<QString>("corpus_file");
+        QTest::addColumn<QString>("suffix");
+        QTest::addColumn<QByteArray>("message"); // empty: opens
+        const QByteArray float_cmyk("a TIFF of 4 samples of 32 bits (sample format 3, colour model 5) cannot be decoded");
+        QTest::newRow("float CMYK TIFF") << "image_file/tiff-float-rgba-assertion.input" << "tif" << float_cmyk;
+        QTest::newRow("float CMYK thumbnail") << "image_file/tiff-thumbnail-float-cmyk.input" << "tif" << float_cmyk;
+        QTest::newRow("huge thumbnail") << "image_file/tiff-thumbnail-20000x20000.input" << "tif"
+                                        << QByteArray("its thumbnail: 20000 x 20000 pixels exceed the limit");
+        QTest::newRow("planar 4-bit grey and alpha")
+            << "image_file/tiff-planar-grey-4bit.input" << "tif"
+            << QByteArray("a TIFF of 2 samples of 4 bits (sample format 1, colour model 0) cannot be decoded");
+        QTest::newRow("palette with extra samples")
+            << "image_file/tiff-palette-extra-samples.input" << "tif"
+            << QByteArray("a TIFF of 4 samples of 4 bits (sample format 1, colour model 3) cannot be decoded");
+        QTest::newRow("16-bit RGB, planar") << "image_file/tiff-rgb16-planar.input" << "tif" << QByteArray();
+        QTest::newRow("8-bit CMYK") << "image_file/tiff-cmyk8.input" << "tif" << QByteArray();
+        QTest::newRow("GIF frame larger than its screen")
+            << "image_file/gif-frame-larger-than-screen.input" << "gif"
+            << QByteArray("18761 x 18761 pixels exceed the limit");
+        QTest::newRow("SGI header") << "image_file/sgi-20000x20000-header.input" << "sgi"
+                                    << QByteArray("20000 x 20000 pixels exceed the limit");
+        QTest::newRow("DDS header") << "image_file/dds-20000x20000-header.input" << "dds"
+                                    << QByteArray("20000 x 20000 pixels exceed the limit");
+        QTest::newRow("IFF header") << "image_file/iff-20000x20000-header.input" << "iff"
+                                    << QByteArray("20000 x 20000 pixels exceed the limit");
+        QTest::newRow("GIF within the cap") << "image_file/seed.gif" << "gif" << QByteArray();
+        QTest::newRow("PICT") << "image_file/seed-pict.input" << "pct"
+                              << QByteArray("the PICT decoder is not safe for damaged files");
+        QTest::newRow("PICT cut short") << "image_file/pict-truncated.input" << "pct"
+                                        << QByteArray("the PICT decoder is not safe for damaged files");
+        QTest::newRow("MNG within the cap") << "image_file/seed-mng.input" << "mng" << QByteArray();
+        QTest::newRow("JPEG 2000 within the cap") << "image_file/seed-jp2.input" << "jp2" << QByteArray();
+    }
+
+    void files_the_library_must_not_see()
+    {
+        QFETCH(QString, corpus_file);
+        QFETCH(QString, suffix);
+        QFETCH(QByteArray, message);
+        QFile source(bl::test::source_dir() + "/tests/fuzz/corpus/" + corpus_file);
+        QVERIFY(source.open(QIODevice::ReadOnly));
+        const QByteArray bytes = source.readAll().mid(1);
+        const QString file = dir.filePath("input." + suffix);
+        {
+            QFile out(file);
+            QVERIFY(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            out.write(bytes);
+        }
+        vel::image_unified<vel::image_freeimage> from_file;
+        QByteArray said = bl::test::captured_stderr([&] { from_file.load(file, true, false, true); });
+        QCOMPARE(bool(from_file), message.isEmpty());
+        QVERIFY2(message.isEmpty() || said.contains("Refused to decode " + file.toUtf8() + ": " + message), said.constData());
+        if (suffix != "tif")
+            return;
+        vel::image_freeimage from_bytes;
+        said = bl::test::captured_stderr([&] { from_bytes.loadFromData(bytes, {}); });
+        QCOMPARE(bool(from_bytes), message.isEmpty());
+        QVERIFY2(message.isEmpty() || said.contains("Refused image data: " + message), said.constData());
+    }
+
     void bytes_that_are_no_image()
     {
         vel::image_freeimage image(4, 4, vel::pixel_argb{0xFF000000u});

@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QLabel>
+#include <QMenu>
 #include <QPushButton>
 
 namespace {
@@ -177,6 +178,39 @@ private slots:
         const QString rejected = vel::input_dialog::get_text(nullptr, "T", "Name", QLineEdit::Normal, "old", &ok);
         QVERIFY(rejected.isNull());
         QVERIFY(!ok);
+    }
+
+    // A scripted choice in a submenu is reported as a click there is: by the menu that was run.
+    void scripted_menu_reaches_submenus_data()
+    {
+        QTest::addColumn<QString>("pick");
+        QTest::addColumn<QString>("reported");
+        QTest::newRow("top") << "Top" << "Top";
+        QTest::newRow("submenu") << "Inner" << "Inner";
+        QTest::newRow("disabled") << "Off" << "";
+    }
+    void scripted_menu_reaches_submenus()
+    {
+        QFETCH(QString, pick);
+        QFETCH(QString, reported);
+        QMenu menu;
+        menu.addAction("Top");
+        QMenu* sub = menu.addMenu("More");
+        sub->addAction("Inner");
+        sub->addAction("Off")->setEnabled(false);
+        QString triggered;
+        connect(&menu, &QMenu::triggered, this, [&](QAction* a) { triggered = a->text(); });
+        vel::message_box::scripted_menu_answer = [&](QMenu* m) -> QAction* {
+            const QList<QAction*> all = m->actions() + sub->actions();
+            for (QAction* a : all)
+                if (a->text() == pick)
+                    return a;
+            return nullptr;
+        };
+        QAction* chosen = vel::message_box::run_menu(&menu, {});
+        vel::message_box::scripted_menu_answer = nullptr;
+        QCOMPARE(chosen ? chosen->text() : QString(), reported);
+        QCOMPARE(triggered, reported);
     }
 
     void flat_style_switch_data()

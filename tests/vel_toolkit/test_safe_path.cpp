@@ -15,6 +15,8 @@ private slots:
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("expected");
         const QString cjk = QString(100, QChar(0x6F22)); // 300 UTF-8 bytes
+        // 250 bytes with a short extension: the part before it is cut.
+        const QString longName = QString(246, 'a') + ".jpg";
         QTest::newRow("empty") << "" << "_";
         QTest::newRow("dot") << "." << "_";
         QTest::newRow("dot dot") << ".." << "_";
@@ -23,7 +25,12 @@ private slots:
         QTest::newRow("climbing") << "../../etc/passwd" << ".._.._etc_passwd";
         QTest::newRow("control characters") << QString("a\nb\tc") + QChar(0x7f) + QChar(0x85) << "a_b_c__";
         QTest::newRow("leading dot kept") << ".hidden" << ".hidden";
-        QTest::newRow("cjk cut on a character") << cjk << cjk.left(85);
+        QTest::newRow("leading colon, a resource path to Qt") << ":x.png" << "_x.png";
+        QTest::newRow("inner colon kept") << "a:b" << "a:b";
+        QTest::newRow("cjk cut on a character") << cjk << cjk.left(74);
+        QTest::newRow("extension kept whole") << longName << QString(219, 'a') + ".jpg";
+        QTest::newRow("long tail is no extension") << QString(200, 'a') + "." + QString(40, 'b')
+                                                   << QString(200, 'a') + "." + QString(22, 'b');
         QTest::newRow("emoji pair kept whole") << QString::fromUtf8("a\xF0\x9F\x98\x80") << QString::fromUtf8("a\xF0\x9F\x98\x80");
         QTest::newRow("lone surrogate") << QString(QChar(0xD800)) + "x" << "_x";
         QTest::newRow("ordinary") << "Sunset over Rome.png" << "Sunset over Rome.png";
@@ -34,7 +41,9 @@ private slots:
         QFETCH(QString, expected);
         const QString component = vel::safe_path_component(name);
         QCOMPARE(component, expected);
-        QVERIFY(component.toUtf8().size() <= 255);
+        // Room for what is added later: a number, ".part", a temporary tail.
+        QVERIFY(component.toUtf8().size() <= vel::safe_name_max_bytes);
+        QVERIFY(vel::is_one_path_component(component));
         QTemporaryDir dir;
         QVERIFY(vel::path_lies_inside(dir.path(), QDir(dir.path()).filePath(component)));
     }
@@ -46,6 +55,7 @@ private slots:
         QTest::addColumn<int>("max_bytes");
         QTest::addColumn<QString>("expected");
         QTest::newRow("own replacement") << "" << "Image" << 255 << "Image";
+        QTest::newRow("no limit above the one limit") << QString(300, 'x') << "x" << 255 << QString(223, 'x');
         QTest::newRow("cut before a wide character") << QString("ab") + QChar(0x6F22) << "x" << 4 << "ab";
         QTest::newRow("cut leaves dots") << "..abc" << "x" << 2 << "x";
         QTest::newRow("replacement unsafe itself") << ".." << ".." << 255 << "_";

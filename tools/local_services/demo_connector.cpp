@@ -1,31 +1,15 @@
 #include "demo_connector.h"
 
-#include "demo_relay.h"
-
-#include <QBuffer>
 #include <QDateTime>
 #include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
-#include <QUrl>
 
-namespace {
-
-QString thumbnail_url(const QString& connector_url, const QString& asset_id)
-{
-    return connector_url + QStringLiteral("/thumbs/") + QString::fromUtf8(QUrl::toPercentEncoding(asset_id));
-}
-
-} // namespace
-
-demo_connector::demo_connector()
+demo_connector::demo_connector(const QString& media_folder) : media(media_folder)
 {
     connector.server().keep_running();
-    uploads.files.keep_running();
+    connector.server().set_recording(false);
     // A day is longer than any demo run; the client refreshes a stale session anyway.
     connector.issue_session(QDateTime::currentDateTimeUtc().addDays(1));
     connector.refreshed_expiry = QDateTime::currentDateTimeUtc().addDays(1);
-    connector.add_provider_session(QStringLiteral("demo-dam-access"), QStringLiteral("demo-dam-refresh"));
     connector.on(QStringLiteral("/auth/checkToken"), bl::test::fake_connector::auth::nexo,
                  [](const bl::test::recorded_request&) {
                      return bl::test::scripted_reply::json(
@@ -33,56 +17,58 @@ demo_connector::demo_connector()
                  });
     // The page the browser shows while the program polls; the login completes on the third poll.
     logins.default_plan.pending(2).page(connector.base_url() + QStringLiteral("/demo-login"));
-    connector.on(QStringLiteral("/demo-login"), bl::test::fake_connector::auth::none,
-                 [](const bl::test::recorded_request&) {
-                     return bl::test::scripted_reply::raw(
-                         "<html><body><p>Signed in to the demo DAM. You can close this page.</p></body></html>", 200,
-                         "text/html; charset=utf-8");
-                 });
-    // One demo provider whose login completes by itself, with a few folders and a search.
-    connector.on(QStringLiteral("/auth/providers"), bl::test::fake_connector::auth::nexo,
-                 [](const bl::test::recorded_request&) {
-                     const QJsonObject search{{"supportsParentId", true}};
-                     return bl::test::scripted_reply::json(QJsonArray{QJsonObject{
-                         {"id", "demo"}, {"name", "Demo DAM"}, {"capabilities", QJsonObject{{"assetSearch", search}}}}});
-                 });
-    dam.folders[QStringLiteral("root")] = {bl::test::folder_names({"Campaigns", "Products", "Archive 2024"}), 14};
-    dam.folders[QStringLiteral("id-Campaigns")] = {bl::test::folder_names({"Spring", "Autumn"}), 8};
-    dam.folders[QStringLiteral("id-Products")] = {{}, 30};
-    dam.folders[QStringLiteral("id-Archive 2024")] = {{}, 3};
-    dam.folders[QStringLiteral("id-Spring")] = {{}, 5};
-    dam.folders[QStringLiteral("id-Autumn")] = {{}, 2};
-    dam.other_hits = 6;
-    dam.install(connector);
-    // Listings and searches as the DAM answers them, with previews the connector draws.
-    connector.on(QStringLiteral("/assets/folder/*"), bl::test::fake_connector::auth::nexo_and_provider,
-                 [this](const bl::test::recorded_request& r) { return with_thumbnails(dam.list_folder(r)); });
-    connector.on(QStringLiteral("/assets/search"), bl::test::fake_connector::auth::nexo_and_provider,
-                 [this](const bl::test::recorded_request& r) { return with_thumbnails(dam.search(r)); });
-    connector.on(QStringLiteral("/thumbs/*"), bl::test::fake_connector::auth::none,
-                 [](const bl::test::recorded_request& r) {
-                     const QString id = QUrl::fromPercentEncoding(r.path().section('/', -1).toUtf8());
-                     QByteArray png;
-                     QBuffer buffer(&png);
-                     buffer.open(QIODevice::WriteOnly);
-                     demo_relay::picture_for(id, 300, 200).save(&buffer, "PNG");
-                     return bl::test::scripted_reply::raw(png, 200, "image/png");
-                 });
+    connector.on(
+        QStringLiteral("/demo-login"), bl::test::fake_connector::auth::none,
+        [](const bl::test::recorded_request&) {
+            return bl::test::scripted_reply::raw(
+                "<html><body><p>Signed in to the demo DAM. You can close this page.</p></body></html>", 200,
+                "text/html; charset=utf-8");
+        });
+    // One provider that searches (also by picture) and takes uploads through the helper.
+    connector.on(
+        QStringLiteral("/auth/providers"), bl::test::fake_connector::auth::nexo,
+        [](const bl::test::recorded_request&) {
+            const QJsonObject search{
+                {"supportsParentId", true},
+                {"similarSearch", true},
+                {"help", QJsonObject{{"en", "Finds assets whose name holds the text."},
+                                     {"de", "Findet Assets, deren Name den Text enthält."}}}};
+            const QJsonObject capabilities{{"assetSearch", search}, {"directAccessHelper", "nexo-upload"}};
+            return bl::test::scripted_reply::json(QJsonArray{QJsonObject{
+                {"id", demo_dam_api::provider_id}, {"name", "Demo DAM"}, {"capabilities", capabilities}}});
+        });
+    dam.seed();
 }
 
-bl::test::scripted_reply demo_connector::with_thumbnails(bl::test::scripted_reply reply) const
+QJsonObject demo_connector::state() const
 {
-    QJsonObject page = QJsonDocument::fromJson(reply.body).object();
-    if (reply.status != 200 || !page.value(QStringLiteral("assets")).isArray())
-        return reply;
-    QJsonArray assets = page.value(QStringLiteral("assets")).toArray();
-    for (QJsonValueRef entry : assets) {
-        QJsonObject asset = entry.toObject();
-        asset.insert(QStringLiteral("thumbnailUrl"),
-                     thumbnail_url(connector.base_url(), asset.value(QStringLiteral("id")).toString()));
-        entry = asset;
-    }
-    page.insert(QStringLiteral("assets"), assets);
-    reply.body = QJsonDocument(page).toJson(QJsonDocument::Compact);
-    return reply;
+    QJsonObject providers;
+    for (auto it = connector.provider_sessions.begin(); it != connector.provider_sessions.end(); ++it)
+        providers.insert(it.key(), it.value());
+    return {{"access_token", connector.access_token},
+            {"refresh_token", connector.refresh_token},
+            {"provider_sessions", providers},
+            {"dam", dam.to_json()}};
+}
+
+bool demo_connector::readable(const QJsonObject& state)
+{
+    demo_dam content;
+    return !state.value("access_token").toString().isEmpty() && !state.value("refresh_token").toString().isEmpty()
+           && content.from_json(state.value("dam").toObject());
+}
+
+bool demo_connector::restore(const QJsonObject& state)
+{
+    demo_dam restored;
+    if (!readable(state) || !restored.from_json(state.value("dam").toObject()))
+        return false;
+    connector.access_token = state.value("access_token").toString();
+    connector.refresh_token = state.value("refresh_token").toString();
+    connector.provider_sessions.clear();
+    const QJsonObject providers = state.value("provider_sessions").toObject();
+    for (auto it = providers.begin(); it != providers.end(); ++it)
+        connector.add_provider_session(it.key(), it.value().toString());
+    dam = restored;
+    return true;
 }

@@ -1,30 +1,40 @@
 #pragma once
 
+#include "demo_dam.h"
+#include "demo_dam_api.h"
+#include "demo_dam_media.h"
 #include "fake_connector.h"
-#include "fake_dam.h"
-#include "fake_dam_assets.h"
 #include "fake_connector_logins.h"
 
+#include <QJsonObject>
 #include <QString>
 
-// The connector of the local demo with its connector session ready.
+#include <functional>
+
+// The connector of the local demo: the connector session, browser logins that complete by
+// themselves, and one DAM provider ("Demo DAM") that can do everything the program asks of a DAM.
 class demo_connector
 {
 public:
-    demo_connector();
+    // Uploaded files go to the media folder; an empty one keeps them in memory.
+    explicit demo_connector(const QString& media_folder = {});
 
     QString base_url() const { return connector.base_url(); }
     bl::test::fake_connector& service() { return connector; }
+    demo_dam& content() { return dam; }
+    demo_dam_api& api() { return dam_api; }
+
+    // The sessions and tokens handed out and the DAM's content, and the same back after a restart;
+    // false (nothing changed) for a state that is not one of ours.
+    QJsonObject state() const;
+    bool restore(const QJsonObject& state);
+    static bool readable(const QJsonObject& state);
 
 private:
-    // The DAM's answer with a thumbnail address on every asset it lists.
-    bl::test::scripted_reply with_thumbnails(bl::test::scripted_reply reply) const;
-
     bl::test::fake_connector connector;
     // Browser logins that complete by themselves after a few polls.
     bl::test::fake_connector_logins logins{connector};
-    // The demo provider's folders, assets and searches.
-    bl::test::fake_dam dam;
-    // Takes the upload helper's files (listings and asset records are the DAM's above).
-    bl::test::fake_dam_assets uploads{connector};
+    demo_dam dam;
+    demo_dam_media media;
+    demo_dam_api dam_api{connector, dam, media};
 };

@@ -9,17 +9,52 @@
 #include <QLinearGradient>
 #include <QPainter>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
 constexpr int request_cost = 8;
 constexpr int text_cost = 1;
 constexpr int visualizer_cost = 3;
+const QString vendor = QStringLiteral("openai");
 const QString text_model_id = QString::fromLatin1(vel::api_proxy::default_text_model_id);
 
 QJsonObject ratio(int w, int h)
 {
     return {{"w", w}, {"h", h}};
+}
+
+// A picture sent as Base64, with or without a "data:" head.
+QImage decoded(const QString& base64)
+{
+    if (base64.isEmpty())
+        return {};
+    return QImage::fromData(QByteArray::fromBase64(base64.section(',', -1).toLatin1()));
+}
+
+// A new picture of the asked ratio, 1024 pixels on its long side.
+QImage created(const QJsonObject& ratio_value, const QString& prompt)
+{
+    const int w = qMax(1, ratio_value.value("w").toInt(1));
+    const int h = qMax(1, ratio_value.value("h").toInt(1));
+    const int width = w >= h ? 1024 : 1024 * w / h;
+    const int height = w >= h ? 1024 * h / w : 1024;
+    return demo_relay::picture_for(prompt, width, height);
+}
+
+// The sent picture with the prompt written across it, at its own size: an edit shows what it got.
+QImage edited(const QImage& base, const QString& prompt)
+{
+    QImage picture = base.convertToFormat(QImage::Format_ARGB32);
+    QPainter painter(&picture);
+    const QRect band(0, picture.height() * 2 / 3, picture.width(), picture.height() / 4);
+    painter.fillRect(band, QColor(0, 0, 0, 120));
+    QFont font;
+    font.setPixelSize(qMax(12, picture.width() / 24));
+    painter.setFont(font);
+    painter.setPen(Qt::white);
+    painter.drawText(band, Qt::AlignCenter | Qt::TextWordWrap, prompt);
+    return picture;
 }
 
 QByteArray png_of(const QImage& image)
@@ -35,6 +70,7 @@ QByteArray png_of(const QImage& image)
 demo_relay::demo_relay()
 {
     relay.server().keep_running();
+    relay.server().set_recording(false);
     relay.token_limit = 5000;
     relay.token_used = 120;
     relay.subscription = QStringLiteral("demo");
@@ -51,17 +87,14 @@ demo_relay::demo_relay()
         return bl::test::scripted_reply::json(catalogue());
     });
     relay.on(QStringLiteral("proxy/demo-image"), [this](const bl::test::recorded_request&, const QJsonObject& body) {
-        const QJsonObject ratio_value = body.value("aspect_ratio").toObject();
-        const int w = qMax(1, ratio_value.value("w").toInt(1));
-        const int h = qMax(1, ratio_value.value("h").toInt(1));
-        const int width = w >= h ? 1024 : 1024 * w / h;
-        const int height = w >= h ? 1024 * h / w : 1024;
         const QString prompt = body.value("prompt").toString();
-        // The prompt as JSON, so a by-hand run sees exactly what arrived (line breaks included).
-        std::printf("relay: demo-image prompt %s\n",
-                    QJsonDocument(QJsonArray{prompt}).toJson(QJsonDocument::Compact).constData());
+        const QImage base = decoded(body.value("base_image").toString());
+        const int references = int(body.value("reference_images").toArray().size());
+        // What arrived, with the prompt as JSON so that line breaks show, for a look at a run.
+        std::printf("relay: demo-image %s prompt %s references %d\n", base.isNull() ? "create" : "edit",
+                    QJsonDocument(QJsonArray{prompt}).toJson(QJsonDocument::Compact).constData(), references);
         std::fflush(stdout);
-        const QImage picture = picture_for(prompt, width, height);
+        const QImage picture = base.isNull() ? created(body.value("aspect_ratio").toObject(), prompt) : edited(base, prompt);
         return bl::test::fake_relay::ok(
             paid(request_cost, {{"images", QJsonArray{QString::fromLatin1(png_of(picture).toBase64())}}}));
     });
@@ -117,6 +150,24 @@ QString demo_relay::prompt_file_json(const QString& prompt)
     return QString::fromUtf8(QJsonDocument(file).toJson(QJsonDocument::Indented));
 }
 
+QJsonObject demo_relay::state() const
+{
+    return {{"token_used", relay.token_used}};
+}
+
+bool demo_relay::readable(const QJsonObject& state)
+{
+    return state.value("token_used").isDouble();
+}
+
+bool demo_relay::restore(const QJsonObject& state)
+{
+    if (!readable(state))
+        return false;
+    relay.token_used = std::max(0, state.value("token_used").toInt());
+    return true;
+}
+
 QJsonObject demo_relay::paid(int cost, const QJsonObject& data)
 {
     relay.token_used += cost;
@@ -131,14 +182,15 @@ QJsonObject demo_relay::catalogue()
                     {"values", QJsonArray{ratio(1, 1), ratio(3, 2), ratio(2, 3), ratio(16, 9), ratio(9, 16)}}},
         QJsonObject{{"name", "demo_edit"}, {"values", QJsonArray{ratio(1, 1), ratio(4, 3), ratio(3, 4), ratio(16, 9)}}},
     };
-    QJsonObject image{{"id", "demo-image"}, {"vendor", "local"}, {"display_name", "Demo Image"},
+    // Under a provider that the settings dialog lists, so that the user can see and switch it off.
+    QJsonObject image{{"id", "demo-image"}, {"vendor", vendor}, {"display_name", "Demo Image"},
                       {"process_version", 1}, {"hidden", false}, {"type", "image"}, {"can_generate", true},
                       {"can_edit", true}, {"reference_image_limit", 3}, {"create_ratios_table", "demo_create"},
                       {"edit_ratios_table", "demo_edit"}, {"edge_length_limit", 4096},
                       {"pixel_count_limit", 16777216}};
     image.insert("resolution_range", QJsonObject{{"min", QJsonObject{{"s", 256}}}, {"max", "infinity"},
                                                  {"nominal", QJsonObject{{"s", 1024}}}, {"label", "1K"}});
-    const QJsonObject text{{"id", text_model_id}, {"vendor", "local"}, {"display_name", "Demo Writer"},
+    const QJsonObject text{{"id", text_model_id}, {"vendor", vendor}, {"display_name", "Demo Writer"},
                            {"process_version", 1}, {"hidden", false}, {"type", "text"}, {"can_generate", true},
                            {"resolution_range", QJsonObject{{"min", 0}, {"max", "infinity"}, {"nominal", 0}}}};
     const QJsonObject defaults{{"input_width_min", 64}, {"input_height_min", 48}, {"aspect_ratio_min", 0.25},

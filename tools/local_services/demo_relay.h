@@ -18,6 +18,10 @@ public:
     bl::test::fake_relay& service() { return relay; }
 
     static QJsonObject catalogue();
+    // The account's token use, and the same back after a restart (false for a foreign state).
+    QJsonObject state() const;
+    bool restore(const QJsonObject& state);
+    static bool readable(const QJsonObject& state);
     // A prompt file's JSON with one reference picture, as a visualizer idea may deliver it.
     static QString prompt_file_json(const QString& prompt);
     // A picture that shows the prompt, so a user sees which request it answers.

@@ -14,12 +14,16 @@
 
 #include <cstdio>
 
-bool seed_profile(const demo_relay& relay, demo_account& account, demo_connector& connector)
+bool seed_profile(const demo_relay& relay, demo_account& account, demo_connector& connector, seed_mode mode)
 {
     QSettings settings(QStringLiteral("Nexo"), QStringLiteral("Nexo Brightloom"));
     settings.setValue(QStringLiteral("relay_base_url"), relay.base_url());
     settings.setValue(QLatin1String(vel::nexo::live_url_settings_key), connector.base_url());
     settings.setValue(QLatin1String(myvel::account_base_url_settings_key), account.base_url());
+    if (mode == seed_mode::addresses) {
+        settings.sync();
+        return true;
+    }
 
     if (!myvel::account_token_store(QString()).save(account.token())) {
         std::fprintf(stderr, "local_services: the credential store took no account token; the program will "
@@ -32,8 +36,6 @@ bool seed_profile(const demo_relay& relay, demo_account& account, demo_connector
                              connector.service().refresh_token);
     vel::nexo::save_session_state(settings, vel::nexo::client::default_session_state_settings_key,
                                   client.session_state());
-    // The connector signs in to the account service with its own token.
-    account.service().accept_nexo_token(connector.service().access_token, demo_account::email());
     settings.sync();
     return true;
 }

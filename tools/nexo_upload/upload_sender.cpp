@@ -1,5 +1,7 @@
 #include "upload_sender.h"
 
+#include "upload_answer.h"
+
 #include "vel/net/network_request.h"
 
 #include <QFile>
@@ -23,10 +25,7 @@ void upload_sender::print_event(const QJsonObject& event)
 
 void upload_sender::print_error(const QString& code, const QString& message, int status)
 {
-    QJsonObject event{{"type", "error"}, {"code", code}, {"message", message}};
-    if (status >= 0)
-        event.insert("status", status);
-    print_event(event);
+    print_event(upload_error_event(code, message, status));
 }
 
 void upload_sender::start()
@@ -87,35 +86,9 @@ void upload_sender::start()
 void upload_sender::on_reply(QNetworkReply* reply)
 {
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    const QByteArray body = reply->readAll();
-    const QJsonObject answer = QJsonDocument::fromJson(body).object();
-    if (status >= 200 && status < 300 && reply->error() == QNetworkReply::NoError) {
-        const QJsonObject asset = answer.value("asset").toObject();
-        if (asset.value("id").toString().isEmpty()) {
-            print_error("upload_failed", "The connector answered without an asset.", status);
-            emit finished(1);
-            return;
-        }
-        print_event({{"type", "result"},
-                     {"asset", QJsonObject{{"id", asset.value("id")}, {"name", asset.value("name")}}},
-                     {"sessionId", answer.value("sessionId")},
-                     {"message", answer.value("message")}});
-        emit finished(0);
-        return;
-    }
-    QString message = answer.value("error").toObject().value("message").toString();
-    // A transfer cut off after the head (too large, stalled) says so rather than its status.
-    const bool cut_off = status > 0 && status < 400 && reply->error() != QNetworkReply::NoError;
-    if (message.isEmpty())
-        message = status > 0 && !cut_off ? QStringLiteral("HTTP %1").arg(status) : reply->errorString();
-    if (status == 401 || status == 403) {
-        print_error("reauth_required", message, status);
-        emit finished(3);
-    } else if (status == 404 || status == 405 || status == 501) {
-        print_error("provider_unavailable", message, status);
-        emit finished(4);
-    } else {
-        print_error("upload_failed", message, status > 0 ? status : -1);
-        emit finished(1);
-    }
+    const bool transferred = reply->error() == QNetworkReply::NoError;
+    const upload_answer answer =
+        upload_answer_for(status, transferred ? QString() : reply->errorString(), reply->readAll());
+    print_event(answer.event);
+    emit finished(answer.exit_code);
 }

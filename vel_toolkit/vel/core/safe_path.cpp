@@ -3,6 +3,8 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <limits>
+
 namespace vel {
 
 namespace {
@@ -22,8 +24,8 @@ bool is_special(const QString& name)
     return name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..");
 }
 
-// Forbidden characters replaced, a lone surrogate too (it has no UTF-8 form),
-// cut where the next character would pass the byte limit.
+// Forbidden characters replaced, a lone surrogate too (it has no UTF-8 form)
+// and a leading colon, cut where the next character would pass the byte limit.
 QString filtered(const QString& name, int max_utf8_bytes)
 {
     QString result;
@@ -33,7 +35,8 @@ QString filtered(const QString& name, int max_utf8_bytes)
         const QChar c = name.at(i);
         const bool pair = c.isHighSurrogate() && i + 1 < name.size() && name.at(i + 1).isLowSurrogate();
         const char32_t code = pair ? QChar::surrogateToUcs4(c, name.at(i + 1)) : c.unicode();
-        const bool bad = is_forbidden(code) || (!pair && c.isSurrogate());
+        // Qt takes a name that starts with ":" for a resource path, which no folder holds.
+        const bool bad = is_forbidden(code) || (!pair && c.isSurrogate()) || (i == 0 && code == U':');
         const int width = bad ? 1 : utf8_width(code);
         if (bytes + width > max_utf8_bytes)
             break;
@@ -45,6 +48,29 @@ QString filtered(const QString& name, int max_utf8_bytes)
         i += pair ? 2 : 1;
     }
     return result;
+}
+
+qsizetype utf8_size(const QString& text)
+{
+    return text.toUtf8().size();
+}
+
+// Cut to the limit; a short extension stays whole and the part before it is cut.
+QString fitted(const QString& name, int limit)
+{
+    constexpr int extension_max_bytes = 16;
+    const QString whole = filtered(name, std::numeric_limits<int>::max());
+    if (utf8_size(whole) <= limit)
+        return whole;
+    const qsizetype dot = whole.lastIndexOf(QLatin1Char('.'));
+    const QString extension = dot > 0 ? whole.mid(dot) : QString();
+    const qsizetype extension_bytes = utf8_size(extension);
+    if (!extension.isEmpty() && extension_bytes <= extension_max_bytes && extension_bytes < limit) {
+        const QString stem = filtered(whole.left(dot), limit - int(extension_bytes));
+        if (!stem.isEmpty())
+            return stem + extension;
+    }
+    return filtered(whole, limit);
 }
 
 QString joined(const QString& head, const QString& rest)
@@ -83,12 +109,18 @@ QString resolved(const QString& path)
 
 QString safe_path_component(const QString& name, const QString& replacement_for_empty, int max_utf8_bytes)
 {
-    const int limit = qMax(1, max_utf8_bytes);
-    const QString result = filtered(name, limit);
+    const int limit = qBound(1, max_utf8_bytes, safe_name_max_bytes);
+    const QString result = fitted(name, limit);
     if (!is_special(result))
         return result;
-    const QString replacement = filtered(replacement_for_empty, limit);
+    const QString replacement = fitted(replacement_for_empty, limit);
     return is_special(replacement) ? QStringLiteral("_") : replacement;
+}
+
+bool is_one_path_component(const QString& name)
+{
+    constexpr int file_name_max_bytes = 255;
+    return !is_special(name) && filtered(name, file_name_max_bytes) == name;
 }
 
 bool path_lies_inside(const QString& folder, const QString& path)

@@ -29,16 +29,21 @@ qint64 decode_byte_budget();
 qint64 decode_bytes_needed(qint64 width, qint64 height, FREE_IMAGE_TYPE type, unsigned bits_per_pixel);
 
 // Why an image of this size and type may not be decoded; empty when it may.
-QString decode_size_refusal(qint64 width, qint64 height, FREE_IMAGE_TYPE type, unsigned bits_per_pixel);
+// Some decoders keep buffers of their own beside the bitmap.
+QString decode_size_refusal(qint64 width, qint64 height, FREE_IMAGE_TYPE type, unsigned bits_per_pixel,
+                            double decoder_bytes_per_pixel = 0);
 
 // The same for an image whose header was loaded without pixels; empty for a
 // null header (the full decode then reports the damage).
 QString header_size_refusal(FIBITMAP* header);
 
-// Reads only the header of bytes in memory; leaves the stream where it found it.
+// Reads only the header of bytes in memory (and a TIFF's directories, which
+// the image library cannot take in every layout); leaves the stream where it found it.
 QString announced_size_refusal(FREE_IMAGE_FORMAT fif, FreeImageIO& io, qbytearray_stream& stream, int flags);
 
-// Reads only the header of a file (its name as the file system's bytes).
+// Reads only the header of a file (its name as the file system's bytes), or
+// for the formats whose decoders read everything at once, the sizes the file's
+// structure announces (every frame of a GIF); refuses what cannot be sized.
 QString file_size_refusal(FREE_IMAGE_FORMAT fif, const QString& path, int flags);
 
 } // namespace vel

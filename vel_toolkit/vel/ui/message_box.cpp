@@ -102,6 +102,24 @@ int message_box::run_modal(QDialog* dialog)
     return dialog->exec();
 }
 
+namespace {
+
+// The action can be clicked in the menu: it is visible and enabled there or in one of its submenus.
+bool offers(QMenu* menu, QAction* action)
+{
+    for (QAction* entry : menu->actions()) {
+        if (!entry->isVisible() || !entry->isEnabled())
+            continue;
+        if (entry == action)
+            return true;
+        if (entry->menu() && offers(entry->menu(), action))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
 QAction* message_box::run_menu(QMenu* menu, const QPoint& global_pos)
 {
     if (!menu)
@@ -109,8 +127,9 @@ QAction* message_box::run_menu(QMenu* menu, const QPoint& global_pos)
     if (!scripted_menu_answer)
         return menu->exec(global_pos);
     QAction* chosen = scripted_menu_answer(menu);
-    if (!chosen || !menu->actions().contains(chosen) || !chosen->isVisible() || !chosen->isEnabled())
+    if (!chosen || !offers(menu, chosen))
         return nullptr;
+    // As a click does: the menus that hold the action report it (a submenu's to its parents too).
     chosen->trigger();
     return chosen;
 }

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <FreeImage.h>
+
+#include <QtGlobal>
+
+#include <optional>
+
+namespace vel {
+
+class image_header_bytes;
+
+// What a decoder of the image library builds for a file, read from the file's
+// own structure for the formats whose decoders cannot stop after the header.
+struct announced_image
+{
+    qint64 width = 0;
+    qint64 height = 0;
+    FREE_IMAGE_TYPE type = FIT_BITMAP;
+    unsigned bits_per_pixel = 32;
+    // Buffers of the decoder's own beside the bitmap, per pixel.
+    double decoder_bytes_per_pixel = 0;
+};
+
+// The largest picture the decoder of `fif` would build from these bytes:
+// every frame of a GIF, the embedded images of an MNG, the code stream of a
+// JPEG 2000 file, the header of SGI, DDS, IFF and Koala files. Nullopt
+// when the format has no reader here or its structure cannot be read.
+std::optional<announced_image> announced_image_size(FREE_IMAGE_FORMAT fif, const image_header_bytes& bytes);
+
+} // namespace vel
