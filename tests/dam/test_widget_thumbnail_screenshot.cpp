@@ -85,6 +85,53 @@ private slots:
         QVERIFY(host.screen()->availableGeometry().contains(dialog_frame.topLeft()));
         QVERIFY(dialog_frame.width() <= host.screen()->availableGeometry().width());
     }
+
+    // The format badge and the transfer arrow stay in the preview band, clear of each other and of
+    // the stars, whatever the shape of the preview and the length of the badge.
+    void badge_and_arrow_keep_clear_data()
+    {
+        QTest::addColumn<bool>("cloud");
+        QTest::addColumn<QSize>("preview");
+        QTest::addColumn<QString>("suffix");
+        for (const bool cloud : {false, true})
+            for (const QSize preview : {QSize(150, 100), QSize(100, 100), QSize(66, 100), QSize(25, 100), QSize(150, 30)})
+                for (const char* suffix : {"png", "jpeg2"})
+                    QTest::addRow("%s %dx%d %s", cloud ? "cloud" : "local", preview.width(), preview.height(), suffix)
+                        << cloud << preview << QString::fromLatin1(suffix);
+    }
+
+    void badge_and_arrow_keep_clear()
+    {
+        QFETCH(bool, cloud);
+        QFETCH(QSize, preview);
+        QFETCH(QString, suffix);
+        QWidget host;
+        host.setStyleSheet(QStringLiteral("background:#1a1a1a;"));
+        widget_thumbnail tile(QStringLiteral("/tmp/picture.") + suffix, &host);
+        if (cloud) {
+            tile.set_entry_kind(widget_thumbnail::cloud);
+            tile.origin.name = QStringLiteral("asset.") + suffix;
+        }
+        QImage picture(preview, QImage::Format_ARGB32);
+        picture.fill(QColor(40, 110, 200));
+        tile.image = vel::image_unified<vel::image_crossbreed>(picture);
+        host.resize(tile.size());
+        host.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&host));
+        screenshot::save(tile.grab().toImage(), QStringLiteral("tile_") + QString(QTest::currentDataTag()).replace(' ', '_'));
+
+        const QRect band(0, 0, tile.width(), tile.preview_height);
+        const QRect badge = tile.badge_rect();
+        const QRect arrow = tile.transfer_arrow_rect();
+        QVERIFY(!badge.isNull() && !arrow.isNull());
+        QVERIFY(band.contains(badge) && band.contains(arrow));
+        QVERIFY2(!badge.intersects(arrow), qPrintable(QStringLiteral("badge %1,%2 %3x%4 over arrow %5,%6 %7x%8")
+                                                         .arg(badge.x()).arg(badge.y()).arg(badge.width())
+                                                         .arg(badge.height()).arg(arrow.x()).arg(arrow.y())
+                                                         .arg(arrow.width()).arg(arrow.height())));
+        // It still marks the preview it belongs to.
+        QVERIFY(badge.intersects(tile.preview_rect()));
+    }
 };
 
 BL_SCREENSHOT_TEST_MAIN(test_widget_thumbnail_screenshot)

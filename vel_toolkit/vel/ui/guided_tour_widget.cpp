@@ -35,7 +35,7 @@ guided_tour_widget::guided_tour_widget(QWidget* parent, QWidget* anchor_widget, 
         picture->setScaledContents(true);
         layout->addWidget(picture, 0, right_aligned ? Qt::AlignRight : Qt::AlignLeft);
     }
-    build_button_row();
+    build_button_row(right_aligned);
     setLayout(layout);
     update_position();
     setFixedSize(layout->sizeHint());
@@ -43,10 +43,14 @@ guided_tour_widget::guided_tour_widget(QWidget* parent, QWidget* anchor_widget, 
 
 guided_tour_widget::~guided_tour_widget() = default;
 
-void guided_tour_widget::build_button_row()
+void guided_tour_widget::build_button_row(bool right_aligned)
 {
     auto* row = new QHBoxLayout;
     row->setContentsMargins(0, 0, 0, 0);
+    // The buttons keep their own width and sit under the text's side of a wide picture: stretched
+    // across it they covered the controls of the window beside the tip.
+    if (right_aligned)
+        row->addStretch(1);
     close = new guided_tour_button(QStringLiteral("X"), this);
     close->setFixedSize(40, 40);
     connect(close, &QPushButton::clicked, this, &QWidget::hide);
@@ -54,10 +58,11 @@ void guided_tour_widget::build_button_row()
     previous = new guided_tour_button(tr("Previous Tip"), this);
     next = new guided_tour_button(tr("Next Tip"), this);
     for (guided_tour_button* button : {previous, next}) {
-        button->setMinimumWidth(button->sizeHint().width() + 10);
-        button->setMinimumHeight(40);
-        row->addWidget(button, 1);
+        button->setFixedSize(button->sizeHint().width() + 10, 40);
+        row->addWidget(button);
     }
+    if (!right_aligned)
+        row->addStretch(1);
     layout->addLayout(row);
 }
 

@@ -41,7 +41,7 @@ public:
     QLabel* picture_label() const { return picture; }
 
 private:
-    void build_button_row();
+    void build_button_row(bool right_aligned);
     QPoint anchor_position() const;
 
     QPointer<QWidget> anchor;
