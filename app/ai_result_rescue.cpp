@@ -59,6 +59,9 @@ QString ai_result_rescue::ask_target(const unsaved_ai_result& result)
     vel::file_dialog dialog(parent, text("Save AI Result"),
                             QStandardPaths::writableLocation(QStandardPaths::PicturesLocation), filters);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
+    for (const QString& filter : dialog.nameFilters())
+        if (filter.contains(QStringLiteral("*.") + suffix))
+            dialog.selectNameFilter(filter);
     dialog.selectFile(result.base_name + QLatin1Char('.') + suffix);
     if (vel::message_box::run_modal(&dialog) != QDialog::Accepted)
         return {};

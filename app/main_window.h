@@ -57,15 +57,11 @@
 #include <lcms2.h>
 
 #include <array>
-#include <atomic>
 #include <functional>
 #include <memory>
 #include <vector>
 
 #include "main_window_forward.h"
-
-// What the main view shows.
-enum class MainViewKind { none, local_file, cloud_asset, reference };
 
 // The program's one main window. Its methods are split by concern over main_window_<concern>.cpp.
 class MainWindow : public myvel::main_window
@@ -336,6 +332,7 @@ public:
     // Output (main_window_output.cpp)
     vel::image_access_argb32 get_input_image();
     vel::grabbable_rect& rect_crop();
+    const vel::grabbable_rect& rect_crop() const;
     vel::image_unified<vel::image_crossbreed> generate_full_image(bool include_annotations, const QRect& area,
                                                                   bool include_watermark);
     void save_image();
@@ -425,6 +422,8 @@ public:
     // Thumbnail bar and project folder watching (main_window_thumbnails.cpp)
     QWidget* setup_layout_thumbnail_bar();
     void update_thumbnail_bar();
+    void follow_renamed_file(const QString& old_path, const QString& new_path);
+    void follow_gone_file(const QFileInfoList& previous);
     void newcomer_detector(bool only_remember);
     void set_newcomer_detector_path(const QString& folder);
     void handle_loaded_thumbnail(const vel::image_unified<vel::image_freeimage>& image, const QString& path,
@@ -493,15 +492,16 @@ public:
     static bool write_bytes_replacing_file(const QString& path, const QByteArray& bytes, QString* failed_path);
     bool wait_for_cloud_thumbnail(widget_thumbnail* tile);
     void finish_cloud_view_wait(bool arrived);
-    void remember_open_cloud_folder(const QString& folder_id);
+    void remember_open_cloud_folder(const QString& connection_id);
 
     // Connector assets: fetched bytes, file bar signals, the Nexo toggle (main_window_connector.cpp)
     void connect_connector_signals();
-    void accept_cloud_view_file(const QString& folder_id, const QByteArray& bytes, const QString& name,
+    void accept_cloud_view_file(const QString& connection_id, const QByteArray& bytes, const QString& name,
                                 widget_thumbnail* tile);
     void accept_cloud_reference_file(widget_reference* slot, const QByteArray& bytes, const QString& name);
-    void accept_cloud_workspace_file(const QString& folder_id, const QByteArray& bytes, const QString& file_name,
-                                     const QString& crumb, bool stale, bool replace);
+    void accept_cloud_workspace_file(const QString& connection_id, const QByteArray& bytes,
+                                     const QString& file_name, const QString& crumb, bool stale,
+                                     bool replace);
     void on_nexo_collapsed();
     void on_cloud_selection(widget_thumbnail* tile);
     void on_thumbnail_open_requested(widget_thumbnail* tile, bool mark);

@@ -80,8 +80,8 @@ void MainWindow::connect_connector_signals()
     connect(nexo_file_bar, &::nexo_file_bar::thumbnail_hover_left, this, &MainWindow::on_thumbnail_hover_left);
 }
 
-void MainWindow::accept_cloud_view_file(const QString& folder_id, const QByteArray& bytes, const QString& name,
-                                        widget_thumbnail* tile)
+void MainWindow::accept_cloud_view_file(const QString& connection_id, const QByteArray& bytes,
+                                        const QString& name, widget_thumbnail* tile)
 {
     const QPointer<widget_thumbnail> guarded(tile);
     vel::image_unified<vel::image_freeimage> image;
@@ -91,7 +91,7 @@ void MainWindow::accept_cloud_view_file(const QString& folder_id, const QByteArr
         deselect_thumbnails();
         if (guarded)
             assign_selected_thumbnail(guarded);
-        remember_open_cloud_folder(folder_id);
+        remember_open_cloud_folder(connection_id);
         return;
     }
     vel::message_box::information(this, tr("Nexo"), tr("This file is not a supported image."));
@@ -104,8 +104,9 @@ void MainWindow::accept_cloud_reference_file(widget_reference* slot, const QByte
         vel::message_box::information(this, tr("Nexo"), tr("This file is not a supported image."));
 }
 
-void MainWindow::accept_cloud_workspace_file(const QString& folder_id, const QByteArray& bytes,
-                                             const QString& file_name, const QString& crumb, bool stale, bool replace)
+void MainWindow::accept_cloud_workspace_file(const QString& connection_id, const QByteArray& bytes,
+                                             const QString& file_name, const QString& crumb, bool stale,
+                                             bool replace)
 {
     bool replaced = false;
     const QString target =
@@ -122,6 +123,8 @@ void MainWindow::accept_cloud_workspace_file(const QString& folder_id, const QBy
         vel::message_box::information(this, tr("Nexo"), text);
         return;
     }
+    // The window's own write is no newcomer: a late download stays unopened, a current one opens once.
+    known_files.insert(QFileInfo(target).absoluteFilePath());
     update_thumbnail_bar();
     if (replaced) {
         thumbnail_loader->queue_image_load(target, 150, 100);
@@ -132,7 +135,7 @@ void MainWindow::accept_cloud_workspace_file(const QString& folder_id, const QBy
     do_load_image(target, false);
     if (nexo_file_bar)
         nexo_file_bar->set_workspace_crumb(crumb);
-    remember_open_cloud_folder(folder_id);
+    remember_open_cloud_folder(connection_id);
 }
 
 void MainWindow::on_nexo_collapsed()

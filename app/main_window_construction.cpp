@@ -28,7 +28,10 @@
 #include "vel/log/application_log.h"
 #include "vel/system/monitor_profile_helper.h"
 #include "vel/ui/button_dark.h"
+#include "vel/ui/graphics_view.h"
+#include "vel/ui/graphics_view_navigation.h"
 #include "vel/ui/input_dialog.h"
+#include "vel/ui/navigator_zoom_widget_2.h"
 #include "vel/ui/palette.h"
 #include "vel/ui/view_widget.h"
 #include "vel/ui/widget_image_area.h"
@@ -143,12 +146,9 @@ MainWindow::MainWindow(QWidget* parent)
     row->addWidget(setup_layout_view(), 1);
     row->addWidget(setup_sidebar_right(), 0);
     central_layout->addLayout(row, 1);
-    central_layout->addWidget(setup_layout_thumbnail_bar(), 0);
     connect_launchers();
-    apply_transfer_arrow_setting();
-    connect(thumbnail_loader, &vel::background_image_loader_freeimage::signal_image_loaded_with_size, this,
-            &MainWindow::handle_loaded_thumbnail, Qt::QueuedConnection);
 
+    // The asset bar sits between the view and the local bar.
     if (nexo_store) {
         nexo_file_bar = new ::nexo_file_bar(nexo_store, nexo_client, nexo_asset_fetch, arrow_down_image, arrow_up_image);
         nexo_file_bar->set_collapse_blocked([this] { return tour.current_step() >= 0; });
@@ -163,6 +163,10 @@ MainWindow::MainWindow(QWidget* parent)
         central_layout->addWidget(nexo_file_bar, 0);
     }
     connect_connector_signals();
+    central_layout->addWidget(setup_layout_thumbnail_bar(), 0);
+    apply_transfer_arrow_setting();
+    connect(thumbnail_loader, &vel::background_image_loader_freeimage::signal_image_loaded_with_size, this,
+            &MainWindow::handle_loaded_thumbnail, Qt::QueuedConnection);
 
     const QString fallback = settings.value(QStringLiteral("d50_fallback_profile"), QStringLiteral("srgb")).toString();
     if (fallback == QLatin1String("srgb"))
@@ -175,6 +179,10 @@ MainWindow::MainWindow(QWidget* parent)
     setup_ai_services();
 
     checkerboard = make_checkerboard();
+    if (image_area && image_area->view && image_area->view->view)
+        image_area->view->view->background_texture = checkerboard;
+    if (navigator && navigator->navigation)
+        navigator->navigation->background_texture = checkerboard;
 
     if (image_area && image_area->view) {
         for (QWidget* child : image_area->view->findChildren<QWidget*>())

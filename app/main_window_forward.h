@@ -1,7 +1,7 @@
 #pragma once
 
-// Forward declarations of the types the main window's header names by pointer,
-// kept apart so that the header stays readable.
+// Forward declarations of the types the main window's header names by pointer, and the kind
+// of what the view shows; kept apart so that the header stays readable.
 class QAbstractButton;
 class QButtonGroup;
 class QGraphicsView;
@@ -62,3 +62,6 @@ namespace nexo {
 class client;
 }
 } // namespace vel
+
+// What the main view shows.
+enum class MainViewKind { none, local_file, cloud_asset, reference };

@@ -5,8 +5,10 @@
 #include "ai_result_files.h"
 #include "exiftool.h"
 #include "main_view_clock.h"
+#include "nexo_file_bar.h"
 #include "ref_image_bar.h"
 #include "widget_reference.h"
+#include "widget_thumbnail.h"
 
 #include "vel/core/timer.h"
 #include "vel/image/background_image_loader_freeimage.h"
@@ -15,12 +17,14 @@
 #include "vel/ui/button_dark_flat.h"
 #include "vel/ui/fader_long_round.h"
 #include "vel/ui/graphics_view.h"
+#include "vel/ui/native_button_combobox.h"
 #include "vel/ui/view_widget.h"
 #include "vel/ui/widget_image_area.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QGraphicsScene>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QStackedWidget>
 
@@ -103,6 +107,9 @@ void MainWindow::do_load_image(const QString& path, bool keep_project_folder)
 
     if (!keep_project_folder)
         switch_project_folder(folder, path);
+    update_local_breadcrumb();
+    if (nexo_file_bar)
+        nexo_file_bar->refresh_breadcrumb();
 
     // The view page first, so that the picture is fitted to the view's own size.
     if (view_stack)
@@ -131,14 +138,11 @@ void MainWindow::switch_project_folder(const QString& folder, const QString& pat
     if (!project_folder.isEmpty() && QFileInfo(folder_of_entry(project_folder)) != QFileInfo(folder)) {
         image_loader->cancel_pending();
         thumbnail_loader->cancel_pending();
+        // Cancelled loads never deliver: the old folder's tiles are no longer awaited.
+        pending_thumbnails.clear();
+        sync_local_bar_icon();
     }
-    const QStringList watched = folder_watcher.directories();
-    if (!watched.isEmpty())
-        folder_watcher.removePaths(watched);
     settings.setValue(QStringLiteral("path_image_loaded"), folder);
-    folder_watcher.addPath(folder);
-    set_newcomer_detector_path(folder);
-    settings.setValue(QStringLiteral("image_loaded"), path);
 
     const QString bare = folder.chopped(1);
     for (int i = 0; i < recent_project_folders.size(); ++i) {
@@ -151,7 +155,12 @@ void MainWindow::switch_project_folder(const QString& folder, const QString& pat
     if (recent_project_folders.size() > 10)
         recent_project_folders.removeLast();
     update_menu_project_folder();
+    // The folder is the project folder before the watcher's first scan, so that the scan and the
+    // rebuild list the new folder, not the old one.
     project_folder = folder_of_entry(recent_project_folders.first());
+    set_newcomer_detector_path(folder);
+    settings.setValue(QStringLiteral("image_loaded"), path);
+    update_thumbnail_bar();
 }
 
 void MainWindow::show_empty_folder()
@@ -164,6 +173,7 @@ void MainWindow::show_empty_folder()
         quickstart_grid->setMode(QuickStartGridWidget::Browse);
     if (view_stack)
         view_stack->setCurrentIndex(1);
+    update_thumbnail_bar();
 }
 
 void MainWindow::load_image(const QString& path)
@@ -200,6 +210,9 @@ void MainWindow::load_image(const QString& path)
     read_metadata_prompt(path);
     t.add_step("read exif tags", 0);
     preload_neighbours(path);
+    // The rebuild's deferred step selects the tile of the shown file.
+    if (view_ready)
+        update_thumbnail_bar();
 }
 
 void MainWindow::prepare_main_image_for_view()
@@ -279,6 +292,8 @@ void MainWindow::show_cloud_image_in_view(vel::image_unified<vel::image_freeimag
     apply_zoom_on_load();
     update_icc_lut();
     update_image(QRect());
+    // A multi-image edit waiting for this asset goes on with it.
+    finish_cloud_view_wait(true);
 }
 
 void MainWindow::setup_main_view(MainViewKind kind, const QString& text)
@@ -286,6 +301,12 @@ void MainWindow::setup_main_view(MainViewKind kind, const QString& text)
     if (main_view_clock)
         main_view_clock->note_change();
     main_view_kind = kind;
+    // The view's file is what "settings_file_last_image" restores at the next start.
+    if (image_area) {
+        const QFileInfo shown(text);
+        image_area->last_folder = kind == MainViewKind::local_file ? shown.absolutePath() : QString();
+        image_area->last_file_name = kind == MainViewKind::local_file ? shown.fileName() : QString();
+    }
     switch (kind) {
     case MainViewKind::none:
         main_view_file.clear();
@@ -317,10 +338,15 @@ void MainWindow::setup_main_view(MainViewKind kind, const QString& text)
     main_selection.relative = true;
     main_selection.rect = QRectF(0, 0, 1, 1);
     main_selection.last_valid = QRectF(0, 0, 1, 1);
-    watermark_image = {};
-    watermark_path.clear();
+    // A new picture starts without a label, chosen as the user would: "None" of the chooser.
+    if (watermark_chooser && image_area) {
+        const QList<QPushButton*> labels = watermark_chooser->get_buttons();
+        if (!labels.isEmpty())
+            labels.first()->click();
+    }
     if (!drawing_layer.isNull())
         drawing_layer = {};
+    update_prompt_references();
     metadata_prompt.clear();
     metadata_model.clear();
     if (prompt_box)
@@ -328,6 +354,9 @@ void MainWindow::setup_main_view(MainViewKind kind, const QString& text)
                                          vel::PromptBox::ActionButtonState::Inactive);
     if (image_area && close_ref_view_button)
         setup_reference_image_view(-1);
+    update_local_breadcrumb();
+    if (nexo_file_bar)
+        nexo_file_bar->set_main_view(kind == MainViewKind::cloud_asset);
     update_gen_edit_warning_icon();
     update_token_prices();
 }
@@ -348,9 +377,19 @@ void MainWindow::setup_reference_image_view(int index)
 
 void MainWindow::step_loaded_image(int step)
 {
-    if (step == 0 || !QFileInfo(main_view_file).isFile())
+    if (step == 0)
         return;
     const int direction = step > 0 ? 1 : -1;
+    widget_thumbnail* selected = widget_thumbnail::widget_thumbnail_selected;
+    if (selected && selected->kind == widget_thumbnail::cloud && nexo_file_bar) {
+        const QList<widget_thumbnail*> row = nexo_file_bar->thumbnails();
+        const qsizetype at = row.indexOf(selected);
+        if (at >= 0 && at + direction >= 0 && at + direction < row.size())
+            open_cloud_asset_in_view(row[at + direction], false);
+        return;
+    }
+    if (!QFileInfo(main_view_file).isFile())
+        return;
     const std::string sorting =
         settings.value(QStringLiteral("thumbnail_sorting"), QStringLiteral("name")).toString().toStdString();
     const QFileInfo next = vel::next_prev_file_in_folder(main_view_file, direction, with_raw_files, sorting);

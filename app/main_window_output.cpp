@@ -64,6 +64,13 @@ vel::grabbable_rect& MainWindow::rect_crop()
     return main_selection;
 }
 
+const vel::grabbable_rect& MainWindow::rect_crop() const
+{
+    if (const widget_reference* slot = shown_slot(ref_bar, shown_reference_index))
+        return slot->rect_crop;
+    return main_selection;
+}
+
 vel::image_unified<vel::image_crossbreed> MainWindow::generate_full_image(bool include_annotations, const QRect& area,
                                                                           bool include_watermark)
 {

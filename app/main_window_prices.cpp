@@ -62,8 +62,7 @@ bool MainWindow::annotation_layer_marked() const
 
 int MainWindow::selected_thumbnail_count() const
 {
-    // The thumbnail bar offers no marking of several files yet.
-    return 0;
+    return int(get_selected_thumbnails().size());
 }
 
 void MainWindow::set_ai_processing_locked(bool locked)
@@ -169,8 +168,7 @@ std::pair<bool, QString> MainWindow::check_fit_for_edit() const
     const vel::api_proxy::ai_model_info* model =
         current_ai_model_id.isEmpty() || it == ai_models_available.constEnd() ? nullptr : &it.value();
     const QSize size(main_image.width(), main_image.height());
-    // The main view keeps no crop rectangle yet: the selection is the whole image.
-    const QRectF crop(0, 0, 1, 1);
+    const QRectF crop = rect_crop().rect;
     const auto fit = token_prices::check_fit_for_edit(model, size, selection_checkbox && selection_checkbox->isChecked(),
                                                       crop);
     return {fit.fits, fit.text};

@@ -91,13 +91,14 @@ void MainWindow::finish_cloud_view_wait(bool arrived)
     cloud_view_wait_loop = nullptr;
 }
 
-void MainWindow::remember_open_cloud_folder(const QString& folder_id)
+void MainWindow::remember_open_cloud_folder(const QString& connection_id)
 {
-    if (!nexo_store || folder_id.isEmpty())
+    if (!nexo_store || connection_id.isEmpty())
         return;
-    // The argument only tells that the asset came from a folder; the store's open folder is recorded.
+    // The argument only tells that the asset came from a DAM; the store's open folder is recorded,
+    // under its provider, as reopening a recent folder expects.
     const QString open_folder = nexo_store->open_folder_id();
     if (!open_folder.isEmpty())
-        nexo_store->add_recent_folder(nexo_store->open_connection_id, open_folder,
+        nexo_store->add_recent_folder(nexo_store->open_provider_id, open_folder,
                                       nexo_store->folder_display_path(open_folder));
 }

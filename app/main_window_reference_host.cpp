@@ -23,12 +23,7 @@ void main_window_reference_host::fixup_image(vel::image_unified<vel::image_cross
         return;
     if (image.format() != QImage::Format_ARGB32)
         image.QImage::operator=(image.convertToFormat(QImage::Format_ARGB32));
-    for (int y = 0; y < image.height(); ++y) {
-        auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
-        for (int x = 0; x < image.width(); ++x)
-            if (qAlpha(row[x]) == 0)
-                row[x] = qRgba(255, 255, 255, 0);
-    }
+    window->fixup_image(image);
 }
 
 QMap<QString, vel::SnippetPictureVariant> main_window_reference_host::getCurrentTabPictureVariants() const
@@ -58,8 +53,7 @@ void main_window_reference_host::update_image(const QRect& area)
 
 void main_window_reference_host::setup_reference_image_view(int index)
 {
-    // The main view does not show reference pictures yet; the main image stays.
-    Q_UNUSED(index);
+    window->setup_reference_image_view(index);
 }
 
 void main_window_reference_host::zoom_to_fit()

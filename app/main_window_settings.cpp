@@ -131,6 +131,7 @@ void MainWindow::load_settings()
         folder = QFileInfo(command_line_file.isEmpty() ? path : command_line_file).absolutePath();
     set_newcomer_detector_path(folder);
     update_menu_project_folder();
+    update_local_breadcrumb();
 }
 
 void MainWindow::run_deferred_startup_step(int step)

@@ -18,6 +18,7 @@
 #include "vel/ui/message_box.h"
 #include "vel/ui/palette.h"
 #include "vel/ui/scrollarea_with_events.h"
+#include "vel/ui/widget_image_area.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -29,6 +30,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 constexpr int bar_height = 124;
@@ -206,6 +208,7 @@ void MainWindow::update_thumbnail_bar()
                 if (nexo_file_bar)
                     nexo_file_bar->upload_file(t);
             });
+            connect(tile, &widget_thumbnail::renamed, this, &MainWindow::follow_renamed_file);
             connect(tile, &widget_thumbnail::refresh_requested, this, &MainWindow::update_thumbnail_bar);
             tile->on_click = [this, tile](const QString&) {
                 on_local_thumbnail_clicked(tile, QGuiApplication::keyboardModifiers());
@@ -227,7 +230,9 @@ void MainWindow::update_thumbnail_bar()
         for (const auto& [tile, index] : order)
             local_thumbnail_layout->addWidget(tile, 0);
         local_thumbnail_layout->addStretch(1);
-        last_listing = listing;
+        const QFileInfoList previous = std::exchange(last_listing, listing);
+        if (main_view_kind == MainViewKind::local_file && !QFileInfo::exists(main_view_file))
+            QTimer::singleShot(0, this, [this, previous] { follow_gone_file(previous); });
     }
 
     QTimer::singleShot(1, this, [this] {
@@ -242,6 +247,44 @@ void MainWindow::update_thumbnail_bar()
         if (local_thumbnail_scroll)
             local_thumbnail_scroll->update();
     });
+}
+
+// The shown file was renamed from its tile: the view keeps it under the new name.
+void MainWindow::follow_renamed_file(const QString& old_path, const QString& new_path)
+{
+    // The scan would take the new name for a newcomer and open the file afresh.
+    if (known_files.remove(old_path))
+        known_files.insert(new_path);
+    if (main_view_kind != MainViewKind::local_file || main_view_file != old_path)
+        return;
+    // The view keeps the picture with all that was done to it; only its name changes.
+    main_view_file = new_path;
+    if (image_area)
+        image_area->last_file_name = QFileInfo(new_path).fileName();
+    if (settings.value(QStringLiteral("image_loaded")).toString() == old_path)
+        settings.setValue(QStringLiteral("image_loaded"), new_path);
+    update_local_breadcrumb();
+}
+
+// The shown file left the folder: its neighbour of the previous listing is shown instead.
+void MainWindow::follow_gone_file(const QFileInfoList& previous)
+{
+    // A vanished folder (an unplugged drive) leaves the picture in the view, unsaved work with it.
+    if (main_view_kind != MainViewKind::local_file || QFileInfo::exists(main_view_file) ||
+        !QFileInfo(project_folder).isDir() ||
+        QFileInfo(QFileInfo(main_view_file).absolutePath()) != QFileInfo(project_folder))
+        return;
+    // The file that took its place in the row, else the one before it; none left: the empty folder.
+    qsizetype at = 0;
+    while (at < previous.size() && previous[at].absoluteFilePath() != main_view_file)
+        ++at;
+    for (qsizetype i = at + 1; i < previous.size(); ++i)
+        if (QFileInfo(previous[i].absoluteFilePath()).isFile())
+            return do_load_image(previous[i].absoluteFilePath(), false);
+    for (qsizetype i = std::min(at, previous.size()) - 1; i >= 0; --i)
+        if (QFileInfo(previous[i].absoluteFilePath()).isFile())
+            return do_load_image(previous[i].absoluteFilePath(), false);
+    show_empty_folder();
 }
 
 void MainWindow::handle_loaded_thumbnail(const vel::image_unified<vel::image_freeimage>& image, const QString& path,

@@ -4,7 +4,7 @@
 
 namespace vel {
 
-// Placeholder bridge to Affinity: no exchange is possible yet, so every call fails.
+// Placeholder bridge to Affinity, which no control selects: no exchange is possible, so every call fails.
 class affinity_api
 {
 public:

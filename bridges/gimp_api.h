@@ -4,7 +4,7 @@
 
 namespace vel {
 
-// Placeholder bridge to GIMP: no exchange is possible yet, so every call fails.
+// Placeholder bridge to GIMP, which no control selects: no exchange is possible, so every call fails.
 class gimp_api
 {
 public:

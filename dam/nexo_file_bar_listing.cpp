@@ -105,6 +105,9 @@ void nexo_file_bar::show_assets(const QString& connection_id, const QList<vel::n
     }
     finish_layout();
     pump_queue();
+    // A hovered tile that left the row (deleted later) no longer names the crumb.
+    if (hovered_thumb && thumbnail_row->indexOf(hovered_thumb.data()) < 0)
+        hovered_thumb.clear();
     update_breadcrumb();
     if (!append && store)
         store->set_shown_bar_folder(bar_has_thumbs() ? store->open_folder_id() : QString());

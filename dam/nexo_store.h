@@ -368,6 +368,8 @@ private:
     void on_dam_login_success();
     void on_dam_login_failure(vel::nexo::handle* h);
     void fail_pending_folder();
+    // True when the entry named a connection as its provider and now names both rightly.
+    bool repair_recent_provider(nexo_store_state::recent_folder& entry) const;
     QStandardItemModel* make_tree_model();
     bool any_visible(const QList<vel::nexo::asset>& assets) const;
     bool begin_folder_read(const QString& folder_id, bool show, int& serial, int& answer_generation);

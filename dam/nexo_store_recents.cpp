@@ -161,6 +161,10 @@ void nexo_store::bind_recent_connection_ids()
 {
     bool changed = false;
     for (auto& r : recent_folders) {
+        if (repair_recent_provider(r)) {
+            changed = true;
+            continue;
+        }
         if (!r.connection_id.isEmpty())
             continue;
         const QString id = earliest_connection_id(r.provider_id);
@@ -171,6 +175,24 @@ void nexo_store::bind_recent_connection_ids()
     }
     if (changed)
         save_recent_folders();
+}
+
+bool nexo_store::repair_recent_provider(nexo_store_state::recent_folder& r) const
+{
+    // Earlier releases stored the connection's id where the provider's belongs; such an entry
+    // could never be opened again. The connection tells which provider it was.
+    const auto dam = dams.constFind(r.provider_id);
+    if (dam == dams.constEnd() || dam->provider_id.isEmpty() || dam->provider_id == r.provider_id)
+        return false;
+    const QString connection_id = r.provider_id;
+    if (r.connection_id.isEmpty())
+        r.connection_id = connection_id;
+    r.provider_id = dam->provider_id;
+    if (r.provider_label.isEmpty() || r.provider_label == connection_id) {
+        const QString custom = dam->custom_name.simplified();
+        r.provider_label = custom.isEmpty() ? provider_label(r.provider_id) : custom;
+    }
+    return true;
 }
 
 void nexo_store::remember_search(const QString& text, search_scope scope)

@@ -119,6 +119,8 @@ signals:
     void hover_entered(widget_thumbnail* thumb);
     void hover_left(widget_thumbnail* thumb);
     void refresh_requested();
+    // The tile's file was renamed from its menu; refresh_requested follows.
+    void renamed(const QString& old_path, const QString& new_path);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -122,7 +122,9 @@ void widget_thumbnail::action_rename()
                                            .arg(target));
             continue;
         }
-        if (!QFile::rename(info.absoluteFilePath(), target))
+        if (QFile::rename(info.absoluteFilePath(), target))
+            emit renamed(info.absoluteFilePath(), QFileInfo(target).absoluteFilePath());
+        else
             vel::message_box::critical(this, tr("Rename failed"),
                                        tr("The file \"%1\" could not be renamed to \"%2\".")
                                            .arg(info.absoluteFilePath(), target));

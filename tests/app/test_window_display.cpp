@@ -1,16 +1,29 @@
 #include "bl_test_main.h"
+#include "relay_fixture.h"
 #include "window_fixture.h"
 
+#include "ref_image_bar.h"
+#include "thumbnail_button_events.h"
+#include "widget_reference.h"
 #include "widget_thumbnail.h"
 
 #include "vel/ui/button_dark_flat.h"
 #include "vel/ui/graphics_view.h"
 #include "vel/ui/graphics_view_navigation.h"
+#include "vel/ui/message_box.h"
 #include "vel/ui/navigator_zoom_widget_2.h"
+#include "vel/ui/palette.h"
 #include "vel/ui/view_widget.h"
 #include "vel/ui/widget_image_area.h"
 
+#include <QAction>
+#include <QContextMenuEvent>
+#include <QDropEvent>
+#include <QMenu>
+#include <QMimeData>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QUrl>
 
 #include <cmath>
 
@@ -55,6 +68,14 @@ QRgb display_pixel_at_scene(MainWindow& window, QPointF scene)
     return display.pixel(p);
 }
 
+widget_thumbnail* tile_named(MainWindow& window, const QString& name)
+{
+    for (widget_thumbnail* t : window.local_row_tiles())
+        if (QFileInfo(t->path).fileName() == name)
+            return t;
+    return nullptr;
+}
+
 } // namespace
 
 class test_window_display : public QObject
@@ -62,31 +83,24 @@ class test_window_display : public QObject
     Q_OBJECT
 
 private slots:
+    // Until the start-up chain has run, nothing is drawn; then the shown picture is.
     void waits_for_the_view()
     {
         QTemporaryDir dir;
-        auto window = shown_window();
-        QVERIFY(window);
-        window->load_image(write_marked_png(dir.filePath("m.png")));
-        window->view_ready = false;
-        window->image_area->modified = {};
+        auto window = bl::test::make_main_window();
+        window->resize(1100, 800);
         window->update_image();
         QVERIFY(window->image_area->modified.isNull());
-        window->view_ready = true;
-        window->view_update_blocked = true;
-        window->update_image();
-        QVERIFY(window->image_area->modified.isNull());
-        window->view_update_blocked = false;
-        window->update_image();
-        QVERIFY(!window->image_area->modified.isNull());
+        window->show();
+        QTRY_VERIFY(window->view_ready);
+        window->do_load_image(write_marked_png(dir.filePath("m.png")), false);
+        QCOMPARE(display_pixel_at_scene(*window, {20.5, 15.5}), qRgb(128, 128, 128));
     }
 
     void empty_input_is_black()
     {
         auto window = shown_window();
         QVERIFY(window);
-        window->setup_main_view(MainViewKind::none, QString());
-        window->view_ready = true;
         window->update_image();
         const QImage& view = window->image_area->modified;
         QVERIFY(!view.isNull());
@@ -102,7 +116,6 @@ private slots:
         QTemporaryDir dir;
         auto window = shown_window();
         QVERIFY(window);
-        window->view_ready = true;
         window->load_image(write_marked_png(dir.filePath("m.png")));
         // Large pixels around the bottom-right corner: the last column and row are drawn, the
         // background lies beyond them.
@@ -134,24 +147,80 @@ private slots:
         write_solid_png(dir.filePath("a.png"), qRgb(200, 40, 40));
         auto window = shown_window();
         QVERIFY(window);
-        window->newcomer_timer.stop();
         window->do_load_image(dir.filePath("a.png"), false);
         QCOMPARE(display_pixel_at_scene(*window, {20.5, 15.5}), qRgb(200, 40, 40));
 
         write_solid_png(dir.filePath("b.png"), qRgb(40, 40, 200));
-        if (arriving) {
-            window->newcomer_detector(false);
-        } else {
-            window->update_thumbnail_bar();
+        if (!arriving) {
             widget_thumbnail* tile = nullptr;
-            for (widget_thumbnail* t : window->local_row_tiles())
-                if (QFileInfo(t->path).fileName() == QLatin1String("b.png"))
-                    tile = t;
-            QVERIFY(tile && tile->on_click);
-            tile->on_click(tile->path);
+            QTRY_VERIFY((tile = tile_named(*window, "b.png")));
+            QTest::mouseClick(tile->click_area(), Qt::LeftButton);
         }
-        QCOMPARE(QFileInfo(window->main_view_file).fileName(), QStringLiteral("b.png"));
+        QTRY_COMPARE(QFileInfo(window->main_view_file).fileName(), QStringLiteral("b.png"));
         QCOMPARE(display_pixel_at_scene(*window, {20.5, 15.5}), qRgb(40, 40, 200));
+    }
+
+    // A reference slot's "Show in View" puts its picture into the view with "Close Ref View",
+    // which brings the main image back.
+    void reference_shown_in_the_view()
+    {
+        QTemporaryDir dir;
+        bl::test::relay_fixture relay;
+        auto window = bl::test::make_main_window(relay.stored());
+        window->resize(1100, 800);
+        window->show();
+        QTRY_VERIFY(window->view_ready);
+        // A model that takes reference pictures gives the slots.
+        relay.sign_in(*window);
+        window->do_load_image(write_solid_png(dir.filePath("main.png"), qRgb(200, 40, 40)), false);
+        // Outside the project folder, where it would arrive as a newcomer.
+        QTemporaryDir elsewhere;
+        QImage reference(80, 20, QImage::Format_RGB32);
+        reference.fill(qRgb(30, 160, 60));
+        QVERIFY(reference.save(elsewhere.filePath("ref.png")));
+        widget_reference* slot = window->ref_bar->slotAt(0);
+        QVERIFY(slot);
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile(elsewhere.filePath("ref.png"))});
+        QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(slot, &enter);
+        QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(slot, &drop);
+        QTRY_VERIFY(slot->hasImage());
+
+        vel::message_box::scripted_menu_answer = [](QMenu* menu) -> QAction* {
+            for (QAction* action : menu->actions())
+                if (action->text() == QLatin1String("Show in View"))
+                    return action;
+            return nullptr;
+        };
+        QContextMenuEvent menu(QContextMenuEvent::Mouse, QPoint(5, 5), slot->mapToGlobal(QPoint(5, 5)));
+        QCoreApplication::sendEvent(slot, &menu);
+        vel::message_box::scripted_menu_answer = nullptr;
+        QCOMPARE(window->shown_reference_index, 0);
+        QVERIFY(window->close_ref_view_button->isVisible());
+        QCOMPARE(window->image_area->view->view->sceneRect(), QRectF(0, 0, 80, 20));
+        QTRY_COMPARE(display_pixel_at_scene(*window, {40.5, 10.5}), qRgb(30, 160, 60));
+
+        QTest::mouseClick(window->close_ref_view_button, Qt::LeftButton);
+        QCOMPARE(window->shown_reference_index, -1);
+        QVERIFY(!window->close_ref_view_button->isVisible());
+        QCOMPARE(window->image_area->view->view->sceneRect(), QRectF(0, 0, 40, 30));
+        QTRY_COMPARE(display_pixel_at_scene(*window, {20.5, 15.5}), qRgb(200, 40, 40));
+    }
+
+    // The window's checkerboard of 40 px squares lies under the view and the navigator.
+    void checkerboard_under_both_views()
+    {
+        auto window = shown_window();
+        QVERIFY(window);
+        for (const QImage& texture : {window->image_area->view->view->background_texture,
+                                      window->navigator->navigation->background_texture}) {
+            QCOMPARE(texture.size(), QSize(80, 80));
+            QCOMPARE(texture.pixel(10, 10), QColor(ui_color::checker_dark).rgb());
+            QCOMPARE(texture.pixel(50, 10), QColor(ui_color::checker_light).rgb());
+            QCOMPARE(texture.pixel(10, 50), QColor(ui_color::checker_light).rgb());
+        }
     }
 
     void region_recomputes_only_its_rectangle()
@@ -159,7 +228,6 @@ private slots:
         QTemporaryDir dir;
         auto window = shown_window();
         QVERIFY(window);
-        window->view_ready = true;
         window->load_image(write_marked_png(dir.filePath("m.png")));
         window->update_image();
         QImage& view = window->image_area->modified;
@@ -178,7 +246,6 @@ private slots:
         QTemporaryDir dir;
         auto window = shown_window();
         QVERIFY(window);
-        window->view_ready = true;
         const std::uint32_t* table = window->icc_lut.entries();
         window->load_image(write_marked_png(dir.filePath("m.png")));
         window->update_icc_lut();

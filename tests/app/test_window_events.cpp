@@ -1,4 +1,5 @@
 #include "bl_test_main.h"
+#include "relay_fixture.h"
 #include "scripted_boxes.h"
 #include "window_fixture.h"
 
@@ -140,12 +141,9 @@ private slots:
         QTemporaryDir folder;
         write_png(folder.filePath("a.png"), {8, 6});
         write_png(folder.filePath("b.png"), {8, 6});
-        auto window = shown_window();
-        QVERIFY(window);
-        window->newcomer_timer.stop();
-        window->project_folder = folder.path();
-        window->set_newcomer_detector_path(folder.path());
-        window->update_thumbnail_bar();
+        auto window = bl::test::make_window_on_folder(folder.path());
+        window->resize(1200, 900);
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
         QTRY_COMPARE(window->local_row_tiles().size(), 2);
         widget_thumbnail* second = window->local_row_tiles()[1];
         QTRY_VERIFY(second->isVisible() && second->width() > 0);
@@ -268,8 +266,12 @@ private slots:
     {
         QFETCH(int, answer);
         QFETCH(bool, closes);
-        auto window = bl::test::make_main_window();
-        window->ai_processing_locked = true;
+        QTemporaryDir project;
+        bl::test::relay_fixture relay;
+        auto window = bl::test::make_window_on_folder(project.path(), relay.stored());
+        relay.sign_in(*window);
+        relay.start_held_request(*window);
+        QVERIFY(window->ai_processing_locked);
         scripted_boxes boxes({QMessageBox::StandardButton(answer)});
         QCloseEvent event;
         window->closeEvent(&event);
@@ -278,11 +280,14 @@ private slots:
         QCOMPARE(boxes.boxes[0].title, QStringLiteral("AI processing is running"));
         QVERIFY(window->ai_processing_locked);
 
-        window->ai_processing_locked = false;
+        // Cancelled from its button, nothing runs: the window closes without a question.
+        boxes.answers = {QMessageBox::Yes};
+        window->create_button->click();
+        QVERIFY(!window->ai_processing_locked);
         QCloseEvent idle;
         window->closeEvent(&idle);
         QVERIFY(idle.isAccepted());
-        QCOMPARE(boxes.boxes.size(), 1);
+        QCOMPARE(boxes.boxes.size(), 2);
     }
 
     void file_open_event()

@@ -1,30 +1,39 @@
 #include "bl_test_main.h"
+#include "connected_window.h"
 #include "fake_relay.h"
 #include "fake_relay_models.h"
 #include "image_model_fixture.h"
 #include "nexo_asset_tiles.h"
+#include "relay_fixture.h"
 #include "scripted_boxes.h"
 #include "window_fixture.h"
 
 #include "PromptBox.h"
 #include "SnippetCollection.h"
 #include "service_urls.h"
+#include "thumbnail_button_events.h"
 #include "widget_thumbnail.h"
 
 #include "vel/ui/button_round_quillon.h"
 #include "vel/ui/checkbox_quillon.h"
+#include "vel/ui/graphics_view.h"
 #include "vel/ui/native_button_combobox.h"
+#include "vel/ui/view_widget.h"
+#include "vel/ui/widget_image_area.h"
 
 #include <QBuffer>
+#include <QCursor>
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 
 namespace {
@@ -51,35 +60,39 @@ void write_png(const QString& path, QSize size, QColor colour)
     QVERIFY(image.save(path, "PNG"));
 }
 
-// The window against the fake relay with its catalogue loaded and "img-gen" current.
+// The window against the fake relay with its catalogue loaded and "img-gen" current, started on
+// the project folder (write its files first).
 struct relay_window
 {
-    bl::test::fake_relay relay{"/relay"};
-    bl::test::fake_relay_models models{relay};
+    bl::test::relay_fixture relay_side;
+    bl::test::fake_relay& relay = relay_side.relay;
+    bl::test::fake_relay_models& models = relay_side.models;
     std::unique_ptr<MainWindow> w;
 
     explicit relay_window(const QString& folder)
     {
-        w = bl::test::make_main_window({{QLatin1String(relay_base_url_key), relay.base_url()}});
-        w->newcomer_timer.stop();
-        w->set_account_credentials(QStringLiteral("token"), QStringLiteral("licence"));
-        if (w->ai_models_available.isEmpty()) {
-            QSignalSpy loaded(&w->api_service, &vel::api_proxy::base_service::available_models_changed);
-            w->api_service.refresh_model_info();
-            loaded.wait(10000);
-        }
-        w->set_ai_model(QStringLiteral("img-gen"), QStringLiteral("IMG-GEN"));
-        w->gen_aspect_ratio = {1, 1};
-        w->project_folder = folder;
+        w = bl::test::make_window_on_folder(folder, relay_side.stored());
+        relay_side.sign_in(*w);
+        w->set_gen_size({1, 1}, QStringLiteral("1:1"));
         w->prompt_box->setVariants({tab(QStringLiteral("a red fox"))});
-        models.serve_image_model(QStringLiteral("img-gen"));
+        QTRY_VERIFY(w->view_ready);
     }
 
-    QList<bl::test::fake_relay_models::image_request> sent() const
-    {
-        return models.image_requests(QStringLiteral("img-gen"));
-    }
+    QList<bl::test::fake_relay_models::image_request> sent() const { return relay_side.sent(); }
 };
+
+void click(QWidget* widget, Qt::KeyboardModifiers modifiers = {})
+{
+    QTest::mouseClick(widget, Qt::LeftButton, modifiers, widget->rect().center());
+}
+
+// Ctrl-clicks every tile of the local bar, once all are listed.
+void mark_all(MainWindow& w, int count)
+{
+    QTRY_COMPARE(w.local_row_tiles().size(), count);
+    for (widget_thumbnail* t : w.local_row_tiles())
+        click(t->click_area(), Qt::ControlModifier);
+}
 
 // Prompt files of the history folder.
 int history_files(const MainWindow& w)
@@ -103,15 +116,13 @@ QStringList history_rows(const MainWindow& w)
 // A window with three image models, a current model and ratio, a project folder and a one-tab prompt.
 std::unique_ptr<MainWindow> generation_window(const QString& folder)
 {
-    auto w = bl::test::make_main_window();
-    w->newcomer_timer.stop();
+    auto w = bl::test::make_window_on_folder(folder);
     w->api_service.model_infos = {{"pro", bl::test::image_model("Nano Banana Pro")},
                                   {"turbo", bl::test::image_model("FLUX.3 1K Turbo")},
                                   {"flux2k", bl::test::image_model("FLUX.3 2K")}};
-    w->ai_models_disabled = {};
-    w->current_ai_model_id = QStringLiteral("pro");
-    w->gen_aspect_ratio = {1, 1};
-    w->project_folder = folder;
+    w->update_model_list();
+    w->set_ai_model(QStringLiteral("pro"), QStringLiteral("Nano Banana Pro"));
+    w->set_gen_size({1, 1}, QStringLiteral("1:1"));
     w->prompt_box->setVariants({tab(QStringLiteral("a red fox"))});
     return w;
 }
@@ -126,6 +137,8 @@ class test_window_generation : public QObject
     std::unique_ptr<MainWindow> w;
 
 private slots:
+    // Tests that write files first and build their own window drop this one: it would open the
+    // files as newcomers, and the selected tile is shared by all windows.
     void init()
     {
         QVERIFY(project.isValid());
@@ -168,9 +181,9 @@ private slots:
         QFETCH(QString, change);
         QFETCH(bool, create);
         if (change == "no model")
-            w->current_ai_model_id.clear();
+            w->set_ai_model(QString(), QString());
         else if (change == "no ratio")
-            w->gen_aspect_ratio = {0, 0};
+            w->set_gen_size({0, 0}, QString());
         else if (change == "blank B")
             w->prompt_box->setVariants({tab("fox"), tab(" "), tab("owl")});
         else if (change == "blank")
@@ -248,7 +261,7 @@ private slots:
         QFETCH(bool, sent);
         write_png(project.filePath("main.png"));
         w->do_load_image(project.filePath("main.png"), true);
-        w->current_ai_model_id = model;
+        w->set_ai_model(model, w->model_name(model));
         w->selection_checkbox->setChecked(true);
 
         scripted_boxes boxes({answer});
@@ -271,14 +284,13 @@ private slots:
 
     void selection_with_marked_thumbnails()
     {
+        w.reset();
         QFETCH(QMessageBox::StandardButton, answer);
         write_png(project.filePath("a.png"));
         write_png(project.filePath("b.png"));
-        w->update_thumbnail_bar();
+        w = generation_window(project.path());
+        mark_all(*w, 2);
         const QList<widget_thumbnail*> tiles = w->local_row_tiles();
-        QCOMPARE(tiles.size(), 2);
-        for (widget_thumbnail* t : tiles)
-            t->multi_edit_mark = true;
         w->do_load_image(project.filePath("a.png"), true);
         w->selection_checkbox->setChecked(true);
 
@@ -295,6 +307,7 @@ private slots:
 
     void create_saves_the_result_in_the_project_folder()
     {
+        w.reset();
         relay_window f(project.path());
         int history_at_request = -1;
         // The history file must exist before the relay sees the request.
@@ -322,12 +335,11 @@ private slots:
 
     void multi_image_run_sends_one_request_each_in_order()
     {
-        relay_window f(project.path());
+        w.reset();
         write_png(project.filePath("a.png"), {600, 600}, Qt::red);
         write_png(project.filePath("b.png"), {600, 600}, Qt::blue);
-        f.w->update_thumbnail_bar();
-        for (widget_thumbnail* t : f.w->local_row_tiles())
-            t->multi_edit_mark = true;
+        relay_window f(project.path());
+        mark_all(*f.w, 2);
 
         scripted_boxes boxes;
         f.w->edit_button->click();
@@ -345,51 +357,42 @@ private slots:
 
     void multi_image_run_takes_the_cloud_asset_already_shown()
     {
-        relay_window f(project.path());
+        w.reset();
         write_png(project.filePath("a.png"), {600, 600}, Qt::red);
-        f.w->update_thumbnail_bar();
-        for (widget_thumbnail* t : f.w->local_row_tiles())
-            t->multi_edit_mark = true;
-        // The view shows the selected cloud tile's asset already, so it must not be fetched again.
-        QTemporaryDir elsewhere;
-        write_png(elsewhere.filePath("blue.png"), {600, 600}, Qt::blue);
-        vel::image_unified<vel::image_freeimage> shown;
-        QVERIFY(shown.load(elsewhere.filePath("blue.png"), true, false, true));
-        f.w->show_cloud_image_in_view(std::move(shown), QStringLiteral("blue.png"));
-        vel::nexo::asset asset;
-        asset.id = QStringLiteral("asset-7");
-        asset.name = QStringLiteral("shots/blue.png");
-        widget_thumbnail* cloud = nexo_asset::make_cloud_thumbnail(f.w.get(), QStringLiteral("conn"), asset);
-        cloud->transfer_active = true;
-        widget_thumbnail::widget_thumbnail_selected = cloud;
-        // A wait for the tile would end as failed and stop the run before any request.
-        QTimer::singleShot(0, f.w.get(), [&] { f.w->finish_cloud_view_wait(false); });
+        bl::test::relay_fixture relay;
+        bl::test::connected_window connected;
+        connected.dam.add("d1", "blue.png", bl::test::connected_window::png({600, 600}, Qt::blue));
+        MainWindow& window = connected.start(bl::test::folder_settings(project.path(), relay.stored()));
+        relay.sign_in(window);
+        window.prompt_box->setVariants({tab(QStringLiteral("a red fox"))});
+        QTRY_VERIFY(window.view_ready);
+        // The view shows the selected DAM tile's asset already, so it must not be fetched again.
+        click(connected.cloud_tile("d1")->click_area());
+        QTRY_COMPARE(window.main_view_asset, QStringLiteral("blue.png"));
+        QTRY_COMPARE(window.local_row_tiles().size(), 1);
+        click(window.local_row_tiles()[0]->click_area(), Qt::ControlModifier);
 
         scripted_boxes boxes;
-        f.w->edit_button->click();
-        QTRY_VERIFY_WITH_TIMEOUT(f.w->running_ai_jobs.empty(), 20000);
+        click(window.edit_button);
+        QTRY_COMPARE_WITH_TIMEOUT(relay.sent().size(), 2, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(window.running_ai_jobs.empty(), 20000);
         QVERIFY(boxes.boxes.isEmpty());
-        const auto sent = f.sent();
-        QCOMPARE(sent.size(), 2);
-        const QRgb first = bl::test::fake_relay_models::image_of(sent[0].base_image).pixel(300, 300);
+        const QRgb first = bl::test::fake_relay_models::image_of(relay.sent()[0].base_image).pixel(300, 300);
         QVERIFY(qBlue(first) > 200 && qRed(first) < 50);
-        widget_thumbnail::widget_thumbnail_selected = nullptr;
+        QCOMPARE(connected.dam.file_requests("d1"), 1);
     }
 
     void multi_image_run_stops_at_a_failing_image()
     {
-        relay_window f(project.path());
+        w.reset();
         write_png(project.filePath("a.png"), {600, 600}, Qt::red);
         QFile broken(project.filePath("b.png"));
         QVERIFY(broken.open(QIODevice::WriteOnly));
         broken.write("not a picture");
         broken.close();
         write_png(project.filePath("c.png"), {600, 600}, Qt::blue);
-        f.w->update_thumbnail_bar();
-        const QList<widget_thumbnail*> tiles = f.w->local_row_tiles();
-        QCOMPARE(tiles.size(), 3);
-        for (widget_thumbnail* t : tiles)
-            t->multi_edit_mark = true;
+        relay_window f(project.path());
+        mark_all(*f.w, 3);
         // The first answer never comes, so its request is still running when the run ends.
         f.relay.script("proxy/img-gen", {bl::test::scripted_reply::failing(bl::test::fault::stall)});
 
@@ -410,15 +413,29 @@ private slots:
 
     void multi_image_run_declined_for_markings()
     {
-        write_png(project.filePath("a.png"));
+        w.reset();
+        write_png(project.filePath("a.png"), {600, 600}, Qt::red);
         write_png(project.filePath("b.png"));
-        w->update_thumbnail_bar();
-        for (widget_thumbnail* t : w->local_row_tiles())
-            t->multi_edit_mark = true;
-        QImage marks(16, 16, QImage::Format_ARGB32);
-        marks.fill(Qt::transparent);
-        marks.setPixel(3, 3, qRgb(255, 0, 0));
-        w->drawing_layer = vel::image_unified<vel::image_crossbreed>(marks);
+        w = generation_window(project.path());
+        QTRY_COMPARE(w->local_row_tiles().size(), 2);
+        QTRY_VERIFY(w->view_ready);
+        // A stroke on the shown picture, then a second tile marked.
+        click(w->local_row_tiles()[0]->click_area());
+        click(w->brush_tool_button);
+        // The view's pointer trail follows the global cursor.
+        QWidget* viewport = w->image_area->view->view->viewport();
+        const QPoint from = viewport->rect().center();
+        const QPoint to = from + QPoint(20, 10);
+        QCursor::setPos(viewport->mapToGlobal(from));
+        QTest::mousePress(viewport, Qt::LeftButton, {}, from);
+        QCursor::setPos(viewport->mapToGlobal(to));
+        QMouseEvent move(QEvent::MouseMove, QPointF(to), QPointF(viewport->mapToGlobal(to)), Qt::NoButton,
+                         Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(viewport, &move);
+        QTest::mouseRelease(viewport, Qt::LeftButton, {}, to);
+        click(w->brush_tool_button);
+        QVERIFY(w->annotation_layer_marked());
+        click(w->local_row_tiles()[1]->click_area(), Qt::ControlModifier);
 
         scripted_boxes boxes({QMessageBox::Cancel});
         w->create_button->click();

@@ -26,15 +26,13 @@ namespace {
 
 std::unique_ptr<MainWindow> history_window(const QString& folder)
 {
-    auto w = bl::test::make_main_window();
-    w->newcomer_timer.stop();
+    auto w = bl::test::make_main_window(bl::test::folder_settings(folder));
     w->api_service.model_infos = {{"pro", bl::test::image_model("Nano Banana Pro")},
                                   {"flux2k", bl::test::image_model("FLUX.3 2K")}};
     w->ai_models_disabled = {};
     w->update_model_list();
     w->set_ai_model(QStringLiteral("pro"), QStringLiteral("Nano Banana Pro"));
-    w->gen_aspect_ratio = {1, 1};
-    w->project_folder = folder;
+    w->set_gen_size({1, 1}, QStringLiteral("1:1"));
     return w;
 }
 

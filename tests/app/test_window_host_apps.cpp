@@ -63,15 +63,21 @@ class test_window_host_apps : public QObject
 
     std::unique_ptr<MainWindow> window;
     QTemporaryDir project;
+    QTemporaryDir sources;
+
+    // A window on the project folder showing a 16 x 8 picture from elsewhere.
+    void start(const QString& folder)
+    {
+        window = bl::test::make_main_window(bl::test::folder_settings(folder));
+        window->load_image(bl::test::write_png(sources.filePath("main.png"), {16, 8}));
+    }
 
 private slots:
     void init()
     {
-        window = bl::test::make_main_window();
-        window->project_folder = project.path();
-        window->main_image = vel::image_unified<vel::image_freeimage>(16, 8, true);
         QDir(project.path()).removeRecursively();
         QDir().mkpath(project.path());
+        start(project.path());
     }
     void cleanup() { window.reset(); }
 
@@ -161,7 +167,7 @@ private slots:
 
     void no_project_folder_asks_and_stops()
     {
-        window->project_folder.clear();
+        start(QString());
         scripted_host host;
         scripted_boxes boxes;
         int folder_questions = 0;

@@ -1,4 +1,5 @@
 #include "bl_test_main.h"
+#include "relay_fixture.h"
 #include "scripted_boxes.h"
 #include "window_fixture.h"
 
@@ -147,7 +148,10 @@ private slots:
     void refused_or_empty()
     {
         QTemporaryDir dir;
-        auto window = bl::test::make_window_on_folder(dir.path());
+        QTemporaryDir elsewhere;
+        bl::test::relay_fixture relay;
+        auto window = bl::test::make_window_on_folder(dir.path(), relay.stored());
+        relay.sign_in(*window);
         scripted_boxes boxes;
         QMimeData nothing;
         nothing.setText("hello");
@@ -155,9 +159,11 @@ private slots:
         QCOMPARE(boxes.boxes.size(), 1);
         QCOMPARE(boxes.boxes[0].text, QStringLiteral("No image found in the clipboard or the drag and drop data."));
 
-        window->ai_processing_locked = true;
+        // A running request locks the window.
+        relay.start_held_request(*window);
+        QVERIFY(window->ai_processing_locked);
         QMimeData file;
-        file.setUrls({QUrl::fromLocalFile(write_png(dir.filePath("a.png")))});
+        file.setUrls({QUrl::fromLocalFile(write_png(elsewhere.filePath("a.png")))});
         window->load_mime(&file, Qt::NoModifier);
         QMimeData image;
         image.setImageData(QImage(2, 2, QImage::Format_RGB32));

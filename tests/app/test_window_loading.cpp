@@ -130,8 +130,7 @@ private slots:
         // The folder of b is already listed further down: it moves to the front, not in twice.
         recent[5] = dir.filePath("b");
         auto window = bl::test::make_main_window({{QStringLiteral("project_folder_previous"), recent}});
-        window->view_ready = true;
-        window->recent_project_folders = recent;
+        QCOMPARE(window->recent_project_folders, recent);
         window->do_load_image(a, false);
         QCOMPARE(window->recent_project_folders.first(), dir.filePath("a"));
         QCOMPARE(window->recent_project_folders.size(), 10);
@@ -159,7 +158,8 @@ private slots:
         write_png(dir.filePath("b.png"), {12, 10});
         const QString first = write_png(dir.filePath("a.png"), {20, 10});
         auto window = bl::test::make_main_window();
-        window->view_ready = true;
+        window->show();
+        QTRY_VERIFY(window->view_ready);
         window->do_load_image(dir.path(), false);
         QCOMPARE(window->main_view_file, first);
         QCOMPARE(window->main_image.width(), 20);

@@ -23,6 +23,16 @@
 
 namespace {
 
+// A window past its start-up chain, whose view draws.
+std::unique_ptr<MainWindow> started_window(const QVariantMap& stored = {})
+{
+    auto window = bl::test::make_main_window(stored);
+    window->show();
+    if (!QTest::qWaitFor([&] { return window->view_ready; }))
+        qWarning("The window never got ready");
+    return window;
+}
+
 // Each pixel's red and green are its coordinates over 4, so a pixel says where it came from.
 QString write_coordinate_png(const QString& path, QSize size)
 {
@@ -164,8 +174,7 @@ private slots:
         if (!stored.isEmpty())
             QVERIFY(vel::exiftool::write_tags(shown_path, {{QStringLiteral("XMP-dc:Description"), stored}}));
 
-        auto window = bl::test::make_main_window({{QStringLiteral("metadata_save_prompt"), save_prompt}});
-        window->view_ready = true;
+        auto window = started_window({{QStringLiteral("metadata_save_prompt"), save_prompt}});
         window->do_load_image(shown_path, false);
         QCOMPARE(window->metadata_prompt, stored.isEmpty() ? QString() : QStringLiteral("stored fox"));
         window->save_image();
@@ -210,8 +219,7 @@ private slots:
         QTemporaryDir dir;
         QDir(dir.path()).mkpath("gone");
         const QString shown = write_coordinate_png(dir.filePath("gone/a.png"), {20, 20});
-        auto window = bl::test::make_main_window();
-        window->view_ready = true;
+        auto window = started_window();
         window->do_load_image(shown, false);
         // Tests run as root, which writes into read-only folders: a vanished folder stands in for it.
         QVERIFY(QDir(dir.filePath("gone")).removeRecursively());
@@ -234,8 +242,7 @@ private slots:
     {
         QTemporaryDir dir;
         const QString shown = write_coordinate_png(dir.filePath("a.png"), {20, 20});
-        auto window = bl::test::make_main_window();
-        window->view_ready = true;
+        auto window = started_window();
         window->load_image(shown);
         window->recent_project_folders.clear();
         QDir(dir.path()).mkpath("chosen");

@@ -142,7 +142,7 @@ struct relay_window
     explicit relay_window(QVariantMap stored = {})
     {
         stored.insert(QLatin1String(relay_base_url_key), relay.base_url());
-        w = bl::test::make_main_window(stored);
+        w = bl::test::make_main_window(bl::test::folder_settings(project.path(), stored));
         w->set_account_credentials(QStringLiteral("token"), QStringLiteral("licence"));
         if (w->ai_models_available.isEmpty()) {
             QSignalSpy loaded(&w->api_service, &vel::api_proxy::base_service::available_models_changed);
@@ -150,9 +150,7 @@ struct relay_window
             loaded.wait(10000);
         }
         w->set_ai_model(model_id, QStringLiteral("IMG-GEN"));
-        w->gen_aspect_ratio = QPoint(1, 1);
-        w->project_folder = project.path();
-        w->newcomer_detection_enabled = false;
+        w->set_gen_size({1, 1}, QStringLiteral("1:1"));
     }
 
     // Runs one request as the buttons do (locked first) and waits for every result.
@@ -175,7 +173,6 @@ struct relay_window
     {
         const QString path = write_file(sources.filePath(name), bytes);
         w->load_image(path);
-        w->project_folder = project.path();
         return path;
     }
 };
@@ -255,8 +252,6 @@ private slots:
         relay_window f;
         f.models.serve_image_bytes(model_id, encoded(solid({80, 60}, 0xff3366cc), "PNG"));
         f.w->newcomer_timer.stop();
-        f.w->newcomer_detection_enabled = true;
-        f.w->set_newcomer_detector_path(f.project.path());
         metadata_writes writes;
         // The folder watcher fires while the metadata is still being written.
         bool opened_early = false;

@@ -175,6 +175,7 @@ private slots:
             auto* files = qobject_cast<QFileDialog*>(dialog);
             QVERIFY(files);
             QCOMPARE(files->selectedFiles().value(0).section('/', -1).left(10), QStringLiteral("a red fox "));
+            QCOMPARE(files->selectedNameFilter(), QStringLiteral("PNG(*.png)"));
             files->selectFile(target);
             QMetaObject::invokeMethod(files, "accept");
         };

@@ -1,12 +1,16 @@
 #include "bl_test_main.h"
 #include "window_fixture.h"
 
+#include "thumbnail_button_events.h"
+#include "widget_thumbnail.h"
+
 #include "vel/core/global_storage.h"
 #include "vel/ui/native_button_combobox.h"
 
 #include <QDir>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QTest>
 
 namespace {
 QStringList stored_keys()
@@ -28,11 +32,11 @@ class test_window_settings : public QObject
 private slots:
     void saving_waits_for_the_first_deferred_step()
     {
-        auto window = bl::test::make_main_window();
+        auto window = bl::test::make_main_window({{"dir_save", "/tmp/project"}});
         QSettings().remove(QStringLiteral("header_height"));
-        window->project_folder = QStringLiteral("/tmp/project");
         window->save_settings();
         QCOMPARE(stored_keys(), QStringList{QStringLiteral("dir_save")});
+        QCOMPARE(QSettings().value("dir_save").toString(), QStringLiteral("/tmp/project"));
 
         // From the first deferred step on, the window saves everything.
         using bool_store = vel::global_storage<std::string, bool>;
@@ -42,6 +46,34 @@ private slots:
         for (const char* key : {"settings_file_last_image", "project_folder_previous", "gen_aspect_ratio",
                                 "current_ai_model_id", "header_height", "last_manually_selected_category"})
             QVERIFY2(keys.contains(QLatin1String(key)), key);
+    }
+
+    // The file the view showed when the window closed is shown at the next start, even when the
+    // folder's own last file is gone.
+    void last_image_comes_back()
+    {
+        QTemporaryDir dir;
+        const QString shown = bl::test::write_png(dir.filePath("b.png"), {30, 20});
+        bl::test::write_png(dir.filePath("a.png"), {10, 10});
+        {
+            auto window = bl::test::make_window_on_folder(dir.path());
+            QTRY_COMPARE(window->local_row_tiles().size(), 2);
+            QTRY_VERIFY(window->view_ready);
+            QTest::mouseClick(window->local_row_tiles()[1]->click_area(), Qt::LeftButton);
+            QCOMPARE(window->main_view_file, QFileInfo(shown).absoluteFilePath());
+            using bool_store = vel::global_storage<std::string, bool>;
+            QTRY_VERIFY(!bool_store::get("lc_dont_save_settings", false));
+            window->close();
+        }
+        QCOMPARE(QSettings().value("settings_file_last_image").toString(),
+                 QFileInfo(shown).absoluteFilePath());
+
+        QVariantMap stored = bl::test::folder_settings(dir.path());
+        stored.insert("settings_file_last_image", QFileInfo(shown).absoluteFilePath());
+        stored.insert("image_loaded", dir.filePath("gone.png"));
+        auto again = bl::test::make_main_window(stored);
+        QCOMPARE(again->main_view_file, QFileInfo(shown).absoluteFilePath());
+        QCOMPARE(again->main_image.width(), 30);
     }
 
     void recent_folders_are_normalised()

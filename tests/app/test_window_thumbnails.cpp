@@ -1,21 +1,37 @@
 #include "bl_test_main.h"
+#include "connected_window.h"
+#include "relay_fixture.h"
 #include "scripted_boxes.h"
 #include "window_fixture.h"
 
+#include "PromptBox.h"
+#include "exiftool.h"
 #include "thumbnail_bar_icon.h"
+#include "thumbnail_button_events.h"
 #include "widget_thumbnail.h"
 
-#include "vel/image/background_image_loader_freeimage.h"
+#include "vel/ui/button_dark.h"
+#include "vel/ui/button_round_quillon.h"
 #include "vel/ui/label.h"
+#include "vel/ui/message_box.h"
+#include "vel/ui/widget_image_area.h"
 
+#include <QAction>
+#include <QContextMenuEvent>
 #include <QDir>
+#include <QDropEvent>
 #include <QFile>
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QImage>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMimeData>
+#include <QSignalSpy>
+#include <QStackedWidget>
 #include <QTemporaryDir>
-#include <QTimer>
+#include <QTest>
+#include <QUrl>
 
 namespace {
 
@@ -39,24 +55,86 @@ QStringList row_names(MainWindow& window)
     return names;
 }
 
-// A window on a folder; deliveries of the real loader are dropped so a test hands them in itself.
-std::unique_ptr<MainWindow> window_on(const QString& folder)
+vel::PromptVariant prompt(const QString& text)
 {
-    auto window = bl::test::make_main_window();
-    window->newcomer_timer.stop();
-    window->project_folder = folder;
-    window->set_newcomer_detector_path(folder);
-    window->update_thumbnail_bar();
-    window->thumbnail_loader->cancel_pending();
+    vel::PromptVariant v;
+    v.text = text;
+    return v;
+}
+
+QString shown_name(const MainWindow& window)
+{
+    return QFileInfo(window.main_view_file).fileName();
+}
+
+QString local_crumb(const MainWindow& window)
+{
+    return window.local_breadcrumb_label->property("label_full_text").toString();
+}
+
+// A window started on the folder, its start-up done and every thumbnail of the bar delivered.
+std::unique_ptr<MainWindow> window_on(const QString& folder, const QVariantMap& stored = {})
+{
+    auto window = bl::test::make_window_on_folder(folder, stored);
+    if (!QTest::qWaitFor([&] { return window->view_ready && !window->local_bar_icon->is_busy(); }))
+        qWarning("The window on %s did not settle", qPrintable(folder));
     return window;
 }
 
-vel::image_unified<vel::image_freeimage> delivered(const QString& rating = {})
+void click(QWidget* widget, Qt::KeyboardModifiers modifiers = {})
 {
-    vel::image_unified<vel::image_freeimage> image;
-    if (!rating.isNull())
-        image.exif_tags.insert(QStringLiteral("Rating"), rating);
-    return image;
+    QTest::mouseClick(widget, Qt::LeftButton, modifiers, widget->rect().center());
+}
+
+void click_tile(widget_thumbnail* tile, Qt::KeyboardModifiers modifiers = {})
+{
+    click(tile->click_area(), modifiers);
+}
+
+// Keys reach the window's shortcuts as the view's, where no text field takes them.
+void press(MainWindow& window, Qt::Key key)
+{
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QTest::keyClick(window.image_area, key);
+}
+
+// Picks, in the next menu the window runs, the first action (submenus included) that matches.
+struct menu_choice
+{
+    explicit menu_choice(std::function<bool(const QAction*)> matches)
+    {
+        vel::message_box::scripted_menu_answer = [matches](QMenu* menu) -> QAction* {
+            QList<QMenu*> menus{menu};
+            while (!menus.isEmpty()) {
+                for (QAction* action : menus.takeFirst()->actions()) {
+                    if (action->menu())
+                        menus << action->menu();
+                    else if (matches(action))
+                        return action;
+                }
+            }
+            return nullptr;
+        };
+    }
+    ~menu_choice() { vel::message_box::scripted_menu_answer = nullptr; }
+};
+
+void open_tile_menu(widget_thumbnail* tile)
+{
+    const QPoint at = tile->rect().center();
+    QContextMenuEvent event(QContextMenuEvent::Mouse, at, tile->mapToGlobal(at));
+    QCoreApplication::sendEvent(tile, &event);
+}
+
+void drop_file(MainWindow& window, const QString& path)
+{
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(path)});
+    const QPointF at = QPointF(bl::test::centre_in_window(window, window.view_stack));
+    QDropEvent event(at, Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+    // What the platform's drop hands the window (a test cannot run a real drag).
+    window.dropEvent(&event);
 }
 
 } // namespace
@@ -66,13 +144,15 @@ class test_window_thumbnails : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase() { vel::exiftool::install_metadata_bridge(); }
+
     void init()
     {
         widget_thumbnail::widget_thumbnail_selected = nullptr;
         widget_thumbnail::widget_thumbnail_newest_selected = nullptr;
     }
 
-    void rebuild_keeps_unchanged_tiles()
+    void bar_follows_the_folder_and_its_sorting()
     {
         QTemporaryDir dir;
         const QDateTime base = QDateTime::currentDateTime().addDays(-1);
@@ -84,9 +164,11 @@ private slots:
         QCOMPARE(row_names(*window), QStringList({"a.png", "b.png", "c.png"}));
         const QList<widget_thumbnail*> before = window->local_row_tiles();
 
-        // A new order only moves the same tiles.
-        QSettings().setValue("thumbnail_sorting", "modification");
-        window->update_thumbnail_bar();
+        // A new order from the tile menu only moves the same tiles.
+        {
+            menu_choice sorting([](const QAction* a) { return a->data().toString() == "modification"; });
+            open_tile_menu(before[0]);
+        }
         QCOMPARE(row_names(*window), QStringList({"a.png", "c.png", "b.png"}));
         QList<widget_thumbnail*> after = window->local_row_tiles();
         QCOMPARE(QSet<widget_thumbnail*>(after.begin(), after.end()),
@@ -94,52 +176,82 @@ private slots:
         QVERIFY(window->local_thumbnail_layout->itemAt(3)->spacerItem());
 
         // A new file adds one tile, a deleted one takes its tile away; the others stay.
-        QSettings().setValue("thumbnail_sorting", "name");
+        {
+            menu_choice sorting([](const QAction* a) { return a->data().toString() == "name"; });
+            open_tile_menu(before[0]);
+        }
         write_png(dir.filePath("d.png"));
         QVERIFY(QFile::remove(dir.filePath("b.png")));
-        window->update_thumbnail_bar();
-        QCOMPARE(row_names(*window), QStringList({"a.png", "c.png", "d.png"}));
+        QTRY_COMPARE(row_names(*window), QStringList({"a.png", "c.png", "d.png"}));
         after = window->local_row_tiles();
         QCOMPARE(after[0], before[0]);
         QCOMPARE(after[1], before[2]);
-
-        // Without a folder the row keeps what it shows.
-        window->project_folder.clear();
-        window->update_thumbnail_bar();
-        QCOMPARE(window->local_row_tiles(), after);
     }
 
-    void delivery_sets_rating_and_icon_follows_pending_data()
+    // Every way to another folder shows that folder's files in the bar and its name in the crumb, and
+    // the old folder's thumbnails, cancelled, are no longer waited for.
+    void folder_change_rebuilds_the_bar_data()
     {
-        QTest::addColumn<QString>("tag");
-        QTest::addColumn<int>("rating");
-        QTest::newRow("digit") << "3" << 3;
-        QTest::newRow("not a number") << "x" << 0;
-        QTest::newRow("no tag keeps the rating") << QString() << 4;
+        QTest::addColumn<QString>("way");
+        QTest::newRow("Select Project Folder") << "select";
+        QTest::newRow("recent folders menu") << "recent";
+        QTest::newRow("drop from another folder") << "drop";
+        QTest::newRow("folder question of the first Create") << "create";
     }
-    void delivery_sets_rating_and_icon_follows_pending()
+    void folder_change_rebuilds_the_bar()
     {
-        QFETCH(QString, tag);
-        QFETCH(int, rating);
+        QFETCH(QString, way);
+        QTemporaryDir old_folder;
+        QTemporaryDir new_folder;
+        // Pictures large enough that their thumbnails are still loading when the folder changes.
+        for (int i = 0; i < 12; ++i)
+            bl::test::write_png(old_folder.filePath(QString("old %1.png").arg(i)), {1600, 1200}, Qt::darkRed);
+        write_png(new_folder.filePath("n1.png"));
+        write_png(new_folder.filePath("n2.png"));
+        const bool from_none = way == "create";
+        auto window = bl::test::make_window_on_folder(
+            from_none ? QString() : old_folder.path(),
+            {{"project_folder_previous", QStringList{old_folder.path(), new_folder.path()}}});
+        QCOMPARE(window->local_row_tiles().size(), from_none ? 0 : 12);
+        QCOMPARE(window->local_bar_icon->is_busy(), !from_none);
+
+        scripted_boxes boxes;
+        boxes.other_dialog = bl::test::choose_folder(new_folder.path());
+        if (way == "select") {
+            click(window->select_project_folder_button);
+        } else if (way == "recent") {
+            const QString name = QFileInfo(new_folder.path()).fileName();
+            menu_choice entry([name](const QAction* a) { return a->text().contains(name); });
+            click(window->recent_folders_button);
+        } else if (way == "drop") {
+            drop_file(*window, new_folder.filePath("n2.png"));
+        } else {
+            click(window->create_button);
+        }
+
+        QTRY_COMPARE(row_names(*window), QStringList({"n1.png", "n2.png"}));
+        QCOMPARE(QFileInfo(window->project_folder), QFileInfo(new_folder.path()));
+        QVERIFY(local_crumb(*window).startsWith(
+            "Local Assets > " + QDir::toNativeSeparators(QFileInfo(new_folder.path()).absoluteFilePath())));
+        QTRY_VERIFY(!window->local_bar_icon->is_busy());
+        QVERIFY(window->local_bar_icon->toolTip().isEmpty());
+    }
+
+    // Ratings stored in the files come with their thumbnails and order the row.
+    void stored_ratings_arrive_with_the_thumbnails()
+    {
         QTemporaryDir dir;
         write_png(dir.filePath("a.png"));
         write_png(dir.filePath("b.png"));
-        auto window = window_on(dir.path());
-        QCOMPARE(window->pending_thumbnails.size(), 2);
-        QVERIFY(window->local_bar_icon->is_busy());
-        widget_thumbnail* tile = window->local_row_tiles().first();
-        tile->star_rating = 4;
-
-        window->handle_loaded_thumbnail(delivered(tag), tile->path, QSize(800, 600));
-        QCOMPARE(tile->star_rating, rating);
-        QCOMPARE(tile->full_size, QSize(800, 600));
-        QVERIFY(tile->load_failed);
-        QCOMPARE(window->thumbnail_ratings.contains(tile->path), !tag.isNull());
-        QVERIFY(window->local_bar_icon->is_busy());
-
-        window->handle_loaded_thumbnail(delivered(), window->local_row_tiles().last()->path, QSize());
-        QVERIFY(window->pending_thumbnails.isEmpty());
-        QVERIFY(!window->local_bar_icon->is_busy());
+        QVERIFY(vel::exiftool::write_tags(dir.filePath("b.png"), {{"Rating", "3"}}));
+        auto window = window_on(dir.path(), {{"thumbnail_sorting", "rating"}});
+        const QList<widget_thumbnail*> row = window->local_row_tiles();
+        QCOMPARE(row.size(), 2);
+        QTRY_COMPARE(row_names(*window), QStringList({"b.png", "a.png"}));
+        QCOMPARE(window->local_row_tiles()[0]->star_rating, 3);
+        QCOMPARE(window->local_row_tiles()[1]->star_rating, 0);
+        QCOMPARE(window->local_row_tiles()[0]->full_size, QSize(8, 6));
+        QVERIFY(!window->local_row_tiles()[0]->load_failed);
     }
 
     void newcomers_open_once()
@@ -147,28 +259,69 @@ private slots:
         QTemporaryDir dir;
         write_png(dir.filePath("old.png"));
         auto window = window_on(dir.path());
-        // Remember mode never opens.
-        QVERIFY(window->main_view_file.isEmpty());
-        QVERIFY(window->newcomer_timer.isActive());
-        QCOMPARE(window->newcomer_timer.interval(), 1000);
-        window->newcomer_timer.stop();
-
+        QSignalSpy scans(&window->newcomer_timer, &QTimer::timeout);
+        const auto next_scan = [&] {
+            scans.clear();
+            QVERIFY(scans.wait(3000));
+        };
+        // What was there at start never opens, nor does a file while it is empty.
         QFile(dir.filePath("empty.png")).open(QIODevice::WriteOnly);
-        window->newcomer_detector(false);
+        next_scan();
         QVERIFY(window->main_view_file.isEmpty());
-        // Listed, though never a newcomer while it is empty.
-        window->update_thumbnail_bar();
-        QCOMPARE(row_names(*window), QStringList({"empty.png", "old.png"}));
 
+        // Two files arrive: one of them opens, both get tiles.
         write_png(dir.filePath("new2.png"));
         write_png(dir.filePath("new1.png"));
-        window->newcomer_detector(false);
-        QCOMPARE(window->main_view_file, QFileInfo(dir.filePath("new1.png")).absoluteFilePath());
-        QCOMPARE(row_names(*window), QStringList({"empty.png", "new1.png", "new2.png", "old.png"}));
+        QTRY_COMPARE(shown_name(*window), QStringLiteral("new1.png"));
+        QTRY_COMPARE(row_names(*window), QStringList({"empty.png", "new1.png", "new2.png", "old.png"}));
+
         // Nothing new: nothing else opens.
-        window->main_view_file.clear();
-        window->newcomer_detector(false);
-        QVERIFY(window->main_view_file.isEmpty());
+        next_scan();
+        next_scan();
+        QCOMPARE(shown_name(*window), QStringLiteral("new1.png"));
+    }
+
+    // A plain click and the arrow keys move the selection with the view, so an Edit sends what is
+    // shown and what is marked.
+    void click_and_arrows_move_the_selection()
+    {
+        bl::test::relay_fixture relay;
+        QTemporaryDir dir;
+        bl::test::write_png(dir.filePath("a.png"), {600, 600}, Qt::red);
+        bl::test::write_png(dir.filePath("b.png"), {600, 600}, Qt::green);
+        bl::test::write_png(dir.filePath("c.png"), {600, 600}, Qt::blue);
+        QVariantMap stored = relay.stored();
+        stored.insert("image_loaded", dir.filePath("a.png"));
+        auto window = window_on(dir.path(), stored);
+        relay.sign_in(*window);
+        window->prompt_box->setVariants({prompt("a red fox")});
+        const QList<widget_thumbnail*> row = window->local_row_tiles();
+        QCOMPARE(row.size(), 3);
+        QTRY_COMPARE(widget_thumbnail::widget_thumbnail_selected.data(), row[0]);
+
+        click_tile(row[1]);
+        QCOMPARE(shown_name(*window), QStringLiteral("b.png"));
+        QTRY_COMPARE(widget_thumbnail::widget_thumbnail_selected.data(), row[1]);
+        press(*window, Qt::Key_Right);
+        QCOMPARE(shown_name(*window), QStringLiteral("c.png"));
+        QTRY_COMPARE(widget_thumbnail::widget_thumbnail_selected.data(), row[2]);
+        press(*window, Qt::Key_A);
+        QCOMPARE(shown_name(*window), QStringLiteral("b.png"));
+        QTRY_COMPARE(widget_thumbnail::widget_thumbnail_selected.data(), row[1]);
+
+        click_tile(row[2], Qt::ControlModifier);
+        QVERIFY(row[2]->multi_edit_mark);
+        QCOMPARE(shown_name(*window), QStringLiteral("b.png"));
+        scripted_boxes boxes;
+        click(window->edit_button);
+        QTRY_COMPARE_WITH_TIMEOUT(relay.sent().size(), 2, 20000);
+        QVERIFY(boxes.boxes.isEmpty());
+        const QImage first = bl::test::fake_relay_models::image_of(relay.sent()[0].base_image);
+        const QImage second = bl::test::fake_relay_models::image_of(relay.sent()[1].base_image);
+        // JPEG-coded: near the colour.
+        QVERIFY(qGreen(first.pixel(300, 300)) > 200 && qRed(first.pixel(300, 300)) < 50);
+        QVERIFY(qBlue(second.pixel(300, 300)) > 200 && qRed(second.pixel(300, 300)) < 50);
+        QTRY_VERIFY_WITH_TIMEOUT(!window->ai_processing_locked, 20000);
     }
 
     void marks_data()
@@ -180,7 +333,8 @@ private slots:
         const auto both = int(Qt::ShiftModifier | Qt::ControlModifier);
         QTest::newRow("shift 2 to 5") << shift << true << QList<bool>{false, false, true, true, true, true, false};
         QTest::newRow("shift and ctrl keep") << both << true << QList<bool>{true, false, true, true, true, true, false};
-        QTest::newRow("anchor elsewhere") << shift << false << QList<bool>{true, false, false, false, false, false, false};
+        QTest::newRow("anchor in the DAM row")
+            << shift << false << QList<bool>{true, false, false, false, false, false, false};
     }
     void marks()
     {
@@ -190,20 +344,31 @@ private slots:
         QTemporaryDir dir;
         for (int i = 0; i < 7; ++i)
             write_png(dir.filePath(QString("%1.png").arg(i)));
-        auto window = window_on(dir.path());
-        const QList<widget_thumbnail*> row = window->local_row_tiles();
-        row[0]->multi_edit_mark = true;
-        widget_thumbnail cloud_tile(QStringLiteral("asset"));
-        cloud_tile.set_entry_kind(widget_thumbnail::cloud);
-        widget_thumbnail::widget_thumbnail_newest_selected = anchor_in_row ? row[2] : &cloud_tile;
-        window->on_local_thumbnail_clicked(row[5], Qt::KeyboardModifiers(modifiers));
+        bl::test::connected_window connected;
+        connected.dam.add("d1", "photo.png", bl::test::connected_window::png({40, 30}, Qt::blue));
+        MainWindow& window = connected.start(bl::test::folder_settings(dir.path()));
+        const QList<widget_thumbnail*> row = window.local_row_tiles();
+        QCOMPARE(row.size(), 7);
+        click_tile(row[0], Qt::ControlModifier);
+        // Toggled twice, a tile is unmarked and the anchor.
+        if (anchor_in_row) {
+            click_tile(row[2], Qt::ControlModifier);
+            click_tile(row[2], Qt::ControlModifier);
+        } else {
+            widget_thumbnail* cloud = connected.cloud_tile("d1");
+            QVERIFY(cloud);
+            click_tile(cloud, Qt::ControlModifier);
+            click_tile(cloud, Qt::ControlModifier);
+        }
+        click_tile(row[5], Qt::KeyboardModifiers(modifiers));
         QList<bool> got;
         for (widget_thumbnail* tile : row)
             got << tile->multi_edit_mark;
         QCOMPARE(got, marks);
+        QVERIFY(window.main_view_file.isEmpty());
     }
 
-    void ctrl_toggles_and_selection_list()
+    void selection_list_and_plain_click()
     {
         QTemporaryDir dir;
         for (int i = 0; i < 4; ++i)
@@ -212,26 +377,30 @@ private slots:
         const QList<widget_thumbnail*> row = window->local_row_tiles();
 
         // No anchor and no selection: a Shift click changes nothing.
-        window->on_local_thumbnail_clicked(row[3], Qt::ShiftModifier);
+        click_tile(row[3], Qt::ShiftModifier);
         QVERIFY(!row[3]->multi_edit_mark);
 
-        window->on_local_thumbnail_clicked(row[1], Qt::ControlModifier);
-        window->on_local_thumbnail_clicked(row[1], Qt::ControlModifier);
+        click_tile(row[1], Qt::ControlModifier);
+        click_tile(row[1], Qt::ControlModifier);
         QVERIFY(!row[1]->multi_edit_mark);
         QCOMPARE(widget_thumbnail::widget_thumbnail_newest_selected.data(), row[1]);
 
-        row[2]->multi_edit_mark = true;
-        row[3]->multi_edit_mark = true;
-        window->assign_selected_thumbnail(row[3]);
+        // The selected tile comes first, marked or not, and once.
+        click_tile(row[3]);
+        QTRY_COMPARE(widget_thumbnail::widget_thumbnail_selected.data(), row[3]);
+        click_tile(row[2], Qt::ControlModifier);
+        click_tile(row[3], Qt::ControlModifier);
         const auto selected = window->get_selected_thumbnails();
         QCOMPARE(selected.size(), 2);
         QCOMPARE(selected[0].data(), row[3]);
         QCOMPARE(selected[1].data(), row[2]);
 
         // A plain click clears the marks and shows the file.
-        window->on_local_thumbnail_clicked(row[0], {});
+        click_tile(row[0]);
         QVERIFY(!row[2]->multi_edit_mark);
+        QVERIFY(!row[3]->multi_edit_mark);
         QCOMPARE(window->main_view_file, row[0]->path);
+        QTRY_COMPARE(widget_thumbnail::widget_thumbnail_selected.data(), row[0]);
     }
 
     void gap_goes_to_nearer_tile_data()
@@ -273,12 +442,18 @@ private slots:
         auto window = window_on(dir.path());
         const QList<widget_thumbnail*> row = window->local_row_tiles();
         scripted_boxes boxes({QMessageBox::StandardButton(answer)});
-        window->assign_selected_thumbnail(row[0]);
-        QVERIFY(window->draw_bt_press_checks());
+        // One selected tile: the brush starts without a question.
+        click_tile(row[0]);
+        QTRY_COMPARE(widget_thumbnail::widget_thumbnail_selected.data(), row[0]);
+        click(window->brush_tool_button);
+        QVERIFY(window->brush_tool_button->isChecked());
         QVERIFY(boxes.boxes.isEmpty());
+        click(window->brush_tool_button);
+        QVERIFY(!window->brush_tool_button->isChecked());
 
-        row[1]->multi_edit_mark = true;
-        QCOMPARE(window->draw_bt_press_checks(), allowed);
+        click_tile(row[1], Qt::ControlModifier);
+        click(window->brush_tool_button);
+        QCOMPARE(window->brush_tool_button->isChecked(), allowed);
         QCOMPARE(boxes.boxes.size(), 1);
         QCOMPARE(boxes.boxes[0].title, QStringLiteral("Continue with single image edit?"));
         QCOMPARE(row[1]->multi_edit_mark, !allowed);
@@ -290,51 +465,61 @@ private slots:
         write_png(dir.filePath("a.png"));
         write_png(dir.filePath("b.png"));
         auto window = window_on(dir.path());
-        auto text = [&] { return window->local_breadcrumb_label->property("label_full_text").toString(); };
+        window->resize(1200, 900);
         const QString folder = QDir::toNativeSeparators(QFileInfo(dir.path()).absoluteFilePath());
+        QCOMPARE(local_crumb(*window), "Local Assets > " + folder);
 
-        window->update_local_breadcrumb();
-        QCOMPARE(text(), "Local Assets > " + folder);
-        window->hovered_thumbnail = window->local_row_tiles()[1];
-        window->update_local_breadcrumb();
-        QCOMPARE(text(), "Local Assets > " + folder + " > b.png");
+        widget_thumbnail* second = window->local_row_tiles()[1];
+        QTRY_VERIFY(second->isVisible() && second->width() > 0);
+        QWidget* row = second->parentWidget();
+        const auto move_to = [&](QPoint global) {
+            QCursor::setPos(global);
+            QMouseEvent move(QEvent::MouseMove, QPointF(row->mapFromGlobal(global)), QPointF(global),
+                             Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(row, &move);
+        };
+        move_to(second->mapToGlobal(second->rect().center()));
+        QCOMPARE(local_crumb(*window), "Local Assets > " + folder + " > b.png");
+        move_to(row->mapToGlobal(QPoint(row->width() - 2, 2)));
+        QCOMPARE(local_crumb(*window), "Local Assets > " + folder);
 
-        widget_thumbnail cloud_tile(dir.filePath("a.png"));
-        cloud_tile.set_entry_kind(widget_thumbnail::cloud);
-        window->hovered_thumbnail = &cloud_tile;
-        window->main_view_file = QFileInfo(dir.filePath("a.png")).absoluteFilePath();
-        window->update_local_breadcrumb();
-        QCOMPARE(text(), "Local Assets > " + folder + " > a.png");
-        window->main_view_file.clear();
-        window->update_local_breadcrumb();
-        QCOMPARE(text(), "Local Assets > " + folder);
+        // The shown file names the crumb while nothing is hovered.
+        click_tile(window->local_row_tiles()[0]);
+        move_to(row->mapToGlobal(QPoint(row->width() - 2, 2)));
+        QCOMPARE(local_crumb(*window), "Local Assets > " + folder + " > a.png");
 
-        window->project_folder.clear();
-        window->hovered_thumbnail = window->local_row_tiles()[1];
-        window->update_local_breadcrumb();
-        QCOMPARE(text(), QStringLiteral("Local Assets"));
+        // Without a project folder the crumb names none.
+        auto without = window_on(QString());
+        QCOMPARE(local_crumb(*without), QStringLiteral("Local Assets"));
     }
 
-    void folder_check()
+    // A folder change is refused while requests run, from the button and from the recent menu.
+    void folder_change_refused_while_ai_runs()
     {
+        bl::test::relay_fixture relay;
         QTemporaryDir dir;
-        auto window = bl::test::make_main_window();
+        QTemporaryDir other;
+        QVariantMap stored = relay.stored();
+        stored.insert("project_folder_previous", QStringList{dir.path(), other.path()});
+        auto window = window_on(dir.path(), stored);
+        relay.sign_in(*window);
         scripted_boxes boxes;
-        window->ai_processing_locked = true;
-        window->project_folder = dir.path();
-        QVERIFY(window->validate_dir_save());
-        QVERIFY(boxes.boxes.isEmpty());
-
-        window->project_folder = dir.filePath("gone");
-        QVERIFY(!window->validate_dir_save());
-        QCOMPARE(boxes.boxes.size(), 1);
-        QCOMPARE(boxes.boxes[0].title, QStringLiteral("AI processing in progress"));
-
-        window->ai_processing_locked = false;
         int dialogs = 0;
         boxes.other_dialog = [&](QDialog*) { ++dialogs; };
-        QVERIFY(!window->validate_dir_save());
-        QCOMPARE(dialogs, 1);
+        relay.start_held_request(*window);
+        QVERIFY(window->ai_processing_locked);
+
+        click(window->select_project_folder_button);
+        {
+            const QString name = QFileInfo(other.path()).fileName();
+            menu_choice entry([name](const QAction* a) { return a->text().contains(name); });
+            click(window->recent_folders_button);
+        }
+        QCOMPARE(dialogs, 0);
+        QCOMPARE(boxes.boxes.size(), 2);
+        for (const auto& box : boxes.boxes)
+            QCOMPARE(box.title, QStringLiteral("AI processing in progress"));
+        QCOMPARE(QFileInfo(window->project_folder), QFileInfo(dir.path()));
     }
 
     // The chosen folder is opened as any folder is: watched, first among the recents, and the
@@ -344,54 +529,73 @@ private slots:
         QTemporaryDir start;
         QTemporaryDir chosen;
         write_png(chosen.filePath("a.png"));
-        auto window = bl::test::make_main_window();
-        window->settings.setValue(QStringLiteral("path_image_loaded"), start.path());
+        auto window = window_on(QString(), {{"path_image_loaded", start.path()}});
         scripted_boxes boxes;
         QStringList started_in;
         QStringList name_fields;
+        const auto choose = bl::test::choose_folder(chosen.path(), &started_in);
         boxes.other_dialog = [&](QDialog* dialog) {
-            auto* files = qobject_cast<QFileDialog*>(dialog);
-            QVERIFY(files);
-            started_in << files->directory().absolutePath();
-            const auto* name = files->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            const auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
             name_fields << (name ? name->text() : QStringLiteral("(none)"));
-            files->selectFile(chosen.path());
-            QMetaObject::invokeMethod(files, "accept");
+            choose(dialog);
         };
 
-        window->select_project_folder();
+        click(window->select_project_folder_button);
         QCOMPARE(QFileInfo(window->project_folder), QFileInfo(chosen.path()));
         QCOMPARE(QFileInfo(window->recent_project_folders.value(0)), QFileInfo(chosen.path()));
         QCOMPARE(window->folder_watcher.directories().size(), 1);
         QCOMPARE(QFileInfo(window->folder_watcher.directories().first()), QFileInfo(chosen.path()));
+        QCOMPARE(shown_name(*window), QStringLiteral("a.png"));
 
-        window->select_project_folder();
+        click(window->select_project_folder_button);
         QCOMPARE(started_in, QStringList({QFileInfo(start.path()).absoluteFilePath(),
                                           QFileInfo(chosen.path()).absoluteFilePath()}));
         QCOMPARE(name_fields, QStringList({QString(), QString()}));
     }
 
-    void cloud_wait()
+    // Renaming the shown file keeps it in the view under its new name; deleting it shows its
+    // neighbour, and the last file's going leaves the Quick Start page.
+    void view_follows_rename_and_delete()
     {
-        auto window = bl::test::make_main_window();
-        widget_thumbnail local_tile(QStringLiteral("/tmp/x.png"));
-        QVERIFY(!window->wait_for_cloud_thumbnail(&local_tile));
+        QTemporaryDir dir;
+        write_png(dir.filePath("a.png"));
+        write_png(dir.filePath("b.png"));
+        auto window = window_on(dir.path(), {{"on_file_delete", "permanently"}});
+        const QString folder = QDir::toNativeSeparators(QFileInfo(dir.path()).absoluteFilePath());
+        click_tile(window->local_row_tiles()[0]);
+        QCOMPARE(shown_name(*window), QStringLiteral("a.png"));
 
-        widget_thumbnail cloud_tile(QStringLiteral("asset"));
-        cloud_tile.set_entry_kind(widget_thumbnail::cloud);
-        cloud_tile.set_transfer_active(true);
-        MainWindow* w = window.get();
-        QTimer::singleShot(0, w, [w] {
-            w->main_view_kind = MainViewKind::cloud_asset;
-            w->finish_cloud_view_wait(true);
-        });
-        QVERIFY(window->wait_for_cloud_thumbnail(&cloud_tile));
-        QVERIFY(!window->cloud_view_wait_loop);
+        scripted_boxes boxes({QMessageBox::Yes, QMessageBox::Yes});
+        boxes.other_dialog = [](QDialog* dialog) {
+            if (auto* field = dialog->findChild<QLineEdit*>()) {
+                field->setText(QStringLiteral("renamed"));
+                QMetaObject::invokeMethod(dialog, "accept");
+            }
+        };
+        {
+            menu_choice rename([](const QAction* a) { return a->text() == "Rename file"; });
+            open_tile_menu(window->local_row_tiles()[0]);
+        }
+        QCOMPARE(shown_name(*window), QStringLiteral("renamed.png"));
+        QCOMPARE(local_crumb(*window), "Local Assets > " + folder + " > renamed.png");
+        QTRY_COMPARE(row_names(*window), QStringList({"b.png", "renamed.png"}));
+        QTRY_VERIFY(widget_thumbnail::widget_thumbnail_selected &&
+                    widget_thumbnail::widget_thumbnail_selected->path == window->main_view_file);
+        QCOMPARE(window->main_view_kind, MainViewKind::local_file);
 
-        // The window goes away during the wait: the wait ends false and touches nothing of it.
-        QTimer::singleShot(0, [&window] { window.reset(); });
-        QVERIFY(!w->wait_for_cloud_thumbnail(&cloud_tile));
-        QVERIFY(!window);
+        {
+            menu_choice remove([](const QAction* a) { return a->text() == "Delete file"; });
+            open_tile_menu(window->local_row_tiles()[1]);
+        }
+        QTRY_COMPARE(shown_name(*window), QStringLiteral("b.png"));
+        QCOMPARE(local_crumb(*window), "Local Assets > " + folder + " > b.png");
+        {
+            menu_choice remove([](const QAction* a) { return a->text() == "Delete file"; });
+            open_tile_menu(window->local_row_tiles()[0]);
+        }
+        QTRY_COMPARE(window->main_view_kind, MainViewKind::none);
+        QCOMPARE(local_crumb(*window), "Local Assets > " + folder);
+        QCOMPARE(window->view_stack->currentIndex(), 1);
     }
 };
 

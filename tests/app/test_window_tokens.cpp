@@ -1,12 +1,22 @@
 #include "bl_test_main.h"
+#include "relay_fixture.h"
 #include "window_fixture.h"
 
 #include "nexo_client.h"
+#include "thumbnail_button_events.h"
+#include "widget_thumbnail.h"
 
+#include "vel/ui/button_round_quillon.h"
+#include "vel/ui/checkbox_quillon.h"
+#include "vel/ui/graphics_view.h"
 #include "vel/ui/label.h"
+#include "vel/ui/view_widget.h"
+#include "vel/ui/widget_image_area.h"
 
 #include <QDirIterator>
 #include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
 
 namespace {
 vel::api_proxy::token_info info(bool valid, const QString& plan, int used, int limit)
@@ -49,6 +59,56 @@ private slots:
         // The relay's own report always counts, an invalid one too.
         window->on_api_token_info(info(false, QString(), 0, 0));
         QVERIFY(!window->token_valid);
+    }
+
+    // Marked tiles turn the buttons into multi-image ones priced per image; with "Selection", the
+    // drawn rectangle decides whether the picture suits the model.
+    void marks_and_selection_reach_the_buttons()
+    {
+        bl::test::relay_fixture relay;
+        relay.relay.price_information = {{"img-gen", bl::test::fake_relay::price("tokens", 8, 4)}};
+        QTemporaryDir dir;
+        for (const char* name : {"a.png", "b.png", "c.png"})
+            bl::test::write_png(dir.filePath(name), {600, 600});
+        QVariantMap stored = bl::test::folder_settings(dir.path(), relay.stored());
+        stored.insert("image_loaded", dir.filePath("a.png"));
+        auto window = bl::test::make_window_on_folder(dir.path(), stored);
+        relay.sign_in(*window);
+        QTRY_VERIFY(window->view_ready);
+        QTRY_COMPARE(window->edit_button->text(), QStringLiteral("Edit (★12)"));
+        QCOMPARE(window->create_button->text(), QStringLiteral("Create (★8)"));
+        const QList<widget_thumbnail*> row = window->local_row_tiles();
+        QCOMPARE(row.size(), 3);
+        QTRY_COMPARE(widget_thumbnail::widget_thumbnail_selected.data(), row[0]);
+
+        QTest::mouseClick(row[1]->click_area(), Qt::LeftButton, Qt::ControlModifier);
+        QTest::mouseClick(row[2]->click_area(), Qt::LeftButton, Qt::ControlModifier);
+        QCOMPARE(window->create_button->text(), QStringLiteral("Edit to Ratio (★36)"));
+        QCOMPARE(window->edit_button->text(), QStringLiteral("Edit Original (★36)"));
+        QVERIFY(
+            window->create_button->toolTip().startsWith(QStringLiteral("Multi Image Edit Mode. Similar")));
+        QCOMPARE(window->edit_button->toolTip(),
+                 QStringLiteral(
+                     "Multi Image Edit Mode. Just like the normal Edit button but edits all marked images."));
+
+        // A plain click ends the marking; the drawn selection shrinks what is sent below the model's least.
+        QTest::mouseClick(row[0]->click_area(), Qt::LeftButton);
+        QCOMPARE(window->edit_button->text(), QStringLiteral("Edit (★12)"));
+        QTest::mouseClick(window->selection_checkbox, Qt::LeftButton);
+        QVERIFY(window->selection_checkbox->isChecked());
+        QCOMPARE(window->edit_button->text(), QStringLiteral("Replace (★12)"));
+        QVERIFY(!window->edit_button->accent);
+        vel::graphics_view* view = window->image_area->view->view;
+        QWidget* viewport = view->viewport();
+        const QPoint corner = view->mapFromScene(QPointF(599, 599));
+        const QPoint inside = view->mapFromScene(QPointF(200, 200));
+        QTest::mousePress(viewport, Qt::LeftButton, {}, corner);
+        QTest::mouseMove(viewport, inside);
+        QTest::mouseRelease(viewport, Qt::LeftButton, {}, inside);
+        QVERIFY2(window->main_selection.rect.width() < 0.5,
+                 qPrintable(QString::number(window->main_selection.rect.width())));
+        QVERIFY(window->edit_button->accent);
+        QVERIFY(window->create_button->accent);
     }
 
     void credentials_need_both_parts_data()

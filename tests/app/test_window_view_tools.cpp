@@ -174,13 +174,19 @@ private slots:
         // A new image starts without adjustments, selection, label or drawing.
         window->luminance_fader->setValue_float(500, false);
         window->main_selection.rect = QRectF(0.1, 0.1, 0.2, 0.2);
-        window->choose_watermark(QStringLiteral(":/ai_watermarks/LABEL_AI_white.png"));
+        // The label is chosen in the chooser's popup, as the user does.
+        const QList<QPushButton*> labels = window->watermark_chooser->get_buttons();
+        QVERIFY(labels.size() > 1);
+        labels[1]->click();
+        QVERIFY(!window->watermark_image.isNull());
+        QVERIFY(window->watermark_chooser->caption.isEmpty());
         window->drawing_layer.fill(0xFFFF0000u);
         show_file(*window, write_grey_png(dir.filePath("b.png"), {120, 90}));
         QCOMPARE(window->luminance_fader->value(), 0);
         QCOMPARE(window->main_selection.rect, QRectF(0, 0, 1, 1));
         QVERIFY(window->watermark_image.isNull());
         QVERIFY(window->watermark_path.isEmpty());
+        QCOMPARE(window->watermark_chooser->caption, QStringLiteral("None"));
         QVERIFY(window->drawing_layer.isNull() || alpha_at(*window, 5, 5) == 0);
     }
 

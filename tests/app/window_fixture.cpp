@@ -8,6 +8,7 @@
 #include "vel/core/global_storage.h"
 
 #include <QDir>
+#include <QFileDialog>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QSettings>
@@ -41,15 +42,35 @@ std::unique_ptr<MainWindow> make_shown_window(QSize size)
     return window;
 }
 
-std::unique_ptr<MainWindow> make_window_on_folder(const QString& folder)
+QVariantMap folder_settings(const QString& folder, const QVariantMap& stored)
 {
-    auto window = make_main_window();
-    window->show();
+    QVariantMap values = stored;
     if (!folder.isEmpty()) {
-        window->project_folder = folder;
-        window->recent_project_folders = {folder};
+        values.insert(QStringLiteral("dir_save"), folder);
+        if (!values.contains(QStringLiteral("project_folder_previous")))
+            values.insert(QStringLiteral("project_folder_previous"), QStringList{folder});
     }
+    return values;
+}
+
+std::unique_ptr<MainWindow> make_window_on_folder(const QString& folder, const QVariantMap& stored)
+{
+    auto window = make_main_window(folder_settings(folder, stored));
+    window->show();
     return window;
+}
+
+std::function<void(QDialog*)> choose_folder(const QString& folder, QStringList* started_in)
+{
+    return [folder, started_in](QDialog* dialog) {
+        auto* files = qobject_cast<QFileDialog*>(dialog);
+        if (!files)
+            return;
+        if (started_in)
+            *started_in << files->directory().absolutePath();
+        files->selectFile(folder);
+        QMetaObject::invokeMethod(files, "accept");
+    };
 }
 
 QString write_png(const QString& path, QSize size, QColor colour)

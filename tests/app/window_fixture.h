@@ -4,9 +4,13 @@
 
 #include <QColor>
 #include <QImage>
+#include <QStringList>
 #include <QVariantMap>
 
+#include <functional>
 #include <memory>
+
+class QDialog;
 
 namespace bl::test {
 
@@ -16,14 +20,20 @@ namespace bl::test {
 std::unique_ptr<MainWindow> make_main_window(const QVariantMap& stored = {});
 // A window of that size, shown, past its start-up fits; null when it never got there.
 std::unique_ptr<MainWindow> make_shown_window(QSize size);
-// A window shown on the folder as its project folder (none for an empty path), not waited for.
-std::unique_ptr<MainWindow> make_window_on_folder(const QString& folder);
+// The settings of a profile whose last session worked in the folder, added to `stored`.
+QVariantMap folder_settings(const QString& folder, const QVariantMap& stored = {});
+// A window shown on the folder as its project folder (none for an empty path), as a profile that
+// last worked there starts; `stored` adds settings. Not waited for.
+std::unique_ptr<MainWindow> make_window_on_folder(const QString& folder, const QVariantMap& stored = {});
 // The widget's centre in window coordinates, where drops aim.
 QPoint centre_in_window(QWidget& window, const QWidget* widget);
 
 // The window as the screen shows it (the X server's picture on xcb, the widget's own elsewhere),
 // saved as build/screenshots/<name>_<platform>.png; returns the picture, null when it was not saved.
 QImage save_window_screenshot(QWidget& window, const QString& name);
+
+// Answers the folder dialog with the folder, noting where the dialog opened when asked to.
+std::function<void(QDialog*)> choose_folder(const QString& folder, QStringList* started_in = nullptr);
 
 // A PNG of one colour at the path; returns the path.
 QString write_png(const QString& path, QSize size, QColor colour = Qt::red);

@@ -1,10 +1,13 @@
 #include "scratch_filesystem.h"
 
+#include <QDir>
 #include <QFile>
+#include <QList>
 
 #include <cerrno>
 #include <cstring>
 
+#include <csignal>
 #include <fcntl.h>
 #include <sys/mount.h>
 #include <unistd.h>
@@ -18,9 +21,39 @@ QString options(qint64 bytes, bool read_only)
     return QStringLiteral("size=%1,mode=0777%2").arg(bytes).arg(read_only ? QStringLiteral(",ro") : QString());
 }
 
+const QString folder_prefix = QStringLiteral("bl-scratch-");
+
+QString folder_template()
+{
+    return QDir::temp().filePath(folder_prefix + QString::number(::getpid()) + QStringLiteral("-XXXXXX"));
+}
+
+// A test that crashed or was killed could not unmount its disk: those of
+// processes that are gone are taken away here.
+void unmount_leftovers()
+{
+    QFile mounts(QStringLiteral("/proc/self/mounts"));
+    if (!mounts.open(QIODevice::ReadOnly))
+        return;
+    const QString base = QDir::temp().filePath(folder_prefix);
+    for (const QByteArray& line : mounts.readAll().split('\n')) {
+        const QList<QByteArray> fields = line.split(' ');
+        if (fields.size() < 3 || fields[0] != "bl-test" || fields[2] != "tmpfs")
+            continue;
+        const QString target = QString::fromLocal8Bit(fields[1]).replace(QStringLiteral("\\040"), QStringLiteral(" "));
+        if (!target.startsWith(base))
+            continue;
+        const qint64 owner = target.mid(base.size()).section(QLatin1Char('-'), 0, 0).toLongLong();
+        if (owner > 0 && ::kill(pid_t(owner), 0) != 0 && errno == ESRCH) {
+            ::umount2(QFile::encodeName(target).constData(), MNT_DETACH);
+            QDir().rmdir(target);
+        }
+    }
+}
+
 } // namespace
 
-scratch_filesystem::scratch_filesystem(qint64 bytes) : bytes_(bytes)
+scratch_filesystem::scratch_filesystem(qint64 bytes) : dir_(folder_template()), bytes_(bytes)
 {
     if (!dir_.isValid()) {
         reason_ = QStringLiteral("no temporary folder");
@@ -30,6 +63,7 @@ scratch_filesystem::scratch_filesystem(qint64 bytes) : bytes_(bytes)
         reason_ = QStringLiteral("mounting a small file system needs root");
         return;
     }
+    unmount_leftovers();
     const QByteArray target = QFile::encodeName(dir_.path());
     if (::mount("bl-test", target.constData(), "tmpfs", MS_NOSUID | MS_NODEV,
                 options(bytes_, false).toLatin1().constData())

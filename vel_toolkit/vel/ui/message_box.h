@@ -56,7 +56,8 @@ public:
     static QAction* run_menu(QMenu* menu, const QPoint& global_pos);
 
     // Test hook for run_menu: it is handed the built menu and picks an action (or null) instead of
-    // showing it; a chosen action that is visible and enabled is triggered. Production code never sets it.
+    // showing it; a chosen action of the menu or of one of its submenus that is visible and enabled is
+    // triggered. Production code never sets it.
     static std::function<QAction*(QMenu*)> scripted_menu_answer;
 
     static bool verbose;

@@ -1,0 +1,99 @@
+#include "connected_window.h"
+
+#include "window_fixture.h"
+
+#include "fake_relay_models.h"
+
+#include "nexo_client.h"
+#include "nexo_file_bar.h"
+#include "nexo_live_url.h"
+#include "nexo_memory_credential_store.h"
+#include "nexo_process_credential_store.h"
+#include "nexo_session_state.h"
+#include "widget_thumbnail.h"
+
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QSettings>
+#include <QTest>
+
+namespace bl::test {
+
+namespace {
+
+const QString connection_id = QStringLiteral("c1");
+const QString provider_id = QStringLiteral("archive");
+
+// The stored connector session of a profile signed in with connection c1, as settings values.
+QVariantMap stored_session(const fake_connector& nexo)
+{
+    vel::nexo::client writer;
+    writer.init_nexo_session(nexo.base_url(), nexo.access_token, nexo.refresh_token);
+    QVariantMap state = writer.session_state();
+    QVariantMap connections = state.value(QStringLiteral("connections")).toMap();
+    connections.insert(connection_id,
+                       QVariantMap{{"access_token", provider_id + "-access"}, {"provider_id", provider_id}});
+    state.insert(QStringLiteral("connections"), connections);
+    QSettings settings;
+    settings.clear();
+    const QString key = vel::nexo::client::default_session_state_settings_key;
+    vel::nexo::save_session_state(settings, key, state);
+    return {{key, settings.value(key)}};
+}
+
+} // namespace
+
+connected_window::connected_window()
+{
+    vel::nexo::set_process_credential_store(std::make_unique<vel::nexo::memory_credential_store>());
+    nexo.issue_session(QDateTime::currentDateTimeUtc().addSecs(3600));
+    nexo.add_provider_session(provider_id + "-access", provider_id + "-refresh");
+    nexo.serve_token_check(QStringLiteral("ada"), QStringLiteral("studio"));
+    nexo.on("/auth/providers", fake_connector::auth::nexo, [](const recorded_request&) {
+        const QJsonObject capabilities{{"directAccessHelper", "helper"},
+                                       {"assetSearch", QJsonObject{{"supportsParentId", true}}}};
+        return scripted_reply::json(QJsonArray{
+            QJsonObject{{"id", provider_id}, {"name", "Archive"}, {"capabilities", capabilities}}});
+    });
+    nexo.on("/assets/folder/*", fake_connector::auth::nexo_and_provider, [this](const recorded_request&) {
+        return scripted_reply::json(QJsonObject{{"folders", QJsonArray{}}, {"assets", dam.listing()}});
+    });
+}
+
+connected_window::~connected_window()
+{
+    window.reset();
+}
+
+MainWindow& connected_window::start(const QVariantMap& stored)
+{
+    QVariantMap values = stored_session(nexo);
+    values.insert(QLatin1String(vel::nexo::live_url_settings_key), nexo.base_url());
+    for (auto it = stored.begin(); it != stored.end(); ++it)
+        values.insert(it.key(), it.value());
+    window = make_main_window(values);
+    window->resize(1400, 900);
+    window->show();
+    if (!QTest::qWaitForWindowExposed(window.get()))
+        qWarning("The window was not shown");
+    const qsizetype assets = dam.listing().size();
+    if (!QTest::qWaitFor([&] { return window->nexo_file_bar->thumbnails().size() == assets; }, 10000))
+        qWarning("The asset bar shows %d of %d assets", int(window->nexo_file_bar->thumbnails().size()),
+                 int(assets));
+    return *window;
+}
+
+widget_thumbnail* connected_window::cloud_tile(const QString& asset_id) const
+{
+    return window ? window->nexo_file_bar->find_thumb(connection_id, asset_id) : nullptr;
+}
+
+QByteArray connected_window::png(QSize size, Qt::GlobalColor colour)
+{
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(colour);
+    return fake_relay_models::png_of(image);
+}
+
+} // namespace bl::test

@@ -1,0 +1,49 @@
+#include "relay_fixture.h"
+
+#include "PromptBox.h"
+#include "main_window.h"
+#include "service_urls.h"
+
+#include "vel/ui/button_round_quillon.h"
+
+#include <QSignalSpy>
+
+namespace bl::test {
+
+relay_fixture::relay_fixture()
+{
+    models.serve_image_model(QStringLiteral("img-gen"));
+}
+
+QVariantMap relay_fixture::stored() const
+{
+    return {{QLatin1String(relay_base_url_key), relay.base_url()}};
+}
+
+void relay_fixture::sign_in(MainWindow& window)
+{
+    window.set_account_credentials(QStringLiteral("token"), QStringLiteral("licence"));
+    if (window.ai_models_available.isEmpty()) {
+        QSignalSpy loaded(&window.api_service, &vel::api_proxy::base_service::available_models_changed);
+        window.api_service.refresh_model_info();
+        loaded.wait(10000);
+    }
+    window.set_ai_model(QStringLiteral("img-gen"), QStringLiteral("IMG-GEN"));
+}
+
+void relay_fixture::start_held_request(MainWindow& window)
+{
+    relay.script("proxy/img-gen", {scripted_reply::failing(fault::stall)});
+    window.set_gen_size({1, 1}, QStringLiteral("1:1"));
+    vel::PromptVariant fox;
+    fox.text = QStringLiteral("a fox");
+    window.prompt_box->setVariants({fox});
+    window.create_button->click();
+}
+
+QList<fake_relay_models::image_request> relay_fixture::sent() const
+{
+    return models.image_requests(QStringLiteral("img-gen"));
+}
+
+} // namespace bl::test
