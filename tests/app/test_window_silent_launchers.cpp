@@ -1,4 +1,5 @@
 #include "bl_test_main.h"
+#include "test_environment.h"
 #include "window_fixture.h"
 
 #include "vel/ui/message_box.h"
@@ -18,9 +19,7 @@ class test_window_silent_launchers : public QObject
 private slots:
     void initTestCase()
     {
-        QVERIFY(no_programs.isValid());
-        qputenv("PATH", no_programs.path().toLocal8Bit());
-        qunsetenv("BROWSER");
+        QVERIFY(bl::test::hide_desktop_programs());
     }
 
     void cleanup()
@@ -83,7 +82,6 @@ private:
         return shown;
     }
 
-    QTemporaryDir no_programs;
 };
 
 BL_TEST_MAIN(test_window_silent_launchers)

@@ -1,4 +1,5 @@
 #include "bl_test_main.h"
+#include "test_environment.h"
 
 #include "vel/ui/desktop_launcher.h"
 #include "vel/ui/message_box.h"
@@ -30,9 +31,7 @@ private slots:
     void initTestCase()
     {
         // No desktop program can be found: the platform cannot start a file manager or a browser.
-        QVERIFY(no_programs.isValid());
-        qputenv("PATH", no_programs.path().toLocal8Bit());
-        qunsetenv("BROWSER");
+        QVERIFY(bl::test::hide_desktop_programs());
         QVERIFY(QDir(scratch.path()).mkpath("folder"));
         QFile file(scratch.filePath("folder/picture.png"));
         QVERIFY(file.open(QIODevice::WriteOnly));
@@ -109,7 +108,6 @@ private:
                                 : vel::desktop_launcher::reveal_file(nullptr, "Open it", path);
     }
 
-    QTemporaryDir no_programs;
     QTemporaryDir scratch;
 };
 
