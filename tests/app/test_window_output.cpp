@@ -197,7 +197,7 @@ private slots:
         bl::test::fake_relay_models models(relay);
         QTemporaryDir dir;
         const QString shown = write_coordinate_png(dir.filePath("plain.png"), {32, 24});
-        auto window = bl::test::make_main_window({{QLatin1String(relay_base_url_key), relay.base_url()}});
+        auto window = started_window({{QLatin1String(relay_base_url_key), relay.base_url()}});
         window->set_account_credentials(QStringLiteral("token"), QStringLiteral("licence"));
         if (window->ai_models_available.isEmpty()) {
             QSignalSpy loaded(&window->api_service, &vel::api_proxy::base_service::available_models_changed);
@@ -205,7 +205,6 @@ private slots:
             QVERIFY(loaded.wait(10000));
         }
         window->set_ai_model(QStringLiteral("img-gen"), QStringLiteral("IMG-GEN"));
-        window->view_ready = true;
         window->do_load_image(shown, false);
         QVERIFY(window->metadata_prompt.isEmpty());
         window->save_image();
