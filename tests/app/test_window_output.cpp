@@ -2,6 +2,9 @@
 #include "window_fixture.h"
 
 #include "exiftool.h"
+#include "fake_relay.h"
+#include "fake_relay_models.h"
+#include "service_urls.h"
 #include "ref_image_bar.h"
 #include "widget_reference.h"
 
@@ -13,10 +16,9 @@
 
 #include <QDir>
 #include <QFileDialog>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QMessageBox>
 #include <QRegularExpression>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 
 namespace {
@@ -47,10 +49,11 @@ QStringList files_in(const QString& folder, const QString& pattern)
     return QDir(folder).entryList({pattern}, QDir::Files);
 }
 
-QJsonObject description_of(const QString& path)
+// The file's "XMP-dc:Description" as written; empty when it has none.
+QString description_of(const QString& path)
 {
     const auto tags = vel::exiftool::read_specific_tags(path, {QStringLiteral("XMP-dc:Description")});
-    return QJsonDocument::fromJson(tags.value(tags.firstKey()).toUtf8()).object();
+    return tags.isEmpty() ? QString() : tags.first();
 }
 
 } // namespace
@@ -143,19 +146,24 @@ private slots:
     void save_names_and_metadata_data()
     {
         QTest::addColumn<QString>("shown");
+        QTest::addColumn<QString>("stored");
         QTest::addColumn<bool>("save_prompt");
         QTest::addColumn<QString>("pattern");
         QTest::addColumn<QString>("description");
+        const QString fox = R"({"prompt":"stored fox","model":"m-1"})";
         QTest::newRow("png in capitals")
-            << "fox 2024-01-02 03-04-05-678.PNG" << true << "fox \\d{4}-\\d\\d-\\d\\d \\d\\d-\\d\\d-\\d\\d-\\d{3}\\.png"
-            << R"({"prompt":"stored fox"})";
-        QTest::newRow("jpeg") << "fox.jpg" << true << "fox \\d{4}-.*\\.jpeg" << R"({"prompt":"stored fox"})";
-        QTest::newRow("nothing stored") << "fox.png" << false << "fox \\d{4}-.*\\.png" << "{}";
+            << "fox 2024-01-02 03-04-05-678.PNG" << fox << true
+            << "fox \\d{4}-\\d\\d-\\d\\d \\d\\d-\\d\\d-\\d\\d-\\d{3}\\.png" << R"({"prompt":"stored fox"})";
+        QTest::newRow("jpeg") << "fox.jpg" << fox << true << "fox \\d{4}-.*\\.jpeg" << R"({"prompt":"stored fox"})";
+        // Nothing to say: no description at all, not an empty one.
+        QTest::newRow("prompt not kept") << "fox.png" << fox << false << "fox \\d{4}-.*\\.png" << "";
+        QTest::newRow("picture without a prompt") << "fox.png" << "" << true << "fox \\d{4}-.*\\.png" << "";
     }
 
     void save_names_and_metadata()
     {
         QFETCH(QString, shown);
+        QFETCH(QString, stored);
         QFETCH(bool, save_prompt);
         QFETCH(QString, pattern);
         QFETCH(QString, description);
@@ -163,12 +171,12 @@ private slots:
         const QString path = write_coordinate_png(dir.filePath("source.png"), {64, 48});
         const QString shown_path = dir.filePath(shown);
         QImage(path).save(shown_path, shown.endsWith("jpg") ? "JPEG" : "PNG");
-        QVERIFY(vel::exiftool::write_tags(
-            shown_path, {{QStringLiteral("XMP-dc:Description"), R"({"prompt":"stored fox","model":"m-1"})"}}));
+        if (!stored.isEmpty())
+            QVERIFY(vel::exiftool::write_tags(shown_path, {{QStringLiteral("XMP-dc:Description"), stored}}));
 
         auto window = started_window({{QStringLiteral("metadata_save_prompt"), save_prompt}});
         window->do_load_image(shown_path, false);
-        QCOMPARE(window->metadata_prompt, QStringLiteral("stored fox"));
+        QCOMPARE(window->metadata_prompt, stored.isEmpty() ? QString() : QStringLiteral("stored fox"));
         window->save_image();
 
         QStringList saved;
@@ -177,9 +185,32 @@ private slots:
                 saved << name;
         QCOMPARE(saved.size(), 1);
         // The model is written only for a model of the catalogue; this window has none.
-        QCOMPARE(QJsonDocument(description_of(dir.filePath(saved.first()))).toJson(QJsonDocument::Compact),
-                 description.toUtf8());
+        QCOMPARE(description_of(dir.filePath(saved.first())), description);
         QCOMPARE(QImage(dir.filePath(saved.first())).size(), QSize(64, 48));
+    }
+
+    // A plain picture shown while a model of the catalogue is chosen: the saved copy gets no
+    // description, not one with an empty prompt and model.
+    void picture_without_prompt_gets_no_description()
+    {
+        bl::test::fake_relay relay("/relay");
+        bl::test::fake_relay_models models(relay);
+        QTemporaryDir dir;
+        const QString shown = write_coordinate_png(dir.filePath("plain.png"), {32, 24});
+        auto window = started_window({{QLatin1String(relay_base_url_key), relay.base_url()}});
+        window->set_account_credentials(QStringLiteral("token"), QStringLiteral("licence"));
+        if (window->ai_models_available.isEmpty()) {
+            QSignalSpy loaded(&window->api_service, &vel::api_proxy::base_service::available_models_changed);
+            window->api_service.refresh_model_info();
+            QVERIFY(loaded.wait(10000));
+        }
+        window->set_ai_model(QStringLiteral("img-gen"), QStringLiteral("IMG-GEN"));
+        window->do_load_image(shown, false);
+        QVERIFY(window->metadata_prompt.isEmpty());
+        window->save_image();
+        const QStringList saved = files_in(dir.path(), "plain *.png");
+        QCOMPARE(saved.size(), 1);
+        QCOMPARE(description_of(dir.filePath(saved.first())), QString());
     }
 
     void unwritable_folder_reports_and_loads_nothing()
