@@ -105,7 +105,8 @@ private slots:
         slot->image = vel::image_unified<vel::image_crossbreed>(reference);
         slot->rect_crop.relative = true;
         slot->rect_crop.rect = QRectF(0.5, 0.5, 0.5, 0.5);
-        window->shown_reference_index = 0;
+        bl::test::show_reference_in_view(slot);
+        QCOMPARE(window->shown_reference_index, 0);
         QCOMPARE(window->get_input_image().width, 60);
         window->selection_checkbox->setChecked(true);
         const auto out = window->generate_full_image(false, QRect(), false);
@@ -123,10 +124,7 @@ private slots:
         grey.save(path);
         auto window = bl::test::make_main_window();
         window->load_image(path);
-        auto* luminance = new vel::fader_long_round(false, "Luminance", 0, false, -12500, 12500, 0, -1, 0, 1);
-        luminance->setParent(window.get());
-        window->luminance_fader = luminance;
-        luminance->setValue(12500);
+        window->luminance_fader->setValue(12500);
         window->hatching_button->setChecked(true);
         window->icc_button->setChecked(true);
         const auto out = window->generate_full_image(false, QRect(), false);
