@@ -538,6 +538,8 @@ private slots:
         QTest::newRow("MNG chunk longer than the file")
             << "image_file/mng-chunk-longer-than-file.input" << "mng"
             << QByteArray("a chunk of 1781689116 bytes runs past the end of the file");
+        QTest::newRow("MNG ending inside a chunk's header")
+            << "image_file/mng-ends-inside-chunk-header.input" << "mng" << QByteArray("it ends inside a chunk's header");
         QTest::newRow("JPEG 2000 within the cap") << "image_file/seed-jp2.input" << "jp2" << QByteArray();
     }
 

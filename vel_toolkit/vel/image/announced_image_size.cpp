@@ -61,33 +61,42 @@ std::optional<announced_image> gif_size(const image_header_bytes& in)
 }
 
 // MNG: the frame and every embedded PNG or JNG; 16-bit samples decode as 64-bit
-// pixels. The decoder takes memory for each chunk as long as its length says.
+// pixels. The decoder takes memory for each chunk as long as its length says,
+// and a length it reads in part past the end of the file (as zeros) is any length.
 std::optional<announced_image> mng_size(const image_header_bytes& in)
 {
     if (in.at(0, 8) != QByteArray("\x8aMNG\r\n\x1a\n", 8))
         return std::nullopt;
+    const auto damaged = [](const QString& why) {
+        announced_image image;
+        image.damage = why;
+        return image;
+    };
     largest result;
     qint64 at = 8;
+    bool ended = false;
     for (int step = 0; step < max_steps && at + 12 <= in.size(); ++step) {
         const qint64 length = qint64(in.number(at, 4, true));
         const QByteArray type = in.at(at + 4, 4);
-        if (length > in.size() - at - 12) {
-            announced_image damaged;
-            damaged.damage = QStringLiteral("a chunk of %1 bytes runs past the end of the file").arg(length);
-            return damaged;
-        }
+        if (length > in.size() - at - 12)
+            return damaged(QStringLiteral("a chunk of %1 bytes runs past the end of the file").arg(length));
         if (type == "MHDR" || type == "IHDR" || type == "JHDR") {
             const QByteArray data = in.at(at + 8, 10);
-            if (data.size() < 10)
-                break;
-            const bool deep = quint8(data[8]) > 8;
-            result.offer(qint64(read_number(data, 0, 4, true)), qint64(read_number(data, 4, 4, true)),
-                         deep ? FIT_RGBA16 : FIT_BITMAP, deep ? 64 : 32);
+            const bool deep = data.size() == 10 && quint8(data[8]) > 8;
+            if (data.size() == 10)
+                result.offer(qint64(read_number(data, 0, 4, true)), qint64(read_number(data, 4, 4, true)),
+                             deep ? FIT_RGBA16 : FIT_BITMAP, deep ? 64 : 32);
         }
-        if (type == "MEND" || !in.ok())
+        if (!in.ok())
             break;
+        if (type == "MEND") {
+            ended = true;
+            break;
+        }
         at += 12 + length;
     }
+    if (!ended && at != in.size())
+        return damaged(QStringLiteral("it ends inside a chunk's header"));
     return result.best;
 }
 
