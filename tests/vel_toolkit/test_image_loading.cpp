@@ -529,6 +529,10 @@ private slots:
                                     << QByteArray("20000 x 20000 pixels exceed the limit");
         QTest::newRow("IFF header") << "image_file/iff-20000x20000-header.input" << "iff"
                                     << QByteArray("20000 x 20000 pixels exceed the limit");
+        QTest::newRow("IFF with an odd chunk") << "image_file/seed-ilbm-odd-chunk.input" << "iff" << QByteArray();
+        QTest::newRow("IFF whose chunks miss the picture data")
+            << "image_file/iff-chunks-miss-the-body.input" << "iff"
+            << QByteArray("its chunks do not lead to its picture data");
         QTest::newRow("GIF within the cap") << "image_file/seed.gif" << "gif" << QByteArray();
         QTest::newRow("PICT") << "image_file/seed-pict.input" << "pct"
                               << QByteArray("the PICT decoder is not safe for damaged files");

@@ -151,27 +151,33 @@ std::optional<announced_image> jp2_size(const image_header_bytes& in)
     return result.best;
 }
 
-// IFF ILBM or PBM: the bitmap header chunk.
+// IFF ILBM or PBM: the bitmap header chunk. The decoder walks the chunks up to
+// the picture data; a walk that misses it reads on past the end of the file
+// for good, so a file whose chunks do not lead to it is refused.
 std::optional<announced_image> iff_size(const image_header_bytes& in)
 {
     if (in.at(0, 4) != "FORM")
         return std::nullopt;
+    std::optional<announced_image> header;
     qint64 at = 12;
     for (int step = 0; step < max_steps && at + 8 <= in.size(); ++step) {
         const QByteArray id = in.at(at, 4);
         const qint64 length = qint64(in.number(at + 4, 4, true));
         if (!in.ok())
             break;
-        if (id == "BMHD") {
+        if (id == "BODY")
+            return header;
+        if (id == "BMHD" && !header) {
             const QByteArray data = in.at(at + 8, 4);
             if (data.size() < 4)
                 break;
-            return announced_image{qint64(read_number(data, 0, 2, true)),
-                                   qint64(read_number(data, 2, 2, true))};
+            header = announced_image{qint64(read_number(data, 0, 2, true)), qint64(read_number(data, 2, 2, true))};
         }
         at += 8 + length + (length & 1);
     }
-    return std::nullopt;
+    announced_image damaged;
+    damaged.damage = QStringLiteral("its chunks do not lead to its picture data");
+    return damaged;
 }
 
 std::optional<announced_image> fixed_header_size(FREE_IMAGE_FORMAT fif, const image_header_bytes& in)
