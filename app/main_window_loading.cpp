@@ -5,6 +5,7 @@
 #include "ai_result_files.h"
 #include "exiftool.h"
 #include "main_view_clock.h"
+#include "main_window_log.h"
 #include "nexo_file_bar.h"
 #include "ref_image_bar.h"
 #include "widget_reference.h"
@@ -14,6 +15,7 @@
 #include "vel/image/background_image_loader_freeimage.h"
 #include "vel/image/folder_navigation.h"
 #include "vel/image/image_threaded_process.h"
+#include "vel/log/toolkit_log.h"
 #include "vel/ui/button_dark_flat.h"
 #include "vel/ui/fader_long_round.h"
 #include "vel/ui/graphics_view.h"
@@ -29,7 +31,6 @@
 #include <QStackedWidget>
 
 #include <chrono>
-#include <iostream>
 
 #include <lcms2.h>
 
@@ -70,7 +71,7 @@ void MainWindow::fixup_image(Image& image) const
     if constexpr (std::is_same_v<Image, vel::image_unified<vel::image_freeimage>>) {
         void* transform = image.get_icc_profile_transform();
         if (!transform) {
-            std::cerr << "apply_icc_profile" << " No icc_profile_transform" << std::endl;
+            qCDebug(vel::transform_log) << "apply_icc_profile No icc_profile_transform";
         } else {
             unsigned char* first = image.data_ptr();
             const int width = image.width();
@@ -194,8 +195,9 @@ void MainWindow::load_image(const QString& path)
                 double(std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start)
                            .count())
                 / 1e6;
-            std::cout << "Loaded image " << '"' << path.toStdString() << '"' << " from buffer in " << seconds << "s."
-                      << std::endl;
+            qCInfo(main_window_log).noquote() << QStringLiteral("Loaded image \"%1\" from buffer in %2s.")
+                                                     .arg(path)
+                                                     .arg(seconds, 0, 'g', 6);
             t.add_step("load_image loading from buffer", 0);
         } else {
             t.add_step("load_image tried loading from buffer but isn't buffered or outdated", 0);

@@ -5,8 +5,6 @@
 #include <lcms2.h>
 
 #include <cstring>
-#include <iostream>
-#include <sstream>
 #include <string>
 
 namespace bl::test {
@@ -79,27 +77,6 @@ band_count_scope::band_count_scope(int n)
 band_count_scope::~band_count_scope()
 {
     vel::global_storage<std::string, int>::erase("custom_core_count");
-}
-
-namespace {
-QByteArray captured(std::ostream& stream, const std::function<void()>& fn)
-{
-    std::ostringstream out;
-    std::streambuf* old = stream.rdbuf(out.rdbuf());
-    fn();
-    stream.rdbuf(old);
-    return QByteArray::fromStdString(out.str());
-}
-} // namespace
-
-QByteArray captured_stdout(const std::function<void()>& fn)
-{
-    return captured(std::cout, fn);
-}
-
-QByteArray captured_stderr(const std::function<void()>& fn)
-{
-    return captured(std::cerr, fn);
 }
 
 void* make_wide_red_profile()
