@@ -1,5 +1,6 @@
 #include "main_window.h"
 
+#include "app_settings.h"
 #include "join_path.h"
 #include "main_window_log.h"
 #include "photoshop_waiting_overlay.h"
@@ -165,7 +166,9 @@ MainWindow::MainWindow(QWidget* parent)
     connect(thumbnail_loader, &vel::background_image_loader_freeimage::signal_image_loaded_with_size, this,
             &MainWindow::handle_loaded_thumbnail, Qt::QueuedConnection);
 
-    const QString fallback = settings.value(QStringLiteral("d50_fallback_profile"), QStringLiteral("srgb")).toString();
+    const QString fallback =
+        settings.value(app_settings::d50_fallback_profile, app_settings::d50_fallback_profile_default)
+            .toString();
     if (fallback == QLatin1String("srgb"))
         vel::image_freeimage::non_d50_profile_fallback = 0;
     else if (fallback == QLatin1String("adobe"))
@@ -213,8 +216,8 @@ MainWindow::MainWindow(QWidget* parent)
 
     qApp->installEventFilter(this);
 
-    if (settings.contains(QStringLiteral("window_geometry")))
-        restoreGeometry(settings.value(QStringLiteral("window_geometry")).toByteArray());
+    if (settings.contains(app_settings::window_geometry))
+        restoreGeometry(settings.value(app_settings::window_geometry).toByteArray());
 
     connect(&blink_timer, &QTimer::timeout, this, [this] {
         blink_phase = !blink_phase;

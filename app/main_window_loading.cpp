@@ -3,6 +3,7 @@
 #include "PromptBox.h"
 #include "QuickStartGridWidget.h"
 #include "ai_result_files.h"
+#include "app_settings.h"
 #include "exiftool.h"
 #include "main_view_clock.h"
 #include "main_window_log.h"
@@ -143,7 +144,7 @@ void MainWindow::switch_project_folder(const QString& folder, const QString& pat
         pending_thumbnails.clear();
         sync_local_bar_icon();
     }
-    settings.setValue(QStringLiteral("path_image_loaded"), folder);
+    settings.setValue(app_settings::path_image_loaded, folder);
 
     const QString bare = folder.chopped(1);
     for (int i = 0; i < recent_project_folders.size(); ++i) {
@@ -160,15 +161,15 @@ void MainWindow::switch_project_folder(const QString& folder, const QString& pat
     // rebuild list the new folder, not the old one.
     project_folder = folder_of_entry(recent_project_folders.first());
     set_newcomer_detector_path(folder);
-    settings.setValue(QStringLiteral("image_loaded"), path);
+    settings.setValue(app_settings::image_loaded, path);
     update_thumbnail_bar();
 }
 
 void MainWindow::show_empty_folder()
 {
     setup_main_view(MainViewKind::none, QString());
-    settings.setValue(QStringLiteral("image_loaded"), QString());
-    settings.setValue(QStringLiteral("settings_file_last_image"), QString());
+    settings.setValue(app_settings::image_loaded, QString());
+    settings.setValue(app_settings::settings_file_last_image, QString());
     ensureQuickStartLoaded();
     if (quickstart_grid)
         quickstart_grid->setMode(QuickStartGridWidget::Browse);
@@ -393,7 +394,9 @@ void MainWindow::step_loaded_image(int step)
     if (!QFileInfo(main_view_file).isFile())
         return;
     const std::string sorting =
-        settings.value(QStringLiteral("thumbnail_sorting"), QStringLiteral("name")).toString().toStdString();
+        settings.value(app_settings::thumbnail_sorting, app_settings::thumbnail_sorting_default)
+            .toString()
+            .toStdString();
     const QFileInfo next = vel::next_prev_file_in_folder(main_view_file, direction, with_raw_files, sorting);
     if (next.isFile())
         do_load_image(next.absoluteFilePath(), false);

@@ -2,6 +2,7 @@
 
 #include "GeneratedImageNames.h"
 #include "ai_watermark_geometry.h"
+#include "app_settings.h"
 #include "display_mapping.h"
 #include "join_path.h"
 #include "ref_image_bar.h"
@@ -92,7 +93,8 @@ vel::image_unified<vel::image_crossbreed> MainWindow::generate_full_image(bool i
                      include_annotations);
 
     if (include_watermark && !watermark_image.isNull()) {
-        const int corner = settings.value(QStringLiteral("watermark_corner"), 1).toInt();
+        const int corner =
+            settings.value(app_settings::watermark_corner, app_settings::watermark_corner_default).toInt();
         const QRectF place = ai_watermark_geometry::ai_watermark_rect(QSizeF(size), watermark_path, watermark_image.size(), corner);
         const QSize target(int(place.width()), int(place.height()));
         if (target.width() > 0 && target.height() > 0) {
@@ -151,10 +153,12 @@ QString MainWindow::save_target_from_dialog()
 QByteArray MainWindow::output_description() const
 {
     QJsonObject description;
-    if (settings.value(QStringLiteral("metadata_save_prompt"), true).toBool())
+    if (settings.value(app_settings::metadata_save_prompt, app_settings::metadata_save_prompt_default)
+            .toBool())
         description.insert(QStringLiteral("prompt"), metadata_prompt);
-    if (settings.value(QStringLiteral("metadata_save_ai_model"), true).toBool()
-        && api_service.get_available_models().contains(current_ai_model_id))
+    if (settings.value(app_settings::metadata_save_ai_model, app_settings::metadata_save_ai_model_default)
+            .toBool() &&
+        api_service.get_available_models().contains(current_ai_model_id))
         description.insert(QStringLiteral("model"), metadata_model);
     return QJsonDocument(description).toJson(QJsonDocument::Compact);
 }
