@@ -189,7 +189,7 @@ dialog_settings::dialog_settings(const SettingsDialogParameters& parameters, QWi
     grid->addWidget(ok_button, last + 3, 1, 1, 3, Qt::AlignRight);
 
     history_limit_edit->setText(QString::number(stored_history_limit()));
-    select_data(language_combo, vel::get_language_suffix("lang") == QLatin1String("de") ? "de" : "en");
+    select_data(language_combo, vel::get_language_suffix(vel::language_setting) == QLatin1String("de") ? "de" : "en");
     select_data(file_delete_combo,
                 settings.value("on_file_delete", "trash").toString() == QLatin1String("trash") ? "trash" : "permanently");
     thumbnail_sorting_combo->setCurrentIndex(0);
@@ -370,7 +370,7 @@ void dialog_settings::accept()
     }
 
     settings.setValue(app_settings::ai_models_disabled, disabled);
-    settings.setValue("lang", language_combo->currentData().toString());
+    settings.setValue(vel::language_setting, language_combo->currentData().toString());
     settings.setValue("on_file_delete", file_delete_combo->currentData().toString());
     settings.setValue(app_settings::view_background_color_custom, custom_background_color);
     settings.setValue(app_settings::prompt_history_limit, limit);

@@ -60,7 +60,7 @@ void MainWindow::open_settings()
     const QString version_key = vel::photoshop_api::default_ps_version_key;
     if (!photoshop_bridge)
         photoshop_bridge = std::make_unique<vel::photoshop_api>(settings.value(version_key, QString()).toString(), true);
-    const QString previous_language = vel::get_language_suffix(QStringLiteral("lang"));
+    const QString previous_language = vel::get_language_suffix(vel::language_setting);
     const QString previous_version = settings.value(version_key, QString()).toString();
 
     // The window's own catalogue (image models): a model listed here can be switched off, which the
