@@ -199,7 +199,8 @@ void test_image_transport::decoded_rows_run_top_down()
     for (int y = 0; y < 8; ++y)
         for (int x = 0; x < 24; ++x)
             picture.setPixel(x, y, top);
-    const QByteArray bytes = encoded(picture.convertToFormat(QImage::Format(qimage_format)), format.constData());
+    const QByteArray bytes =
+        bl::test::encoded(picture.convertToFormat(QImage::Format(qimage_format)), format.constData(), 100);
 
     sample_service service;
     auto* handle = new sample_handle(&service);

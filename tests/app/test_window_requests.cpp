@@ -185,7 +185,8 @@ private slots:
         QFETCH(QByteArray, format);
         QFETCH(QString, suffix);
         relay_window f({{"metadata_save_prompt", metadata}, {"metadata_save_ai_model", metadata}});
-        const QByteArray answer = encoded(fake_relay_models::drawn_image(QSize(96, 64)), format.constData());
+        const QByteArray answer =
+            bl::test::encoded(fake_relay_models::drawn_image(QSize(96, 64)), format.constData(), 90);
         f.models.serve_image_bytes(model_id, answer);
         metadata_writes writes;
 

@@ -6,17 +6,6 @@
 
 namespace bl::test {
 
-namespace {
-
-void write_file(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        f.write(bytes);
-}
-
-} // namespace
-
 fake_upload_helper::fake_upload_helper()
 {
     write();
