@@ -31,6 +31,15 @@ public:
     ~band_count_scope();
 };
 
+// Tags as ExifTool would give them, only the orientation text (none for an
+// empty one), for as long as it lives.
+class orientation_tags
+{
+public:
+    explicit orientation_tags(const QString& text);
+    ~orientation_tags();
+};
+
 // A Little CMS profile with a wide red primary, so red and blue differ.
 void* make_wide_red_profile();
 
