@@ -2,9 +2,9 @@
 
 #include <QLatin1StringView>
 
-// The window's settings that more than one place reads or writes: the stored key of each and, where
-// the readers share one, its default. The key strings are what users' settings files hold: never
-// rename one.
+// The window's settings that more than one place reads or writes (the asset tiles' own are in
+// dam_settings): the stored key of each and, where the readers share one, its default. The key
+// strings are what users' settings files hold: never rename one.
 namespace app_settings {
 
 inline constexpr QLatin1StringView ai_models_disabled{"ai_models_disabled"};
@@ -24,8 +24,6 @@ inline constexpr bool photoshop_transfer_full_res_default = true;
 inline constexpr QLatin1StringView prompt_history_limit{"prompt_history_limit"};
 inline constexpr int prompt_history_limit_default = 200;
 inline constexpr QLatin1StringView settings_file_last_image{"settings_file_last_image"};
-inline constexpr QLatin1StringView thumbnail_sorting{"thumbnail_sorting"};
-inline constexpr QLatin1StringView thumbnail_sorting_default{"name"};
 inline constexpr QLatin1StringView view_background_color_custom{"view_background_color_custom"};
 inline constexpr QLatin1StringView watermark_corner{"watermark_corner"};
 inline constexpr int watermark_corner_default = 1;

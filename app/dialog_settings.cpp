@@ -1,6 +1,7 @@
 #include "dialog_settings.h"
 
 #include "app_settings.h"
+#include "dam_settings.h"
 #include "photoshop_api.h"
 #include "vel/core/settings_save_notice.h"
 
@@ -190,12 +191,16 @@ dialog_settings::dialog_settings(const SettingsDialogParameters& parameters, QWi
 
     history_limit_edit->setText(QString::number(stored_history_limit()));
     select_data(language_combo, vel::get_language_suffix(vel::language_setting) == QLatin1String("de") ? "de" : "en");
-    select_data(file_delete_combo,
-                settings.value("on_file_delete", "trash").toString() == QLatin1String("trash") ? "trash" : "permanently");
+    select_data(
+        file_delete_combo,
+        settings.value(dam_settings::on_file_delete, dam_settings::on_file_delete_default).toString() ==
+                QLatin1String("trash")
+            ? "trash"
+            : "permanently");
     thumbnail_sorting_combo->setCurrentIndex(0);
     select_data(
         thumbnail_sorting_combo,
-        settings.value(app_settings::thumbnail_sorting, app_settings::thumbnail_sorting_default).toString());
+        settings.value(dam_settings::thumbnail_sorting, dam_settings::thumbnail_sorting_default).toString());
 
     setFixedHeight(sizeHint().height());
 }
@@ -371,10 +376,10 @@ void dialog_settings::accept()
 
     settings.setValue(app_settings::ai_models_disabled, disabled);
     settings.setValue(vel::language_setting, language_combo->currentData().toString());
-    settings.setValue("on_file_delete", file_delete_combo->currentData().toString());
+    settings.setValue(dam_settings::on_file_delete, file_delete_combo->currentData().toString());
     settings.setValue(app_settings::view_background_color_custom, custom_background_color);
     settings.setValue(app_settings::prompt_history_limit, limit);
-    settings.setValue(app_settings::thumbnail_sorting, thumbnail_sorting_combo->currentData().toString());
+    settings.setValue(dam_settings::thumbnail_sorting, thumbnail_sorting_combo->currentData().toString());
     settings.setValue(app_settings::metadata_save_prompt, save_prompt_checkbox->isChecked());
     settings.setValue(app_settings::metadata_save_ai_model, save_model_checkbox->isChecked());
     settings.setValue("nexo_transfer_arrows_mode", transfer_arrows_combo->currentData().toString());

@@ -4,6 +4,7 @@
 #include "QuickStartGridWidget.h"
 #include "ai_result_files.h"
 #include "app_settings.h"
+#include "dam_settings.h"
 #include "exiftool.h"
 #include "main_view_clock.h"
 #include "main_window_log.h"
@@ -398,7 +399,7 @@ void MainWindow::step_loaded_image(int step)
     if (!QFileInfo(main_view_file).isFile())
         return;
     const std::string sorting =
-        settings.value(app_settings::thumbnail_sorting, app_settings::thumbnail_sorting_default)
+        settings.value(dam_settings::thumbnail_sorting, dam_settings::thumbnail_sorting_default)
             .toString()
             .toStdString();
     const QFileInfo next = vel::next_prev_file_in_folder(main_view_file, direction, with_raw_files, sorting);

@@ -1,6 +1,7 @@
 #include "main_window.h"
 
 #include "app_settings.h"
+#include "dam_settings.h"
 #include "dialog_settings.h"
 #include "nexo_file_bar.h"
 #include "thumbnail_bar_icon.h"
@@ -176,7 +177,7 @@ void MainWindow::update_thumbnail_bar()
     QFileInfoList listing = image_listing_dir(project_folder).entryInfoList();
     thumbnail_listing::sort_listing(
         listing,
-        settings.value(app_settings::thumbnail_sorting, app_settings::thumbnail_sorting_default).toString(),
+        settings.value(dam_settings::thumbnail_sorting, dam_settings::thumbnail_sorting_default).toString(),
         thumbnail_ratings);
 
     if (listing != last_listing) {
