@@ -23,10 +23,10 @@ class fake_dam
 public:
     struct folder_content
     {
-        QJsonArray folders;
+        QJsonArray folders{};
         int assets = 0;
         QString mime = "image/jpeg";
-        QJsonArray filters;      // offered with the first page
+        QJsonArray filters{};    // offered with the first page
         bool with_total = false; // sends "totalAssetsCount"
         int later_pages_delay_ms = 0; // pages after the first come this late
     };
