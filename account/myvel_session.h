@@ -95,7 +95,6 @@ private:
     QPointer<QObject> nexo_context;
     QString lockup;
     QString nexo_platform;
-    bool nexo_action_flag = false; // the markers' own flag; live_markers decides
     int live_markers = 0;
     int loads_pending = 0;
     bool start_requested = false;

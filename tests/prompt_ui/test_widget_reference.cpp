@@ -1,4 +1,5 @@
 #include "bl_test_main.h"
+#include "test_files.h"
 
 #include "recording_reference_host.h"
 
@@ -22,12 +23,6 @@
 #include <QUrl>
 
 namespace {
-
-QByteArray fileBytes(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 // Records the titles and texts of the modal boxes shown meanwhile.
 struct ShownBoxes
@@ -236,7 +231,7 @@ private slots:
         QCOMPARE(QImage(copied).pixel(0, 0), 0xFF00FFFFu);
 
         // A bare name from a download is not a file either.
-        QVERIFY(slot.loadImageFromData(fileBytes(outside), "../../secret.png"));
+        QVERIFY(slot.loadImageFromData(bl::test::file_bytes(outside), "../../secret.png"));
         QVERIFY(vel::isTempImageFile(slot.filePath));
     }
 
@@ -264,7 +259,7 @@ private slots:
         out.close();
         slot.loadImage(source);
         slot.save_to_project_folder();
-        QCOMPARE(fileBytes(host.projectFolder + "/original.png"), fileBytes(source));
+        QCOMPARE(bl::test::file_bytes(host.projectFolder + "/original.png"), bl::test::file_bytes(source));
 
         // A picture whose file has gone is saved under that name in the format of its suffix.
         QVERIFY(QFile::remove(source));

@@ -3,12 +3,13 @@
 #include "exiftool.h"
 #include "image_test_files.h"
 #include "image_test_helpers.h"
-#include "vel/image/image_unified_crossbreed.h"
-#include "vel/image/image_unified_freeimage.h"
+#include "message_log.h"
 #include "vel/image/adobe_rgb_profile.h"
 #include "vel/image/background_image_loader_freeimage.h"
 #include "vel/image/exif_orientation_code.h"
 #include "vel/image/image_decode_guard.h"
+#include "vel/image/image_unified_crossbreed.h"
+#include "vel/image/image_unified_freeimage.h"
 #include "vel/image/metadata_bridge.h"
 #include "vel/system/monitor_profile_helper.h"
 
@@ -181,7 +182,7 @@ private slots:
         const QString file = jpeg_with_exif(QString("space-%1.jpg").arg(QTest::currentDataTag()).replace(' ', '_'), exif);
         QVERIFY(!file.isEmpty());
         vel::image_unified<vel::image_freeimage> image;
-        const QByteArray out = bl::test::captured_stdout([&] { QVERIFY(image.load(file, false, false, true)); });
+        const QByteArray out = bl::test::captured_log([&] { QVERIFY(image.load(file, false, false, true)); });
         QVERIFY2(out.contains(QString(file + " has no embedded ICC profile. Trying EXIF... ").toUtf8()), out);
         QVERIFY2(out.contains(message.toUtf8()), out);
         QVERIFY2(description(image).startsWith(profile), qPrintable(description(image)));
@@ -197,7 +198,7 @@ private slots:
         FreeImage_Unload(bitmap);
         exiftool({"-overwrite_original", "-ExifIFD:ColorSpace=sRGB", file});
         vel::image_unified<vel::image_freeimage> image;
-        const QByteArray out = bl::test::captured_stdout([&] { image.load(file, false, false, true); });
+        const QByteArray out = bl::test::captured_log([&] { image.load(file, false, false, true); });
         QVERIFY2(out.contains(QString(file + " has embedded ICC profile. Description: Adobe RGB (1998)").toUtf8()), out);
         QVERIFY(description(image).startsWith("Adobe RGB (1998)"));
     }
@@ -522,7 +523,7 @@ private slots:
         QVERIFY(bytes.size() < 400);
 
         vel::image_freeimage from_bytes;
-        QByteArray said = bl::test::captured_stderr([&] { from_bytes.loadFromData(bytes, {}); });
+        QByteArray said = bl::test::captured_log([&] { from_bytes.loadFromData(bytes, {}); });
         QVERIFY(!from_bytes);
         QVERIFY2(said.contains("Refused image data: " + message), said.constData());
 
@@ -533,7 +534,7 @@ private slots:
             out.write(bytes);
         }
         vel::image_unified<vel::image_freeimage> from_file;
-        said = bl::test::captured_stderr([&] { QVERIFY(!from_file.load(file, true, false, true)); });
+        said = bl::test::captured_log([&] { QVERIFY(!from_file.load(file, true, false, true)); });
         QVERIFY(!from_file);
         QVERIFY2(said.contains("Refused to decode " + file.toUtf8() + ": " + message), said.constData());
     }
@@ -558,6 +559,9 @@ private slots:
         QTest::newRow("palette with extra samples")
             << "image_file/tiff-palette-extra-samples.input" << "tif"
             << QByteArray("a TIFF of 4 samples of 4 bits (sample format 1, colour model 3) cannot be decoded");
+        QTest::newRow("bilevel, planar")
+            << "image_file/tiff-planar-bilevel.input" << "tif"
+            << QByteArray("a TIFF of samples of 1 bits stored plane by plane cannot be decoded");
         QTest::newRow("16-bit RGB, planar") << "image_file/tiff-rgb16-planar.input" << "tif" << QByteArray();
         QTest::newRow("8-bit CMYK") << "image_file/tiff-cmyk8.input" << "tif" << QByteArray();
         QTest::newRow("GIF frame larger than its screen")
@@ -569,6 +573,10 @@ private slots:
                                     << QByteArray("20000 x 20000 pixels exceed the limit");
         QTest::newRow("IFF header") << "image_file/iff-20000x20000-header.input" << "iff"
                                     << QByteArray("20000 x 20000 pixels exceed the limit");
+        QTest::newRow("IFF with an odd chunk") << "image_file/seed-ilbm-odd-chunk.input" << "iff" << QByteArray();
+        QTest::newRow("IFF whose chunks miss the picture data")
+            << "image_file/iff-chunks-miss-the-body.input" << "iff"
+            << QByteArray("its chunks do not lead to its picture data");
         QTest::newRow("GIF within the cap") << "image_file/seed.gif" << "gif" << QByteArray();
         QTest::newRow("PICT") << "image_file/seed-pict.input" << "pct"
                               << QByteArray("the PICT decoder is not safe for damaged files");
@@ -578,6 +586,8 @@ private slots:
         QTest::newRow("MNG chunk longer than the file")
             << "image_file/mng-chunk-longer-than-file.input" << "mng"
             << QByteArray("a chunk of 1781689116 bytes runs past the end of the file");
+        QTest::newRow("MNG ending inside a chunk's header")
+            << "image_file/mng-ends-inside-chunk-header.input" << "mng" << QByteArray("it ends inside a chunk's header");
         QTest::newRow("JPEG 2000 within the cap") << "image_file/seed-jp2.input" << "jp2" << QByteArray();
     }
 
@@ -596,13 +606,13 @@ private slots:
             out.write(bytes);
         }
         vel::image_unified<vel::image_freeimage> from_file;
-        QByteArray said = bl::test::captured_stderr([&] { from_file.load(file, true, false, true); });
+        QByteArray said = bl::test::captured_log([&] { from_file.load(file, true, false, true); });
         QCOMPARE(bool(from_file), message.isEmpty());
         QVERIFY2(message.isEmpty() || said.contains("Refused to decode " + file.toUtf8() + ": " + message), said.constData());
         if (suffix != "tif")
             return;
         vel::image_freeimage from_bytes;
-        said = bl::test::captured_stderr([&] { from_bytes.loadFromData(bytes, {}); });
+        said = bl::test::captured_log([&] { from_bytes.loadFromData(bytes, {}); });
         QCOMPARE(bool(from_bytes), message.isEmpty());
         QVERIFY2(message.isEmpty() || said.contains("Refused image data: " + message), said.constData());
     }
