@@ -55,7 +55,8 @@ QPointer<MainWindow> signed_in_profile::start()
                            },
                            myvel::configured_environment(myvel::default_production_environment), {});
     // The start decides once the credential store has answered, in the background.
-    QTest::qWaitFor([app] { return !app->main_window.isNull(); });
+    if (!QTest::qWaitFor([app] { return !app->main_window.isNull(); }))
+        return nullptr;
     return app->main_window.data();
 }
 

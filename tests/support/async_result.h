@@ -17,7 +17,7 @@ T await_result(Start&& start, int ms = 20000)
     QObject context;
     std::optional<T> result;
     start(&context, [&result](T value) { result = std::move(value); });
-    QTest::qWaitFor([&result] { return result.has_value(); }, ms);
+    static_cast<void>(QTest::qWaitFor([&result] { return result.has_value(); }, ms)); // none: the empty value
     return result.value_or(T{});
 }
 
