@@ -1,16 +1,15 @@
 #include "outside_image_intake.h"
 
 #include "vel/core/atomic_file_writer.h"
+#include "vel/core/run_off_gui_thread.h"
 #include "vel/core/write_failure.h"
 #include "vel/image/outside_image_decode.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QFileInfo>
-#include <QFutureWatcher>
 #include <QMimeData>
 #include <QStringList>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <utility>
 
@@ -54,18 +53,14 @@ QByteArray taken_image_bytes(const QMimeData& data)
 void decode(const QByteArray& bytes, QObject* context,
             std::function<void(const QImage& picture, const QString& refusal)> done)
 {
-    // The watcher lives with the context: gone with it, and its signal never comes.
-    auto* watcher = new QFutureWatcher<decoded_picture>(context);
-    QObject::connect(watcher, &QFutureWatcherBase::finished, context, [watcher, done = std::move(done)] {
-        watcher->deleteLater();
-        const decoded_picture decoded = watcher->result();
-        done(decoded.image, decoded.refusal);
-    });
-    watcher->setFuture(QtConcurrent::run([bytes] {
-        decoded_picture decoded;
-        decoded.image = vel::decode_outside_image(bytes, &decoded.refusal);
-        return decoded;
-    }));
+    vel::run_off_gui_thread(
+        context,
+        [bytes] {
+            decoded_picture decoded;
+            decoded.image = vel::decode_outside_image(bytes, &decoded.refusal);
+            return decoded;
+        },
+        [done = std::move(done)](const decoded_picture& decoded) { done(decoded.image, decoded.refusal); });
 }
 
 bool write_png(const QImage& picture, const QString& path, QString* reason)

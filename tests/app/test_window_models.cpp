@@ -213,8 +213,10 @@ private slots:
         price.per_input_image = 4;
         w->model_prices = QSharedPointer<QMap<QString, vel::api_proxy::usage_price>>::create();
         w->model_prices->insert("m", price);
-        QVERIFY(w->ref_bar->slotAt(0)->loadImageFromData(png(40, 30), "one.png"));
-        QVERIFY(w->ref_bar->slotAt(1)->loadImageFromData(png(40, 30), "two.png"));
+        w->ref_bar->slotAt(0)->loadImageFromData(png(40, 30), "one.png");
+        QTRY_VERIFY(w->ref_bar->slotAt(0)->hasImage());
+        w->ref_bar->slotAt(1)->loadImageFromData(png(40, 30), "two.png");
+        QTRY_VERIFY(w->ref_bar->slotAt(1)->hasImage());
         w->update_token_prices();
         QCOMPARE(w->create_button->text(), QStringLiteral("Create (★16)"));
         QCOMPARE(w->edit_button->text(), QStringLiteral("Edit (★0)")); // nothing loaded
@@ -315,7 +317,8 @@ private slots:
         w->api_service.model_infos = {{"m", model("M", "x", 3)}};
         w->update_model_list();
         widget_reference* ref1 = w->ref_bar->slotAt(0);
-        QVERIFY(ref1->loadImageFromData(png(40, 30), "one.png"));
+        ref1->loadImageFromData(png(40, 30), "one.png");
+        QTRY_VERIFY(ref1->hasImage());
         w->prompt_box->addVariant(); // tab B, active
         w->prompt_box->setActiveVariant(0);
 
@@ -342,11 +345,13 @@ private slots:
         w->api_service.model_infos = {{"wide", model("Wide", "x", 2)}, {"one", model("One", "x", 1)}};
         w->update_model_list();
         w->set_ai_model("one", "One");
-        QVERIFY(w->ref_bar->slotAt(0)->loadImageFromData(png(40, 30), "one.png"));
+        w->ref_bar->slotAt(0)->loadImageFromData(png(40, 30), "one.png");
+        QTRY_VERIFY(w->ref_bar->slotAt(0)->hasImage());
         w->prompt_box->addVariant();
         w->prompt_box->addVariant(); // tab C active
         w->prompt_box->setActiveVariant(1);
-        QVERIFY(w->ref_bar->slotAt(1)->loadImageFromData(png(40, 30), "two.png"));
+        w->ref_bar->slotAt(1)->loadImageFromData(png(40, 30), "two.png");
+        QTRY_VERIFY(w->ref_bar->slotAt(1)->hasImage());
         QVERIFY(!w->ref_bar->slotAt(1)->isEyeChecked());
         for (int i = 0; i < 3; ++i) {
             const auto map = w->prompt_box->getVariantPictureVariants(i);
@@ -360,7 +365,8 @@ private slots:
         auto w = bl::test::make_main_window();
         w->api_service.model_infos = {{"m", model("M", "x", 2)}};
         w->update_model_list();
-        QVERIFY(w->ref_bar->slotAt(1)->loadImageFromData(png(40, 30), "two.png"));
+        w->ref_bar->slotAt(1)->loadImageFromData(png(40, 30), "two.png");
+        QTRY_VERIFY(w->ref_bar->slotAt(1)->hasImage());
         QImage layer(8, 8, QImage::Format_ARGB32);
         layer.fill(qRgba(10, 20, 30, 40));
         w->drawing_layer = vel::image_unified<vel::image_crossbreed>(layer);

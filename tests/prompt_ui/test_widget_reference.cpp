@@ -7,9 +7,11 @@
 #include "ref_image_bar.h"
 #include "widget_reference.h"
 
+#include "vel/image/image_freeimage.h"
 #include "vel/ui/button_dark_flat.h"
 #include "vel/ui/message_box.h"
 
+#include <QBuffer>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
@@ -17,8 +19,13 @@
 #include <QImageReader>
 #include <QMenu>
 #include <QMimeData>
+#include <QScopeGuard>
+#include <QSettings>
 #include <QSignalSpy>
+#include <QThreadPool>
 #include <QUrl>
+
+#include <optional>
 
 namespace {
 
@@ -26,6 +33,23 @@ QByteArray fileBytes(const QString& path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QByteArray encoded(const QImage& picture, const char* format)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, format);
+    return bytes;
+}
+
+// Lets every decode on the pool end and its continuation (if any) run.
+void settle_decodes()
+{
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
 }
 
 // Records the titles and texts of the modal boxes shown meanwhile.
@@ -192,15 +216,83 @@ private slots:
         QCOMPARE(QImage::fromData(jpeg).size(), QSize(6, 4));
     }
 
-    void undecodable_input_empties_or_leaves_the_slot()
+    void pictures_from_bytes_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("taken");
+        QTest::newRow("png") << encoded(solid_picture(6, 5, 0xFF00FF00), "PNG") << true;
+        QTest::newRow("jpeg") << encoded(solid_picture(6, 5, 0xFF00FF00), "JPEG") << true;
+        QTest::newRow("over the pixel cap") << encoded(solid_picture(400, 300, 0xFF00FF00), "PNG") << false;
+        QTest::newRow("a format not taken from outside") << encoded(solid_picture(6, 5, 0xFF00FF00), "BMP") << false;
+        QTest::newRow("not an image") << QByteArray("not an image") << false;
+        QTest::newRow("empty") << QByteArray() << false;
+    }
+    // Bytes from a download decode on a worker within the pixel cap: the slot keeps its picture
+    // until the decode is done, then takes the new one or stays as it was.
+    void pictures_from_bytes()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, taken);
+        QSettings().setValue(vel::image_freeimage::image_decode_max_megapixels_key, 0.05);
+        const auto restore = qScopeGuard([] { QSettings().remove(vel::image_freeimage::image_decode_max_megapixels_key); });
+        widget_reference slot(1);
+        slot.loadImageInternal(solid_picture(4, 4, 0xFF123456), true);
+        std::optional<bool> told;
+        slot.loadImageFromData(bytes, "x.png", [&](bool took) { told = took; });
+        QCOMPARE(slot.image.size(), QSize(4, 4));
+        QVERIFY(!told);
+        QTRY_VERIFY(told);
+        QCOMPARE(*told, taken);
+        QCOMPARE(slot.image.size(), taken ? QSize(6, 5) : QSize(4, 4));
+        if (taken) // JPEG is lossy
+            QVERIFY(qGreen(slot.image.pixel(2, 2)) > 240 && qRed(slot.image.pixel(2, 2)) < 16);
+    }
+
+    void undecodable_base64_empties_the_slot()
     {
         widget_reference slot(1);
         slot.loadImageInternal(solid_picture(4, 4, 0xFF123456), true);
-        QVERIFY(!slot.loadImageFromData(QByteArray("not an image"), "x.png"));
-        QVERIFY(slot.hasImage());
-        QVERIFY(!slot.loadImageFromData(QByteArray(), "x.png"));
         slot.loadImageFromBase64("bm90IGFuIGltYWdl", "x.png");
         QVERIFY(!slot.hasImage());
+    }
+
+    void a_later_change_overtakes_a_decode_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<QSize>("shown");
+        QTest::newRow("newer bytes") << "bytes" << QSize(5, 5);
+        QTest::newRow("a picture taken in") << "picture" << QSize(3, 3);
+        QTest::newRow("the slot cleared") << "clear" << QSize();
+    }
+    // What the user did last stays in the slot, whichever decode ends last.
+    void a_later_change_overtakes_a_decode()
+    {
+        QFETCH(QString, change);
+        QFETCH(QSize, shown);
+        widget_reference slot(1);
+        bool first_told = false;
+        slot.loadImageFromData(encoded(solid_picture(7, 7, 0xFFFF0000), "PNG"), "first.png",
+                               [&](bool) { first_told = true; });
+        if (change == "bytes")
+            slot.loadImageFromData(encoded(solid_picture(5, 5, 0xFF0000FF), "PNG"), "second.png");
+        else if (change == "picture")
+            slot.loadImageInternal(solid_picture(3, 3, 0xFF0000FF), true);
+        else
+            slot.clearImage();
+        settle_decodes();
+        QVERIFY(!first_told);
+        QCOMPARE(slot.hasImage() ? slot.image.size() : QSize(), shown);
+    }
+
+    void a_slot_gone_while_decoding()
+    {
+        auto* slot = new widget_reference(1);
+        bool told = false;
+        slot->loadImageFromData(encoded(solid_picture(900, 700, 0xFFFF0000), "PNG"), "big.png",
+                                [&](bool) { told = true; });
+        delete slot;
+        settle_decodes();
+        QVERIFY(!told);
     }
 
     void clearing_signals_once_per_change()
@@ -235,7 +327,9 @@ private slots:
         QCOMPARE(QImage(copied).pixel(0, 0), 0xFF00FFFFu);
 
         // A bare name from a download is not a file either.
-        QVERIFY(slot.loadImageFromData(fileBytes(outside), "../../secret.png"));
+        const QString before = slot.filePath;
+        slot.loadImageFromData(fileBytes(outside), "../../secret.png");
+        QTRY_VERIFY(slot.filePath != before);
         QVERIFY(vel::isTempImageFile(slot.filePath));
     }
 
