@@ -96,12 +96,14 @@ void MainWindow::compute_in_bands(vel::image_access_argb32 source, vel::image_un
     const display_kernel_input in = kernel_input();
     const QRect area = visible_area;
     dest.data_ptr();
+    // Each display pixel reads a source pixel of its own, most of them in other cache lines.
+    constexpr int bytes_per_pixel = 64;
     vel::image_threaded_process<0>(
         region,
         [&](const QRect& band) {
             ::calc_image(source, dest, band, area, no_clipping_hatch, apply_display_table, include_drawing_layer, in);
         },
-        false);
+        false, bytes_per_pixel);
 }
 
 void MainWindow::set_mapping_from_view(QGraphicsView* view, QSize input, double device_pixel_ratio)
@@ -167,11 +169,8 @@ void MainWindow::update_image(const QRect& region)
                  image_bytes(image_area->image.width(), image_area->image.height(), image_area->image.bytes_per_pixel()),
                  vel::timer::hierarchy_mode_default(), true);
 
-    if (drawing_layer.width() != main_image.width() || drawing_layer.height() != main_image.height()) {
-        QImage layer(main_image.width(), main_image.height(), QImage::Format_ARGB32);
-        layer.fill(0u);
-        drawing_layer = vel::image_unified<vel::image_crossbreed>(layer);
-    }
+    if (drawing_layer.width() != main_image.width() || drawing_layer.height() != main_image.height())
+        drawing_layer = vel::image_unified<vel::image_crossbreed>::zeroed(main_image.width(), main_image.height());
     t.add_step("image_markings", 0);
 
     if (shown_reference_index >= 0 && ref_bar && ref_bar->slotAt(shown_reference_index)

@@ -14,6 +14,7 @@
 #include "vel/image/background_image_loader_freeimage.h"
 #include "vel/image/folder_navigation.h"
 #include "vel/image/image_threaded_process.h"
+#include "vel/image/shared_color_transforms.h"
 #include "vel/ui/button_dark_flat.h"
 #include "vel/ui/fader_long_round.h"
 #include "vel/ui/graphics_view.h"
@@ -29,6 +30,7 @@
 #include <QStackedWidget>
 
 #include <chrono>
+#include <cstdint>
 #include <iostream>
 
 #include <lcms2.h>
@@ -69,9 +71,12 @@ void MainWindow::fixup_image(Image& image) const
     whiten_transparent(image.data_ptr(), image.width(), image.height(), image.bytes_per_line());
     if constexpr (std::is_same_v<Image, vel::image_unified<vel::image_freeimage>>) {
         void* transform = image.get_icc_profile_transform();
+        // A picture of 16 megapixels or more is worth finding out once whether its transform (sRGB to
+        // sRGB, for one) changes any colour at all.
+        const bool large = std::int64_t(image.width()) * image.height() >= (std::int64_t(1) << 24);
         if (!transform) {
             std::cerr << "apply_icc_profile" << " No icc_profile_transform" << std::endl;
-        } else {
+        } else if (!vel::shared_color_transforms::leaves_colours_alone(transform, large)) {
             unsigned char* first = image.data_ptr();
             const int width = image.width();
             const int pitch = image.bytes_per_line();
@@ -225,9 +230,8 @@ void MainWindow::prepare_main_image_for_view()
     if (image_area) {
         image_area->image = main_image;
         // The scene's item gives the views the image's extent; the pixels come from the display image.
-        QImage canvas(qMax(main_image.width(), 1), qMax(main_image.height(), 1), QImage::Format_ARGB32);
-        canvas.fill(0u);
-        image_area->canvas = vel::image_unified<vel::image_crossbreed>(canvas);
+        image_area->canvas =
+            vel::image_unified<vel::image_crossbreed>::zeroed(qMax(main_image.width(), 1), qMax(main_image.height(), 1));
         image_area->view->set_image(&image_area->canvas, false);
     }
 }

@@ -51,8 +51,11 @@ void start_program(vel::application<MainWindow>& app)
     vel::application_log::init(&app);
     // Settings or a sign-in that cannot be stored are told, not lost silently.
     vel::install_settings_save_notice_box();
-    // Image loads and saves read and write their tags through ExifTool.
+    // Image loads and saves read and write their tags through ExifTool. The
+    // tool starts now: perl takes a third of a second to load it, which the
+    // first read or write (a Create's result) would otherwise wait for.
     vel::exiftool::install_metadata_bridge();
+    vel::exiftool_worker_init();
 
     const myvel::service_environment environment =
         myvel::configured_environment(myvel::default_production_environment);

@@ -137,6 +137,9 @@ void exiftool::install_metadata_bridge()
     hook.read_tags = [](const QString& path, bool group_prefixes, bool log_tags) {
         return exiftool::read_tags(path, group_prefixes, log_tags);
     };
+    hook.read_named_tags = [](const QString& path, const QStringList& names) {
+        return exiftool::read_named_tags(path, names);
+    };
     hook.write_tags = [](const QString& path, const exif_tag_map& tags) { return exiftool::write_tags(path, tags); };
     hook.remove_nonwriteable_tags = [](const exif_tag_map& tags, bool keep_file_names) {
         return exiftool::remove_nonwriteable_tags(tags, keep_file_names);

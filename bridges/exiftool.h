@@ -38,6 +38,8 @@ public:
 
     static exif_tag_map read_tags(const QString& path, bool group_prefixes = false, bool dump = false);
     static exif_tag_map read_specific_tags(const QString& path, const QStringList& names);
+    // The tags of a picture shown small (exiftool_args::read_named).
+    static exif_tag_map read_named_tags(const QString& path, const QStringList& names);
     // Writes the file at path with the tags set as a new file, output, where
     // no file may stand. Null when a path, a name or a value cannot be sent safely.
     static exif_response* write_tags_async(const QString& path, const exif_tag_map& tags, const QString& output);

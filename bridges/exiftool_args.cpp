@@ -96,6 +96,17 @@ std::optional<QByteArray> read_specific(const QString& path, const QStringList& 
     return text.toUtf8();
 }
 
+std::optional<QByteArray> read_named(const QString& path, const QStringList& names)
+{
+    const auto lines = read_specific(path, names);
+    if (!lines)
+        return std::nullopt;
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    if (suffix != QLatin1String("jpg") && suffix != QLatin1String("jpeg"))
+        return lines;
+    return line(QStringLiteral("-fast2")).toUtf8() + *lines;
+}
+
 std::optional<QByteArray> write(const QString& path, const exif_tag_map& tags, const QString& output)
 {
     const auto file = argument_path(path);

@@ -22,6 +22,9 @@ std::optional<QString> argument_path(const QString& path);
 
 std::optional<QByteArray> read_all(const QString& path, bool group_prefixes);
 std::optional<QByteArray> read_specific(const QString& path, const QStringList& names);
+// read_specific of the few tags a thumbnail needs; for a JPEG the tool then
+// skips maker notes and trailers, where none of them lives.
+std::optional<QByteArray> read_named(const QString& path, const QStringList& names);
 // The file at path with the tags set, written as a new file at output (where
 // no file may stand: the tool does not replace one); path stays as it is.
 std::optional<QByteArray> write(const QString& path, const exif_tag_map& tags, const QString& output);

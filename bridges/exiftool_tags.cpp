@@ -115,6 +115,15 @@ void remove_names_in_any_spelling(exif_tag_map& tags, const QStringList& names)
         return names.contains(name, Qt::CaseInsensitive);
     });
 }
+// A read of the tags the task data names.
+exif_tag_map read_some(const QString& path, const std::optional<QByteArray>& data, bool keep_bare_lines)
+{
+    if (!data)
+        return {};
+    exiftool_worker_init();
+    const auto output = run_task(path, op_read_specific, *data);
+    return output ? exiftool_args::parse_output(*output, keep_bare_lines) : exif_tag_map{};
+}
 } // namespace
 
 exif_tag_map exiftool::read_tags(const QString& path, bool group_prefixes, bool dump)
@@ -137,12 +146,12 @@ exif_tag_map exiftool::read_tags(const QString& path, bool group_prefixes, bool 
 
 exif_tag_map exiftool::read_specific_tags(const QString& path, const QStringList& names)
 {
-    const auto data = exiftool_args::read_specific(path, names);
-    if (!data)
-        return {};
-    exiftool_worker_init();
-    const auto output = run_task(path, op_read_specific, *data);
-    return output ? exiftool_args::parse_output(*output, true) : exif_tag_map{};
+    return read_some(path, exiftool_args::read_specific(path, names), true);
+}
+
+exif_tag_map exiftool::read_named_tags(const QString& path, const QStringList& names)
+{
+    return read_some(path, exiftool_args::read_named(path, names), false);
 }
 
 exif_response* exiftool::write_tags_async(const QString& path, const exif_tag_map& tags, const QString& output)

@@ -1,19 +1,20 @@
-// Filling the local thumbnail bar from a folder of 1,000 JPEGs: the time until the first screenful
-// of tiles shows its previews, until the whole folder does, and the peak memory. With libvips
-// installed its thumbnailer runs beside it on the same files at the same 150 x 100 box, one thread
-// each, in interleaved rounds.
+// Filling the local thumbnail bar from folders of 200 and 1,000 JPEGs: the
+// bar's own path (a tile per file, previews decoded by the background loader
+// with their tags and handed to the tiles on the GUI thread) against libvips'
+// thumbnailer in this process on the same files at the same 150 x 100 box and
+// thread count, paired. The note gives the time until the first screenful of
+// tiles shows its previews, for both, and our peak memory. "--one-core" runs
+// everything, ExifTool too, on one processor.
 
-// glib names a struct field "signals", which Qt defines as a macro: vips comes first.
-#ifdef BL_HAVE_VIPS
-#include <vips/vips.h>
-#endif
+#include "bench_images.h"
+#include "bench_one_core.h"
+#include "bench_paired.h"
 
+#include "exiftool.h"
 #include "widget_thumbnail.h"
 
 #include "vel/image/background_image_loader_freeimage.h"
 #include "vel/image/image_unified_freeimage.h"
-
-#include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -24,16 +25,21 @@
 #include <QTemporaryDir>
 #include <QWidget>
 
-#include <sys/resource.h>
-
 #include <cstdio>
 #include <memory>
 #include <vector>
 
+#ifdef BL_HAVE_VIPS
+// GLib names a field "signals", which Qt defines as a keyword.
+#pragma push_macro("signals")
+#undef signals
+#include <vips/vips.h>
+#pragma pop_macro("signals")
+#endif
 
 namespace {
 
-constexpr int file_count = 1000;
+constexpr int most_files = 1000;
 // Tiles of 85 px with 10 px gaps across a 1920 px wide bar.
 constexpr int screenful = 20;
 
@@ -41,7 +47,7 @@ QStringList make_folder(const QTemporaryDir& dir)
 {
     QStringList paths;
     QImage image(1200, 800, QImage::Format_RGB32);
-    for (int i = 0; i < file_count; ++i) {
+    for (int i = 0; i < most_files; ++i) {
         image.fill(QColor::fromHsv(i * 7 % 360, 160, 200));
         QPainter painter(&image);
         painter.drawText(image.rect(), Qt::AlignCenter, QString::number(i));
@@ -53,23 +59,18 @@ QStringList make_folder(const QTemporaryDir& dir)
     return paths;
 }
 
-double peak_rss_mb()
+struct fill_figures
 {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss / 1024.0;
-}
-
-struct fill_times
-{
-    double first_screen_ms = 0;
-    double whole_ms = 0;
+    std::vector<double> first_screen_ms;
+    std::vector<double> vips_first_screen_ms;
+    double peak_mb = 0;
 };
 
-// The bar's own path: one tile per file, previews decoded by the background loader and handed
-// to the tiles on the GUI thread.
-fill_times fill_bar(const QStringList& paths)
+// The bar's own path: one tile per file, previews decoded by the background
+// loader and handed to the tiles on the GUI thread.
+void fill_bar(const QStringList& paths, fill_figures& figures)
 {
+    bl::bench::reset_peak_memory();
     QWidget row;
     auto* layout = new QHBoxLayout(&row);
     QHash<QString, widget_thumbnail*> tiles;
@@ -82,7 +83,6 @@ fill_times fill_bar(const QStringList& paths)
         tiles.insert(path, tile);
         loader.queue_image_load(path, 150, 100);
     }
-    fill_times times;
     int delivered = 0;
     QEventLoop loop;
     QObject::connect(&loader, &vel::background_image_loader_freeimage::signal_image_loaded_with_size, &loop,
@@ -92,20 +92,17 @@ fill_times fill_bar(const QStringList& paths)
                              tile->full_size = size;
                          }
                          if (++delivered == screenful)
-                             times.first_screen_ms = clock.nsecsElapsed() / 1e6;
-                         if (delivered == paths.size()) {
-                             times.whole_ms = clock.nsecsElapsed() / 1e6;
+                             figures.first_screen_ms.push_back(clock.nsecsElapsed() / 1e6);
+                         if (delivered == paths.size())
                              loop.quit();
-                         }
                      }, Qt::QueuedConnection);
     loop.exec();
-    return times;
+    figures.peak_mb = std::max(figures.peak_mb, bl::bench::peak_memory_mb());
 }
 
 #ifdef BL_HAVE_VIPS
-fill_times fill_vips(const QStringList& paths)
+void fill_vips(const QStringList& paths, fill_figures& figures)
 {
-    fill_times times;
     QElapsedTimer clock;
     clock.start();
     int done = 0;
@@ -117,74 +114,60 @@ fill_times fill_vips(const QStringList& paths)
             g_object_unref(out);
         }
         if (++done == screenful)
-            times.first_screen_ms = clock.nsecsElapsed() / 1e6;
+            figures.vips_first_screen_ms.push_back(clock.nsecsElapsed() / 1e6);
     }
-    times.whole_ms = clock.nsecsElapsed() / 1e6;
-    return times;
 }
 #endif
 
-QStringList* folder_paths = nullptr;
-
-void BM_fill_thumbnail_bar(benchmark::State& state)
+void register_cases(const QStringList& all)
 {
-    double first = 0, whole = 0, vips_first = 0, vips_whole = 0;
-    int round = 0;
-    for (auto _ : state) {
-        const bool vips_first_in_round = round++ % 2 == 1;
 #ifdef BL_HAVE_VIPS
-        if (vips_first_in_round) {
-            const fill_times v = fill_vips(*folder_paths);
-            vips_first += v.first_screen_ms;
-            vips_whole += v.whole_ms;
+    for (const int count : {200, most_files}) {
+        const QStringList paths = all.mid(0, count);
+        for (const int threads : {1, 8}) {
+            const std::string label = "thumbnail_bar_" + std::to_string(count) + "_jpeg/vs_libvips"
+                + bl::bench::core_label();
+            bl::bench::add_paired(label, threads, 0, count > 200 ? 3 : 5, [=] {
+                auto figures = std::make_shared<fill_figures>();
+                std::function<void()> ours = [=] {
+                    bl::bench::use_threads(threads);
+                    fill_bar(paths, *figures);
+                    char note[128];
+                    std::snprintf(note, sizeof note, "first screenful %.0f ms (libvips %.0f ms), peak %.0f MB",
+                                  bl::bench::median(figures->first_screen_ms),
+                                  bl::bench::median(figures->vips_first_screen_ms), figures->peak_mb);
+                    bl::bench::paired_note() = note;
+                };
+                std::function<void()> reference = [=] {
+                    vips_concurrency_set(threads);
+                    fill_vips(paths, *figures);
+                };
+                return std::make_pair(ours, reference);
+            });
         }
-#endif
-        const fill_times t = fill_bar(*folder_paths);
-        first += t.first_screen_ms;
-        whole += t.whole_ms;
-        state.SetIterationTime(t.whole_ms / 1000.0);
-#ifdef BL_HAVE_VIPS
-        if (!vips_first_in_round) {
-            const fill_times v = fill_vips(*folder_paths);
-            vips_first += v.first_screen_ms;
-            vips_whole += v.whole_ms;
-        }
-#endif
-        (void)vips_first_in_round;
     }
-    const double n = double(state.iterations());
-    state.counters["first_screen_ms"] = first / n;
-    state.counters["whole_folder_ms"] = whole / n;
-    state.counters["peak_rss_mb"] = peak_rss_mb();
-#ifdef BL_HAVE_VIPS
-    state.counters["vips_first_screen_ms"] = vips_first / n;
-    state.counters["vips_whole_folder_ms"] = vips_whole / n;
-    state.counters["vips_over_ours"] = vips_whole / whole;
 #else
-    (void)vips_first;
-    (void)vips_whole;
+    (void)all;
+    std::puts("libvips (libvips-dev) not installed: no reference for the thumbnail bar");
 #endif
 }
-BENCHMARK(BM_fill_thumbnail_bar)->UseManualTime()->Iterations(4)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
 int main(int argc, char** argv)
 {
+    bl::bench::pin_to_one_core_if_asked(argc, argv);
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
 #ifdef BL_HAVE_VIPS
     if (VIPS_INIT(argv[0]))
         return 1;
-    vips_concurrency_set(1);
-#else
-    std::puts("libvips not installed: running without the comparison");
 #endif
     QTemporaryDir dir;
-    QStringList paths = make_folder(dir);
-    folder_paths = &paths;
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    const QStringList paths = make_folder(dir);
+    vel::exiftool::install_metadata_bridge();
+    register_cases(paths);
+    const int result = bl::bench::run_paired_all(argc, argv);
+    vel::exiftool::shutdown(false);
+    return result;
 }

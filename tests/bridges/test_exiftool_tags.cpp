@@ -6,6 +6,7 @@
 #include "exiftool_fixture.h"
 
 #include "scratch_filesystem.h"
+#include "vel/image/image_unified_freeimage.h"
 #include "vel/image/metadata_bridge.h"
 
 #include <QDir>
@@ -129,6 +130,17 @@ private slots:
         QCOMPARE(some.value(QStringLiteral("Description")), json);
         QCOMPARE(some.value(QStringLiteral("Orientation#")), QStringLiteral("3"));
         QCOMPARE(some.value(QStringLiteral("Rating")), QStringLiteral("4"));
+
+        // A thumbnail's narrow read: the whole read's values of its tags, and no others.
+        const QStringList names = vel::image_unified<vel::image_freeimage>::box_load_tags();
+        const exif_tag_map named = exiftool::read_named_tags(jpeg, names);
+        QCOMPARE(named.value(QStringLiteral("Description")), json);
+        QCOMPARE(named.value(QStringLiteral("Rating")), QStringLiteral("4"));
+        QCOMPARE(named.value(QStringLiteral("Orientation")), QStringLiteral("Rotate 180"));
+        for (auto it = named.cbegin(); it != named.cend(); ++it) {
+            QVERIFY2(names.contains(it.key()), qPrintable(it.key()));
+            QCOMPARE(it.value(), all.value(it.key()));
+        }
     }
 
     void write_reports_the_tools_errors()

@@ -1,6 +1,8 @@
 #include "image_test_helpers.h"
 
 #include "vel/core/global_storage.h"
+#include "vel/image/image_threaded_process.h"
+#include "vel/image/metadata_bridge.h"
 
 #include <lcms2.h>
 
@@ -74,11 +76,32 @@ band_count_scope::band_count_scope(int n)
 {
     vel::global_storage<std::string, int>::erase("custom_core_count");
     vel::global_storage<std::string, int>::insert("custom_core_count", n);
+    // Small test pictures are cut into as many bands as asked for.
+    vel::global_storage<std::string, int>::erase(vel::band_floor_setting);
+    vel::global_storage<std::string, int>::insert(vel::band_floor_setting, 0);
+}
+
+orientation_tags::orientation_tags(const QString& text)
+{
+    vel::metadata_bridge bridge;
+    bridge.read_tags = [text](const QString&, bool, bool) {
+        vel::exif_tag_map tags;
+        if (!text.isEmpty())
+            tags.insert(QStringLiteral("Orientation"), text);
+        return tags;
+    };
+    vel::set_metadata_bridge(bridge);
+}
+
+orientation_tags::~orientation_tags()
+{
+    vel::set_metadata_bridge({});
 }
 
 band_count_scope::~band_count_scope()
 {
     vel::global_storage<std::string, int>::erase("custom_core_count");
+    vel::global_storage<std::string, int>::erase(vel::band_floor_setting);
 }
 
 namespace {

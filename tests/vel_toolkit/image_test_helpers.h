@@ -31,6 +31,15 @@ public:
     ~band_count_scope();
 };
 
+// Tags as ExifTool would give them, only the orientation text (none for an
+// empty one), for as long as it lives.
+class orientation_tags
+{
+public:
+    explicit orientation_tags(const QString& text);
+    ~orientation_tags();
+};
+
 // What fn writes to std::cout, or to std::cerr.
 QByteArray captured_stdout(const std::function<void()>& fn);
 QByteArray captured_stderr(const std::function<void()>& fn);

@@ -3,7 +3,9 @@
 #include "image_test_helpers.h"
 #include "vel/image/freeimage_pixel_memory.h"
 #include "vel/image/image_unified_freeimage.h"
+#include "vel/image/quarter_turn.h"
 
+#include <QByteArray>
 #include <QTest>
 
 #include <FreeImage.h>
@@ -51,15 +53,92 @@ private slots:
             image_fi shrunk = source.scaled_bilinear(30, 20); // its intermediate too
             QCOMPARE(vel::freeimage_pixel_memory::held_count(), before + 3);
 
-            image_fi copy(fast);
+            image_fi copy(fast); // a copy's pixels are held too
             fast = image_fi(); // moved over
             QCOMPARE(copy.get(3, 2).value, source.scaled_fast(16, 12).get(3, 2).value);
             enlarged.rotate_90(); // replaced by a turned bitmap
-            shrunk = source; // same layout or not: replaced
-            QCOMPARE(vel::freeimage_pixel_memory::held_count(), before);
+            shrunk = source; // same layout or not: replaced, by a copy
+            QCOMPARE(vel::freeimage_pixel_memory::held_count(), before + 2);
             QCOMPARE(bl::test::pixels_of(shrunk), bl::test::pixels_of(source));
         }
         QCOMPARE(vel::freeimage_pixel_memory::held_count(), before);
+    }
+
+    // Copies of 32-bit bitmaps are made in bands, without FreeImage: they
+    // must still carry all that FreeImage's copy carries.
+    void copies_carry_what_freeimage_copies_carry()
+    {
+        for (const unsigned bpp : {32u, 24u}) {
+            FIBITMAP* bitmap = FreeImage_Allocate(37, 5, int(bpp));
+            for (unsigned y = 0; y < 5; ++y)
+                for (unsigned i = 0; i < FreeImage_GetLine(bitmap); ++i)
+                    FreeImage_GetScanLine(bitmap, int(y))[i] = BYTE(i * 7 + y * 31);
+            with_properties(bitmap);
+            FIBITMAP* ours = vel::freeimage_pixel_memory::clone(bitmap);
+            FIBITMAP* theirs = FreeImage_Clone(bitmap);
+            QVERIFY(ours && theirs);
+            compare_bitmaps(ours, theirs);
+            vel::freeimage_pixel_memory::unload(ours);
+            FreeImage_Unload(theirs);
+            FreeImage_Unload(bitmap);
+        }
+    }
+
+    // A 24-bit decode (bottom-up) set upright and widened in one pass, as
+    // flipping it and FreeImage's widening give it.
+    void upright_widening_matches_flip_and_convert()
+    {
+        FIBITMAP* decoded = FreeImage_Allocate(37, 29, 24);
+        for (unsigned y = 0; y < 29; ++y)
+            for (unsigned i = 0; i < 37 * 3; ++i)
+                FreeImage_GetScanLine(decoded, int(y))[i] = BYTE(i * 13 + y * 5);
+        with_properties(decoded);
+        FIBITMAP* expected = FreeImage_Clone(decoded);
+        FreeImage_FlipVertical(expected);
+        FIBITMAP* converted = FreeImage_ConvertTo32Bits(expected);
+        FIBITMAP* ours = vel::widened_upright(decoded);
+        QVERIFY(ours && converted);
+        compare_bitmaps(ours, converted, false);
+        vel::freeimage_pixel_memory::unload(ours);
+        FreeImage_Unload(converted);
+        FreeImage_Unload(expected);
+        FreeImage_Unload(decoded);
+    }
+
+private:
+    static void with_properties(FIBITMAP* bitmap)
+    {
+        FreeImage_SetDotsPerMeterX(bitmap, 3780);
+        FreeImage_SetDotsPerMeterY(bitmap, 1890);
+        char icc[] = "not a real profile, only bytes";
+        FreeImage_CreateICCProfile(bitmap, icc, long(sizeof icc));
+        FreeImage_SetMetadataKeyValue(FIMD_COMMENTS, bitmap, "Comment", "kept");
+        RGBQUAD background{1, 2, 3, 0};
+        FreeImage_SetBackgroundColor(bitmap, &background);
+    }
+
+    // Pixels, layout, resolution and metadata; the profile and background too unless only converted.
+    static void compare_bitmaps(FIBITMAP* a, FIBITMAP* b, bool whole = true)
+    {
+        QCOMPARE(FreeImage_GetBPP(a), FreeImage_GetBPP(b));
+        QCOMPARE(FreeImage_GetWidth(a), FreeImage_GetWidth(b));
+        QCOMPARE(FreeImage_GetHeight(a), FreeImage_GetHeight(b));
+        QCOMPARE(FreeImage_GetRedMask(a), FreeImage_GetRedMask(b));
+        for (unsigned y = 0; y < FreeImage_GetHeight(a); ++y)
+            QCOMPARE(QByteArray(reinterpret_cast<const char*>(FreeImage_GetScanLine(a, int(y))), int(FreeImage_GetLine(a))),
+                     QByteArray(reinterpret_cast<const char*>(FreeImage_GetScanLine(b, int(y))), int(FreeImage_GetLine(b))));
+        QCOMPARE(FreeImage_GetDotsPerMeterX(a), FreeImage_GetDotsPerMeterX(b));
+        QCOMPARE(FreeImage_GetDotsPerMeterY(a), FreeImage_GetDotsPerMeterY(b));
+        QCOMPARE(FreeImage_GetMetadataCount(FIMD_COMMENTS, a), FreeImage_GetMetadataCount(FIMD_COMMENTS, b));
+        if (!whole)
+            return;
+        const FIICCPROFILE* pa = FreeImage_GetICCProfile(a);
+        const FIICCPROFILE* pb = FreeImage_GetICCProfile(b);
+        QCOMPARE(QByteArray(static_cast<const char*>(pa->data), int(pa->size)),
+                 QByteArray(static_cast<const char*>(pb->data), int(pb->size)));
+        RGBQUAD ca{}, cb{};
+        QCOMPARE(bool(FreeImage_GetBackgroundColor(a, &ca)), bool(FreeImage_GetBackgroundColor(b, &cb)));
+        QCOMPARE(ca.rgbRed, cb.rgbRed);
     }
 };
 

@@ -270,6 +270,52 @@ private slots:
                                      .arg(from.width()).arg(from.height()).arg(to.width()).arg(to.height()).arg(difference)));
         }
     }
+
+    // Results written into a kept image equal the fresh ones; the kept
+    // pixels are reused while the size stays, made anew when it changes.
+    void kept_results_data()
+    {
+        QTest::addColumn<QString>("kernel");
+        QTest::addColumn<QString>("storage");
+        for (const char* kernel : {"fast", "bilinear"})
+            for (const char* storage : {"freeimage", "crossbreed"})
+                QTest::addRow("%s, %s", kernel, storage) << kernel << storage;
+    }
+    void kept_results()
+    {
+        QFETCH(QString, kernel);
+        QFETCH(QString, storage);
+        bl::test::band_count_scope scope(8);
+        QRandomGenerator random(77);
+        const pixel_rows source = random_rows(61, 43, false, random);
+        const bool fast = kernel == "fast";
+        if (storage == "freeimage")
+            check_kept(bl::test::freeimage_from(source), fast);
+        else
+            check_kept(tight_crossbreed(source).image, fast);
+    }
+
+private:
+    template<class Image>
+    static void check_kept(const Image& image, bool fast)
+    {
+        Image kept;
+        const auto into = [&](QSize to) {
+            fast ? image.scaled_fast_into(kept, to.width(), to.height())
+                 : image.scaled_bilinear_into(kept, to.width(), to.height());
+        };
+        const auto fresh = [&](QSize to) {
+            return fast ? image.scaled_fast(to.width(), to.height()) : image.scaled_bilinear(to.width(), to.height());
+        };
+        into(QSize(150, 97));
+        const unsigned char* pixels = kept.data_ptr();
+        into(QSize(150, 97));
+        QCOMPARE(kept.data_ptr(), pixels);
+        for (const QSize to : {QSize(150, 97), QSize(20, 13), QSize(150, 97)}) {
+            into(to);
+            QCOMPARE(bl::test::pixels_of(kept), bl::test::pixels_of(fresh(to)));
+        }
+    }
 };
 
 BL_TEST_MAIN(test_image_scaling)

@@ -119,6 +119,23 @@ private slots:
         QVERIFY(deep.transform != wide.transform);
     }
 
+    // sRGB to sRGB gives every colour back; a wide gamut to sRGB does not.
+    // Only asked to find out is the answer worked out; it is kept after that.
+    void transforms_that_leave_colours_alone()
+    {
+        const image_fi wide = wide_red_image();
+        QVERIFY(!vel::shared_color_transforms::leaves_colours_alone(wide.transform, true));
+        image_fi plain = bl::test::freeimage_from({{0xFF204080u}});
+        cmsHPROFILE srgb = cmsCreate_sRGBProfile();
+        plain.set_icc_profile(static_cast<void*>(srgb));
+        cmsCloseProfile(srgb);
+        QVERIFY(plain.transform);
+        QVERIFY(!vel::shared_color_transforms::leaves_colours_alone(plain.transform, false));
+        QVERIFY(vel::shared_color_transforms::leaves_colours_alone(plain.transform, true));
+        QVERIFY(vel::shared_color_transforms::leaves_colours_alone(plain.transform, false));
+        QVERIFY(!vel::shared_color_transforms::leaves_colours_alone(nullptr, true));
+    }
+
     // The last image of a profile going away keeps its transforms for the
     // next one; a burst of other profiles does not let the cache grow.
     void released_transforms_are_kept_for_a_while()

@@ -11,6 +11,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <future>
+#include <memory>
 #include <mutex>
 #include <stdexcept>
 #include <thread>
@@ -75,21 +77,18 @@ private slots:
 
     void pixel_ranges_cover_whole_rows()
     {
-        vel::global_storage<std::string, int>::erase("custom_core_count");
-        vel::global_storage<std::string, int>::insert("custom_core_count", 8);
         vel::image_unified<vel::image_crossbreed> image(4, 3, true);
         std::mutex m;
         std::vector<std::pair<std::ptrdiff_t, std::ptrdiff_t>> ranges;
         std::vector<unsigned> offsets;
         std::atomic<bool> widths_right = true;
-        vel::image_threaded_process(image, [&](auto& img, vel::unified_pixel_iterator b, vel::unified_pixel_iterator e, unsigned offset) {
+        vel::image_threaded_process<vel::image_crossbreed, 8>(image, [&](auto& img, vel::unified_pixel_iterator b, vel::unified_pixel_iterator e, unsigned offset) {
             std::lock_guard lock(m);
             ranges.emplace_back(b.ptr - img.data_ptr(), e.ptr - img.data_ptr());
             offsets.push_back(offset);
             if (b.width != 4 || b.first != img.data_ptr())
                 widths_right = false;
         });
-        vel::global_storage<std::string, int>::erase("custom_core_count");
         QVERIFY(widths_right);
         QCOMPARE(int(ranges.size()), 8);
         int empty = 0;
@@ -115,28 +114,97 @@ private slots:
         QCOMPARE(vel::image_threaded_process_threads.size(), before + 8);
     }
 
-    void concurrent_callers_run_one_after_the_other()
+    // A call of one thread no longer waits for a call of another to end: the
+    // first call's bands wait here for the second call, which the old lock
+    // held for a whole call would have kept out until they gave up.
+    void calls_of_two_threads_run_side_by_side()
     {
-        std::atomic<int> active[2] = {0, 0};
-        std::atomic<bool> overlapped = false;
-        const auto call = [&](int me) {
-            for (int round = 0; round < 5; ++round) {
-                vel::threaded_process(QRect(0, 0, 1, 8), [&, me](const QRect&) {
-                    ++active[me];
-                    for (int i = 0; i < 5; ++i) {
-                        if (active[1 - me] > 0)
-                            overlapped = true;
-                        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-                    }
-                    --active[me];
-                }, false, 4);
-            }
-        };
-        std::thread a(call, 0);
-        std::thread b(call, 1);
-        a.join();
-        b.join();
-        QVERIFY(!overlapped);
+        std::promise<void> second_done;
+        std::shared_future<void> done = second_done.get_future().share();
+        std::promise<void> first_started;
+        std::atomic<int> waited_out = 0;
+        std::thread first([&] {
+            std::atomic<bool> announced = false;
+            vel::threaded_process(QRect(0, 0, 1, 4), [&](const QRect&) {
+                if (!announced.exchange(true))
+                    first_started.set_value();
+                if (done.wait_for(std::chrono::seconds(10)) != std::future_status::ready)
+                    ++waited_out;
+            }, false, 4);
+        });
+        first_started.get_future().wait();
+        std::atomic<int> calls = 0;
+        vel::threaded_process(QRect(0, 0, 1, 4), [&](const QRect&) { ++calls; }, false, 4);
+        second_done.set_value();
+        first.join();
+        QCOMPARE(calls.load(), 4);
+        QCOMPARE(waited_out.load(), 0);
+    }
+
+    // Every worker busy with a band that starts a call of its own: the inner
+    // calls end because their callers run their bands themselves.
+    void bands_may_start_calls_of_their_own()
+    {
+        const int outer = vel::image_threaded_process_threads.size();
+        std::atomic<int> inner_calls = 0;
+        auto finished = std::make_shared<std::promise<void>>();
+        std::future<void> ended = finished->get_future();
+        std::thread caller([&, finished] {
+            vel::threaded_process(QRect(0, 0, 1, outer), [&](const QRect&) {
+                vel::threaded_process(QRect(0, 0, 1, 8), [&](const QRect&) { ++inner_calls; }, false, 8);
+            }, false, outer);
+            finished->set_value();
+        });
+        const bool in_time = ended.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+        if (!in_time) {
+            caller.detach(); // stuck for good; the process ends with the test
+            QFAIL("a band that started a call never ended");
+        }
+        caller.join();
+        QCOMPARE(inner_calls.load(), outer * 8);
+    }
+
+    // Calls that take their count from the setting use as many bands as the
+    // work is worth, a few per thread; one band runs on the calling thread,
+    // waking no worker.
+    void setting_counts_follow_the_work_data()
+    {
+        QTest::addColumn<QRect>("rect");
+        QTest::addColumn<bool>("columns");
+        QTest::addColumn<int>("bytes_per_pixel");
+        QTest::addColumn<int>("expected");
+        QTest::newRow("thumbnail: one band") << QRect(0, 0, 150, 100) << false << 8 << 1;
+        QTest::newRow("display: four for each of eight threads") << QRect(0, 0, 1920, 1200) << false << 8 << 32;
+        QTest::newRow("a band per 256 KiB") << QRect(0, 0, 256, 384) << false << 8 << 3;
+        QTest::newRow("heavier pixels, more bands") << QRect(0, 0, 256, 384) << false << 16 << 6;
+        QTest::newRow("columns: never more than columns") << QRect(0, 0, 3, 100000) << true << 8 << 3;
+        QTest::newRow("empty: once, and skipped") << QRect(0, 0, 0, 50) << false << 8 << 0;
+    }
+    void setting_counts_follow_the_work()
+    {
+        QFETCH(QRect, rect);
+        QFETCH(bool, columns);
+        QFETCH(int, bytes_per_pixel);
+        QFETCH(int, expected);
+        vel::global_storage<std::string, int>::erase("custom_core_count");
+        vel::global_storage<std::string, int>::insert("custom_core_count", 8);
+        std::mutex m;
+        int calls = 0;
+        std::int64_t covered = 0;
+        vel::threaded_process(rect, [&](const QRect& band) {
+            std::lock_guard lock(m);
+            ++calls;
+            covered += std::int64_t(band.width()) * band.height();
+        }, columns, 0, bytes_per_pixel);
+        const std::thread::id caller = std::this_thread::get_id();
+        std::thread::id ran_on;
+        vel::threaded_process(rect, [&](const QRect&) { ran_on = std::this_thread::get_id(); }, columns, 0,
+                              bytes_per_pixel);
+        vel::global_storage<std::string, int>::erase("custom_core_count");
+        QCOMPARE(calls, expected);
+        QCOMPARE(covered, std::int64_t(rect.width()) * rect.height());
+        if (expected == 1)
+            QCOMPARE(ran_on, caller);
     }
 
     void throwing_band_reaches_the_caller_after_all_bands()

@@ -117,19 +117,19 @@ void background_image_loader::process_freeimage()
     {
         busy_scope scope(busy);
         if (!dropped(r)) {
-            // Only shown: a JPEG may decode shrunk, and `loaded` is still its whole size.
+            // Only shown: a JPEG may decode shrunk; the samples are still those of the whole picture.
             image_unified<image_freeimage> image;
-            const QSize loaded = image.load_for_box(r.path, QSize(r.max_width, r.max_height));
+            const box_load loaded = image.load_for_box(r.path, QSize(r.max_width, r.max_height));
             if (!dropped(r)) {
                 // A failed load is delivered as such: nothing to scale or keep.
                 if (image && r.max_width > 0 && r.max_height > 0) {
                     image.convert_to_32_bits();
-                    const QSize size = fitted_size(loaded, r.max_width, r.max_height);
-                    image = image.scaled_fast(size.width(), size.height());
+                    const QSize size = fitted_size(loaded.whole, r.max_width, r.max_height);
+                    image = image.scaled_fast_from_reduced(loaded, size.width(), size.height());
                 }
                 if (cache_switch > 0 && image)
                     store_buffered_image(image, r.path, modification_time(r.path));
-                emit signal_image_loaded_freeimage(image, r.path, loaded);
+                emit signal_image_loaded_freeimage(image, r.path, loaded.whole);
             }
         }
     }

@@ -28,9 +28,10 @@ inline unsigned blend(unsigned a, unsigned b, unsigned c, unsigned d, int wx, in
 
 // One row of a 4-channel enlargement, two result pixels at a time; the same
 // 16-bit arithmetic as the SSE2 row, so the same results to the bit. r0 and
-// r1 are the source rows above and below, wy the weight of r1.
+// r1 are the source rows above and below, wy the weight of r1. With
+// `stream` the row is stored past the cache.
 void row_avx2(const unsigned char* r0, const unsigned char* r1, int wy, const tap* taps, const lane_weights* weights,
-              unsigned char* out, int width);
+              unsigned char* out, int width, bool stream);
 
 // The same row when the source is no wider than the result: the vertical
 // step of every source column is done once into `vertical` (source_width
@@ -38,6 +39,6 @@ void row_avx2(const unsigned char* r0, const unsigned char* r1, int wy, const ta
 // the same arithmetic in the same order, so the same results.
 void row_avx2_from_columns(const unsigned char* r0, const unsigned char* r1, int wy, int source_width,
                            std::uint16_t* vertical, const tap* taps, const lane_weights* weights, unsigned char* out,
-                           int width);
+                           int width, bool stream);
 
 } // namespace vel::bilinear_kernels

@@ -48,7 +48,7 @@ void run_fused(image_unified<image_crossbreed>& img, int r, const blur_variant& 
     const int w = view.width;
     const int h = view.height;
     const std::size_t row_bytes = std::size_t(w) * 4;
-    const int n = detail::band_count(0);
+    const int n = detail::band_count_for_work(0, h, std::int64_t(row_bytes) * 2);
     const int b = h / n;
     // Boundary k (at row k * b) keeps rows k * b - r .. k * b + r - 1.
     std::vector<unsigned char> halos(std::size_t(n) * std::size_t(2 * r) * row_bytes);

@@ -1,8 +1,11 @@
 #include "freeimage_pixel_memory.h"
 
+#include "image_threaded_process.h"
+
 #include <FreeImage.h>
 
 #include <cstddef>
+#include <cstring>
 #include <mutex>
 #include <new>
 #include <unordered_map>
@@ -64,6 +67,68 @@ void freeimage_pixel_memory::unload(FIBITMAP* bitmap)
     FreeImage_Unload(bitmap);
     if (bits)
         ::operator delete(bits, pixel_alignment);
+}
+
+namespace {
+
+bool plain_32_bits(FIBITMAP* bitmap)
+{
+    return FreeImage_GetImageType(bitmap) == FIT_BITMAP && FreeImage_GetBPP(bitmap) == 32
+        && FreeImage_GetRedMask(bitmap) == FI_RGBA_RED_MASK && FreeImage_GetGreenMask(bitmap) == FI_RGBA_GREEN_MASK
+        && FreeImage_GetBlueMask(bitmap) == FI_RGBA_BLUE_MASK && FreeImage_HasPixels(bitmap);
+}
+
+// Everything of the source but its pixels, as FreeImage_Clone takes it over.
+void copy_properties(FIBITMAP* from, FIBITMAP* to)
+{
+    FreeImage_CloneMetadata(to, from); // all models but the animation one, and the resolution
+    FITAG* tag = nullptr;
+    if (FIMETADATA* found = FreeImage_FindFirstMetadata(FIMD_ANIMATION, from, &tag)) {
+        do
+            FreeImage_SetMetadata(FIMD_ANIMATION, to, FreeImage_GetTagKey(tag), tag);
+        while (FreeImage_FindNextMetadata(found, &tag));
+        FreeImage_FindCloseMetadata(found);
+    }
+    FreeImage_SetDotsPerMeterX(to, FreeImage_GetDotsPerMeterX(from));
+    FreeImage_SetDotsPerMeterY(to, FreeImage_GetDotsPerMeterY(from));
+    const FIICCPROFILE* icc = FreeImage_GetICCProfile(from);
+    if (icc && icc->data && icc->size > 0) {
+        FIICCPROFILE* made = FreeImage_CreateICCProfile(to, icc->data, long(icc->size));
+        if (made)
+            made->flags = icc->flags;
+    }
+    RGBQUAD background{};
+    if (FreeImage_GetBackgroundColor(from, &background))
+        FreeImage_SetBackgroundColor(to, &background);
+    FreeImage_SetTransparent(to, FreeImage_IsTransparent(from));
+    if (FIBITMAP* thumbnail = FreeImage_GetThumbnail(from))
+        FreeImage_SetThumbnail(to, thumbnail);
+}
+
+} // namespace
+
+void freeimage_pixel_memory::copy_pixels(FIBITMAP* from, FIBITMAP* to)
+{
+    const int h = int(FreeImage_GetHeight(from));
+    const std::size_t line = FreeImage_GetLine(from);
+    image_threaded_process<0>(QRect(0, 0, int(FreeImage_GetWidth(from)), h), [=](const QRect& band) {
+        for (int y = band.top(); y <= band.bottom(); ++y)
+            std::memcpy(FreeImage_GetScanLine(to, y), FreeImage_GetScanLine(from, y), line);
+    }, false, int(FreeImage_GetBPP(from) / 8) * 2);
+}
+
+FIBITMAP* freeimage_pixel_memory::clone(FIBITMAP* bitmap)
+{
+    if (!bitmap)
+        return nullptr;
+    if (!plain_32_bits(bitmap))
+        return FreeImage_Clone(bitmap);
+    FIBITMAP* copy = allocate_uncleared(int(FreeImage_GetWidth(bitmap)), int(FreeImage_GetHeight(bitmap)));
+    if (!copy)
+        return nullptr;
+    copy_properties(bitmap, copy);
+    copy_pixels(bitmap, copy);
+    return copy;
 }
 
 int freeimage_pixel_memory::held_count()

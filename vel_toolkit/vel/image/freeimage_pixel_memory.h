@@ -17,6 +17,13 @@ public:
     static FIBITMAP* allocate_uncleared(int w, int h);
     // Unloads any bitmap (null too), freeing its pixels when they are held here.
     static void unload(FIBITMAP* bitmap);
+    // What FreeImage_Clone gives (pixels, profile, metadata, resolution,
+    // thumbnail, background), for a 32-bit bitmap in pixel memory held here,
+    // the rows copied in bands: no clearing first, and each band touches its
+    // own new pages. Other bitmaps are cloned by FreeImage. Null on failure.
+    static FIBITMAP* clone(FIBITMAP* bitmap);
+    // Copies the pixels of one bitmap into another of the same layout, in bands.
+    static void copy_pixels(FIBITMAP* from, FIBITMAP* to);
     // Bitmaps whose pixels are held here now, for tests.
     static int held_count();
 };

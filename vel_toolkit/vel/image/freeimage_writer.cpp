@@ -54,7 +54,10 @@ bool needs_24_bit_copy(FIBITMAP* bitmap, FREE_IMAGE_FORMAT fif)
     const unsigned bpp = FreeImage_GetBPP(bitmap);
     if (!FreeImage_FIFSupportsExportBPP(fif, int(bpp)))
         return true;
-    return fif == FIF_JPEG && bpp == 32 && FreeImage_GetColorType(bitmap) != FIC_CMYK;
+    // What FreeImage_GetColorType calls CMYK for 32 bits, without its read of every pixel's alpha.
+    const FIICCPROFILE* icc = FreeImage_GetICCProfile(bitmap);
+    const bool cmyk = icc && (icc->flags & FIICC_COLOR_IS_CMYK);
+    return fif == FIF_JPEG && bpp == 32 && !cmyk;
 }
 
 FIBITMAP* profiled_24_bit_copy(FIBITMAP* bitmap)

@@ -60,11 +60,14 @@ unsigned transform_format(FIBITMAP* bitmap)
 // Same pixel layout: rows of one bitmap can be copied into the other.
 bool same_layout(FIBITMAP* a, FIBITMAP* b)
 {
-    return FreeImage_GetBPP(a) == FreeImage_GetBPP(b) && FreeImage_GetWidth(a) == FreeImage_GetWidth(b)
-        && FreeImage_GetHeight(a) == FreeImage_GetHeight(b) && FreeImage_GetImageType(a) == FreeImage_GetImageType(b)
-        && FreeImage_GetColorType(a) == FreeImage_GetColorType(b)
-        && FreeImage_GetRedMask(a) == FreeImage_GetRedMask(b) && FreeImage_GetGreenMask(a) == FreeImage_GetGreenMask(b)
-        && FreeImage_GetBlueMask(a) == FreeImage_GetBlueMask(b);
+    if (!(FreeImage_GetBPP(a) == FreeImage_GetBPP(b) && FreeImage_GetWidth(a) == FreeImage_GetWidth(b)
+          && FreeImage_GetHeight(a) == FreeImage_GetHeight(b) && FreeImage_GetImageType(a) == FreeImage_GetImageType(b)
+          && FreeImage_GetRedMask(a) == FreeImage_GetRedMask(b) && FreeImage_GetGreenMask(a) == FreeImage_GetGreenMask(b)
+          && FreeImage_GetBlueMask(a) == FreeImage_GetBlueMask(b)))
+        return false;
+    // The colour type of deeper pixels says whether any pixel is translucent,
+    // which FreeImage finds out by reading every one: no matter of layout.
+    return FreeImage_GetBPP(a) > 8 || FreeImage_GetColorType(a) == FreeImage_GetColorType(b);
 }
 
 } // namespace
@@ -108,7 +111,7 @@ image_freeimage::image_freeimage(const image_freeimage& other)
     init();
     if (!other.bitmap)
         return;
-    bitmap = FreeImage_Clone(other.bitmap);
+    bitmap = freeimage_pixel_memory::clone(other.bitmap);
     const QByteArray bytes = embedded_profile_bytes(bitmap);
     if (bytes.isEmpty())
         return;
@@ -133,11 +136,10 @@ image_freeimage& image_freeimage::operator=(const image_freeimage& other)
         timer t("image_freeimage::operator=", false, 0, timer::hierarchy_mode_default(), true);
         if (bitmap)
             freeimage_pixel_memory::unload(bitmap);
-        bitmap = other.bitmap ? FreeImage_Clone(other.bitmap) : nullptr;
-        t.add_step("FreeImage_Clone", other.width() * other.height() * other.bytes_per_pixel());
+        bitmap = freeimage_pixel_memory::clone(other.bitmap);
+        t.add_step("clone", other.width() * other.height() * other.bytes_per_pixel());
     } else {
-        std::memcpy(FreeImage_GetBits(bitmap), FreeImage_GetBits(other.bitmap),
-                    std::size_t(bytes_per_line()) * std::size_t(height()));
+        freeimage_pixel_memory::copy_pixels(other.bitmap, bitmap);
     }
     copy_impl_details(other);
     return *this;

@@ -271,13 +271,14 @@ void convert_to_fallback_profile(image_freeimage& image)
 bool finish_decoding(image_freeimage& image, FIBITMAP* dib, const exif_tag_map& tags, const source_name& source,
                      int orientation_code = 0, FIBITMAP* turn_target = nullptr)
 {
-    const bool turn = (orientation_code == 6 || orientation_code == 8) && FreeImage_GetImageType(dib) == FIT_BITMAP
-        && FreeImage_GetBPP(dib) == 24;
+    const bool rgb = FreeImage_GetImageType(dib) == FIT_BITMAP && FreeImage_GetBPP(dib) == 24;
+    const bool turn = (orientation_code == 6 || orientation_code == 8) && rgb;
     if (!turn && turn_target) {
         FreeImage_Unload(turn_target);
         turn_target = nullptr;
     }
-    if (!turn)
+    // A 24-bit decode is widened and set upright in one pass; others are flipped in place first.
+    if (!rgb)
         FreeImage_FlipVertical(dib);
     const unsigned bpp = FreeImage_GetBPP(dib);
     if (!supported_depth(bpp)) {
@@ -290,7 +291,9 @@ bool finish_decoding(image_freeimage& image, FIBITMAP* dib, const exif_tag_map& 
         return false;
     }
     QByteArray icc = settle_profile_bytes(dib, tags, source);
-    FIBITMAP* working = turn ? widened_quarter_turn(dib, orientation_code == 8, turn_target) : to_working_format(dib);
+    FIBITMAP* working = turn ? widened_quarter_turn(dib, orientation_code == 8, turn_target)
+        : rgb                ? widened_upright(dib)
+                             : to_working_format(dib);
     if (working != dib)
         unload_meanwhile(dib);
     replace_bitmap(image, working);

@@ -127,4 +127,22 @@ FIBITMAP* widened_quarter_turn(FIBITMAP* decoded, bool clockwise, FIBITMAP* prep
     return turned;
 }
 
+FIBITMAP* widened_upright(FIBITMAP* decoded)
+{
+    const int w = int(FreeImage_GetWidth(decoded));
+    const int h = int(FreeImage_GetHeight(decoded));
+    FIBITMAP* wide = freeimage_pixel_memory::allocate_uncleared(w, h);
+    if (!wide)
+        return nullptr;
+    FreeImage_CloneMetadata(wide, decoded);
+    FreeImage_SetDotsPerMeterX(wide, FreeImage_GetDotsPerMeterX(decoded));
+    FreeImage_SetDotsPerMeterY(wide, FreeImage_GetDotsPerMeterY(decoded));
+    // Each band writes its own new rows; FreeImage's own widening of a row.
+    image_threaded_process<0>(QRect(0, 0, w, h), [=](const QRect& band) {
+        for (int y = band.top(); y <= band.bottom(); ++y)
+            FreeImage_ConvertLine24To32(FreeImage_GetScanLine(wide, y), FreeImage_GetScanLine(decoded, h - 1 - y), w);
+    }, false, 7);
+    return wide;
+}
+
 } // namespace vel

@@ -4,6 +4,8 @@
 #include "bilinear_row_kernels.h"
 #include "freeimage_pixel_memory.h"
 #include "image_threaded_process.h"
+#include "scaled_result.h"
+#include "past_cache.h"
 #include "simd_availability.h"
 #include "vel/core/toolkit_assert.h"
 
@@ -208,6 +210,7 @@ void interpolate_4(const plane& src, const plane& dst)
     // Widening, each source column serves at least one result column: its
     // vertical step is done once per row.
     const bool by_columns = avx2 && src.width <= dst.width;
+    const bool stream = stored_past_cache(std::size_t(dst.pitch) * std::size_t(dst.height));
     image_threaded_process<0>(QRect(0, 0, dst.width, dst.height), [=](const QRect& band) {
         std::vector<std::uint16_t> vertical(by_columns ? std::size_t(src.width) * 4 : 0);
         for (int y = band.top(); y <= band.bottom(); ++y) {
@@ -217,11 +220,11 @@ void interpolate_4(const plane& src, const plane& dst)
             unsigned char* out = dst.row(y);
             if (by_columns) {
                 bilinear_kernels::row_avx2_from_columns(r0, r1, ty.weight, src.width, vertical.data(), column_taps,
-                                                        weights, out, dst.width);
+                                                        weights, out, dst.width, stream);
                 continue;
             }
             if (avx2) {
-                bilinear_kernels::row_avx2(r0, r1, ty.weight, column_taps, weights, out, dst.width);
+                bilinear_kernels::row_avx2(r0, r1, ty.weight, column_taps, weights, out, dst.width, stream);
                 continue;
             }
             const __m128i row_weights = pair_weights(ty.weight);
@@ -293,55 +296,77 @@ plane plane_of(image_unified<image_crossbreed>& image)
 
 image_unified<image_freeimage> image_unified<image_freeimage>::scaled_bilinear(int w, int h) const
 {
+    return fresh_scaled(*this, &image_unified::scaled_bilinear_into, w, h);
+}
+
+void image_unified<image_freeimage>::scaled_bilinear_into(image_unified& into, int w, int h) const
+{
+    if (&into == this) {
+        into = scaled_bilinear(w, h);
+        return;
+    }
     const int bpp = bytes_per_pixel();
     toolkit_assert(bpp == 1 || bpp == 4, __FILE__, __LINE__, __PRETTY_FUNCTION__, "bpp==1||bpp==4");
     const int tw = w < 1 ? 10 : w;
     const int th = h < 1 ? 10 : h;
     const bool scaled = width() > 0 && height() > 0;
-    image_unified result;
-    if (bpp == 1)
-        result = image_unified(image_freeimage(tw, th, pixel<1, unsigned char>{{0}}));
-    else if (scaled)
-        result.bitmap = freeimage_pixel_memory::allocate_uncleared(tw, th); // every pixel is scaled into
-    else
-        result = image_unified(tw, th, false);
-    result.copy_impl_details(*this);
-    result.copy_file_info(*this);
-    if (!scaled || !result.bitmap)
-        return result;
+    const bool kept = into.bitmap && into.bitmap != bitmap && into.width() == tw && into.height() == th
+        && into.bytes_per_pixel() == 4;
+    if (bpp == 1) {
+        into = image_unified(image_freeimage(tw, th, pixel<1, unsigned char>{{0}}));
+    } else if (scaled) {
+        if (!kept) {
+            into = image_unified();
+            into.bitmap = freeimage_pixel_memory::allocate_uncleared(tw, th); // every pixel is scaled into
+        }
+    } else {
+        into = image_unified(tw, th, false);
+    }
+    into.copy_impl_details(*this);
+    into.copy_file_info(*this);
+    if (!scaled || !into.bitmap)
+        return;
     image_unified intermediate;
-    scale_planes(plane_of(*this), plane_of(result), bpp, [&] {
+    scale_planes(plane_of(*this), plane_of(into), bpp, [&] {
         intermediate.bitmap = freeimage_pixel_memory::allocate_uncleared(tw, height()); // each row is reduced into
         return plane_of(intermediate);
     });
-    return result;
 }
 
 image_unified<image_crossbreed> image_unified<image_crossbreed>::scaled_bilinear(int w, int h) const
 {
+    return fresh_scaled(*this, &image_unified::scaled_bilinear_into, w, h);
+}
+
+void image_unified<image_crossbreed>::scaled_bilinear_into(image_unified& into, int w, int h) const
+{
+    if (&into == this) {
+        into = scaled_bilinear(w, h);
+        return;
+    }
     const int bpp = depth() / 8;
     toolkit_assert(bpp == 1 || bpp == 4, __FILE__, __LINE__, __PRETTY_FUNCTION__, "bpp==1||bpp==4");
     const int tw = w < 1 ? 10 : w;
     const int th = h < 1 ? 10 : h;
-    image_unified result(tw, th, false);
+    if (into.size() != QSize(tw, th) || into.format() != QImage::Format_ARGB32 || into.isNull())
+        into = image_unified(tw, th, false);
     // Enlarging interpolates every pixel of the result, each band its own rows,
-    // so the first touch of the new memory is spread over the bands too; the
+    // so the first touch of new memory is spread over the bands too; the
     // white stays for the other paths, which may leave pixels unwritten.
     const bool interpolated = width() > 0 && height() > 0 && !(tw <= width() && th <= height());
     if (!interpolated)
-        result.QImage::fill(0xFFFFFFFFu);
-    result.copy_file_info(*this);
-    if (width() <= 0 || height() <= 0 || result.isNull())
-        return result;
+        into.QImage::fill(0xFFFFFFFFu);
+    into.copy_file_info(*this);
+    if (width() <= 0 || height() <= 0 || into.isNull())
+        return;
     // The result is always 32-bit, so 8-bit sources are scaled as 32-bit pixels.
     const QImage source = bpp == 4 ? QImage(*this) : convertToFormat(QImage::Format_ARGB32);
     const plane src{const_cast<unsigned char*>(source.constBits()), source.bytesPerLine(), source.width(), source.height()};
     image_unified intermediate;
-    scale_planes(src, plane_of(result), 4, [&] {
+    scale_planes(src, plane_of(into), 4, [&] {
         intermediate = image_unified(tw, height(), false);
         return plane_of(intermediate);
     });
-    return result;
 }
 
 } // namespace vel

@@ -3,6 +3,7 @@
 #include <immintrin.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 
 namespace vel::bilinear_kernels {
@@ -22,44 +23,64 @@ __m128i two_pairs(const unsigned char* row, std::ptrdiff_t a0, std::ptrdiff_t a1
                               _mm_loadl_epi64(reinterpret_cast<const __m128i*>(row + a1)));
 }
 
-// The horizontal step of a row, two result pixels at a time. vertical_pair(t0,
-// t1) gives, in each 128-bit lane, the vertical steps of both source columns
-// of one result pixel, four 16-bit channels each.
+bool adjacent(const tap& t)
+{
+    return t.i1 == t.i0 + 1;
+}
+
+// (left * (256 - wx) + right * wx) >> 8 of two result pixels, one in each
+// 128-bit lane's low four 16-bit lanes.
+__m256i horizontal_step(__m256i vertical, const lane_weights& w0, const lane_weights& w1)
+{
+    const __m256i weighted = _mm256_mullo_epi16(vertical, _mm256_set_m128i(w1.v, w0.v));
+    return _mm256_srli_epi16(_mm256_add_epi16(weighted, _mm256_srli_si256(weighted, 8)), 8);
+}
+
+// The horizontal step of a row, four result pixels at a time, stored as one
+// 16-byte run (past the cache when `stream`). vertical_pair(t0, t1) gives,
+// in each 128-bit lane, the vertical steps of both source columns of one
+// result pixel, four 16-bit channels each.
 template<class VerticalPair>
 void blend_row(const unsigned char* r0, const unsigned char* r1, int wy, const tap* taps, const lane_weights* weights,
-               unsigned char* out, int width, VerticalPair vertical_pair)
+               unsigned char* out, int width, bool stream, VerticalPair vertical_pair)
 {
     int x = 0;
-    for (; x + 1 < width; x += 2) {
-        const tap& t0 = taps[x];
-        const tap& t1 = taps[x + 1];
-        if (t0.i1 != t0.i0 + 1 || t1.i1 != t1.i0 + 1) {
-            one_pixel(r0, r1, wy, t0, out + std::ptrdiff_t(x) * 4);
-            one_pixel(r0, r1, wy, t1, out + std::ptrdiff_t(x + 1) * 4);
+    if (stream)
+        for (; x < width && (reinterpret_cast<std::uintptr_t>(out + std::ptrdiff_t(x) * 4) & 15) != 0; ++x)
+            one_pixel(r0, r1, wy, taps[x], out + std::ptrdiff_t(x) * 4);
+    // Packing puts pixels x and x + 2 in the low lane, x + 1 and x + 3 in the high one.
+    const __m256i in_order = _mm256_setr_epi32(0, 4, 2, 6, 1, 5, 3, 7);
+    for (; x + 3 < width; x += 4) {
+        const tap* t = taps + x;
+        unsigned char* o = out + std::ptrdiff_t(x) * 4;
+        if (!adjacent(t[0]) || !adjacent(t[1]) || !adjacent(t[2]) || !adjacent(t[3])) {
+            for (int k = 0; k < 4; ++k)
+                one_pixel(r0, r1, wy, t[k], o + k * 4);
             continue;
         }
-        // (left * (256 - wx) + right * wx) >> 8.
-        const __m256i column_weights = _mm256_set_m128i(weights[x + 1].v, weights[x].v);
-        const __m256i weighted = _mm256_mullo_epi16(vertical_pair(t0, t1), column_weights);
-        const __m256i sum = _mm256_srli_epi16(_mm256_add_epi16(weighted, _mm256_srli_si256(weighted, 8)), 8);
-        const __m256i packed = _mm256_packus_epi16(sum, _mm256_setzero_si256());
-        const int first = _mm_cvtsi128_si32(_mm256_castsi256_si128(packed));
-        const int second = _mm_cvtsi128_si32(_mm256_extracti128_si256(packed, 1));
-        std::memcpy(out + std::ptrdiff_t(x) * 4, &first, 4);
-        std::memcpy(out + std::ptrdiff_t(x + 1) * 4, &second, 4);
+        const __m256i first = horizontal_step(vertical_pair(t[0], t[1]), weights[x], weights[x + 1]);
+        const __m256i second = horizontal_step(vertical_pair(t[2], t[3]), weights[x + 2], weights[x + 3]);
+        const __m128i four = _mm256_castsi256_si128(
+            _mm256_permutevar8x32_epi32(_mm256_packus_epi16(first, second), in_order));
+        if (stream)
+            _mm_stream_si128(reinterpret_cast<__m128i*>(o), four);
+        else
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(o), four);
     }
-    if (x < width)
+    for (; x < width; ++x)
         one_pixel(r0, r1, wy, taps[x], out + std::ptrdiff_t(x) * 4);
+    if (stream)
+        _mm_sfence(); // the streamed row is seen before the band counts as done
 }
 
 } // namespace
 
 void row_avx2(const unsigned char* r0, const unsigned char* r1, int wy, const tap* taps, const lane_weights* weights,
-              unsigned char* out, int width)
+              unsigned char* out, int width, bool stream)
 {
     const __m256i top_weight = _mm256_set1_epi16(short(256 - wy));
     const __m256i bottom_weight = _mm256_set1_epi16(short(wy));
-    blend_row(r0, r1, wy, taps, weights, out, width, [&](const tap& t0, const tap& t1) {
+    blend_row(r0, r1, wy, taps, weights, out, width, stream, [&](const tap& t0, const tap& t1) {
         const std::ptrdiff_t a0 = std::ptrdiff_t(t0.i0) * 4, a1 = std::ptrdiff_t(t1.i0) * 4;
         // (top * (256 - wy) + bottom * wy) >> 8 on the two source pixels of each result pixel.
         const __m256i top = _mm256_cvtepu8_epi16(two_pairs(r0, a0, a1));
@@ -71,7 +92,7 @@ void row_avx2(const unsigned char* r0, const unsigned char* r1, int wy, const ta
 
 void row_avx2_from_columns(const unsigned char* r0, const unsigned char* r1, int wy, int source_width,
                            std::uint16_t* vertical, const tap* taps, const lane_weights* weights, unsigned char* out,
-                           int width)
+                           int width, bool stream)
 {
     const __m256i top_weight = _mm256_set1_epi16(short(256 - wy));
     const __m256i bottom_weight = _mm256_set1_epi16(short(wy));
@@ -96,7 +117,7 @@ void row_avx2_from_columns(const unsigned char* r0, const unsigned char* r1, int
     }
     for (int c = k * 4; c < source_width * 4; ++c)
         vertical[c] = std::uint16_t((unsigned(r0[c]) * unsigned(256 - wy) + unsigned(r1[c]) * unsigned(wy)) >> 8);
-    blend_row(r0, r1, wy, taps, weights, out, width, [vertical](const tap& t0, const tap& t1) {
+    blend_row(r0, r1, wy, taps, weights, out, width, stream, [vertical](const tap& t0, const tap& t1) {
         return _mm256_set_m128i(
             _mm_loadu_si128(reinterpret_cast<const __m128i*>(vertical + std::ptrdiff_t(t1.i0) * 4)),
             _mm_loadu_si128(reinterpret_cast<const __m128i*>(vertical + std::ptrdiff_t(t0.i0) * 4)));

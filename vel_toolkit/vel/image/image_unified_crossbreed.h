@@ -17,6 +17,10 @@ class image_unified<image_crossbreed> : public image_crossbreed, public image_fi
 public:
     image_unified() = default;
     image_unified(int w, int h, bool fill_black);
+    // An ARGB32 image with every pixel 0 (transparent black) whose memory
+    // comes from the system already cleared: a page costs nothing until it is
+    // written. For the large layers over a picture that stay mostly empty.
+    static image_unified zeroed(int w, int h);
     image_unified(const QImage& src);
     image_unified(const image_unified& other);
     image_unified(image_unified&& other) noexcept = default;
@@ -38,6 +42,10 @@ public:
     image_unified scaled_fast(int w, int h) const;
     // Area average when shrinking, bilinear interpolation when enlarging.
     image_unified scaled_bilinear(int w, int h) const;
+    // The same results written into `into`, whose pixel memory is kept when
+    // it already has the result's size in ARGB32.
+    void scaled_fast_into(image_unified& into, int w, int h) const;
+    void scaled_bilinear_into(image_unified& into, int w, int h) const;
 
     // Box blur in place, edges repeated; 8-bit images are left alone, other
     // depths than 32 bits throw vel::exception.

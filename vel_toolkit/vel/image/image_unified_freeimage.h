@@ -7,11 +7,21 @@
 #include "pixel_argb.h"
 
 #include <QSize>
+#include <QtCore/qnamespace.h>
 #include <QString>
+#include <QStringList>
 
 namespace vel {
 
 struct policy_get_safe;
+
+// What a picture loaded for a box is of its file's whole picture.
+struct box_load
+{
+    QSize whole;                 // the whole picture's upright size; 0 x 0 when nothing was loaded
+    int reduction = 1;         // the decode is at 1 / reduction of the stored picture
+    Qt::Orientations mirrored; // the axes that the upright turn reversed
+};
 
 // The image of the main view, of the AI requests and of every opened file.
 template<>
@@ -44,6 +54,16 @@ public:
     image_unified scaled_fast(int w, int h) const;
     // Area average when shrinking, bilinear interpolation when enlarging; 1 or 4 bytes per pixel.
     image_unified scaled_bilinear(int w, int h) const;
+    // The same results written into `into`, whose pixel memory is kept when
+    // it already has the result's size and depth: a caller that scales again
+    // and again pays for fresh pages once.
+    void scaled_fast_into(image_unified& into, int w, int h) const;
+    void scaled_bilinear_into(image_unified& into, int w, int h) const;
+    // scaled_fast(w, h) of the whole picture that this one was decoded from
+    // at a reduction (load_for_box): each result pixel is the decode's pixel
+    // whose block holds the whole picture's sample. Plain scaled_fast at a
+    // reduction of 1.
+    image_unified scaled_fast_from_reduced(const box_load& loaded, int w, int h) const;
 
     // ---- loading and saving: owned by image_unified_freeimage_load.cpp / image_unified_freeimage_save.cpp ----
     image_unified(const QString& path, bool skip_metadata, bool unused, bool correct_orientation);
@@ -51,10 +71,15 @@ public:
     // Reads the tags through the metadata bridge, decodes, turns the picture
     // upright and tone-corrects raw files; true when the image has pixels.
     bool load(const QString& path, bool skip_metadata, bool unused, bool correct_orientation);
-    // load() of a picture only shown within `box`: a JPEG may decode shrunk
-    // while both its sides stay at least twice the box's larger side. Gives
-    // the upright size of the whole picture.
-    QSize load_for_box(const QString& path, QSize box);
+    // load() of a picture only shown within `box`: a JPEG may decode shrunk,
+    // by the largest of 8, 4 and 2 whose blocks stay within half the spacing
+    // of the box's nearest samples. Gives the whole picture's upright size
+    // and how the decode relates to it (scaled_fast_from_reduced). With a
+    // box, only box_load_tags are read.
+    box_load load_for_box(const QString& path, QSize box);
+    // The tags of a picture shown small: its turn and colour space, and what
+    // a thumbnail shows of it (rating, description).
+    static const QStringList& box_load_tags();
 
     // Writes the pixels and then the (filtered) tags into a temporary file in
     // the target's folder and renames it over the target; true when the pixels
@@ -68,7 +93,7 @@ public:
 private:
     // Loads upright or not; the decode runs while the tags are read. Gives
     // the orientation code applied (0: none).
-    int load_decoding_meanwhile(const QString& path, bool upright, int size_hint);
+    int load_decoding_meanwhile(const QString& path, bool upright, int size_hint, const QStringList* tag_names);
 };
 
 template<>

@@ -15,26 +15,59 @@ namespace vel {
 
 namespace {
 
-// The size hint that decodes a JPEG shrunk by the largest of 8, 4 and 2 that
-// leaves both sides at least twice the box's larger side (so also after a
-// quarter turn); 0 for no shrinking. full gets the file's own size.
-int shrink_hint(const QString& path, QSize box, QSize& full)
+// Source pixels between two samples of the box's nearest-neighbour scaling
+// of an upright a x b picture (the fitted size as the loader works it out).
+double sample_spacing(double a, double b, QSize box)
+{
+    return a / b > double(box.width()) / double(box.height()) ? a / box.width() : b / box.height();
+}
+
+// The reduction of a JPEG's scaled decoding for a picture only shown within
+// `box`: the largest of 8, 4 and 2 whose blocks stay within half the spacing
+// of the box's samples, whichever way the tags turn the picture; 1 for none.
+// whole gets the file's own size.
+int box_reduction(const QString& path, QSize box, QSize& whole)
 {
     const QByteArray name = QFile::encodeName(path);
     // An unreadable file is left to the load, which reports nothing for it.
     if (freeimage_format_from_file_name(path) != FIF_JPEG || !QFile(path).open(QIODevice::ReadOnly))
-        return 0;
+        return 1;
     FIBITMAP* header = FreeImage_Load(FIF_JPEG, name.constData(), FIF_LOAD_NOPIXELS);
     if (!header)
-        return 0;
-    full = QSize(int(FreeImage_GetWidth(header)), int(FreeImage_GetHeight(header)));
+        return 1;
+    whole = QSize(int(FreeImage_GetWidth(header)), int(FreeImage_GetHeight(header)));
     FreeImage_Unload(header);
-    const int least = 2 * std::max(box.width(), box.height());
-    const int shorter = std::min(full.width(), full.height());
+    if (whole.isEmpty())
+        return 1;
+    const double w = whole.width(), h = whole.height();
+    const double spacing = std::min(sample_spacing(w, h, box), sample_spacing(h, w, box));
     for (const int d : {8, 4, 2})
-        if (shorter / d >= least)
-            return std::max(full.width(), full.height()) / d; // FreeImage keeps the larger side >= the hint
-    return 0;
+        if (2 * d <= spacing)
+            return d;
+    return 1;
+}
+
+// The size hint under which FreeImage decodes at 1 / d: it keeps the larger
+// side at or above the hint.
+int size_hint_for(QSize whole, int d)
+{
+    return d > 1 ? std::max(whole.width(), whole.height()) / d : 0;
+}
+
+// The axes that correct_orientation(code) reverses.
+Qt::Orientations mirrored_by(int code)
+{
+    switch (code) {
+    case 2: case 8: return Qt::Horizontal;
+    case 4: case 6: return Qt::Vertical;
+    case 3: case 7: return Qt::Horizontal | Qt::Vertical;
+    default: return {};
+    }
+}
+
+int reduced_side(int side, int d)
+{
+    return (side + d - 1) / d;
 }
 
 } // namespace
@@ -52,23 +85,43 @@ bool image_unified<image_freeimage>::load(const QString& path, bool skip_metadat
                         [&] { image_freeimage::operator=(image_freeimage(path, false, exif_tags)); });
         return bool(*this);
     }
-    load_decoding_meanwhile(path, correct_orientation, 0);
+    load_decoding_meanwhile(path, correct_orientation, 0, nullptr);
     return bool(*this);
 }
 
-QSize image_unified<image_freeimage>::load_for_box(const QString& path, QSize box)
+const QStringList& image_unified<image_freeimage>::box_load_tags()
 {
-    QSize full;
-    const int hint = box.width() > 0 && box.height() > 0 ? shrink_hint(path, box, full) : 0;
-    const int code = load_decoding_meanwhile(path, true, hint);
-    if (hint == 0 || !*this)
-        return QSize(width(), height());
-    return code >= 5 ? full.transposed() : full;
+    static const QStringList names{QStringLiteral("Orientation"), QStringLiteral("ColorSpace"),
+                                   QStringLiteral("InteropIndex"), QStringLiteral("Rating"),
+                                   QStringLiteral("Description")};
+    return names;
+}
+
+box_load image_unified<image_freeimage>::load_for_box(const QString& path, QSize box)
+{
+    QSize whole;
+    const int d = box.width() > 0 && box.height() > 0 ? box_reduction(path, box, whole) : 1;
+    const bool shown_small = box.width() > 0 && box.height() > 0;
+    const int code = load_decoding_meanwhile(path, true, size_hint_for(whole, d), shown_small ? &box_load_tags() : nullptr);
+    box_load loaded;
+    loaded.whole = QSize(width(), height());
+    if (d == 1 || !*this)
+        return loaded;
+    const bool turned = code >= 5;
+    loaded.whole = turned ? whole.transposed() : whole;
+    const QSize stored = turned ? QSize(height(), width()) : QSize(width(), height());
+    // Only a decode of the expected size has the expected blocks.
+    if (stored == QSize(reduced_side(whole.width(), d), reduced_side(whole.height(), d))) {
+        loaded.reduction = d;
+        loaded.mirrored = mirrored_by(code);
+    }
+    return loaded;
 }
 
 // The decode runs on a thread of its own while this one waits for the tags
 // (the metadata bridge handles this thread's events meanwhile).
-int image_unified<image_freeimage>::load_decoding_meanwhile(const QString& path, bool upright, int size_hint)
+int image_unified<image_freeimage>::load_decoding_meanwhile(const QString& path, bool upright, int size_hint,
+                                                            const QStringList* tag_names)
 {
     const auto decode = [path, size_hint] { return image_freeimage::decode_file(path, false, size_hint); };
     std::future<FIBITMAP*> pending;
@@ -77,7 +130,7 @@ int image_unified<image_freeimage>::load_decoding_meanwhile(const QString& path,
     } catch (const std::system_error&) {
         pending = std::async(std::launch::deferred, decode); // no thread to spare: decode after the tags
     }
-    const int tag_code = read_kind_and_tags(*this, path);
+    const int tag_code = read_kind_and_tags(*this, path, tag_names);
     const int code = upright ? tag_code : 0;
     // The tags usually come well before the pixels: the bitmap to turn them into is made meanwhile.
     FIBITMAP* turn_target = (code == 6 || code == 8) && size_hint == 0 ? allocate_turn_target(path) : nullptr;

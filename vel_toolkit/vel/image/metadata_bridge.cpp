@@ -37,6 +37,14 @@ exif_tag_map metadata_read_tags(const QString& path, bool group_prefixes, bool l
     return bridge.read_tags ? bridge.read_tags(path, group_prefixes, log_tags) : exif_tag_map{};
 }
 
+exif_tag_map metadata_read_named_tags(const QString& path, const QStringList& names)
+{
+    const metadata_bridge bridge = current();
+    if (bridge.read_named_tags)
+        return bridge.read_named_tags(path, names);
+    return bridge.read_tags ? bridge.read_tags(path, false, false) : exif_tag_map{};
+}
+
 bool metadata_write_tags(const QString& path, const exif_tag_map& tags)
 {
     const metadata_bridge bridge = current();

@@ -3,6 +3,7 @@
 #include "exif_tag_map.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -14,6 +15,9 @@ namespace vel {
 struct metadata_bridge
 {
     std::function<exif_tag_map(const QString& path, bool group_prefixes, bool log_tags)> read_tags;
+    // Only the named tags, under the names read_tags gives them; a read of a
+    // few tags costs the tool less than half of a whole one.
+    std::function<exif_tag_map(const QString& path, const QStringList& names)> read_named_tags;
     std::function<bool(const QString& path, const exif_tag_map& tags)> write_tags;
     std::function<exif_tag_map(const exif_tag_map& tags, bool keep_file_names)> remove_nonwriteable_tags;
 };
@@ -21,6 +25,8 @@ struct metadata_bridge
 void set_metadata_bridge(metadata_bridge bridge);
 
 exif_tag_map metadata_read_tags(const QString& path, bool group_prefixes = false, bool log_tags = false);
+// The whole read where the bridge has no narrow one.
+exif_tag_map metadata_read_named_tags(const QString& path, const QStringList& names);
 bool metadata_write_tags(const QString& path, const exif_tag_map& tags);
 exif_tag_map metadata_remove_nonwriteable_tags(const exif_tag_map& tags, bool keep_file_names);
 

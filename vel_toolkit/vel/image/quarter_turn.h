@@ -1,5 +1,6 @@
 #pragma once
 
+#include "past_cache.h"
 #include "simd_availability.h"
 
 #include <QRect>
@@ -75,7 +76,7 @@ struct quarter_turn
     void band32(const QRect& rows) const
     {
         static_assert(S == 3 || S == 4);
-        const bool past_cache = std::size_t(w) * std::size_t(h) * 4 > past_cache_bytes;
+        const bool past_cache = stored_past_cache(std::size_t(w) * std::size_t(h) * 4);
         const bool vector_gather = S == 3 && simd_availability::instance().avx2;
         alignas(16) std::uint32_t buffer[tile][tile]; // [source column][place in the target run]
         for (int y0 = rows.top(); y0 <= rows.bottom(); y0 += tile) {
@@ -108,11 +109,6 @@ struct quarter_turn
     }
 
 private:
-    // A target far larger than the cache is only written: it is stored past
-    // the cache, so its lines are not read in first. A small one stays for
-    // whatever reads it next (a thumbnail's scaling).
-    static constexpr std::size_t past_cache_bytes = std::size_t(16) << 20;
-
     static void store_run(std::uint32_t* dst, const std::uint32_t* src, int n, bool past_cache)
     {
         if (!past_cache) {
@@ -149,5 +145,11 @@ private:
 // allocated. It takes `prepared` over (null: none), a 32-bit bitmap of the
 // turned size to write into instead of a new one.
 FIBITMAP* widened_quarter_turn(FIBITMAP* decoded, bool clockwise, FIBITMAP* prepared = nullptr);
+
+// A 24-bit bitmap as FreeImage decodes it (bottom-up) widened to 32 bits with
+// rows top-down, in bands into pixel memory that is not cleared first: the
+// same pixels, metadata and resolution as flipping it and then
+// FreeImage_ConvertTo32Bits, in one pass. Null when it cannot be allocated.
+FIBITMAP* widened_upright(FIBITMAP* decoded);
 
 } // namespace vel

@@ -1,6 +1,7 @@
 #include "shared_color_transforms.h"
 
 #include "icc_profile_bytes.h"
+#include "image_threaded_process.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -10,7 +11,10 @@
 #include <lcms2.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cstdint>
 #include <list>
+#include <vector>
 
 namespace vel {
 
@@ -32,6 +36,7 @@ struct registry
     QHash<QByteArray, entry*> by_key;
     QHash<void*, entry*> by_handle;
     std::list<entry*> idle; // most recently released last
+    QHash<QByteArray, bool> leaves_alone; // kept when the transform itself is not
     long long built = 0;
 
     void forget(entry* e)
@@ -69,6 +74,26 @@ QByteArray key_of(const QByteArray& from, const QByteArray& to, unsigned format,
     key.append(from);
     key.append(to);
     return key;
+}
+
+// Every 8-bit colour (and alpha) through the transform in place, in bands of
+// 65536 colours; stops at the first one that changes.
+bool maps_every_colour_to_itself(cmsHTRANSFORM transform)
+{
+    std::atomic<bool> changed = false;
+    constexpr int colours = 1 << 16;
+    image_threaded_process<0>(QRect(0, 0, 1, 256), [&](const QRect& band) {
+        std::vector<std::uint32_t> expected(colours), pixels(colours);
+        for (int red = band.top(); red <= band.bottom() && !changed; ++red) {
+            for (int i = 0; i < colours; ++i)
+                expected[std::size_t(i)] = std::uint32_t(i) | std::uint32_t(red) << 16 | std::uint32_t(i ^ red) << 24;
+            pixels = expected;
+            cmsDoTransform(transform, pixels.data(), pixels.data(), cmsUInt32Number(colours));
+            if (pixels != expected)
+                changed = true;
+        }
+    }, false, colours * 8);
+    return !changed;
 }
 
 } // namespace
@@ -142,6 +167,34 @@ void shared_color_transforms::release(void* transform)
         r.idle.pop_front();
         r.forget(oldest);
     }
+}
+
+bool shared_color_transforms::leaves_colours_alone(void* transform, bool find_out)
+{
+    if (!transform)
+        return false;
+    registry& r = shared();
+    QByteArray key;
+    {
+        QMutexLocker lock(&r.mutex);
+        const entry* e = r.by_handle.value(transform);
+        if (!e)
+            return false;
+        const auto known = r.leaves_alone.constFind(e->key);
+        if (known != r.leaves_alone.cend())
+            return *known;
+        if (!find_out)
+            return false;
+        key = e->key;
+    }
+    // Outside the lock, on a transform the caller holds.
+    // Little CMS marks the output format of a transform it optimised.
+    const cmsUInt32Number output = cmsGetTransformOutputFormat(transform) & ~cmsUInt32Number(OPTIMIZED_SH(1));
+    const bool alone = cmsGetTransformInputFormat(transform) == TYPE_BGRA_8 && output == TYPE_BGRA_8
+        && maps_every_colour_to_itself(transform);
+    QMutexLocker lock(&r.mutex);
+    r.leaves_alone.insert(key, alone);
+    return alone;
 }
 
 long long shared_color_transforms::built_count()

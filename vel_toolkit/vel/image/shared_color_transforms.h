@@ -21,6 +21,13 @@ public:
     // Gives a reference back; a handle that did not come from acquire() is deleted.
     static void release(void* transform);
 
+    // True when the transform, shared here and in 8-bit BGRA, gives every
+    // colour back as it was (sRGB to sRGB does): applying it would change no
+    // pixel. Found out once per pair of profiles by running all 2^24 colours
+    // through it, when find_out is set; without it, only a known answer is
+    // given (false while unknown).
+    static bool leaves_colours_alone(void* transform, bool find_out);
+
     // Transforms built so far by acquire(), for tests.
     static long long built_count();
 };

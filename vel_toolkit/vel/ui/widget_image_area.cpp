@@ -92,11 +92,8 @@ void widget_image_area::set_image(bool show_unedited)
     }
     QImage* target = &modified;
     if (show_canvas) {
-        if (canvas.width() != image.width() || canvas.height() != image.height()) {
-            QImage transparent(image.width(), image.height(), QImage::Format_ARGB32);
-            transparent.fill(0u);
-            canvas = image_unified<image_crossbreed>(transparent);
-        }
+        if (canvas.width() != image.width() || canvas.height() != image.height())
+            canvas = image_unified<image_crossbreed>::zeroed(image.width(), image.height());
         target = &canvas;
     }
     view->set_image(target, false);

@@ -2,7 +2,7 @@
 
 // Generated inputs and thread-count control shared by the image benchmarks.
 
-#include "bench_compare.h"
+#include <benchmark/benchmark.h>
 
 #include "vel/core/global_storage.h"
 #include "vel/image/image_unified_crossbreed.h"
@@ -52,12 +52,18 @@ inline vel::image_unified<vel::image_freeimage> freeimage(int w, int h)
     return image;
 }
 
-// The thread count of our pool; the kernels' step timers stay silent.
+// The thread count of our pool; the program's step timers stay silent
+// unless BL_BENCH_STEPS is set, which shows where a case spends its time.
 inline void use_threads(int n)
 {
-    vel::timer::minimum_time() = 1e9;
+    vel::timer::minimum_time() = qEnvironmentVariableIsSet("BL_BENCH_STEPS") ? 0.0 : 1e9;
     vel::global_storage<std::string, int>::erase("custom_core_count");
     vel::global_storage<std::string, int>::insert("custom_core_count", n);
+}
+
+inline std::string size_name(int w, int h)
+{
+    return std::to_string(w) + "x" + std::to_string(h);
 }
 
 struct image_size

@@ -13,11 +13,14 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <sys/resource.h>
 
 namespace bl::bench {
 
@@ -31,6 +34,7 @@ struct paired_row
     double ratio_low = 0;
     double ratio_high = 0;
     double ceiling_share = 0; // copy time / our time: 1 means we run at the memory's pace
+    double load = 0;          // the machine's one-minute load average as the case ended
     std::string note;
 };
 
@@ -42,6 +46,14 @@ inline std::string& paired_note()
     return note;
 }
 
+// A side that times only a part of its call (a user's action until the
+// screen shows its result, not the settling after it) sets its time here.
+inline double& paired_measured_ms()
+{
+    static double ms = -1;
+    return ms;
+}
+
 inline std::vector<paired_row>& paired_table()
 {
     static std::vector<paired_row> table;
@@ -50,9 +62,56 @@ inline std::vector<paired_row>& paired_table()
 
 inline double milliseconds_of(const std::function<void()>& work)
 {
+    paired_measured_ms() = -1;
     const auto start = std::chrono::steady_clock::now();
     work();
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    const double whole = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    return paired_measured_ms() >= 0 ? paired_measured_ms() : whole;
+}
+
+// Other engineers' builds share the machine: every figure says how busy it was.
+inline double machine_load()
+{
+    double one_minute = 0;
+    if (std::FILE* f = std::fopen("/proc/loadavg", "r")) {
+        if (std::fscanf(f, "%lf", &one_minute) != 1)
+            one_minute = 0;
+        std::fclose(f);
+    }
+    return one_minute;
+}
+
+// Voluntary context switches of this process (all its threads) so far: a
+// thread that waits. Preemption by other programs is not counted.
+inline long context_switches()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_nvcsw;
+}
+
+// Minor page faults of this process so far: fresh memory touched.
+inline long page_faults()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt;
+}
+
+// Peak resident memory of this process since the last reset_peak_memory(), in MB.
+inline double peak_memory_mb()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmHWM:", 0) == 0)
+            return std::stod(line.substr(6)) / 1024.0;
+    return 0;
+}
+
+inline void reset_peak_memory()
+{
+    std::ofstream("/proc/self/clear_refs") << "5";
 }
 
 inline double median(std::vector<double> values)
@@ -125,7 +184,7 @@ inline void run_paired(benchmark::State& state, const std::string& label, int th
         }
         paired_row row{label, threads, median(ours_ms), median(reference_ms), median(ratios),
                        *std::min_element(ratios.begin(), ratios.end()),
-                       *std::max_element(ratios.begin(), ratios.end()), 0, {}};
+                       *std::max_element(ratios.begin(), ratios.end()), 0, machine_load(), {}};
         if (bytes > 0) {
             copy_ceiling ceiling(bytes / 2);
             row.ceiling_share = ceiling.milliseconds(threads, 5) / row.ours_ms;
@@ -154,16 +213,16 @@ inline void print_paired_table()
 {
     if (paired_table().empty())
         return;
-    std::printf("\n%-44s %7s %10s %10s %18s %9s\n", "case", "threads", "ours ms", "ref ms", "ratio [range]",
-                "ceiling");
+    std::printf("\n%-48s %7s %10s %10s %18s %9s %6s\n", "case", "threads", "ours ms", "ref ms", "ratio [range]",
+                "ceiling", "load");
     for (const paired_row& r : paired_table()) {
         char ratio[64];
         std::snprintf(ratio, sizeof ratio, "%.2f [%.2f-%.2f]", r.ratio, r.ratio_low, r.ratio_high);
         char ceiling[16] = "-";
         if (r.ceiling_share > 0)
             std::snprintf(ceiling, sizeof ceiling, "%.0f%%", 100 * r.ceiling_share);
-        std::printf("%-44s %7d %10.1f %10.1f %18s %9s%s%s\n", r.label.c_str(), r.threads, r.ours_ms, r.reference_ms,
-                    ratio, ceiling, r.note.empty() ? "" : "  ", r.note.c_str());
+        std::printf("%-48s %7d %10.3f %10.3f %18s %9s %6.1f%s%s\n", r.label.c_str(), r.threads, r.ours_ms,
+                    r.reference_ms, ratio, ceiling, r.load, r.note.empty() ? "" : "  ", r.note.c_str());
     }
     std::fflush(stdout);
 }
