@@ -535,6 +535,9 @@ private slots:
         QTest::newRow("PICT cut short") << "image_file/pict-truncated.input" << "pct"
                                         << QByteArray("the PICT decoder is not safe for damaged files");
         QTest::newRow("MNG within the cap") << "image_file/seed-mng.input" << "mng" << QByteArray();
+        QTest::newRow("MNG chunk longer than the file")
+            << "image_file/mng-chunk-longer-than-file.input" << "mng"
+            << QByteArray("a chunk of 1781689116 bytes runs past the end of the file");
         QTest::newRow("JPEG 2000 within the cap") << "image_file/seed-jp2.input" << "jp2" << QByteArray();
     }
 

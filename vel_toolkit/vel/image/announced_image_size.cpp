@@ -60,7 +60,8 @@ std::optional<announced_image> gif_size(const image_header_bytes& in)
     return result.best;
 }
 
-// MNG: the frame and every embedded PNG or JNG; 16-bit samples decode as 64-bit pixels.
+// MNG: the frame and every embedded PNG or JNG; 16-bit samples decode as 64-bit
+// pixels. The decoder takes memory for each chunk as long as its length says.
 std::optional<announced_image> mng_size(const image_header_bytes& in)
 {
     if (in.at(0, 8) != QByteArray("\x8aMNG\r\n\x1a\n", 8))
@@ -70,6 +71,11 @@ std::optional<announced_image> mng_size(const image_header_bytes& in)
     for (int step = 0; step < max_steps && at + 12 <= in.size(); ++step) {
         const qint64 length = qint64(in.number(at, 4, true));
         const QByteArray type = in.at(at + 4, 4);
+        if (length > in.size() - at - 12) {
+            announced_image damaged;
+            damaged.damage = QStringLiteral("a chunk of %1 bytes runs past the end of the file").arg(length);
+            return damaged;
+        }
         if (type == "MHDR" || type == "IHDR" || type == "JHDR") {
             const QByteArray data = in.at(at + 8, 10);
             if (data.size() < 10)

@@ -2,6 +2,7 @@
 
 #include <FreeImage.h>
 
+#include <QString>
 #include <QtGlobal>
 
 #include <optional>
@@ -14,12 +15,20 @@ class image_header_bytes;
 // own structure for the formats whose decoders cannot stop after the header.
 struct announced_image
 {
+    announced_image() = default;
+    announced_image(qint64 w, qint64 h, FREE_IMAGE_TYPE t = FIT_BITMAP, unsigned bits = 32, double extra = 0)
+        : width(w), height(h), type(t), bits_per_pixel(bits), decoder_bytes_per_pixel(extra)
+    {
+    }
+
     qint64 width = 0;
     qint64 height = 0;
     FREE_IMAGE_TYPE type = FIT_BITMAP;
     unsigned bits_per_pixel = 32;
     // Buffers of the decoder's own beside the bitmap, per pixel.
     double decoder_bytes_per_pixel = 0;
+    // Why the file must not be decoded whatever its size; empty when it may.
+    QString damage;
 };
 
 // The largest picture the decoder of `fif` would build from these bytes:

@@ -65,9 +65,12 @@ QString layout_refusal(FREE_IMAGE_FORMAT fif, const image_header_bytes& bytes)
 // announces, else the size Qt reads; a size nobody can read is refused.
 QString whole_decode_refusal(FREE_IMAGE_FORMAT fif, const image_header_bytes& bytes, const QString& path)
 {
-    if (const std::optional<announced_image> image = announced_image_size(fif, bytes))
+    if (const std::optional<announced_image> image = announced_image_size(fif, bytes)) {
+        if (!image->damage.isEmpty())
+            return image->damage;
         return decode_size_refusal(image->width, image->height, image->type, image->bits_per_pixel,
                                    image->decoder_bytes_per_pixel);
+    }
     const QSize size = QImageReader(path).size();
     if (!size.isValid())
         return QStringLiteral("its size cannot be read before decoding");

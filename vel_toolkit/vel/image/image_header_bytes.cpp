@@ -4,16 +4,17 @@
 
 namespace vel {
 
-image_header_bytes::image_header_bytes(QIODevice& device) : device_(device) {}
+// The size is read once: a walk over a GIF's blocks asks for it at every block.
+image_header_bytes::image_header_bytes(QIODevice& device) : device_(device), size_(device.size()) {}
 
 qint64 image_header_bytes::size() const
 {
-    return device_.size();
+    return size_;
 }
 
 QByteArray image_header_bytes::at(qint64 offset, qint64 count) const
 {
-    if (offset < 0 || count < 0 || offset > device_.size() || count > device_.size() - offset ||
+    if (offset < 0 || count < 0 || offset > size_ || count > size_ - offset ||
         !device_.seek(offset)) {
         ok_ = false;
         return {};

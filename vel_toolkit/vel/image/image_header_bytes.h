@@ -27,6 +27,7 @@ public:
 
 private:
     QIODevice& device_;
+    const qint64 size_;
     mutable bool ok_ = true;
 };
 
