@@ -8,21 +8,12 @@
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QFileInfo>
-#include <QMimeData>
-#include <QStringList>
 
 #include <utility>
 
 namespace outside_image_intake {
 
 namespace {
-
-const QStringList& taken_types()
-{
-    static const QStringList types{QStringLiteral("image/png"), QStringLiteral("image/jpeg"),
-                                   QStringLiteral("image/webp"), QStringLiteral("image/tiff")};
-    return types;
-}
 
 struct decoded_picture
 {
@@ -31,24 +22,6 @@ struct decoded_picture
 };
 
 } // namespace
-
-bool carries_image_bytes(const QMimeData& data)
-{
-    for (const QString& format : data.formats())
-        if (format.startsWith(QLatin1String("image/")))
-            return true;
-    return false;
-}
-
-QByteArray taken_image_bytes(const QMimeData& data)
-{
-    for (const QString& type : taken_types()) {
-        const QByteArray bytes = data.hasFormat(type) ? data.data(type) : QByteArray();
-        if (!bytes.isEmpty())
-            return bytes;
-    }
-    return {};
-}
 
 void decode(const QByteArray& bytes, QObject* context,
             std::function<void(const QImage& picture, const QString& refusal)> done)

@@ -97,6 +97,31 @@ public slots:
     void open(const QUrl& url) { opened << url; }
 };
 
+// What a drop from another program hands over on X11: the bytes in their type, and a decoded image
+// that Qt makes on the GUI thread when asked for one.
+class platform_drop_data : public QMimeData
+{
+public:
+    platform_drop_data(const QString& type, const QByteArray& bytes) : type(type), bytes(bytes) {}
+    QStringList formats() const override { return {type, QStringLiteral("application/x-qt-image")}; }
+    mutable int decodes = 0;
+
+protected:
+    QVariant retrieveData(const QString& format, QMetaType) const override
+    {
+        if (format == type)
+            return bytes;
+        if (format != QLatin1String("application/x-qt-image"))
+            return {};
+        ++decodes;
+        return QImage::fromData(bytes);
+    }
+
+private:
+    const QString type;
+    const QByteArray bytes;
+};
+
 bool drop(widget_reference& slot, QMimeData* mime)
 {
     // Qt delivers a drop only to the widget that took the drag's entry.
@@ -461,6 +486,42 @@ private slots:
         if (accepted) {
             QCOMPARE(slot.image.size(), QSize(9, 4));
             QVERIFY(QFileInfo(slot.filePath).isFile());
+        }
+    }
+
+    void another_programs_picture_data()
+    {
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("accepted");
+        QTest::addColumn<bool>("taken");
+        const QImage picture = solid_picture(9, 4, 0xFF778899);
+        QTest::newRow("png") << "image/png" << encoded(picture, "PNG") << true << true;
+        QTest::newRow("jpeg") << "image/jpeg" << encoded(picture, "JPEG") << true << true;
+        QTest::newRow("over the pixel cap") << "image/png" << encoded(solid_picture(400, 300, 0xFF778899), "PNG")
+                                            << true << false;
+        QTest::newRow("a type not taken from outside") << "image/bmp" << encoded(picture, "BMP") << false << false;
+    }
+    // A picture dropped from another program decodes on a worker within the pixel cap, never by
+    // Qt on the GUI thread.
+    void another_programs_picture()
+    {
+        QFETCH(QString, type);
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, accepted);
+        QFETCH(bool, taken);
+        QSettings().setValue(vel::image_freeimage::image_decode_max_megapixels_key, 0.05);
+        const auto restore = qScopeGuard([] { QSettings().remove(vel::image_freeimage::image_decode_max_megapixels_key); });
+        recording_reference_host host;
+        widget_reference slot(1);
+        platform_drop_data data(type, bytes);
+        QCOMPARE(drop(slot, &data), accepted);
+        settle_decodes();
+        QCOMPARE(data.decodes, 0);
+        QCOMPARE(slot.hasImage(), taken);
+        if (taken) {
+            QCOMPARE(slot.image.size(), QSize(9, 4));
+            QVERIFY(vel::isTempImageFile(slot.filePath));
         }
     }
 
