@@ -27,10 +27,11 @@ QString result_base_name(bool generate, const QString& prompt, const QString& ti
 QJsonObject description(bool save_prompt, bool save_model, const QString& prompt,
                         const std::optional<QString>& model_name)
 {
+    // An empty value says nothing; the reader takes a missing key as empty anyway.
     QJsonObject o;
-    if (save_prompt)
+    if (save_prompt && !prompt.isEmpty())
         o.insert(QStringLiteral("prompt"), prompt);
-    if (save_model && model_name)
+    if (save_model && model_name && !model_name->isEmpty())
         o.insert(QStringLiteral("model"), *model_name);
     return o;
 }

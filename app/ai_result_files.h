@@ -18,8 +18,9 @@ QString result_base_name(bool generate, const QString& prompt, const QString& ti
                          const QString& variant_label, int variant_index, int variant_count,
                          const QString& source_name, const QString& current_source_name);
 
-// {"prompt", "model"}, each only when its setting is on (and, for the model,
-// when the catalogue knows it: model_name unset otherwise).
+// {"prompt", "model"}, each only when its setting is on, its text is not empty
+// and, for the model, when the catalogue knows it (model_name unset otherwise).
+// Empty when there is nothing to say: no description is written then.
 QJsonObject description(bool save_prompt, bool save_model, const QString& prompt,
                         const std::optional<QString>& model_name);
 

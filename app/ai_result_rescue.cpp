@@ -5,11 +5,11 @@
 
 #include "vel/core/write_failure.h"
 #include "vel/image/save_libraries.h"
+#include "vel/ui/file_dialog.h"
 #include "vel/ui/message_box.h"
 
 #include <QAbstractButton>
 #include <QCoreApplication>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QStandardPaths>
 
@@ -56,10 +56,9 @@ void ai_result_rescue::offer(const unsaved_ai_result& result, QString failed_pat
 QString ai_result_rescue::ask_target(const unsaved_ai_result& result)
 {
     const QString suffix = result.bytes.isEmpty() ? QStringLiteral("jpg") : result.format;
-    QFileDialog dialog(parent, text("Save AI Result"), QStandardPaths::writableLocation(QStandardPaths::PicturesLocation),
-                       filters);
+    vel::file_dialog dialog(parent, text("Save AI Result"),
+                            QStandardPaths::writableLocation(QStandardPaths::PicturesLocation), filters);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
     for (const QString& filter : dialog.nameFilters())
         if (filter.contains(QStringLiteral("*.") + suffix))
             dialog.selectNameFilter(filter);

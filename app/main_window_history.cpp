@@ -37,6 +37,8 @@ QHBoxLayout* MainWindow::createHistoryItemUI(const vel::Snippet& entry)
     remove->set_icon(QStringLiteral(":/images/icon_trash.png"), 0, 0, vel::pixel_argb(0xFFF0F0F0u),
                      vel::pixel_argb(0xFF818885u));
     remove->setFixedSize(17, 16);
+    // The icon is drawn at twice the size; scaled, it fills the button instead of showing a corner.
+    remove->scale_icon = true;
 
     row->addWidget(open, 1);
     row->addWidget(remove);

@@ -14,10 +14,10 @@
 
 #include "vel/ui/button_dark.h"
 #include "vel/ui/button_round_quillon.h"
+#include "vel/ui/desktop_launcher.h"
 #include "vel/ui/message_box.h"
 #include "vel/ui/palette.h"
 
-#include <QDesktopServices>
 #include <QDialog>
 #include <QDir>
 #include <QEvent>
@@ -25,7 +25,6 @@
 #include <QLabel>
 #include <QScreen>
 #include <QTemporaryFile>
-#include <QUrl>
 #include <QVBoxLayout>
 
 namespace {
@@ -294,5 +293,5 @@ bool MainWindow::openVisualizerPromptInMainUi(const QString& promptData, QString
 void MainWindow::openPromptLibraryFolderFromGui()
 {
     QDir().mkpath(library_folder);
-    QDesktopServices::openUrl(QUrl::fromLocalFile(library_folder));
+    vel::desktop_launcher::show_folder(this, tr("Prompt Library"), library_folder);
 }

@@ -1,6 +1,7 @@
 #include "main_window.h"
 
 #include "GeneratedImageNames.h"
+#include "ai_result_files.h"
 #include "ai_watermark_geometry.h"
 #include "display_mapping.h"
 #include "join_path.h"
@@ -12,13 +13,12 @@
 #include "vel/image/save_libraries.h"
 #include "vel/ui/checkbox_quillon.h"
 #include "vel/ui/dialog_please_wait.h"
+#include "vel/ui/file_dialog.h"
 #include "vel/ui/message_box.h"
 #include "vel/ui/widget_image_area.h"
 
 #include <QApplication>
-#include <QFileDialog>
 #include <QFileInfo>
-#include <QJsonDocument>
 #include <QJsonObject>
 #include <QPainter>
 #include <QStandardPaths>
@@ -139,10 +139,9 @@ vel::image_unified<vel::image_freeimage> MainWindow::image_unified_from_access(v
 
 QString MainWindow::save_target_from_dialog()
 {
-    QFileDialog dialog(this, tr("Save Image"), QStandardPaths::writableLocation(QStandardPaths::PicturesLocation),
-                       image_output_filters(true));
+    vel::file_dialog dialog(this, tr("Save Image"), QStandardPaths::writableLocation(QStandardPaths::PicturesLocation),
+                            image_output_filters(true));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
     if (vel::message_box::run_modal(&dialog) != QDialog::Accepted)
         return {};
     return dialog.selectedFiles().value(0);
@@ -150,13 +149,12 @@ QString MainWindow::save_target_from_dialog()
 
 QByteArray MainWindow::output_description() const
 {
-    QJsonObject description;
-    if (settings.value(QStringLiteral("metadata_save_prompt"), true).toBool())
-        description.insert(QStringLiteral("prompt"), metadata_prompt);
-    if (settings.value(QStringLiteral("metadata_save_ai_model"), true).toBool()
-        && api_service.get_available_models().contains(current_ai_model_id))
-        description.insert(QStringLiteral("model"), metadata_model);
-    return QJsonDocument(description).toJson(QJsonDocument::Compact);
+    const QJsonObject description = ai_result_files::description(
+        settings.value(QStringLiteral("metadata_save_prompt"), true).toBool(),
+        settings.value(QStringLiteral("metadata_save_ai_model"), true).toBool(), metadata_prompt,
+        api_service.get_available_models().contains(current_ai_model_id) ? std::optional<QString>(metadata_model)
+                                                                          : std::nullopt);
+    return description.isEmpty() ? QByteArray() : ai_result_files::description_text(description).toUtf8();
 }
 
 void MainWindow::save_image()
@@ -206,7 +204,8 @@ void MainWindow::save_image()
         file.set_icc_profile(static_cast<void*>(srgb));
         cmsCloseProfile(srgb);
     }
-    file.exif_tags.insert(QStringLiteral("XMP-dc:Description"), QString::fromUtf8(output_description()));
+    if (const QByteArray description = output_description(); !description.isEmpty())
+        file.exif_tags.insert(QStringLiteral("XMP-dc:Description"), QString::fromUtf8(description));
 
     const QString suffix = QFileInfo(target).suffix().toLower();
     const int quality = suffix == QLatin1String("jpg") || suffix == QLatin1String("jpeg")

@@ -7,9 +7,9 @@
 
 #include "vel/image/image_freeimage.h"
 #include "vel/system/git_version.h"
-#include "vel/system/open_web_url.h"
 #include "vel/ui/button_dark.h"
 #include "vel/ui/button_round_quillon.h"
+#include "vel/ui/desktop_launcher.h"
 #include "vel/ui/dialog_about.h"
 #include "vel/ui/language.h"
 #include "vel/ui/message_box.h"
@@ -134,7 +134,9 @@ void MainWindow::open_about_box()
         about.close();
     });
     connect(tutorials_button, &QPushButton::clicked, this, [this] {
-        vel::open_web_url(QUrl(settings.value(QStringLiteral("tutorials_url"), tutorials_url_default).toString()));
+        vel::desktop_launcher::open_web_page(
+            this, tr("Watch tutorials"),
+            QUrl(settings.value(QStringLiteral("tutorials_url"), tutorials_url_default).toString()));
     });
 
     const auto fix_size = [&about] {
@@ -225,7 +227,7 @@ void MainWindow::update_available(const QString& version, const QUrl& url)
                 .arg(QCoreApplication::applicationName(), QCoreApplication::applicationVersion(), version),
             tr("Open update page"), tr("Ignore for now"));
         if (answer == QMessageBox::Yes)
-            vel::open_web_url(url);
+            vel::desktop_launcher::open_web_page(this, tr("Update Available"), url);
         else
             update_notice_dismissed = true;
         update_button->hide();

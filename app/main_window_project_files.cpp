@@ -4,10 +4,10 @@
 #include "project_file_writer.h"
 #include "widget_thumbnail.h"
 
+#include "vel/ui/file_dialog.h"
 #include "vel/ui/message_box.h"
 
 #include <QEventLoop>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QStandardPaths>
 
@@ -33,7 +33,7 @@ QString MainWindow::ask_project_folder()
     const QString start = settings.value(QStringLiteral("path_image_loaded"),
                                          QStandardPaths::writableLocation(QStandardPaths::PicturesLocation))
                               .toString();
-    QFileDialog dialog(this, tr("Select Project Folder"), start);
+    vel::file_dialog dialog(this, tr("Select Project Folder"), start);
     dialog.setFileMode(QFileDialog::Directory);
     dialog.setOption(QFileDialog::ShowDirsOnly);
     if (vel::message_box::run_modal(&dialog) != QDialog::Accepted)

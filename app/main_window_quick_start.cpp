@@ -9,12 +9,12 @@
 #include "SnippetCollectionOption.h"
 #include "quick_start_thumbnail.h"
 
+#include "vel/ui/file_dialog.h"
 #include "vel/ui/message_box.h"
 #include "vel/ui/native_button_combobox.h"
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QStackedWidget>
 #include <QTimer>
@@ -97,7 +97,7 @@ void MainWindow::importQuickStartPromptFromGui()
 {
     const QString title = tr("Quick Start");
     // The cards list JSON prompt files only: any other file would be copied and never shown.
-    QFileDialog dialog(this, tr("Add Quick Start prompt"), QString(), tr("JSON prompts (*.json)"));
+    vel::file_dialog dialog(this, tr("Add Quick Start prompt"), QString(), tr("JSON prompts (*.json)"));
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::ExistingFile);
     if (vel::message_box::run_modal(&dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty())

@@ -12,6 +12,7 @@
 #include "vel/image/image_file_name_filters.h"
 #include "vel/ui/button_dark.h"
 #include "vel/ui/button_dark_flat.h"
+#include "vel/ui/desktop_launcher.h"
 #include "vel/ui/label.h"
 #include "vel/ui/menu_helpers.h"
 #include "vel/ui/message_box.h"
@@ -19,7 +20,6 @@
 #include "vel/ui/scrollarea_with_events.h"
 #include "vel/ui/widget_image_area.h"
 
-#include <QDesktopServices>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QGuiApplication>
@@ -27,7 +27,6 @@
 #include <QMenu>
 #include <QScrollBar>
 #include <QStackedWidget>
-#include <QUrl>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -440,9 +439,8 @@ void MainWindow::show_local_bar_context_menu(const QPoint& pos)
     QMenu menu;
     QAction* reveal = menu.addAction(tr("Show in File Browser"));
     reveal->setEnabled(!folder.isEmpty());
-    connect(reveal, &QAction::triggered, this, [folder] {
-        QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(folder).absoluteFilePath()));
-    });
+    connect(reveal, &QAction::triggered, this,
+            [this, folder] { vel::desktop_launcher::show_folder(this, tr("Show in File Browser"), folder); });
     vel::message_box::run_menu(&menu, local_bar->mapToGlobal(pos));
 }
 

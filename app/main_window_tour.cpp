@@ -26,8 +26,10 @@ void MainWindow::setup_guided_tour()
     QAbstractButton* history_button = prompt_box ? prompt_box->actionButton(vel::PromptBox::ActionButton::Menu) : nullptr;
     QWidget* variant_tabs = prompt_box ? prompt_box->findChild<QWidget*>(QStringLiteral("variantTabContainer")) : nullptr;
 
-    if (auto* step = tour.add(select_project_folder_button, {2.0, 0.5}, {0, 0.5}, tr("Choose\nWorkspace"), false, false,
-                              80, 5, {75, 70}, {5, 140}, {0, 0}, {0, 0}))
+    // The tip rests on the button itself and its text above the two bars, over the sidebar: beside
+    // the button the text covered the first tiles of the local bar.
+    if (auto* step = tour.add(select_project_folder_button, {1.0, 0.5}, {0, 0.5}, tr("Choose\nWorkspace"), false, false,
+                              5, 5, {46, 140}, {10, 580}, {0, 0}, {0, 0}))
         step->place_buttons_above_image().pin_arrow_tip_to_anchor();
     tour.add(aspect_combo, {0.05, 1.0}, {1.0, 0}, tr("Choose\nAI Model and\nAspect Ratio"), true, true, 0, 100,
              {5, 95}, {95, 5}, {0, 0}, {0, 0});

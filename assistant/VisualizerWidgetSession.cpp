@@ -4,10 +4,10 @@
 
 #include "vel/image/image_file_name_filters.h"
 #include "vel/ui/button_round_quillon.h"
+#include "vel/ui/file_dialog.h"
 #include "vel/ui/message_box.h"
 
 #include <QDir>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QListWidget>
@@ -149,7 +149,7 @@ void VisualizerWidget::onUploadImageClicked()
         folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     if (folder.isEmpty())
         folder = QDir::homePath();
-    QFileDialog dialog(window(), tr("Load Customer Image"), folder, filter);
+    vel::file_dialog dialog(window(), tr("Load Customer Image"), folder, filter);
     dialog.setFileMode(QFileDialog::ExistingFile);
     if (vel::message_box::run_modal(&dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return;

@@ -4,7 +4,7 @@
 #include "nexo_client.h"
 #include "nexo_handle.h"
 #include "nexo_search_box.h"
-#include "vel/system/open_web_url.h"
+#include "vel/ui/desktop_launcher.h"
 #include "vel/ui/button_dark_flat.h"
 #include "vel/ui/label.h"
 #include "vel/ui/menu_helpers.h"
@@ -69,8 +69,9 @@ void nexo_sidebar::show_menu()
     });
     manage->setEnabled(s.signed_in && s.session_state != nexo_store::screen::session::unconfirmed && s.idle);
     menu_host->add_separator();
-    vel::button_dark_flat* help = menu_host->add_button(tr("Help"), [] {
-        vel::open_web_url(QUrl(QSettings().value(help_url_key, help_url_default).toString()));
+    vel::button_dark_flat* help = menu_host->add_button(tr("Help"), [this] {
+        vel::desktop_launcher::open_web_page(this, tr("Help"),
+                                             QUrl(QSettings().value(help_url_key, help_url_default).toString()));
     });
     for (vel::button_dark_flat* b : {refresh, manage, help})
         b->setStyleSheet(b->styleSheet() + entry_style);

@@ -64,6 +64,8 @@ public:
     QRect transfer_arrow_hit_rect() const;
     QRect download_circle_rect() const;
     QRect star_rating_rect(int index) const;
+    // Where the format badge is drawn; null without a badge.
+    QRect badge_rect() const;
 
     // The rename dialog of the file menu.
     void action_rename();
@@ -130,7 +132,7 @@ private:
     static void load_icons();
     static QImage badge_for(const QString& text);
     void build_star_row();
-    void paint_badge(QPainter& painter, const QRect& preview) const;
+    void paint_badge(QPainter& painter) const;
     void paint_arrow(QPainter& painter) const;
     void paint_stars(QPainter& painter) const;
     void on_star_clicked();

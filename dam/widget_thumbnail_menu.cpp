@@ -1,20 +1,18 @@
 #include "widget_thumbnail.h"
 
 #include "thumbnail_file_facts.h"
+#include "vel/ui/desktop_launcher.h"
 #include "vel/ui/input_dialog.h"
 #include "vel/ui/message_box.h"
 #include "vel/ui/palette.h"
 
 #include <QContextMenuEvent>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QIcon>
 #include <QMenu>
-#include <QProcess>
 #include <QSettings>
-#include <QUrl>
 
 namespace {
 
@@ -83,13 +81,8 @@ void widget_thumbnail::show_file_menu(const QPoint& global_pos)
 
 void widget_thumbnail::reveal_file()
 {
-    const QFileInfo info(path);
-#ifdef Q_OS_MACOS
-    QProcess::startDetached(QStringLiteral("open"), {QStringLiteral("-R"), info.absoluteFilePath()});
-#else
     // Only the folder goes to the desktop: the file itself is never opened or run.
-    QDesktopServices::openUrl(QUrl::fromLocalFile(info.absolutePath()));
-#endif
+    vel::desktop_launcher::reveal_file(this, tr("Show in File Browser"), path);
 }
 
 void widget_thumbnail::choose_sorting(const QString& value)

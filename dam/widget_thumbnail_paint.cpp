@@ -56,21 +56,34 @@ QImage widget_thumbnail::badge_for(const QString& text)
     return badge;
 }
 
-void widget_thumbnail::paint_badge(QPainter& painter, const QRect& preview) const
+QRect widget_thumbnail::badge_rect() const
 {
     const QImage badge = badge_for(file_ending());
     if (badge.isNull())
-        return;
+        return {};
+    const QRect preview = preview_rect();
     const int bw = std::max(1, badge.width() * 3 / 4);
     const int bh = std::max(1, badge.height() * 3 / 4);
-    const int x = std::max(0, std::min(width() - bw, preview.x() + preview.width() - (2 * bw) / 3));
+    int x = std::max(0, std::min(width() - bw, preview.x() + preview.width() - (2 * bw) / 3));
+    // Beside a narrow preview a long badge would reach over the download arrow in the lower left
+    // and hide what the user clicks: it starts right of the arrow instead.
+    if (kind == cloud && has_transfer_arrow())
+        x = std::max(x, std::min(width() - bw, transfer_arrow_rect().right() + 1));
     const int y = std::max(0, std::min(preview_height - bh, preview.y() + preview.height() - bh / 2));
-    painter.drawImage(QRect(x, y, bw, bh), badge);
+    return {x, y, bw, bh};
+}
+
+void widget_thumbnail::paint_badge(QPainter& painter) const
+{
+    const QRect place = badge_rect();
+    if (place.isNull())
+        return;
+    painter.drawImage(place, badge_for(file_ending()));
     if (chosen_rendition()) {
         painter.save();
         painter.setPen(QPen(QColor(ui_color::status_on), 1));
         painter.setBrush(Qt::NoBrush);
-        painter.drawRoundedRect(QRectF(x + 0.5, y + 0.5, bw - 1, bh - 1), 3, 3);
+        painter.drawRoundedRect(QRectF(place).adjusted(0.5, 0.5, -0.5, -0.5), 3, 3);
         painter.restore();
     }
 }
@@ -118,7 +131,7 @@ void widget_thumbnail::paintEvent(QPaintEvent*)
         if (!placeholder.isNull())
             painter.drawImage(preview, placeholder);
     }
-    paint_badge(painter, preview);
+    paint_badge(painter);
     if (kind == cloud && transfer_active)
         sync_download_spinner();
     paint_arrow(painter);

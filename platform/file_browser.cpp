@@ -8,10 +8,15 @@ namespace platform {
 
 bool file_browser::reveal(const QString& path)
 {
-    const QFileInfo info(path);
-    if (path.isEmpty() || !info.exists())
+    return !path.isEmpty() && show_folder(QFileInfo(path).absolutePath());
+}
+
+bool file_browser::show_folder(const QString& folder)
+{
+    const QFileInfo info(folder);
+    if (folder.isEmpty() || !info.isDir())
         return false;
-    return QDesktopServices::openUrl(QUrl::fromLocalFile(info.absolutePath()));
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(info.absoluteFilePath()));
 }
 
 } // namespace platform

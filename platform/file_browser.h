@@ -9,8 +9,11 @@ namespace platform {
 class file_browser
 {
 public:
-    // False when the path names no existing file or folder, or the desktop refused.
+    // Opens the folder that holds the path, also when the file itself is gone; false when that
+    // folder does not exist or the desktop refused.
     static bool reveal(const QString& path);
+    // Opens the folder itself; false when it does not exist or the desktop refused.
+    static bool show_folder(const QString& folder);
 };
 
 } // namespace platform

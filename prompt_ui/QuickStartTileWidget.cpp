@@ -178,7 +178,7 @@ void QuickStartTileWidget::buildPicture(QVBoxLayout* layout)
 void QuickStartTileWidget::buildActionButtons()
 {
     m_editButton = makeToolButton(this, QStringLiteral(":/images/icon_pencil.png"), 14, tr("Edit Prompt"), 22);
-    m_revealButton = makeToolButton(this, QStringLiteral(":/images/icon_folder.png"), 14, tr("Show in Finder"), 22);
+    m_revealButton = makeToolButton(this, QStringLiteral(":/images/icon_folder.png"), 14, tr("Show in File Browser"), 22);
     connect(m_editButton, &QToolButton::clicked, this, [this] {
         if (!m_jsonPath.isEmpty())
             emit editRequested();

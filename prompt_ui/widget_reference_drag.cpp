@@ -3,9 +3,10 @@
 #include "TempImageFiles.h"
 #include "reference_host.h"
 
-#include "file_browser.h"
 #include "vel/image/image_file_name_filters.h"
 #include "vel/image/outside_image_decode.h"
+#include "vel/ui/desktop_launcher.h"
+#include "vel/ui/file_dialog.h"
 #include "vel/ui/menu_helpers.h"
 #include "vel/ui/message_box.h"
 #include "vel/ui/palette.h"
@@ -14,7 +15,6 @@
 #include <QContextMenuEvent>
 #include <QDrag>
 #include <QDropEvent>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QLineF>
 #include <QMenu>
@@ -33,7 +33,7 @@ void widget_reference::chooseFile()
     const QString filter = tr("All Supported Image Files") + QStringLiteral(" (")
                            + vel::imageFileNameFilters().join(QLatin1Char(' ')) + QLatin1Char(')');
     // Opens inside the folder with an empty name field.
-    QFileDialog dialog(this, tr("Load Reference Image"), folder, filter);
+    vel::file_dialog dialog(this, tr("Load Reference Image"), folder, filter);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::ExistingFile);
     if (vel::message_box::run_modal(&dialog) != QDialog::Accepted)
@@ -178,7 +178,7 @@ void widget_reference::contextMenuEvent(QContextMenuEvent* event)
     if (chosen == show)
         show_in_view();
     else if (chosen && chosen == reveal)
-        platform::file_browser::reveal(filePath);
+        vel::desktop_launcher::reveal_file(this, tr("Show in File Browser"), filePath);
     else if (chosen == copy)
         save_to_project_folder();
     event->accept();

@@ -3,8 +3,8 @@
 #include "SnippetCollection.h"
 #include "SnippetMultiCollection.h"
 
+#include "vel/ui/desktop_launcher.h"
 #include "vel/ui/message_box.h"
-#include "file_browser.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -61,7 +61,7 @@ void revealLocalPathInSystemFileBrowser(QWidget* parent, const QString& path)
     const QFileInfo info(path);
     if (info.exists()) {
         // Opens the folder holding the file, never the file itself.
-        platform::file_browser::reveal(info.absoluteFilePath());
+        desktop_launcher::reveal_file(parent, QObject::tr("Quick Start"), info.absoluteFilePath());
         return;
     }
     QMessageBox box(QMessageBox::Warning, QObject::tr("Quick Start"), QObject::tr("File does not exist:\n%1").arg(path),

@@ -3,7 +3,7 @@
 // - a click on a tile of a 24 or 48 megapixel JPEG until the view shows it,
 //   against a bare decode of the same file;
 // - the display recompute after a fader move on a 24 megapixel picture,
-//   against the display kernel run over the same view on one thread;
+//   against the display kernel over the view and the navigator on one thread;
 // - the same recompute while the thumbnail bar fills and neighbours preload,
 //   against the recompute on an idle machine;
 // - a Create click until the view shows the result, against the demo
@@ -28,6 +28,8 @@
 #include "vel/ui/button_round_quillon.h"
 #include "vel/ui/fader_long_round.h"
 #include "vel/ui/graphics_view.h"
+#include "vel/ui/graphics_view_navigation.h"
+#include "vel/ui/navigator_zoom_widget_2.h"
 #include "vel/ui/view_widget.h"
 #include "vel/ui/widget_image_area.h"
 
@@ -49,6 +51,7 @@
 
 #include <unistd.h>
 
+#include <array>
 #include <cmath>
 #include <memory>
 
@@ -330,13 +333,33 @@ void add_fader_case(const std::string& label, bool busy)
             if (busy) {
                 reference = [=] { bl::bench::paired_measured_ms() = move(); };
             } else {
-                reference = [&window] {
-                    const display_kernel_input in = current_input(window);
-                    vel::image_unified<vel::image_crossbreed> out(window.image_area->modified.width(),
-                                                                  window.image_area->modified.height(), false);
-                    ::calc_image(window.main_image.to_image_access_argb32(), out, out.rect(), window.visible_area,
-                                 false, true, true, in);
-                    benchmark::DoNotOptimize(out.constBits());
+                // The view and the navigator, each with its own mapping as the move computes them (a
+                // move leaves the navigator's), into images kept between calls as the window's are.
+                auto kept = std::make_shared<std::array<vel::image_unified<vel::image_crossbreed>, 2>>();
+                reference = [&window, kept] {
+                    const vel::image_access_argb32 input = window.main_image.to_image_access_argb32();
+                    const QSize input_size(input.width, input.height);
+                    QGraphicsView* view = window.image_area->view->view;
+                    const struct
+                    {
+                        QGraphicsView* view;
+                        QSize size;
+                        double ratio;
+                    } shown[] = {{view, window.image_area->modified.size(), view->viewport()->devicePixelRatioF()},
+                                 {window.navigator ? window.navigator->navigation : nullptr,
+                                  window.image_area->navigation_image.size(), 1}};
+                    for (std::size_t i = 0; i < 2; ++i) {
+                        if (!shown[i].view || shown[i].size.isEmpty())
+                            continue;
+                        vel::image_unified<vel::image_crossbreed>& out = (*kept)[i];
+                        if (out.size() != shown[i].size)
+                            out = vel::image_unified<vel::image_crossbreed>(shown[i].size.width(),
+                                                                            shown[i].size.height(), false);
+                        window.set_mapping_from_view(shown[i].view, input_size, shown[i].ratio);
+                        ::calc_image(input, out, out.rect(), window.visible_area, false, true, true,
+                                     current_input(window));
+                        benchmark::DoNotOptimize(out.constBits());
+                    }
                 };
             }
             return std::make_pair(ours, reference);

@@ -325,22 +325,28 @@ private slots:
     {
         QTest::addColumn<bool>("prompt_on");
         QTest::addColumn<bool>("model_on");
+        QTest::addColumn<QString>("prompt");
+        QTest::addColumn<QString>("model");
         QTest::addColumn<bool>("known");
         QTest::addColumn<QString>("json");
-        QTest::newRow("both") << true << true << true << R"({"model":"Model X","prompt":"a cat"})";
-        QTest::newRow("model unknown") << true << true << false << R"({"prompt":"a cat"})";
-        QTest::newRow("prompt off") << false << true << true << R"({"model":"Model X"})";
-        QTest::newRow("both off") << false << false << true << "{}";
+        QTest::newRow("both") << true << true << "a cat" << "Model X" << true << R"({"model":"Model X","prompt":"a cat"})";
+        QTest::newRow("model unknown") << true << true << "a cat" << "Model X" << false << R"({"prompt":"a cat"})";
+        QTest::newRow("prompt off") << false << true << "a cat" << "Model X" << true << R"({"model":"Model X"})";
+        QTest::newRow("both off") << false << false << "a cat" << "Model X" << true << "{}";
+        // Empty texts say nothing: the object stays empty and no description is written.
+        QTest::newRow("empty prompt") << true << true << "" << "Model X" << true << R"({"model":"Model X"})";
+        QTest::newRow("nothing to say") << true << true << "" << "" << true << "{}";
     }
     void description()
     {
         QFETCH(bool, prompt_on);
         QFETCH(bool, model_on);
+        QFETCH(QString, prompt);
+        QFETCH(QString, model);
         QFETCH(bool, known);
         QFETCH(QString, json);
-        const auto model = known ? std::optional<QString>("Model X") : std::nullopt;
-        QCOMPARE(ai_result_files::description_text(
-                     ai_result_files::description(prompt_on, model_on, "a cat", model)),
+        const auto name = known ? std::optional<QString>(model) : std::nullopt;
+        QCOMPARE(ai_result_files::description_text(ai_result_files::description(prompt_on, model_on, prompt, name)),
                  json);
     }
 

@@ -10,16 +10,13 @@
 #include "vel/ui/button_dark_flat.h"
 #include "vel/ui/graphics_view.h"
 #include "vel/ui/graphics_view_navigation.h"
-#include "vel/ui/message_box.h"
 #include "vel/ui/navigator_zoom_widget_2.h"
 #include "vel/ui/palette.h"
 #include "vel/ui/view_widget.h"
 #include "vel/ui/widget_image_area.h"
 
 #include <QAction>
-#include <QContextMenuEvent>
 #include <QDropEvent>
-#include <QMenu>
 #include <QMimeData>
 #include <QTemporaryDir>
 #include <QTest>
@@ -188,24 +185,16 @@ private slots:
         QCoreApplication::sendEvent(slot, &drop);
         QTRY_VERIFY(slot->hasImage());
 
-        vel::message_box::scripted_menu_answer = [](QMenu* menu) -> QAction* {
-            for (QAction* action : menu->actions())
-                if (action->text() == QLatin1String("Show in View"))
-                    return action;
-            return nullptr;
-        };
-        QContextMenuEvent menu(QContextMenuEvent::Mouse, QPoint(5, 5), slot->mapToGlobal(QPoint(5, 5)));
-        QCoreApplication::sendEvent(slot, &menu);
-        vel::message_box::scripted_menu_answer = nullptr;
+        bl::test::show_reference_in_view(slot);
         QCOMPARE(window->shown_reference_index, 0);
         QVERIFY(window->close_ref_view_button->isVisible());
-        QCOMPARE(window->image_area->view->view->sceneRect(), QRectF(0, 0, 80, 20));
+        QTRY_COMPARE(window->image_area->view->view->sceneRect(), QRectF(0, 0, 80, 20));
         QTRY_COMPARE(display_pixel_at_scene(*window, {40.5, 10.5}), qRgb(30, 160, 60));
 
         QTest::mouseClick(window->close_ref_view_button, Qt::LeftButton);
         QCOMPARE(window->shown_reference_index, -1);
         QVERIFY(!window->close_ref_view_button->isVisible());
-        QCOMPARE(window->image_area->view->view->sceneRect(), QRectF(0, 0, 40, 30));
+        QTRY_COMPARE(window->image_area->view->view->sceneRect(), QRectF(0, 0, 40, 30));
         QTRY_COMPARE(display_pixel_at_scene(*window, {20.5, 15.5}), qRgb(200, 40, 40));
     }
 

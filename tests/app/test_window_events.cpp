@@ -1,6 +1,7 @@
 #include "bl_test_main.h"
 #include "relay_fixture.h"
 #include "scripted_boxes.h"
+#include "view_input.h"
 #include "window_fixture.h"
 
 #include "photoshop_waiting_overlay.h"
@@ -104,13 +105,17 @@ private slots:
         window->setWindowState(window->windowState() | Qt::WindowFullScreen);
         button->click();
         QVERIFY(button->isChecked());
-        window->text_position = QPointF(20, 20);
+        if (tool == "text") {
+            bl::test::click_image(*window, {20, 20});
+            QVERIFY(window->text_panel->isVisible());
+        }
 
         run_shortcut(*window, Qt::Key_Escape);
         QVERIFY(!button->isChecked());
         QVERIFY(window->windowState() & Qt::WindowFullScreen);
         // Leaving a tool also gives up a pending text.
         QCOMPARE(window->text_position, QPointF(-1, -1));
+        QVERIFY(window->text_panel->isHidden());
 
         run_shortcut(*window, Qt::Key_Escape);
         QVERIFY(!(window->windowState() & Qt::WindowFullScreen));
@@ -172,7 +177,8 @@ private slots:
         window->image_area->view->view->centerOn(300, 200);
         QCoreApplication::processEvents();
         window->text_tool_button->click();
-        window->text_position = QPointF(100, 100);
+        bl::test::click_image(*window, {100, 100});
+        QCOMPARE(window->text_position, QPointF(100, 100));
         QWidget* viewport = window->image_area->view->view->viewport();
         const auto place = [&](QPointF scene) {
             QCursor::setPos(viewport->mapToGlobal(window->image_area->view->view->mapFromScene(scene)));

@@ -2,7 +2,7 @@
 #include "connected_window.h"
 #include "fake_relay.h"
 #include "fake_relay_models.h"
-#include "image_model_fixture.h"
+#include "relay_catalogue.h"
 #include "nexo_asset_tiles.h"
 #include "relay_fixture.h"
 #include "scripted_boxes.h"
@@ -116,11 +116,12 @@ QStringList history_rows(const MainWindow& w)
 // A window with three image models, a current model and ratio, a project folder and a one-tab prompt.
 std::unique_ptr<MainWindow> generation_window(const QString& folder)
 {
-    auto w = bl::test::make_window_on_folder(folder);
-    w->api_service.model_infos = {{"pro", bl::test::image_model("Nano Banana Pro")},
-                                  {"turbo", bl::test::image_model("FLUX.3 1K Turbo")},
-                                  {"flux2k", bl::test::image_model("FLUX.3 2K")}};
-    w->update_model_list();
+    auto w = bl::test::window_on_catalogue(
+        {{"pro", "Nano Banana Pro"}, {"turbo", "FLUX.3 1K Turbo"}, {"flux2k", "FLUX.3 2K"}},
+        bl::test::folder_settings(folder));
+    if (!w)
+        return w;
+    w->show();
     w->set_ai_model(QStringLiteral("pro"), QStringLiteral("Nano Banana Pro"));
     w->set_gen_size({1, 1}, QStringLiteral("1:1"));
     w->prompt_box->setVariants({tab(QStringLiteral("a red fox"))});
@@ -148,6 +149,7 @@ private slots:
             .removeRecursively();
         widget_thumbnail::widget_thumbnail_selected = nullptr;
         w = generation_window(project.path());
+        QVERIFY(w);
     }
 
     void cleanup() { w.reset(); }
@@ -289,6 +291,7 @@ private slots:
         write_png(project.filePath("a.png"));
         write_png(project.filePath("b.png"));
         w = generation_window(project.path());
+        QVERIFY(w);
         mark_all(*w, 2);
         const QList<widget_thumbnail*> tiles = w->local_row_tiles();
         w->do_load_image(project.filePath("a.png"), true);
@@ -417,6 +420,7 @@ private slots:
         write_png(project.filePath("a.png"), {600, 600}, Qt::red);
         write_png(project.filePath("b.png"));
         w = generation_window(project.path());
+        QVERIFY(w);
         QTRY_COMPARE(w->local_row_tiles().size(), 2);
         QTRY_VERIFY(w->view_ready);
         // A stroke on the shown picture, then a second tile marked.

@@ -1,5 +1,5 @@
 #include "bl_test_main.h"
-#include "image_model_fixture.h"
+#include "relay_catalogue.h"
 #include "scripted_boxes.h"
 #include "window_fixture.h"
 
@@ -26,11 +26,10 @@ namespace {
 
 std::unique_ptr<MainWindow> history_window(const QString& folder)
 {
-    auto w = bl::test::make_main_window(bl::test::folder_settings(folder));
-    w->api_service.model_infos = {{"pro", bl::test::image_model("Nano Banana Pro")},
-                                  {"flux2k", bl::test::image_model("FLUX.3 2K")}};
-    w->ai_models_disabled = {};
-    w->update_model_list();
+    auto w = bl::test::window_on_catalogue({{"pro", "Nano Banana Pro"}, {"flux2k", "FLUX.3 2K"}},
+                                           bl::test::folder_settings(folder));
+    if (!w)
+        return w;
     w->set_ai_model(QStringLiteral("pro"), QStringLiteral("Nano Banana Pro"));
     w->set_gen_size({1, 1}, QStringLiteral("1:1"));
     return w;
@@ -111,6 +110,7 @@ private slots:
     {
         store_history(3);
         auto w = history_window(project.path());
+        QVERIFY(w);
         w->populatePromptHistory();
         QCOMPARE(rows(*w), (QStringList{"p2", "p1", "p0"}));
     }
@@ -119,6 +119,7 @@ private slots:
     {
         store_history(200);
         auto w = history_window(project.path());
+        QVERIFY(w);
         w->populatePromptHistory();
         QCOMPARE(rows(*w).size(), 200);
         w->prompt_box->setPromptText(QStringLiteral("a new prompt"));
@@ -137,6 +138,7 @@ private slots:
     {
         store_history(3);
         auto w = history_window(project.path());
+        QVERIFY(w);
         w->populatePromptHistory();
         w->prompt_box->setPromptText(QStringLiteral("p0"));
         scripted_boxes boxes;
@@ -149,6 +151,7 @@ private slots:
     {
         store_history(250);
         auto w = history_window(project.path());
+        QVERIFY(w);
         w->populatePromptHistory();
         w->settings.setValue("prompt_history_limit", 300);
         w->onPromptHistorySettingsChanged();
@@ -166,6 +169,7 @@ private slots:
     {
         store_history(2);
         auto w = history_window(project.path());
+        QVERIFY(w);
         w->populatePromptHistory();
         QList<QPushButton*> trash;
         for (QPushButton* b : w->prompt_box->promptField()->get_buttons())
@@ -205,6 +209,7 @@ private slots:
                          .seed.isEmpty());
         }
         auto w = history_window(project.path());
+        QVERIFY(w);
         w->populatePromptHistory();
         w->prompt_box->promptField()->showPopup();
         QVERIFY(w->prompt_box->promptField()->is_popup_visible());
@@ -235,6 +240,7 @@ private slots:
     {
         store_history(1);
         auto w = history_window(project.path());
+        QVERIFY(w);
         w->populatePromptHistory();
         w->prompt_box->setPromptText(QStringLiteral("kept"));
         for (const QString& name : QDir(history_path()).entryList(QDir::Files))
@@ -269,6 +275,7 @@ private slots:
             QCOMPARE(status, 0);
         }
         auto w = history_window(project.path());
+        QVERIFY(w);
         w->do_load_image(path, true);
         w->prompt_box->setPromptText(QStringLiteral("before"));
 

@@ -2,6 +2,7 @@
 #include "fake_relay.h"
 #include "fake_relay_models.h"
 #include "fake_relay_visualizer.h"
+#include "relay_catalogue.h"
 #include "scripted_boxes.h"
 #include "service_urls.h"
 #include "window_fixture.h"
@@ -26,20 +27,14 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QJsonObject>
 #include <QPointer>
 #include <QScreen>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QUrl>
 
 namespace {
-
-vel::api_proxy::ai_model_info textModel(const QString& name)
-{
-    vel::api_proxy::ai_model_info m;
-    m.display_name = name;
-    m.model_type = vel::api_proxy::ai_model_type::text;
-    return m;
-}
 
 QStringList tempPromptFiles()
 {
@@ -159,12 +154,12 @@ private slots:
 
     void assistantEditsThePromptBoxText()
     {
-        window->api_service.model_infos = {{"t-b", textModel("beta")}, {"t-a", textModel("Alpha")}};
-        window->settings.setValue("prompt_assistant_text_model_id", "t-b");
+        bl::test::catalogue_window f({{"t-b", "beta", "other", 0, {}, "text"}, {"t-a", "Alpha", "other", 0, {}, "text"}},
+                                     {{"prompt_assistant_text_model_id", "t-b"}});
+        f.relay.price_information = QJsonObject{{"t-b", bl::test::fake_relay::price("tokens", 4, 0)}};
+        QVERIFY(f.sign_in());
+        window = std::move(f.w);
         window->prompt_box->setPromptText("a cat");
-        QMap<QString, vel::api_proxy::usage_price> table;
-        table.insert("t-b", vel::api_proxy::usage_price{vel::api_proxy::tokens, vel::api_proxy::static_pricing, 4, 0});
-        window->model_prices = QSharedPointer<QMap<QString, vel::api_proxy::usage_price>>::create(table);
         scripted_boxes script;
         QString selected, edited, buttonText;
         script.other_dialog = [&](QDialog* d) {
@@ -205,12 +200,16 @@ private slots:
 
     void visualizerPrices()
     {
+        bl::test::catalogue_window f({});
+        f.relay.price_information = QJsonObject{{"prompt_visualizer", bl::test::fake_relay::price("tokens", 7, 0)}};
+        f.relay.on("vis/token-info", [&f](const bl::test::recorded_request&, const QJsonObject&) {
+            return bl::test::fake_relay::ok(f.relay.token_info_fields());
+        });
+        window = std::move(f.w);
         window->openVisualInspirationFromGui();
-        QMap<QString, vel::api_proxy::usage_price> table;
-        table.insert("prompt_visualizer",
-                     vel::api_proxy::usage_price{vel::api_proxy::tokens, vel::api_proxy::static_pricing, 7, 0});
-        window->visualizer_prices = QSharedPointer<QMap<QString, vel::api_proxy::usage_price>>::create(table);
-        window->openVisualInspirationFromGui();
+        QSignalSpy counted(&window->visualizer_service, &vel::api_proxy::base_service::full_token_info_updated);
+        window->set_account_credentials(QStringLiteral("token"), QStringLiteral("licence"));
+        QVERIFY(counted.wait(10000));
         QVERIFY(window->visualizer_widget->getImageButton()->text().contains("7"));
         QVERIFY(window->visualizer_widget->getPromptButton()->text().contains("7"));
     }
@@ -222,7 +221,7 @@ private slots:
         window = bl::test::make_main_window({{QLatin1String(relay_base_url_key), relay.base_url()}});
         window->openVisualInspirationFromGui();
         const int before = relay.count("vis/visualizer/image");
-        emit window->visualizer_widget->takeMainImageClicked();
+        window->visualizer_widget->takeMainImageButton()->click();
         QTest::qWait(50);
         QCOMPARE(relay.count("vis/visualizer/image"), before);
 
@@ -232,7 +231,7 @@ private slots:
         QVERIFY(picture.save(dir.filePath("main.png")));
         window->do_load_image(dir.filePath("main.png"), false);
         QTRY_VERIFY(window->main_image.width() == 64);
-        emit window->visualizer_widget->takeMainImageClicked();
+        window->visualizer_widget->takeMainImageButton()->click();
         QTRY_COMPARE(relay.count("vis/visualizer/image"), before + 1);
     }
 
@@ -335,12 +334,8 @@ private slots:
 
     void visualizerPromptFileOpensWithItsPictures()
     {
-        vel::api_proxy::ai_model_info image_model;
-        image_model.display_name = "Image";
-        image_model.reference_image_limit = 3;
-        image_model.can_generate = true;
-        window->api_service.model_infos = {{"img", image_model}};
-        window->update_model_list();
+        window = bl::test::window_on_catalogue({{"img", "Image"}});
+        QVERIFY(window);
         QTemporaryDir dir;
         vel::Snippet s;
         s.name = "fox";

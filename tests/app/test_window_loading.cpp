@@ -16,6 +16,7 @@
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTemporaryDir>
+#include <QWheelEvent>
 
 #include <cmath>
 #include <iostream>
@@ -198,13 +199,21 @@ private slots:
         window->load_image(small);
         vel::view_widget* view = window->image_area->view;
         view->set_zoom_level(8);
+        // A turn of the wheel zooms by hand, so the next image keeps the zoom instead of fitting.
+        QWidget* viewport = view->view->viewport();
+        const QPoint middle = viewport->rect().center();
+        QWheelEvent wheel(middle, viewport->mapToGlobal(middle), {}, {0, 120}, Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(viewport, &wheel);
+        QVERIFY(!window->fit_on_load);
+        const float zoom_before = view->get_zoom_level();
+        QVERIFY(zoom_before > 8);
         view->view->centerOn(60, 40);
         const QPointF centre_before = view->view->mapToScene(view->view->viewport()->rect().center());
 
-        window->fit_on_load = false;
         window->load_image(large);
 
-        QCOMPARE(view->get_zoom_level(), 4.0f);
+        QVERIFY(std::abs(view->get_zoom_level() - zoom_before / 2) < 1e-3f);
         const QPointF centre_after = view->view->mapToScene(view->view->viewport()->rect().center());
         QVERIFY(std::abs(centre_after.x() / 400 - centre_before.x() / 200) < 0.01);
         QVERIFY(std::abs(centre_after.y() / 200 - centre_before.y() / 100) < 0.02);

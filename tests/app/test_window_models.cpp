@@ -1,10 +1,16 @@
 #include "bl_test_main.h"
+#include "fake_relay.h"
+#include "fake_relay_models.h"
+#include "relay_catalogue.h"
+#include "relay_fixture.h"
 #include "scripted_boxes.h"
+#include "view_input.h"
 #include "window_fixture.h"
 
 #include "PromptBox.h"
 #include "TaggableTextEdit.h"
 #include "ref_image_bar.h"
+#include "service_urls.h"
 #include "widget_reference.h"
 
 #include "vel/ui/button_round_quillon.h"
@@ -12,23 +18,19 @@
 #include "vel/ui/native_button_combobox.h"
 
 #include <QBuffer>
+#include <QJsonObject>
 #include <QPushButton>
 #include <QSettings>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+using bl::test::fake_relay;
+using bl::test::fake_relay_models;
 
 namespace {
 
-vel::api_proxy::ai_model_info model(const QString& name, const QString& vendor = QStringLiteral("other"), int limit = 1,
-                                    vel::api_proxy::aspect_ratio_table ratios = {{1, 1}, {16, 9}})
-{
-    vel::api_proxy::ai_model_info m;
-    m.display_name = name;
-    m.model_vendor_id = vendor;
-    m.reference_image_limit = limit;
-    m.create_ratios = ratios;
-    m.can_generate = true;
-    m.can_modify = true;
-    return m;
-}
+using bl::test::catalogue_window;
+using bl::test::offered_model;
 
 QStringList entries(const vel::native_button_combobox* combo)
 {
@@ -38,10 +40,30 @@ QStringList entries(const vel::native_button_combobox* combo)
     return texts;
 }
 
+// Clicks the chooser's entry of that text, as a pick from its popup does.
+bool pick(const vel::native_button_combobox* combo, const QString& text)
+{
+    for (QPushButton* b : combo->get_buttons())
+        if (b->text() == text) {
+            b->click();
+            return true;
+        }
+    return false;
+}
+
 QSet<QString> stored_set(const char* key)
 {
     const QStringList list = QSettings().value(key).toStringList();
     return QSet<QString>(list.begin(), list.end());
+}
+
+// The settings dialog closes; the window applies what it stored.
+void close_settings_dialog(MainWindow& w)
+{
+    scripted_boxes boxes;
+    // Left open, the box is closed without an answer: nothing of it is stored.
+    boxes.other_dialog = [](QDialog*) {};
+    w.settings_button->click();
 }
 
 QByteArray png(int w, int h)
@@ -55,16 +77,6 @@ QByteArray png(int w, int h)
     return bytes;
 }
 
-vel::api_proxy::token_info tokens(bool valid, int used, int limit, const QString& plan = {})
-{
-    vel::api_proxy::token_info i;
-    i.valid = valid;
-    i.used = used;
-    i.limit = limit;
-    i.subscription = plan;
-    return i;
-}
-
 } // namespace
 
 class test_window_models : public QObject
@@ -75,42 +87,40 @@ private slots:
     void refresh_switches_off_new_bfl_models_once()
     {
         const QString builtin = MainWindow::builtin_seen_model_ids().first();
-        auto w = bl::test::make_main_window({{"ai_models_disabled", QStringList()}});
-        w->api_service.model_infos = {{builtin, model("Builtin", "bfl")},
-                                      {"b-new", model("Newcomer", "bfl")},
-                                      {"c-other", model("Other")}};
-        w->update_model_list();
-        QCOMPARE(w->ai_models_disabled, QSet<QString>{"b-new"});
+        catalogue_window f({{builtin, "Builtin", "bfl"}, {"b-new", "Newcomer", "bfl"}, {"c-other", "Other"}},
+                           {{"ai_models_disabled", QStringList()}});
+        QVERIFY(f.sign_in());
+        QCOMPARE(f.w->ai_models_disabled, QSet<QString>{"b-new"});
+        QCOMPARE(entries(f.w->model_combo), (QStringList{"Builtin", "Other", "Activate More"}));
         QCOMPARE(stored_set("ai_models_disabled"), QSet<QString>{"b-new"});
         QVERIFY(stored_set("ai_model_ids_seen").contains(builtin));
         QVERIFY(stored_set("ai_model_ids_seen").contains("b-new"));
 
-        // Unchanged on a second refresh; switched on by the user it stays on.
-        w->update_model_list();
-        QCOMPARE(w->ai_models_disabled, QSet<QString>{"b-new"});
+        // Unchanged on a second read; switched on by the user it stays on.
+        QVERIFY(f.offer({{builtin, "Builtin", "bfl"}, {"b-new", "Newcomer", "bfl"}, {"c-other", "Other"}}));
+        QCOMPARE(f.w->ai_models_disabled, QSet<QString>{"b-new"});
         QSettings().setValue("ai_models_disabled", QStringList());
-        w->update_model_list();
-        QVERIFY(w->ai_models_disabled.isEmpty());
+        close_settings_dialog(*f.w);
+        QVERIFY(f.w->ai_models_disabled.isEmpty());
+        QVERIFY(entries(f.w->model_combo).contains("Newcomer"));
 
         // An empty catalogue keeps the user's choices for when it returns.
         QSettings().setValue("ai_models_disabled", QStringList{"c-other"});
-        w->ai_models_disabled = {"c-other"};
-        w->api_service.model_infos.clear();
-        w->update_model_list();
-        QCOMPARE(w->ai_models_disabled, QSet<QString>{"c-other"});
+        close_settings_dialog(*f.w);
+        QCOMPARE(f.w->ai_models_disabled, QSet<QString>{"c-other"});
+        QVERIFY(f.offer({}));
+        QCOMPARE(entries(f.w->model_combo), QStringList{"No models available"});
+        QCOMPARE(f.w->ai_models_disabled, QSet<QString>{"c-other"});
         QCOMPARE(stored_set("ai_models_disabled"), QSet<QString>{"c-other"});
         QVERIFY(stored_set("ai_model_ids_seen").contains("b-new"));
     }
 
     void chooser_lists_models_by_name_and_restores_the_model()
     {
-        auto w = bl::test::make_main_window({{"current_ai_model_id", "gone"}});
-        w->api_service.model_infos = {{"id-1", model("Beta", "x", 2)},
-                                      {"id-2", model("alpha", "x", 5)},
-                                      {"id-3", model("Gamma", "x", 3)}};
-        w->ai_models_disabled = {};
-        QSettings().setValue("ai_models_disabled", QStringList{"id-3"});
-        w->update_model_list();
+        catalogue_window f({{"id-1", "Beta", "x", 2}, {"id-2", "alpha", "x", 5}, {"id-3", "Gamma", "x", 3}},
+                           {{"current_ai_model_id", "gone"}, {"ai_models_disabled", QStringList{"id-3"}}});
+        QVERIFY(f.sign_in());
+        MainWindow* w = f.w.get();
         QCOMPARE(entries(w->model_combo), (QStringList{"alpha", "Beta", "Activate More"}));
         // The stored id is no longer offered: the first model by id.
         QCOMPARE(w->current_ai_model_id, QStringLiteral("id-1"));
@@ -134,38 +144,37 @@ private slots:
     {
         QFETCH(bool, catalogue);
         QFETCH(QString, entry);
-        auto w = bl::test::make_main_window({{"ai_models_disabled", QStringList{"m"}}});
-        if (catalogue)
-            w->api_service.model_infos = {{"m", model("M")}};
-        const QString caption = w->model_combo->caption;
-        w->update_model_list();
-        QCOMPARE(entries(w->model_combo), QStringList{entry});
-        QCOMPARE(w->model_combo->caption, caption);
-        QVERIFY(w->current_ai_model_id.isEmpty());
+        catalogue_window f(catalogue ? QList<offered_model>{{"m", "M"}} : QList<offered_model>{},
+                           {{"ai_models_disabled", QStringList{"m"}}});
+        const QString caption = f.w->model_combo->caption;
+        QVERIFY(f.sign_in());
+        QCOMPARE(entries(f.w->model_combo), QStringList{entry});
+        QCOMPARE(f.w->model_combo->caption, caption);
+        QVERIFY(f.w->current_ai_model_id.isEmpty());
     }
 
     void model_choice_picks_the_closest_ratio()
     {
-        auto w = bl::test::make_main_window();
-        w->api_service.model_infos = {{"a", model("A", "x", 1, {{1, 1}, {3, 2}, {2, 1}})},
-                                      {"b", model("B", "x", 4, {{4, 3}, {21, 9}})}};
-        w->update_model_list();
+        catalogue_window f({{"a", "A", "x", 1, {{1, 1}, {3, 2}, {2, 1}}}, {"b", "B", "x", 4, {{4, 3}, {21, 9}}}});
+        QVERIFY(f.sign_in());
+        MainWindow* w = f.w.get();
         w->set_gen_size({16, 9}, QString());
-        w->set_ai_model("a", "A");
+        QVERIFY(pick(w->model_combo, "A"));
         QCOMPARE(w->gen_aspect_ratio, QPoint(2, 1));
         QCOMPARE(entries(w->aspect_combo), (QStringList{"1:1", "3:2", "2:1"}));
         QCOMPARE(w->prompt_box->variants()[0].aspectRatioW, 2);
-        w->set_ai_model("b", "B");
+        QVERIFY(pick(w->model_combo, "B"));
         QCOMPARE(w->aspect_combo->caption, QStringLiteral("21:9"));
         QCOMPARE(w->ref_bar->modelLimit(), 4);
 
         // No current size: nothing is chosen and the chooser keeps its text.
         w->set_gen_size({0, 0}, QString());
-        w->set_ai_model("a", "A");
+        QVERIFY(pick(w->model_combo, "A"));
         QCOMPARE(w->gen_aspect_ratio, QPoint(0, 0));
         QCOMPARE(w->aspect_combo->caption, QStringLiteral("21:9"));
 
-        // An unknown id: the given name, no reference limit, no ratios, the size kept.
+        // An unknown id (a stored tab's model the relay no longer offers): the given name, no
+        // reference limit, no ratios, the size kept.
         w->set_gen_size({3, 2}, QString());
         w->set_ai_model("unknown", "Shown Name");
         QCOMPARE(w->model_combo->caption, QStringLiteral("Shown Name"));
@@ -177,9 +186,9 @@ private slots:
 
     void gen_params_into_the_choosers()
     {
-        auto w = bl::test::make_main_window();
-        w->api_service.model_infos = {{"a", model("A")}, {"b", model("B")}};
-        w->update_model_list();
+        catalogue_window f({{"a", "A"}, {"b", "B"}});
+        QVERIFY(f.sign_in());
+        MainWindow* w = f.w.get();
         QCOMPARE(w->current_ai_model_id, QStringLiteral("a"));
 
         w->setGenParamsInUI("nope", "A", 0, 0, false);
@@ -205,20 +214,16 @@ private slots:
 
     void prices_follow_the_slots_and_the_tabs()
     {
-        auto w = bl::test::make_main_window();
-        w->api_service.model_infos = {{"m", model("M", "x", 3)}};
-        w->update_model_list();
-        vel::api_proxy::usage_price price;
-        price.base_cost = 8;
-        price.per_input_image = 4;
-        w->model_prices = QSharedPointer<QMap<QString, vel::api_proxy::usage_price>>::create();
-        w->model_prices->insert("m", price);
+        catalogue_window f({{"m", "M", "x", 3}});
+        f.relay.price_information = QJsonObject{{"m", fake_relay::price("tokens", 8, 4)}};
+        QVERIFY(f.sign_in());
+        MainWindow* w = f.w.get();
         w->ref_bar->slotAt(0)->loadImageFromData(png(40, 30), "one.png");
         QTRY_VERIFY(w->ref_bar->slotAt(0)->hasImage());
         w->ref_bar->slotAt(1)->loadImageFromData(png(40, 30), "two.png");
         QTRY_VERIFY(w->ref_bar->slotAt(1)->hasImage());
-        w->update_token_prices();
-        QCOMPARE(w->create_button->text(), QStringLiteral("Create (★16)"));
+        // The slots' refresh runs from the event loop.
+        QTRY_COMPARE(w->create_button->text(), QStringLiteral("Create (★16)"));
         QCOMPARE(w->edit_button->text(), QStringLiteral("Edit (★0)")); // nothing loaded
 
         // A second tab with ref2 off: counted for tab A only.
@@ -252,33 +257,46 @@ private slots:
         QFETCH(int, used);
         QFETCH(QString, text);
         QFETCH(QString, colour);
-        auto w = bl::test::make_main_window();
-        w->on_api_token_info(tokens(valid, used, 100, "Studio"));
-        QCOMPARE(w->token_label->text(), text);
-        QCOMPARE(w->token_label->styleSheet().contains("QLabel{color: "), !colour.isEmpty());
+        catalogue_window f(QList<offered_model>{{"m", "M"}});
+        f.relay.token_limit = 100;
+        f.relay.token_used = used;
+        f.relay.subscription = QStringLiteral("Studio");
+        QVERIFY(f.sign_in());
+        // Signing out takes the account's counts away.
+        if (!valid)
+            f.w->set_account_credentials(QString(), QString());
+        QCOMPARE(f.w->token_label->text(), text);
+        QCOMPARE(f.w->token_label->styleSheet().contains("QLabel{color: "), !colour.isEmpty());
         if (!colour.isEmpty())
-            QVERIFY(w->token_label->styleSheet().contains("QLabel{color: " + colour + ";}"));
-        QCOMPARE(w->token_label->toolTip().contains("Your current subscription: Studio"), valid);
+            QVERIFY(f.w->token_label->styleSheet().contains("QLabel{color: " + colour + ";}"));
+        QCOMPARE(f.w->token_label->toolTip().contains("Your current subscription: Studio"), valid);
     }
 
     void lock_turns_the_starter_into_cancel()
     {
-        auto w = bl::test::make_main_window();
-        w->ai_starter_button = w->edit_button;
-        w->set_ai_processing_locked(true);
-        QVERIFY(w->edit_button->spinning);
-        QVERIFY(w->edit_button->isEnabled());
-        QCOMPARE(w->edit_button->text(), QStringLiteral("Cancel"));
-        QVERIFY(!w->create_button->isEnabled());
-        QVERIFY(!w->create_button->spinning);
-        QVERIFY(w->create_button->text().startsWith("Create"));
-
-        w->set_ai_processing_locked(false);
-        QVERIFY(!w->ai_starter_button);
-        QVERIFY(w->create_button->isEnabled() && !w->edit_button->spinning);
+        bl::test::relay_fixture relay;
+        QTemporaryDir project;
+        auto w = bl::test::make_main_window(bl::test::folder_settings(project.path(), relay.stored()));
+        relay.sign_in(*w);
+        relay.start_held_request(*w);
+        QTRY_VERIFY(w->ai_processing_locked);
+        QVERIFY(w->create_button->spinning);
+        QVERIFY(w->create_button->isEnabled());
+        QCOMPARE(w->create_button->text(), QStringLiteral("Cancel"));
+        QVERIFY(!w->edit_button->isEnabled());
+        QVERIFY(!w->edit_button->spinning);
         QVERIFY(w->edit_button->text().startsWith("Edit"));
 
-        // An unknown starter: both buttons read "Cancel".
+        {
+            scripted_boxes boxes({QMessageBox::Yes});
+            w->create_button->click();
+        }
+        QVERIFY(!w->ai_processing_locked);
+        QVERIFY(!w->ai_starter_button);
+        QVERIFY(w->edit_button->isEnabled() && !w->create_button->spinning);
+        QVERIFY(w->create_button->text().startsWith("Create"));
+
+        // Locked by no button of the two: both read "Cancel".
         w->set_ai_processing_locked(true);
         QCOMPARE(w->create_button->text(), QStringLiteral("Cancel"));
         QCOMPARE(w->edit_button->text(), QStringLiteral("Cancel"));
@@ -287,14 +305,23 @@ private slots:
 
     void cancel_asks_and_marks_every_job()
     {
-        auto w = bl::test::make_main_window();
-        w->running_ai_jobs.push_back(std::make_unique<job_ai_processing>());
-        w->running_ai_jobs.push_back(std::make_unique<job_ai_processing>());
-        w->ai_starter_button = w->create_button;
-        w->set_ai_processing_locked(true);
+        bl::test::relay_fixture relay;
+        QTemporaryDir project;
+        auto w = bl::test::make_main_window(bl::test::folder_settings(project.path(), relay.stored()));
+        relay.sign_in(*w);
+        // Two tabs, two requests, both held by the relay.
+        relay.relay.script("proxy/img-gen", {bl::test::scripted_reply::failing(bl::test::fault::stall), bl::test::scripted_reply::failing(bl::test::fault::stall)});
+        w->set_gen_size({1, 1}, QStringLiteral("1:1"));
+        vel::PromptVariant fox;
+        fox.text = QStringLiteral("a fox");
+        vel::PromptVariant owl;
+        owl.text = QStringLiteral("an owl");
+        w->prompt_box->setVariants({fox, owl});
+        w->create_button->click();
+        QTRY_COMPARE(w->running_ai_jobs.size(), size_t(2));
         {
             scripted_boxes boxes({QMessageBox::No});
-            w->ai_cancel_jobs();
+            w->create_button->click();
             QCOMPARE(boxes.boxes.size(), 1);
             QCOMPARE(boxes.boxes[0].title, QStringLiteral("Cancel Processing?"));
             QCOMPARE(boxes.boxes[0].text, QStringLiteral("Do you really want to ignore the result of the AI processing?"));
@@ -303,7 +330,7 @@ private slots:
         QVERIFY(!w->running_ai_jobs[0]->cancelled);
         {
             scripted_boxes boxes({QMessageBox::Yes});
-            w->ai_cancel_jobs();
+            w->create_button->click();
         }
         QVERIFY(!w->ai_processing_locked);
         QVERIFY(w->create_button->isEnabled() && w->edit_button->isEnabled());
@@ -313,9 +340,9 @@ private slots:
 
     void tabs_carry_their_own_slot_settings()
     {
-        auto w = bl::test::make_main_window();
-        w->api_service.model_infos = {{"m", model("M", "x", 3)}};
-        w->update_model_list();
+        catalogue_window f({{"m", "M", "x", 3}});
+        QVERIFY(f.sign_in());
+        MainWindow* w = f.w.get();
         widget_reference* ref1 = w->ref_bar->slotAt(0);
         ref1->loadImageFromData(png(40, 30), "one.png");
         QTRY_VERIFY(ref1->hasImage());
@@ -341,10 +368,10 @@ private slots:
 
     void a_picture_past_the_limit_arrives_off_in_every_tab()
     {
-        auto w = bl::test::make_main_window();
-        w->api_service.model_infos = {{"wide", model("Wide", "x", 2)}, {"one", model("One", "x", 1)}};
-        w->update_model_list();
-        w->set_ai_model("one", "One");
+        catalogue_window f({{"wide", "Wide", "x", 2}, {"one", "One", "x", 1}});
+        QVERIFY(f.sign_in());
+        MainWindow* w = f.w.get();
+        QVERIFY(pick(w->model_combo, "One"));
         w->ref_bar->slotAt(0)->loadImageFromData(png(40, 30), "one.png");
         QTRY_VERIFY(w->ref_bar->slotAt(0)->hasImage());
         w->prompt_box->addVariant();
@@ -362,20 +389,29 @@ private slots:
 
     void annotations_are_offered_only_with_marks()
     {
-        auto w = bl::test::make_main_window();
-        w->api_service.model_infos = {{"m", model("M", "x", 2)}};
-        w->update_model_list();
+        catalogue_window f({{"m", "M", "x", 2}});
+        QVERIFY(f.sign_in());
+        MainWindow* w = f.w.get();
+        w->resize(1200, 900);
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w));
+        QTRY_VERIFY(w->view_ready);
+        QTemporaryDir dir;
+        w->load_image(bl::test::write_png(dir.filePath("main.png"), {200, 150}));
         w->ref_bar->slotAt(1)->loadImageFromData(png(40, 30), "two.png");
         QTRY_VERIFY(w->ref_bar->slotAt(1)->hasImage());
-        QImage layer(8, 8, QImage::Format_ARGB32);
-        layer.fill(qRgba(10, 20, 30, 40));
-        w->drawing_layer = vel::image_unified<vel::image_crossbreed>(layer);
-        w->update_prompt_references();
-        QCOMPARE(w->prompt_box->editor()->references(), (QList<QString>{"main", "ref2"}));
-        layer.setPixel(7, 7, qRgba(255, 0, 0, 255));
-        w->drawing_layer = vel::image_unified<vel::image_crossbreed>(layer);
-        w->update_prompt_references();
+        QTRY_COMPARE(w->prompt_box->editor()->references(), (QList<QString>{"main", "ref2"}));
+
+        w->brush_tool_button->click();
+        bl::test::show_at(*w, 1, {100, 75});
+        bl::test::drag_over_image(*w, {40, 40}, {80, 40});
         QCOMPARE(w->prompt_box->editor()->references(), (QList<QString>{"main", "ref2", "annotations"}));
+
+        {
+            scripted_boxes boxes({QMessageBox::Yes});
+            w->reset_drawing_button->click();
+        }
+        QCOMPARE(w->prompt_box->editor()->references(), (QList<QString>{"main", "ref2"}));
     }
 };
 

@@ -2,6 +2,9 @@
 #include "window_fixture.h"
 
 #include "exiftool.h"
+#include "fake_relay.h"
+#include "fake_relay_models.h"
+#include "service_urls.h"
 #include "ref_image_bar.h"
 #include "widget_reference.h"
 
@@ -13,10 +16,9 @@
 
 #include <QDir>
 #include <QFileDialog>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QMessageBox>
 #include <QRegularExpression>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 
 namespace {
@@ -47,10 +49,11 @@ QStringList files_in(const QString& folder, const QString& pattern)
     return QDir(folder).entryList({pattern}, QDir::Files);
 }
 
-QJsonObject description_of(const QString& path)
+// The file's "XMP-dc:Description" as written; empty when it has none.
+QString description_of(const QString& path)
 {
     const auto tags = vel::exiftool::read_specific_tags(path, {QStringLiteral("XMP-dc:Description")});
-    return QJsonDocument::fromJson(tags.value(tags.firstKey()).toUtf8()).object();
+    return tags.isEmpty() ? QString() : tags.first();
 }
 
 } // namespace
@@ -102,7 +105,8 @@ private slots:
         slot->image = vel::image_unified<vel::image_crossbreed>(reference);
         slot->rect_crop.relative = true;
         slot->rect_crop.rect = QRectF(0.5, 0.5, 0.5, 0.5);
-        window->shown_reference_index = 0;
+        bl::test::show_reference_in_view(slot);
+        QCOMPARE(window->shown_reference_index, 0);
         QCOMPARE(window->get_input_image().width, 60);
         window->selection_checkbox->setChecked(true);
         const auto out = window->generate_full_image(false, QRect(), false);
@@ -120,10 +124,7 @@ private slots:
         grey.save(path);
         auto window = bl::test::make_main_window();
         window->load_image(path);
-        auto* luminance = new vel::fader_long_round(false, "Luminance", 0, false, -12500, 12500, 0, -1, 0, 1);
-        luminance->setParent(window.get());
-        window->luminance_fader = luminance;
-        luminance->setValue(12500);
+        window->luminance_fader->setValue(12500);
         window->hatching_button->setChecked(true);
         window->icc_button->setChecked(true);
         const auto out = window->generate_full_image(false, QRect(), false);
@@ -143,19 +144,24 @@ private slots:
     void save_names_and_metadata_data()
     {
         QTest::addColumn<QString>("shown");
+        QTest::addColumn<QString>("stored");
         QTest::addColumn<bool>("save_prompt");
         QTest::addColumn<QString>("pattern");
         QTest::addColumn<QString>("description");
+        const QString fox = R"({"prompt":"stored fox","model":"m-1"})";
         QTest::newRow("png in capitals")
-            << "fox 2024-01-02 03-04-05-678.PNG" << true << "fox \\d{4}-\\d\\d-\\d\\d \\d\\d-\\d\\d-\\d\\d-\\d{3}\\.png"
-            << R"({"prompt":"stored fox"})";
-        QTest::newRow("jpeg") << "fox.jpg" << true << "fox \\d{4}-.*\\.jpeg" << R"({"prompt":"stored fox"})";
-        QTest::newRow("nothing stored") << "fox.png" << false << "fox \\d{4}-.*\\.png" << "{}";
+            << "fox 2024-01-02 03-04-05-678.PNG" << fox << true
+            << "fox \\d{4}-\\d\\d-\\d\\d \\d\\d-\\d\\d-\\d\\d-\\d{3}\\.png" << R"({"prompt":"stored fox"})";
+        QTest::newRow("jpeg") << "fox.jpg" << fox << true << "fox \\d{4}-.*\\.jpeg" << R"({"prompt":"stored fox"})";
+        // Nothing to say: no description at all, not an empty one.
+        QTest::newRow("prompt not kept") << "fox.png" << fox << false << "fox \\d{4}-.*\\.png" << "";
+        QTest::newRow("picture without a prompt") << "fox.png" << "" << true << "fox \\d{4}-.*\\.png" << "";
     }
 
     void save_names_and_metadata()
     {
         QFETCH(QString, shown);
+        QFETCH(QString, stored);
         QFETCH(bool, save_prompt);
         QFETCH(QString, pattern);
         QFETCH(QString, description);
@@ -163,12 +169,12 @@ private slots:
         const QString path = write_coordinate_png(dir.filePath("source.png"), {64, 48});
         const QString shown_path = dir.filePath(shown);
         QImage(path).save(shown_path, shown.endsWith("jpg") ? "JPEG" : "PNG");
-        QVERIFY(vel::exiftool::write_tags(
-            shown_path, {{QStringLiteral("XMP-dc:Description"), R"({"prompt":"stored fox","model":"m-1"})"}}));
+        if (!stored.isEmpty())
+            QVERIFY(vel::exiftool::write_tags(shown_path, {{QStringLiteral("XMP-dc:Description"), stored}}));
 
         auto window = started_window({{QStringLiteral("metadata_save_prompt"), save_prompt}});
         window->do_load_image(shown_path, false);
-        QCOMPARE(window->metadata_prompt, QStringLiteral("stored fox"));
+        QCOMPARE(window->metadata_prompt, stored.isEmpty() ? QString() : QStringLiteral("stored fox"));
         window->save_image();
 
         QStringList saved;
@@ -177,9 +183,32 @@ private slots:
                 saved << name;
         QCOMPARE(saved.size(), 1);
         // The model is written only for a model of the catalogue; this window has none.
-        QCOMPARE(QJsonDocument(description_of(dir.filePath(saved.first()))).toJson(QJsonDocument::Compact),
-                 description.toUtf8());
+        QCOMPARE(description_of(dir.filePath(saved.first())), description);
         QCOMPARE(QImage(dir.filePath(saved.first())).size(), QSize(64, 48));
+    }
+
+    // A plain picture shown while a model of the catalogue is chosen: the saved copy gets no
+    // description, not one with an empty prompt and model.
+    void picture_without_prompt_gets_no_description()
+    {
+        bl::test::fake_relay relay("/relay");
+        bl::test::fake_relay_models models(relay);
+        QTemporaryDir dir;
+        const QString shown = write_coordinate_png(dir.filePath("plain.png"), {32, 24});
+        auto window = started_window({{QLatin1String(relay_base_url_key), relay.base_url()}});
+        window->set_account_credentials(QStringLiteral("token"), QStringLiteral("licence"));
+        if (window->ai_models_available.isEmpty()) {
+            QSignalSpy loaded(&window->api_service, &vel::api_proxy::base_service::available_models_changed);
+            window->api_service.refresh_model_info();
+            QVERIFY(loaded.wait(10000));
+        }
+        window->set_ai_model(QStringLiteral("img-gen"), QStringLiteral("IMG-GEN"));
+        window->do_load_image(shown, false);
+        QVERIFY(window->metadata_prompt.isEmpty());
+        window->save_image();
+        const QStringList saved = files_in(dir.path(), "plain *.png");
+        QCOMPARE(saved.size(), 1);
+        QCOMPARE(description_of(dir.filePath(saved.first())), QString());
     }
 
     void unwritable_folder_reports_and_loads_nothing()

@@ -43,10 +43,13 @@ private slots:
         QFETCH(bool, view_shows_custom);
         QFETCH(QString, fallback);
         QFETCH(int, expected_fallback);
-        auto window = bl::test::make_main_window();
-        vel::image_freeimage::non_d50_profile_fallback = 1;
+        // The view's colour as the last session left it: the custom one or one of the palette.
+        const QColor custom_colour(50, 60, 70);
         const QColor palette_colour(32, 32, 32);
-        window->view_background_color = view_shows_custom ? window->view_background_color_custom : palette_colour;
+        auto window = bl::test::make_main_window(
+            {{"view_background_color_custom", custom_colour},
+             {"view_background_color", view_shows_custom ? custom_colour : palette_colour}});
+        vel::image_freeimage::non_d50_profile_fallback = 1;
         scripted_boxes boxes;
         int dialogs = 0;
         boxes.other_dialog = [&](QDialog* dialog) {
@@ -68,8 +71,10 @@ private slots:
 
     void accepted_colour_recolours_the_custom_view()
     {
-        auto window = bl::test::make_main_window();
-        window->view_background_color = window->view_background_color_custom;
+        const QColor custom_colour(50, 60, 70);
+        auto window = bl::test::make_main_window(
+            {{"view_background_color_custom", custom_colour}, {"view_background_color", custom_colour}});
+        QCOMPARE(window->view_background_color, custom_colour);
         scripted_boxes boxes;
         boxes.other_dialog = [](QDialog* dialog) {
             auto* settings_dialog = qobject_cast<dialog_settings*>(dialog);

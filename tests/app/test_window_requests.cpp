@@ -2,6 +2,7 @@
 #include "fake_relay.h"
 #include "fake_relay_models.h"
 #include "scripted_boxes.h"
+#include "view_input.h"
 #include "window_fixture.h"
 
 #include "exiftool.h"
@@ -10,6 +11,7 @@
 #include "widget_reference.h"
 
 #include "vel/image/metadata_bridge.h"
+#include "vel/ui/button_round_quillon.h"
 #include "vel/ui/checkbox_quillon.h"
 #include "vel/ui/fader_long_round.h"
 #include "vel/ui/message_box.h"
@@ -17,12 +19,14 @@
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
+#include <cmath>
 #include <functional>
 
 using bl::test::fake_relay;
@@ -163,6 +167,31 @@ struct relay_window
     }
 
     void wait_for_results() { QTRY_VERIFY_WITH_TIMEOUT(w->running_ai_jobs.empty(), 20000); }
+
+    // Shows the window, for mouse input on the view.
+    bool show()
+    {
+        w->resize(1200, 900);
+        w->show();
+        return QTest::qWaitForWindowExposed(w.get()) && QTest::qWaitFor([&] { return w->view_ready; });
+    }
+
+    // The relay's catalogue gives the image model another value, and the window reads it again.
+    void change_image_model(const QString& key, const QJsonValue& value)
+    {
+        QJsonArray list = models.catalogue.value("models").toArray();
+        for (qsizetype i = 0; i < list.size(); ++i) {
+            QJsonObject entry = list[i].toObject();
+            if (entry.value("id").toString() == model_id) {
+                entry.insert(key, value);
+                list[i] = entry;
+            }
+        }
+        models.catalogue.insert("models", list);
+        QSignalSpy loaded(&w->api_service, &vel::api_proxy::base_service::available_models_changed);
+        w->api_service.refresh_model_info();
+        QVERIFY(loaded.wait(10000));
+    }
 
     QStringList results() const { return QDir(project.path()).entryList(QDir::Files | QDir::NoDotAndDotDot); }
     QString result_path(int i = 0) const { return project.filePath(results().value(i)); }
@@ -370,15 +399,12 @@ private slots:
         const QImage picture = fake_relay_models::drawn_image(QSize(320, 240));
         const QString path = f.load_source(name, encoded(picture, QFileInfo(name).suffix().toUpper() == "PNG" ? "PNG" : "JPEG"));
         if (change == "selection") {
-            f.w->selection_checkbox->setChecked(true);
-            f.w->main_selection.rect = QRectF(0, 0, 0.5, 0.5);
+            QVERIFY(f.show());
+            bl::test::draw_selection(*f.w, QRect(0, 0, 160, 120));
         } else if (change == "fader") {
-            auto* fader = new vel::fader_long_round(false, "Contrast", 0, false, -1000, 1000, 0, -1, 0, 1);
-            fader->setParent(f.w.get());
-            f.w->contrast_fader = fader;
-            fader->setValue(300);
+            f.w->contrast_fader->setValue(300);
         } else if (change == "fit") {
-            f.w->api_service.model_infos[model_id].edge_length_limit = 160;
+            f.change_image_model("edge_length_limit", 160);
         }
         QVERIFY(f.run(false, {variant("sharper")}));
         const auto sent = f.sent();
@@ -386,7 +412,11 @@ private slots:
         QCOMPARE(sent[0].base_image == file_bytes(path), file_sent);
         QVERIFY(sent[0].aspect_ratio.isEmpty());
         const QImage base = fake_relay_models::image_of(sent[0].base_image);
-        QCOMPARE(base.size(), change == "selection" ? QSize(160, 120) : change == "fit" ? QSize(160, 120) : QSize(320, 240));
+        // A drawn selection is held as fractions of the image, so its pixels may round by one.
+        const QSize expected = change == "selection" || change == "fit" ? QSize(160, 120) : QSize(320, 240);
+        QVERIFY2(std::abs(base.width() - expected.width()) <= (change == "selection")
+                     && std::abs(base.height() - expected.height()) <= (change == "selection"),
+                 qPrintable(QStringLiteral("%1 x %2").arg(base.width()).arg(base.height())));
         // An edit that needs no post-processing keeps the answer's bytes.
         QCOMPARE(f.results().size(), 1);
         QCOMPARE(QFileInfo(f.result_path()).suffix(), QStringLiteral("png"));
@@ -432,12 +462,11 @@ private slots:
         f.models.serve_image_model(model_id);
         f.load_source("m.png", encoded(solid({200, 150}, 0xff808080), "PNG"));
         put_reference(*f.w, 0, solid({200, 150}, 0xff00ff00));
-        QImage layer(200, 150, QImage::Format_ARGB32);
-        layer.fill(0);
-        for (int y = 10; y < 30; ++y)
-            for (int x = 10; x < 30; ++x)
-                layer.setPixel(x, y, 0xffff0000);
-        f.w->drawing_layer = vel::image_unified<vel::image_crossbreed>(layer);
+        // A red brush stroke across (20, 20).
+        QVERIFY(f.show());
+        f.w->brush_tool_button->click();
+        bl::test::show_at(*f.w, 1, {100, 75});
+        bl::test::drag_over_image(*f.w, {12, 20}, {28, 20});
         QVERIFY(f.run(false, {variant("fix it")}));
         const auto sent = f.sent();
         QCOMPARE(sent.size(), 1);

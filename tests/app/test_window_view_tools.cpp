@@ -1,5 +1,6 @@
 #include "bl_test_main.h"
 #include "scripted_boxes.h"
+#include "view_input.h"
 #include "window_fixture.h"
 
 #include "textedit.h"
@@ -26,6 +27,13 @@
 
 namespace {
 
+using bl::test::move_over_view;
+using bl::test::press_view;
+using bl::test::release_view;
+using bl::test::show_at;
+using bl::test::view_point;
+using bl::test::viewport_of;
+
 QString write_grey_png(const QString& path, QSize size)
 {
     QImage image(size, QImage::Format_ARGB32);
@@ -46,45 +54,6 @@ void show_file(MainWindow& window, const QString& path)
     QCoreApplication::processEvents();
     window.load_image(path);
     window.update_image();
-}
-
-QWidget* viewport_of(MainWindow& window)
-{
-    return window.image_area->view->view->viewport();
-}
-
-QPoint view_point(MainWindow& window, QPointF scene)
-{
-    return window.image_area->view->view->mapFromScene(scene);
-}
-
-// Mouse input as the view sees it: its pointer trail follows the global cursor.
-void press(MainWindow& window, QPoint at, Qt::MouseButton button = Qt::LeftButton)
-{
-    QCursor::setPos(viewport_of(window)->mapToGlobal(at));
-    QTest::mousePress(viewport_of(window), button, {}, at);
-}
-
-void release(MainWindow& window, QPoint at, Qt::MouseButton button = Qt::LeftButton)
-{
-    QCursor::setPos(viewport_of(window)->mapToGlobal(at));
-    QTest::mouseRelease(viewport_of(window), button, {}, at);
-}
-
-void drag_to(MainWindow& window, QPoint at, Qt::MouseButtons held)
-{
-    QCursor::setPos(viewport_of(window)->mapToGlobal(at));
-    QMouseEvent move(QEvent::MouseMove, QPointF(at), QPointF(viewport_of(window)->mapToGlobal(at)), Qt::NoButton,
-                     held, Qt::NoModifier);
-    QCoreApplication::sendEvent(viewport_of(window), &move);
-}
-
-// Zoom and centre so that the image's scene point lies in the middle of the view.
-void show_at(MainWindow& window, float zoom, QPointF centre)
-{
-    window.image_area->view->set_zoom_level(zoom);
-    window.image_area->view->view->centerOn(centre);
-    QCoreApplication::processEvents();
 }
 
 int alpha_at(const MainWindow& window, int x, int y)
@@ -173,7 +142,8 @@ private slots:
 
         // A new image starts without adjustments, selection, label or drawing.
         window->luminance_fader->setValue_float(500, false);
-        window->main_selection.rect = QRectF(0.1, 0.1, 0.2, 0.2);
+        bl::test::draw_selection(*window, QRect(20, 15, 40, 30));
+        QVERIFY(window->main_selection.rect.width() < 0.5);
         // The label is chosen in the chooser's popup, as the user does.
         const QList<QPushButton*> labels = window->watermark_chooser->get_buttons();
         QVERIFY(labels.size() > 1);
@@ -278,8 +248,8 @@ private slots:
         const QPointF scene = window->image_area->view->view->mapToScene(at);
         const int cx = int(std::lround(scene.x()));
         const int cy = int(std::lround(scene.y()));
-        press(*window, at);
-        release(*window, at);
+        press_view(*window, at);
+        release_view(*window, at);
         QCOMPARE(alpha_at(*window, cx, cy), 255);
         QCOMPARE(qRed(window->drawing_layer.pixel(cx, cy)), 255);
         if (radius > 1)
@@ -303,8 +273,8 @@ private slots:
         const QPoint at = view_point(*window, {150, 150});
         const QPoint far = view_point(*window, {240, 150});
         fill_display(*window, 0xFF00FF00u);
-        press(*window, at);
-        release(*window, at);
+        press_view(*window, at);
+        release_view(*window, at);
         QCOMPARE(window->drawing_layer.pixel(150, 150), 0u);
         QCOMPARE(alpha_at(*window, 150 + 27, 150), 255);
         // Only the stroke's rectangle was computed again.
@@ -316,9 +286,9 @@ private slots:
         window->drawing_layer.fill(0u);
         vel::graphics_view::spacebar_pressed() = true;
         const QPoint start = view_point(*window, {100, 100});
-        press(*window, start);
-        drag_to(*window, start + QPoint(40, 0), Qt::LeftButton);
-        release(*window, start + QPoint(40, 0));
+        press_view(*window, start);
+        move_over_view(*window, start + QPoint(40, 0), Qt::LeftButton);
+        release_view(*window, start + QPoint(40, 0));
         for (int x = 90; x < 150; x += 5)
             QCOMPARE(alpha_at(*window, x, 100), 0);
     }
@@ -341,8 +311,8 @@ private slots:
         show_file(*window, write_grey_png(dir.filePath("c.png"), {400, 300}));
         window->text_tool_button->click();
         const QPoint at = view_point(*window, {200, 150});
-        press(*window, at);
-        release(*window, at + moved);
+        press_view(*window, at);
+        release_view(*window, at + moved);
         QCOMPARE(window->text_panel->isVisible(), click);
 
         QStringList menu_entries;
@@ -352,8 +322,8 @@ private slots:
             return nullptr;
         };
         window->text_tool_button->setChecked(false);
-        press(*window, at, Qt::RightButton);
-        release(*window, at + moved, Qt::RightButton);
+        press_view(*window, at, Qt::RightButton);
+        release_view(*window, at + moved, Qt::RightButton);
         QCOMPARE(!menu_entries.isEmpty(), click);
         if (click)
             QCOMPARE(menu_entries.first(), QStringLiteral("White"));
@@ -361,13 +331,13 @@ private slots:
 
     void background_menu_custom_colour()
     {
-        auto window = shown_window();
+        // The custom colour as the settings dialog stored it.
+        auto window = bl::test::make_shown_window(QSize(1200, 900), {{"view_background_color_custom", QColor(10, 20, 30)}});
         QVERIFY(window);
-        window->view_background_color_custom = QColor(10, 20, 30);
         vel::message_box::scripted_menu_answer = [](QMenu* menu) { return menu->actions().last(); };
         const QPoint at = view_point(*window, {0, 0}) + QPoint(5, 5);
-        press(*window, at, Qt::RightButton);
-        release(*window, at, Qt::RightButton);
+        press_view(*window, at, Qt::RightButton);
+        release_view(*window, at, Qt::RightButton);
         QCOMPARE(window->view_background_color, QColor(10, 20, 30));
         QCOMPARE(QSettings().value("view_background_color").value<QColor>(), QColor(10, 20, 30));
     }
@@ -377,28 +347,27 @@ private slots:
         auto window = shown_window();
         QVERIFY(window);
         show_file(*window, write_grey_png(dir.filePath("s.png"), {400, 400}));
-        window->selection_checkbox->setChecked(true);
-        window->main_selection.rect = QRectF(0.25, 0.25, 0.5, 0.5);
+        bl::test::draw_selection(*window, QRect(100, 100, 200, 200));
         show_at(*window, 1, {200, 200});
         QGraphicsView* view = window->image_area->view->view;
 
         // The right edge of the rectangle, dragged 40 px to the right.
         const QPoint edge = view_point(*window, {300, 200});
-        drag_to(*window, edge, Qt::NoButton);
-        press(*window, edge);
-        drag_to(*window, edge + QPoint(40, 0), Qt::LeftButton);
-        release(*window, edge + QPoint(40, 0));
+        move_over_view(*window, edge, Qt::NoButton);
+        press_view(*window, edge);
+        move_over_view(*window, edge + QPoint(40, 0), Qt::LeftButton);
+        release_view(*window, edge + QPoint(40, 0));
         QVERIFY(window->main_selection.rect.right() > 0.8);
 
         // Outside the rectangle the same drag pans.
         show_at(*window, 4, {100, 200});
         const QRectF kept = window->main_selection.rect;
         const QPoint outside = view_point(*window, {60, 200});
-        drag_to(*window, outside, Qt::NoButton);
+        move_over_view(*window, outside, Qt::NoButton);
         const QPointF centre_before = view->mapToScene(view->viewport()->rect().center());
-        press(*window, outside);
-        drag_to(*window, outside + QPoint(40, 0), Qt::LeftButton);
-        release(*window, outside + QPoint(40, 0));
+        press_view(*window, outside);
+        move_over_view(*window, outside + QPoint(40, 0), Qt::LeftButton);
+        release_view(*window, outside + QPoint(40, 0));
         QCOMPARE(window->main_selection.rect, kept);
         const QPointF centre_after = view->mapToScene(view->viewport()->rect().center());
         QVERIFY2(std::abs(centre_after.x() - centre_before.x()) > 5,
@@ -414,8 +383,8 @@ private slots:
         window->update_image();
         window->text_tool_button->click();
         const QPoint at = view_point(*window, {100, 100});
-        press(*window, at);
-        release(*window, at);
+        press_view(*window, at);
+        release_view(*window, at);
         QVERIFY(window->text_panel->isVisible());
         QCOMPARE(window->text_position, QPointF(100, 100));
 
@@ -428,8 +397,8 @@ private slots:
 
         // Confirm burns a white box with black text into the drawing layer.
         window->text_tool_button->click();
-        press(*window, at);
-        release(*window, at);
+        press_view(*window, at);
+        release_view(*window, at);
         window->text_edit->setPlainText(QStringLiteral("Note"));
         window->image_area->view->view->viewport()->repaint();
         window->text_confirm_button->click();
@@ -453,8 +422,8 @@ private slots:
         show_at(*window, 1, {300, 200});
         window->text_tool_button->click();
         const QPoint at = view_point(*window, {590, 100});
-        press(*window, at);
-        release(*window, at);
+        press_view(*window, at);
+        release_view(*window, at);
         auto right_edge = [&] {
             QGraphicsView* view = window->image_area->view->view;
             return window->text_position.x() + window->text_rect.width() / view->transform().m11() + 15;
@@ -468,8 +437,8 @@ private slots:
         QCOMPARE(right_edge(), 600.0);
 
         // Wider than the image: left where it is.
-        window->text_position = QPointF(50, 50);
-        window->text_stuck_right = false;
+        bl::test::click_image(*window, {50, 50});
+        QCOMPARE(window->text_position, QPointF(50, 50));
         window->text_edit->setPlainText(QString(80, QChar('W')));
         window->image_area->view->view->viewport()->repaint();
         QCOMPARE(window->text_position, QPointF(50, 50));

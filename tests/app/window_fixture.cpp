@@ -6,10 +6,13 @@
 #include "test_environment.h"
 
 #include "vel/core/global_storage.h"
+#include "vel/ui/message_box.h"
 
+#include <QContextMenuEvent>
 #include <QDir>
 #include <QFileDialog>
 #include <QGuiApplication>
+#include <QMenu>
 #include <QScreen>
 #include <QSettings>
 #include <QTest>
@@ -28,9 +31,9 @@ QImage save_window_screenshot(QWidget& window, const QString& name)
     return shot;
 }
 
-std::unique_ptr<MainWindow> make_shown_window(QSize size)
+std::unique_ptr<MainWindow> make_shown_window(QSize size, const QVariantMap& stored)
 {
-    auto window = make_main_window();
+    auto window = make_main_window(stored);
     window->resize(size);
     window->show();
     if (!QTest::qWaitForWindowExposed(window.get()))
@@ -71,6 +74,19 @@ std::function<void(QDialog*)> choose_folder(const QString& folder, QStringList* 
         files->selectFile(folder);
         QMetaObject::invokeMethod(files, "accept");
     };
+}
+
+void show_reference_in_view(QWidget* slot)
+{
+    vel::message_box::scripted_menu_answer = [](QMenu* menu) -> QAction* {
+        for (QAction* action : menu->actions())
+            if (action->text() == QLatin1String("Show in View"))
+                return action;
+        return nullptr;
+    };
+    QContextMenuEvent menu(QContextMenuEvent::Mouse, QPoint(5, 5), slot->mapToGlobal(QPoint(5, 5)));
+    QCoreApplication::sendEvent(slot, &menu);
+    vel::message_box::scripted_menu_answer = nullptr;
 }
 
 QString write_png(const QString& path, QSize size, QColor colour)

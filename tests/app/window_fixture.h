@@ -18,8 +18,9 @@ namespace bl::test {
 // values of `stored`; the guided tour stays off unless `stored` asks for it, and the relay and
 // connector point at a closed local port, so no test reaches a real service.
 std::unique_ptr<MainWindow> make_main_window(const QVariantMap& stored = {});
-// A window of that size, shown, past its start-up fits; null when it never got there.
-std::unique_ptr<MainWindow> make_shown_window(QSize size);
+// A window of that size, shown, past its start-up fits; null when it never got there. `stored`
+// adds settings, as for make_main_window.
+std::unique_ptr<MainWindow> make_shown_window(QSize size, const QVariantMap& stored = {});
 // The settings of a profile whose last session worked in the folder, added to `stored`.
 QVariantMap folder_settings(const QString& folder, const QVariantMap& stored = {});
 // A window shown on the folder as its project folder (none for an empty path), as a profile that
@@ -34,6 +35,9 @@ QImage save_window_screenshot(QWidget& window, const QString& name);
 
 // Answers the folder dialog with the folder, noting where the dialog opened when asked to.
 std::function<void(QDialog*)> choose_folder(const QString& folder, QStringList* started_in = nullptr);
+
+// Picks "Show in View" in the reference slot's context menu, as the user does.
+void show_reference_in_view(QWidget* slot);
 
 // A PNG of one colour at the path; returns the path.
 QString write_png(const QString& path, QSize size, QColor colour = Qt::red);

@@ -404,6 +404,27 @@ private slots:
         message_box::scripted_answer = nullptr;
         QCOMPARE(text, QString("Quick Start|File does not exist:\n/no/such/file.json"));
     }
+
+    // Without a file manager to start, the reveal tells where the card's file is.
+    void revealWithoutFileManagerTellsThePath()
+    {
+        QTemporaryDir noPrograms;
+        const QByteArray path = qgetenv("PATH");
+        qputenv("PATH", noPrograms.path().toLocal8Bit());
+        QTemporaryDir dir;
+        QVERIFY(fixture::writeFile(dir.filePath("card.json"), "{}"));
+        QString text;
+        message_box::scripted_answer = [&](QDialog* d) {
+            if (auto* box = qobject_cast<QMessageBox*>(d)) {
+                text = box->windowTitle() + "|" + box->text();
+                box->accept();
+            }
+        };
+        revealLocalPathInSystemFileBrowser(nullptr, dir.filePath("card.json"));
+        message_box::scripted_answer = nullptr;
+        qputenv("PATH", path);
+        QCOMPARE(text, "Quick Start|No file browser could be started. The file is here:\n\n" + dir.filePath("card.json"));
+    }
 };
 
 BL_TEST_MAIN(test_quick_start_import)

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -41,6 +42,16 @@ void prepare_environment()
 QString temporary_home()
 {
     return home_dir() ? home_dir()->path() : QString();
+}
+
+bool hide_desktop_programs()
+{
+    const QString empty = temporary_home() + QStringLiteral("/no-programs");
+    if (temporary_home().isEmpty() || !QDir().mkpath(empty))
+        return false;
+    qputenv("PATH", QFile::encodeName(empty));
+    qunsetenv("BROWSER");
+    return true;
 }
 
 QString source_dir()

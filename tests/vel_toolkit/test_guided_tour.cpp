@@ -201,6 +201,56 @@ private slots:
         }
     }
 
+    void buttons_slide_clear_of_a_control_data()
+    {
+        QTest::addColumn<bool>("right_aligned");
+        QTest::addColumn<bool>("blocked");
+        QTest::newRow("left, free") << false << false;
+        QTest::newRow("left, blocked") << false << true;
+        QTest::newRow("right, free") << true << false;
+        QTest::newRow("right, blocked") << true << true;
+    }
+
+    // Buttons that would lie over a control of the window slide aside; the picture stays on its
+    // anchor, and beside picture and buttons the window takes the clicks.
+    void buttons_slide_clear_of_a_control()
+    {
+        QFETCH(bool, right_aligned);
+        QFETCH(bool, blocked);
+        tour_window w;
+        // Under the picture, where the buttons start on the text's side.
+        auto* blocker = new QPushButton(QStringLiteral("Close"), &w.window);
+        blocker->setGeometry(right_aligned ? 270 : 300, 290, 150, 20);
+        blocker->setVisible(blocked);
+        const QPointF anchor_at = right_aligned ? QPointF(1.0, 1.0) : QPointF(0.0, 1.0);
+        const QPointF own_at = right_aligned ? QPointF(1.0, 0.0) : QPointF(0.0, 0.0);
+        guided_tour_widget* step = w.tour.add(w.anchor, anchor_at, own_at, plain_picture(200, 100), right_aligned);
+        w.tour.add(w.anchor, anchor_at, own_at, plain_picture(200, 100), right_aligned);
+        w.tour.set_step(0);
+        step->update_position();
+
+        QLabel* picture = step->picture_label();
+        const QRect placed(in_window(picture, QPoint(0, 0), &w.window), picture->size());
+        QCOMPARE(right_aligned ? placed.topRight() + QPoint(1, 0) : placed.topLeft(), QPoint(right_aligned ? 420 : 300, 230));
+        QRect buttons;
+        for (QWidget* button : {static_cast<QWidget*>(step->close_button()), static_cast<QWidget*>(step->next_button())})
+            buttons |= QRect(in_window(button, QPoint(0, 0), &w.window), button->size());
+        QVERIFY(buttons.top() >= placed.bottom());
+        if (!blocked) {
+            // Nothing in the way: under the text's side of the picture.
+            QCOMPARE(right_aligned ? buttons.right() : buttons.left(), right_aligned ? placed.right() : placed.left());
+            return;
+        }
+        QVERIFY2(!buttons.intersects(blocker->geometry()),
+                 qPrintable(QStringLiteral("%1..%2").arg(buttons.left()).arg(buttons.right())));
+        QVERIFY(w.window.rect().contains(buttons));
+        const QPoint beside = step->mapFrom(&w.window, right_aligned ? placed.topLeft() - QPoint(5, -5)
+                                                                    : placed.topRight() + QPoint(5, 5));
+        QVERIFY(step->rect().contains(beside));
+        QVERIFY(!step->mask().contains(beside));
+        QVERIFY(step->mask().contains(step->mapFrom(&w.window, placed.center())));
+    }
+
     void buttons_of_a_destroyed_tour_do_nothing()
     {
         QWidget window;

@@ -529,6 +529,10 @@ private slots:
                                     << QByteArray("20000 x 20000 pixels exceed the limit");
         QTest::newRow("IFF header") << "image_file/iff-20000x20000-header.input" << "iff"
                                     << QByteArray("20000 x 20000 pixels exceed the limit");
+        QTest::newRow("IFF with an odd chunk") << "image_file/seed-ilbm-odd-chunk.input" << "iff" << QByteArray();
+        QTest::newRow("IFF whose chunks miss the picture data")
+            << "image_file/iff-chunks-miss-the-body.input" << "iff"
+            << QByteArray("its chunks do not lead to its picture data");
         QTest::newRow("GIF within the cap") << "image_file/seed.gif" << "gif" << QByteArray();
         QTest::newRow("PICT") << "image_file/seed-pict.input" << "pct"
                               << QByteArray("the PICT decoder is not safe for damaged files");
@@ -538,6 +542,8 @@ private slots:
         QTest::newRow("MNG chunk longer than the file")
             << "image_file/mng-chunk-longer-than-file.input" << "mng"
             << QByteArray("a chunk of 1781689116 bytes runs past the end of the file");
+        QTest::newRow("MNG ending inside a chunk's header")
+            << "image_file/mng-ends-inside-chunk-header.input" << "mng" << QByteArray("it ends inside a chunk's header");
         QTest::newRow("JPEG 2000 within the cap") << "image_file/seed-jp2.input" << "jp2" << QByteArray();
     }
 

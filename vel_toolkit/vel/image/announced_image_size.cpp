@@ -61,33 +61,42 @@ std::optional<announced_image> gif_size(const image_header_bytes& in)
 }
 
 // MNG: the frame and every embedded PNG or JNG; 16-bit samples decode as 64-bit
-// pixels. The decoder takes memory for each chunk as long as its length says.
+// pixels. The decoder takes memory for each chunk as long as its length says,
+// and a length it reads in part past the end of the file (as zeros) is any length.
 std::optional<announced_image> mng_size(const image_header_bytes& in)
 {
     if (in.at(0, 8) != QByteArray("\x8aMNG\r\n\x1a\n", 8))
         return std::nullopt;
+    const auto damaged = [](const QString& why) {
+        announced_image image;
+        image.damage = why;
+        return image;
+    };
     largest result;
     qint64 at = 8;
+    bool ended = false;
     for (int step = 0; step < max_steps && at + 12 <= in.size(); ++step) {
         const qint64 length = qint64(in.number(at, 4, true));
         const QByteArray type = in.at(at + 4, 4);
-        if (length > in.size() - at - 12) {
-            announced_image damaged;
-            damaged.damage = QStringLiteral("a chunk of %1 bytes runs past the end of the file").arg(length);
-            return damaged;
-        }
+        if (length > in.size() - at - 12)
+            return damaged(QStringLiteral("a chunk of %1 bytes runs past the end of the file").arg(length));
         if (type == "MHDR" || type == "IHDR" || type == "JHDR") {
             const QByteArray data = in.at(at + 8, 10);
-            if (data.size() < 10)
-                break;
-            const bool deep = quint8(data[8]) > 8;
-            result.offer(qint64(read_number(data, 0, 4, true)), qint64(read_number(data, 4, 4, true)),
-                         deep ? FIT_RGBA16 : FIT_BITMAP, deep ? 64 : 32);
+            const bool deep = data.size() == 10 && quint8(data[8]) > 8;
+            if (data.size() == 10)
+                result.offer(qint64(read_number(data, 0, 4, true)), qint64(read_number(data, 4, 4, true)),
+                             deep ? FIT_RGBA16 : FIT_BITMAP, deep ? 64 : 32);
         }
-        if (type == "MEND" || !in.ok())
+        if (!in.ok())
             break;
+        if (type == "MEND") {
+            ended = true;
+            break;
+        }
         at += 12 + length;
     }
+    if (!ended && at != in.size())
+        return damaged(QStringLiteral("it ends inside a chunk's header"));
     return result.best;
 }
 
@@ -142,27 +151,33 @@ std::optional<announced_image> jp2_size(const image_header_bytes& in)
     return result.best;
 }
 
-// IFF ILBM or PBM: the bitmap header chunk.
+// IFF ILBM or PBM: the bitmap header chunk. The decoder walks the chunks up to
+// the picture data; a walk that misses it reads on past the end of the file
+// for good, so a file whose chunks do not lead to it is refused.
 std::optional<announced_image> iff_size(const image_header_bytes& in)
 {
     if (in.at(0, 4) != "FORM")
         return std::nullopt;
+    std::optional<announced_image> header;
     qint64 at = 12;
     for (int step = 0; step < max_steps && at + 8 <= in.size(); ++step) {
         const QByteArray id = in.at(at, 4);
         const qint64 length = qint64(in.number(at + 4, 4, true));
         if (!in.ok())
             break;
-        if (id == "BMHD") {
+        if (id == "BODY")
+            return header;
+        if (id == "BMHD" && !header) {
             const QByteArray data = in.at(at + 8, 4);
             if (data.size() < 4)
                 break;
-            return announced_image{qint64(read_number(data, 0, 2, true)),
-                                   qint64(read_number(data, 2, 2, true))};
+            header = announced_image{qint64(read_number(data, 0, 2, true)), qint64(read_number(data, 2, 2, true))};
         }
         at += 8 + length + (length & 1);
     }
-    return std::nullopt;
+    announced_image damaged;
+    damaged.damage = QStringLiteral("its chunks do not lead to its picture data");
+    return damaged;
 }
 
 std::optional<announced_image> fixed_header_size(FREE_IMAGE_FORMAT fif, const image_header_bytes& in)

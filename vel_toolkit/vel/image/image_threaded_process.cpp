@@ -22,7 +22,7 @@ namespace detail {
 namespace {
 
 // The bands of one call. Whoever comes first (the caller or a worker) takes
-// the next band not yet taken, so a call never waits for a worker that is
+// the next band nobody has taken, so a call never waits for a worker that is
 // busy elsewhere: with every worker occupied the caller runs all its bands.
 class band_call
 {
@@ -33,7 +33,7 @@ public:
     {
         for (int i = next.fetch_add(1, std::memory_order_relaxed); i < bands;
              i = next.fetch_add(1, std::memory_order_relaxed)) {
-            // Only a band not yet ended reaches the caller's function, which
+            // Only a band still to run reaches the caller's function, which
             // lives until the last band has ended.
             try {
                 (*run)(i);

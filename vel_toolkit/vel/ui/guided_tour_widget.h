@@ -8,6 +8,8 @@
 
 class QImage;
 class QLabel;
+class QHBoxLayout;
+class QSpacerItem;
 class QVBoxLayout;
 class guided_tour_button;
 
@@ -24,6 +26,8 @@ public:
                        float picture_scale, const QImage& picture, bool right_aligned);
     ~guided_tour_widget() override;
 
+    // Places the widget on its anchor, with its buttons slid aside where they would lie over a
+    // control of the window.
     void update_position();
 
     guided_tour_widget& on_start(std::function<void(guided_tour_widget&)> callback);
@@ -43,6 +47,10 @@ public:
 private:
     void build_button_row();
     QPoint anchor_position() const;
+    void place_on_anchor();
+    void shift_buttons(int by);
+    QRect buttons_in_parent() const;
+    QList<QRect> window_controls() const;
 
     QPointer<QWidget> anchor;
     QPointF anchor_point;
@@ -53,6 +61,10 @@ private:
     guided_tour_button* next = nullptr;
     QLabel* picture = nullptr;
     QVBoxLayout* layout = nullptr;
+    QHBoxLayout* button_row = nullptr;
+    // Room beside the buttons, away from the text's side, that slides them clear of the window's controls.
+    QSpacerItem* button_shift = nullptr;
+    bool right_aligned = false;
     bool pinned = false;
     std::function<void(guided_tour_widget&)> start_callback;
 };

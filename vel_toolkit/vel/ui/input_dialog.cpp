@@ -3,6 +3,11 @@
 #include "vel/ui/dialog_css_parts.h"
 #include "vel/ui/message_box.h"
 
+#include <QLineEdit>
+#include <QScreen>
+
+#include <algorithm>
+
 namespace vel {
 
 namespace {
@@ -56,6 +61,25 @@ void style_with(QInputDialog* dialog, const QString& css)
     dialog->setStyleSheet(css);
 }
 
+// Qt sizes the dialog for a short text; a longer one (a file name to rename) is shown whole, up to
+// three quarters of the screen.
+void widen_to_show(QInputDialog& dialog, const QString& text)
+{
+    dialog.ensurePolished();
+    auto* edit = dialog.findChild<QLineEdit*>();
+    if (!edit)
+        return;
+    edit->ensurePolished();
+    const QSize hint = dialog.sizeHint();
+    // The field's frame, padding and cursor room, and the dialog's margins around it.
+    const int spare = hint.width() - edit->sizeHint().width() + 24;
+    int wanted = edit->fontMetrics().horizontalAdvance(text) + spare;
+    if (const QScreen* screen = dialog.screen())
+        wanted = std::min(wanted, screen->availableGeometry().width() * 3 / 4);
+    if (wanted > hint.width())
+        dialog.resize(wanted, hint.height());
+}
+
 } // namespace
 
 namespace input_dialog {
@@ -99,6 +123,7 @@ QString get_text(QWidget* parent, const QString& title, const QString& label, QL
         dialog.setOkButtonText(ok_text);
     if (!cancel_text.isEmpty())
         dialog.setCancelButtonText(cancel_text);
+    widen_to_show(dialog, text);
     const bool accepted = message_box::run_modal(&dialog) == QDialog::Accepted;
     if (ok)
         *ok = accepted;
