@@ -150,10 +150,9 @@ vel::nexo::client* myvel_session::take_nexo_client()
 
 vel::nexo::nexo_action_marker* myvel_session::get_nexo_action_marker()
 {
-    auto* marker = new vel::nexo::nexo_action_marker(&nexo_action_flag, this);
-    nexo_action_flag = true;
+    // Counted rather than a flag the marker clears, so that a marker released late does not end a newer action.
+    auto* marker = new vel::nexo::nexo_action_marker(nullptr, this);
     ++live_markers;
-    // Counted, so that a marker released late does not end a newer action.
     connect(marker, &QObject::destroyed, this, [this] { --live_markers; });
     return marker;
 }

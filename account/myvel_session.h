@@ -89,7 +89,6 @@ private:
     QPointer<QObject> nexo_context;
     QString lockup;
     QString nexo_platform;
-    bool nexo_action_flag = false; // the markers' own flag; live_markers decides
     int live_markers = 0;
     QSettings application;
     QSettings account;

@@ -172,7 +172,7 @@ void signin_dialog::logged_out(login_hint hint)
 
 void signin_dialog::change_language()
 {
-    const QString current = vel::get_language_suffix(QStringLiteral("lang"));
+    const QString current = vel::get_language_suffix(vel::language_setting);
     QStringList names;
     QStringList values;
     int preselected = 0;
@@ -190,7 +190,7 @@ void signin_dialog::change_language()
     const qsizetype row = names.indexOf(chosen);
     if (row < 0)
         return;
-    application.setValue(QStringLiteral("lang"), values.at(row));
+    application.setValue(vel::language_setting, values.at(row));
     vel::ask_for_application_restart_if_language_changed(this, current);
 }
 

@@ -58,7 +58,7 @@ void setup(QApplication* application, const QString& lockup_image_path, const wi
            const service_environment& environment)
 {
     auto* translator = new QTranslator(application);
-    (void)translator->load(QStringLiteral(":/translations/myvel_%1").arg(vel::get_language_suffix(QStringLiteral("lang"))));
+    (void)translator->load(QStringLiteral(":/translations/myvel_%1").arg(vel::get_language_suffix(vel::language_setting)));
     QCoreApplication::installTranslator(translator);
 
     myvel_api::init(environment.base_url);

@@ -1,5 +1,7 @@
 #include "dialog_settings.h"
 
+#include "app_settings.h"
+#include "dam_settings.h"
 #include "photoshop_api.h"
 #include "vel/core/settings_save_notice.h"
 
@@ -26,7 +28,6 @@ namespace {
 
 constexpr int history_limit_min = 10;
 constexpr int history_limit_max = 10000;
-constexpr int history_limit_default = 200;
 
 struct provider
 {
@@ -132,12 +133,16 @@ dialog_settings::dialog_settings(const SettingsDialogParameters& parameters, QWi
     history_limit_edit->setValidator(new QIntValidator(history_limit_min, history_limit_max, history_limit_edit));
     add_row(2, tr("Prompt History Limit:"), history_limit_edit);
 
-    save_prompt_checkbox = make_checkbox(tr("Save Prompt in Metadata"),
-                                         settings.value("metadata_save_prompt", true).toBool(),
-                                         tr("If enabled, the prompt for the AI is saved into the image metadata."));
+    save_prompt_checkbox = make_checkbox(
+        tr("Save Prompt in Metadata"),
+        settings.value(app_settings::metadata_save_prompt, app_settings::metadata_save_prompt_default)
+            .toBool(),
+        tr("If enabled, the prompt for the AI is saved into the image metadata."));
     add_row(3, QString(), save_prompt_checkbox);
     save_model_checkbox = make_checkbox(
-        tr("Save AI Model in Metadata"), settings.value("metadata_save_ai_model", true).toBool(),
+        tr("Save AI Model in Metadata"),
+        settings.value(app_settings::metadata_save_ai_model, app_settings::metadata_save_ai_model_default)
+            .toBool(),
         tr("If enabled, the AI Model used to generate the image is saved into the image metadata."));
     add_row(4, QString(), save_model_checkbox);
 
@@ -185,11 +190,17 @@ dialog_settings::dialog_settings(const SettingsDialogParameters& parameters, QWi
     grid->addWidget(ok_button, last + 3, 1, 1, 3, Qt::AlignRight);
 
     history_limit_edit->setText(QString::number(stored_history_limit()));
-    select_data(language_combo, vel::get_language_suffix("lang") == QLatin1String("de") ? "de" : "en");
-    select_data(file_delete_combo,
-                settings.value("on_file_delete", "trash").toString() == QLatin1String("trash") ? "trash" : "permanently");
+    select_data(language_combo, vel::get_language_suffix(vel::language_setting) == QLatin1String("de") ? "de" : "en");
+    select_data(
+        file_delete_combo,
+        settings.value(dam_settings::on_file_delete, dam_settings::on_file_delete_default).toString() ==
+                QLatin1String("trash")
+            ? "trash"
+            : "permanently");
     thumbnail_sorting_combo->setCurrentIndex(0);
-    select_data(thumbnail_sorting_combo, settings.value("thumbnail_sorting", "name").toString());
+    select_data(
+        thumbnail_sorting_combo,
+        settings.value(dam_settings::thumbnail_sorting, dam_settings::thumbnail_sorting_default).toString());
 
     setFixedHeight(sizeHint().height());
 }
@@ -220,7 +231,10 @@ int dialog_settings::add_photoshop_rows(QGridLayout* grid, int row)
 
     full_res_checkbox = make_checkbox(
         tr("Transfer full resolution images from Photoshop"),
-        settings.value("photoshop_transfer_full_res", true).toBool(),
+        settings
+            .value(app_settings::photoshop_transfer_full_res,
+                   app_settings::photoshop_transfer_full_res_default)
+            .toBool(),
         tr("If you use the image only for color correction purposes uncheck this box for faster image "
            "transfer.\nIf you want to use the color graded image you can check this box to get the full "
            "resolution image from Photshop (be prepared to wait several seconds)."));
@@ -298,7 +312,8 @@ void dialog_settings::pick_background_color()
 
 int dialog_settings::stored_history_limit() const
 {
-    return settings.value("prompt_history_limit", history_limit_default).toInt();
+    return settings.value(app_settings::prompt_history_limit, app_settings::prompt_history_limit_default)
+        .toInt();
 }
 
 QString dialog_settings::transfer_arrows_mode()
@@ -359,17 +374,17 @@ void dialog_settings::accept()
             ai_models_disabled->insert(id);
     }
 
-    settings.setValue("ai_models_disabled", disabled);
-    settings.setValue("lang", language_combo->currentData().toString());
-    settings.setValue("on_file_delete", file_delete_combo->currentData().toString());
-    settings.setValue("view_background_color_custom", custom_background_color);
-    settings.setValue("prompt_history_limit", limit);
-    settings.setValue("thumbnail_sorting", thumbnail_sorting_combo->currentData().toString());
-    settings.setValue("metadata_save_prompt", save_prompt_checkbox->isChecked());
-    settings.setValue("metadata_save_ai_model", save_model_checkbox->isChecked());
+    settings.setValue(app_settings::ai_models_disabled, disabled);
+    settings.setValue(vel::language_setting, language_combo->currentData().toString());
+    settings.setValue(dam_settings::on_file_delete, file_delete_combo->currentData().toString());
+    settings.setValue(app_settings::view_background_color_custom, custom_background_color);
+    settings.setValue(app_settings::prompt_history_limit, limit);
+    settings.setValue(dam_settings::thumbnail_sorting, thumbnail_sorting_combo->currentData().toString());
+    settings.setValue(app_settings::metadata_save_prompt, save_prompt_checkbox->isChecked());
+    settings.setValue(app_settings::metadata_save_ai_model, save_model_checkbox->isChecked());
     settings.setValue("nexo_transfer_arrows_mode", transfer_arrows_combo->currentData().toString());
     if (full_res_checkbox)
-        settings.setValue("photoshop_transfer_full_res", full_res_checkbox->isChecked());
+        settings.setValue(app_settings::photoshop_transfer_full_res, full_res_checkbox->isChecked());
     if (photoshop_version_combo)
         settings.setValue(vel::photoshop_api::default_ps_version_key,
                           photoshop_version_combo->currentData().toString());

@@ -1,6 +1,7 @@
 #include "main_window.h"
 
 #include "ai_watermark_geometry.h"
+#include "app_settings.h"
 #include "panel.h"
 #include "widget_ai_watermark.h"
 #include "widget_watermark_corner.h"
@@ -219,7 +220,8 @@ void MainWindow::setup_watermark_row(QVBoxLayout* content)
     watermark_corner_button = new widget_watermark_corner(this);
     watermark_corner_button->setFixedSize(30, 30);
     watermark_corner_button->setMouseTracking(true);
-    watermark_corner_button->corner = settings.value(QStringLiteral("watermark_corner"), 1).toInt();
+    watermark_corner_button->corner =
+        settings.value(app_settings::watermark_corner, app_settings::watermark_corner_default).toInt();
     connect(watermark_corner_button, &QPushButton::clicked, this, &MainWindow::choose_watermark_corner);
     row->addWidget(watermark_corner_button, 0, Qt::AlignVCenter);
 
@@ -267,7 +269,7 @@ void MainWindow::choose_watermark_corner()
     watermark_corner_button->update();
     if (image_area)
         image_area->view->view->viewport()->update();
-    settings.setValue(QStringLiteral("watermark_corner"), corner);
+    settings.setValue(app_settings::watermark_corner, corner);
 }
 
 void MainWindow::choose_watermark(const QString& path)

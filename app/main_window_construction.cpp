@@ -1,6 +1,8 @@
 #include "main_window.h"
 
+#include "app_settings.h"
 #include "join_path.h"
+#include "main_window_log.h"
 #include "photoshop_waiting_overlay.h"
 #include "service_urls.h"
 #include "start_geometry.h"
@@ -47,9 +49,6 @@
 #include <QStandardPaths>
 #include <QVBoxLayout>
 
-#include <cstdio>
-#include <iostream>
-
 MainWindow* MainWindow::instance_ = nullptr;
 
 namespace {
@@ -86,8 +85,9 @@ MainWindow::MainWindow(QWidget* parent)
         log->add_shortcuts_to(this);
         log->add_command(QStringLiteral("toggle_create_expand_aspect_ratio"), [this](const QString&) {
             create_expand_aspect_ratio = !create_expand_aspect_ratio;
-            std::cout << "#### Set via command: " << "create_expand_aspect_ratio" << ": "
-                      << (create_expand_aspect_ratio ? 1 : 0) << " " << std::endl;
+            qCInfo(main_window_log).noquote()
+                << QStringLiteral("#### Set via command: create_expand_aspect_ratio: %1 ")
+                       .arg(create_expand_aspect_ratio ? 1 : 0);
         }, false);
     }
     vel::input_dialog::new_flat_style = true;
@@ -96,8 +96,6 @@ MainWindow::MainWindow(QWidget* parent)
     ui_bold_font.setPixelSize(12);
 
     instance_ = this;
-    std::setvbuf(stdout, nullptr, _IONBF, 0);
-    std::setvbuf(stderr, nullptr, _IONBF, 0);
 
     const QString base = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
     QDir(base).mkpath(QStringLiteral("."));
@@ -168,7 +166,9 @@ MainWindow::MainWindow(QWidget* parent)
     connect(thumbnail_loader, &vel::background_image_loader_freeimage::signal_image_loaded_with_size, this,
             &MainWindow::handle_loaded_thumbnail, Qt::QueuedConnection);
 
-    const QString fallback = settings.value(QStringLiteral("d50_fallback_profile"), QStringLiteral("srgb")).toString();
+    const QString fallback =
+        settings.value(app_settings::d50_fallback_profile, app_settings::d50_fallback_profile_default)
+            .toString();
     if (fallback == QLatin1String("srgb"))
         vel::image_freeimage::non_d50_profile_fallback = 0;
     else if (fallback == QLatin1String("adobe"))
@@ -191,7 +191,7 @@ MainWindow::MainWindow(QWidget* parent)
 
     const QStringList args = QCoreApplication::arguments();
     if (args.size() > 1) {
-        std::cout << "args[0]" << ": " << args[1].toStdString() << " " << std::endl;
+        qCInfo(main_window_log).noquote() << "args[0]: " + args[1] + " ";
         command_line_file = args[1];
         load_image(command_line_file);
     }
@@ -216,8 +216,8 @@ MainWindow::MainWindow(QWidget* parent)
 
     qApp->installEventFilter(this);
 
-    if (settings.contains(QStringLiteral("window_geometry")))
-        restoreGeometry(settings.value(QStringLiteral("window_geometry")).toByteArray());
+    if (settings.contains(app_settings::window_geometry))
+        restoreGeometry(settings.value(app_settings::window_geometry).toByteArray());
 
     connect(&blink_timer, &QTimer::timeout, this, [this] {
         blink_phase = !blink_phase;

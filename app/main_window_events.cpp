@@ -1,5 +1,6 @@
 #include "main_window.h"
 
+#include "main_window_log.h"
 #include "nexo_file_bar.h"
 #include "photoshop_waiting_overlay.h"
 #include "textedit.h"
@@ -29,7 +30,6 @@
 #include <QShortcut>
 
 #include <functional>
-#include <iostream>
 
 namespace {
 
@@ -57,8 +57,11 @@ void print_colour_at(QWidget& window, QPoint at)
     window.render(&pixel, QPoint(), QRegion(at.x(), at.y(), 1, 1),
                   QWidget::DrawWindowBackground | QWidget::DrawChildren);
     const QColor c = pixel.toImage().pixelColor(0, 0);
-    std::cout << "color_at_mouse_position" << ": " << "(" << c.red() << "," << c.green() << "," << c.blue() << ","
-              << c.alpha() << ") " << " " << std::endl;
+    qCInfo(main_window_log).noquote() << QStringLiteral("color_at_mouse_position: (%1,%2,%3,%4)  ")
+                                             .arg(c.red())
+                                             .arg(c.green())
+                                             .arg(c.blue())
+                                             .arg(c.alpha());
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "main_window.h"
 
 #include "PromptBox.h"
+#include "app_settings.h"
 #include "nexo_file_bar.h"
 #include "nexo_sidebar.h"
 #include "widget_resize_handle.h"
@@ -61,7 +62,7 @@ QWidget* MainWindow::setup_layout_header()
     header->setAttribute(Qt::WA_StyledBackground);
     header->setStyleSheet(QStringLiteral("#header{border-bottom:1px solid %1;background-color:%2;}")
                               .arg(ui_color::css(ui_color::header_line), ui_color::css(ui_color::canvas)));
-    int h = settings.value(QStringLiteral("header_height"), 95).toInt();
+    int h = settings.value(app_settings::header_height, app_settings::header_height_default).toInt();
     if (h < 96)
         h = 95;
     header->setMinimumHeight(h);
@@ -310,7 +311,7 @@ void MainWindow::on_header_resized()
 
 void MainWindow::on_header_height_changed(int height)
 {
-    settings.setValue(QStringLiteral("header_height"), height);
+    settings.setValue(app_settings::header_height, height);
     tour.update_widgets();
     QTimer::singleShot(1, this, [this] { update_image(); });
 }

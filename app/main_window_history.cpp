@@ -3,6 +3,7 @@
 #include "PromptBox.h"
 #include "PromptSaving.h"
 #include "SnippetCollection.h"
+#include "app_settings.h"
 #include "ref_image_bar.h"
 
 #include "vel/ui/button_dark.h"
@@ -16,7 +17,8 @@ namespace {
 
 int history_limit(const QSettings& settings)
 {
-    return settings.value(QStringLiteral("prompt_history_limit"), 200).toInt();
+    return settings.value(app_settings::prompt_history_limit, app_settings::prompt_history_limit_default)
+        .toInt();
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "main_window.h"
 
+#include "app_settings.h"
 #include "photoshop_waiting_overlay.h"
 
 #include "vel/core/temp_filename.h"
@@ -164,7 +165,10 @@ void MainWindow::take_from_host_app(const host_app& app)
         if (!QFileInfo::exists(path))
             break;
     }
-    const bool full = settings.value(QStringLiteral("photoshop_transfer_full_res"), true).toBool();
+    const bool full = settings
+                          .value(app_settings::photoshop_transfer_full_res,
+                                 app_settings::photoshop_transfer_full_res_default)
+                          .toBool();
     QString result;
     if (app.key == QLatin1String("photoshop"))
         result = photoshop_bridge_on_demand()->save_active_layer(

@@ -2,6 +2,7 @@
 
 #include "GeneratedImageNames.h"
 #include "TempImageFiles.h"
+#include "app_settings.h"
 #include "outside_image_intake.h"
 #include "widget_reference.h"
 #include "widget_thumbnail.h"
@@ -165,7 +166,7 @@ void MainWindow::show_unsaved_image(const vel::image_unified<vel::image_freeimag
     main_image_time = QDateTime::currentDateTime();
     prepare_main_image_for_view();
     setup_main_view(MainViewKind::reference, QString());
-    settings.setValue(QStringLiteral("image_loaded"), QString());
+    settings.setValue(app_settings::image_loaded, QString());
     if (view_stack)
         view_stack->setCurrentIndex(0);
     view_redraw_forced = true;

@@ -3,8 +3,11 @@
 #include "PromptBox.h"
 #include "QuickStartGridWidget.h"
 #include "ai_result_files.h"
+#include "app_settings.h"
+#include "dam_settings.h"
 #include "exiftool.h"
 #include "main_view_clock.h"
+#include "main_window_log.h"
 #include "nexo_file_bar.h"
 #include "ref_image_bar.h"
 #include "widget_reference.h"
@@ -15,6 +18,7 @@
 #include "vel/image/folder_navigation.h"
 #include "vel/image/image_threaded_process.h"
 #include "vel/image/shared_color_transforms.h"
+#include "vel/log/toolkit_log.h"
 #include "vel/ui/button_dark_flat.h"
 #include "vel/ui/fader_long_round.h"
 #include "vel/ui/graphics_view.h"
@@ -31,7 +35,6 @@
 
 #include <chrono>
 #include <cstdint>
-#include <iostream>
 
 #include <lcms2.h>
 
@@ -75,7 +78,7 @@ void MainWindow::fixup_image(Image& image) const
         // sRGB, for one) changes any colour at all.
         const bool large = std::int64_t(image.width()) * image.height() >= (std::int64_t(1) << 24);
         if (!transform) {
-            std::cerr << "apply_icc_profile" << " No icc_profile_transform" << std::endl;
+            qCDebug(vel::transform_log) << "apply_icc_profile No icc_profile_transform";
         } else if (!vel::shared_color_transforms::leaves_colours_alone(transform, large)) {
             unsigned char* first = image.data_ptr();
             const int width = image.width();
@@ -147,7 +150,7 @@ void MainWindow::switch_project_folder(const QString& folder, const QString& pat
         pending_thumbnails.clear();
         sync_local_bar_icon();
     }
-    settings.setValue(QStringLiteral("path_image_loaded"), folder);
+    settings.setValue(app_settings::path_image_loaded, folder);
 
     const QString bare = folder.chopped(1);
     for (int i = 0; i < recent_project_folders.size(); ++i) {
@@ -164,15 +167,15 @@ void MainWindow::switch_project_folder(const QString& folder, const QString& pat
     // rebuild list the new folder, not the old one.
     project_folder = folder_of_entry(recent_project_folders.first());
     set_newcomer_detector_path(folder);
-    settings.setValue(QStringLiteral("image_loaded"), path);
+    settings.setValue(app_settings::image_loaded, path);
     update_thumbnail_bar();
 }
 
 void MainWindow::show_empty_folder()
 {
     setup_main_view(MainViewKind::none, QString());
-    settings.setValue(QStringLiteral("image_loaded"), QString());
-    settings.setValue(QStringLiteral("settings_file_last_image"), QString());
+    settings.setValue(app_settings::image_loaded, QString());
+    settings.setValue(app_settings::settings_file_last_image, QString());
     ensureQuickStartLoaded();
     if (quickstart_grid)
         quickstart_grid->setMode(QuickStartGridWidget::Browse);
@@ -199,8 +202,9 @@ void MainWindow::load_image(const QString& path)
                 double(std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start)
                            .count())
                 / 1e6;
-            std::cout << "Loaded image " << '"' << path.toStdString() << '"' << " from buffer in " << seconds << "s."
-                      << std::endl;
+            qCInfo(main_window_log).noquote() << QStringLiteral("Loaded image \"%1\" from buffer in %2s.")
+                                                     .arg(path)
+                                                     .arg(seconds, 0, 'g', 6);
             t.add_step("load_image loading from buffer", 0);
         } else {
             t.add_step("load_image tried loading from buffer but isn't buffered or outdated", 0);
@@ -395,7 +399,9 @@ void MainWindow::step_loaded_image(int step)
     if (!QFileInfo(main_view_file).isFile())
         return;
     const std::string sorting =
-        settings.value(QStringLiteral("thumbnail_sorting"), QStringLiteral("name")).toString().toStdString();
+        settings.value(dam_settings::thumbnail_sorting, dam_settings::thumbnail_sorting_default)
+            .toString()
+            .toStdString();
     const QFileInfo next = vel::next_prev_file_in_folder(main_view_file, direction, with_raw_files, sorting);
     if (next.isFile())
         do_load_image(next.absoluteFilePath(), false);

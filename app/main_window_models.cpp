@@ -1,6 +1,7 @@
 #include "main_window.h"
 
 #include "PromptBox.h"
+#include "app_settings.h"
 #include "model_choice.h"
 #include "ref_image_bar.h"
 
@@ -44,8 +45,8 @@ void MainWindow::update_model_list()
     ai_models_available = api_service.get_available_models(vel::api_proxy::ai_model_type::image);
 
     QStringList seen = settings.value(QStringLiteral("ai_model_ids_seen")).toStringList();
-    const QStringList stored_disabled = settings.value(QStringLiteral("ai_models_disabled")).toStringList();
-    if (settings.contains(QStringLiteral("ai_models_disabled")) && seen.isEmpty())
+    const QStringList stored_disabled = settings.value(app_settings::ai_models_disabled).toStringList();
+    if (settings.contains(app_settings::ai_models_disabled) && seen.isEmpty())
         seen += builtin_seen_model_ids();
 
     // Without a catalogue nothing can be told about the user's choices: keep them for when it returns.
@@ -61,7 +62,8 @@ void MainWindow::update_model_list()
                 ai_models_disabled.insert(it.key());
         }
         settings.setValue(QStringLiteral("ai_model_ids_seen"), seen);
-        settings.setValue(QStringLiteral("ai_models_disabled"), QStringList(ai_models_disabled.begin(), ai_models_disabled.end()));
+        settings.setValue(app_settings::ai_models_disabled,
+                          QStringList(ai_models_disabled.begin(), ai_models_disabled.end()));
     }
 
     const auto enabled = ai_models_enabled();
@@ -76,7 +78,7 @@ void MainWindow::update_model_list()
         return;
     }
 
-    const QString stored_id = settings.value(QStringLiteral("current_ai_model_id")).toString();
+    const QString stored_id = settings.value(app_settings::current_ai_model_id).toString();
     ai_reference_limit_widest = 1;
     QStringList ids = enabled.keys();
     std::stable_sort(ids.begin(), ids.end(), [&enabled](const QString& a, const QString& b) {
@@ -154,7 +156,7 @@ void MainWindow::set_ai_model(const QString& model_id, const QString& model_name
 void MainWindow::setModelInActiveVariantAndDefault(const QString& model_id, const QString& model_name)
 {
     current_ai_model_id = model_id;
-    settings.setValue(QStringLiteral("current_ai_model_id"), model_id);
+    settings.setValue(app_settings::current_ai_model_id, model_id);
     if (prompt_box)
         prompt_box->setActiveVariantModel(model_id, model_name);
 }

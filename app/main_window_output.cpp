@@ -3,6 +3,7 @@
 #include "GeneratedImageNames.h"
 #include "ai_result_files.h"
 #include "ai_watermark_geometry.h"
+#include "app_settings.h"
 #include "display_mapping.h"
 #include "join_path.h"
 #include "ref_image_bar.h"
@@ -92,7 +93,8 @@ vel::image_unified<vel::image_crossbreed> MainWindow::generate_full_image(bool i
                      include_annotations);
 
     if (include_watermark && !watermark_image.isNull()) {
-        const int corner = settings.value(QStringLiteral("watermark_corner"), 1).toInt();
+        const int corner =
+            settings.value(app_settings::watermark_corner, app_settings::watermark_corner_default).toInt();
         const QRectF place = ai_watermark_geometry::ai_watermark_rect(QSizeF(size), watermark_path, watermark_image.size(), corner);
         const QSize target(int(place.width()), int(place.height()));
         if (target.width() > 0 && target.height() > 0) {
@@ -139,7 +141,8 @@ vel::image_unified<vel::image_freeimage> MainWindow::image_unified_from_access(v
 
 QString MainWindow::save_target_from_dialog()
 {
-    vel::file_dialog dialog(this, tr("Save Image"), QStandardPaths::writableLocation(QStandardPaths::PicturesLocation),
+    vel::file_dialog dialog(this, tr("Save Image"),
+                            QStandardPaths::writableLocation(QStandardPaths::PicturesLocation),
                             image_output_filters(true));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     if (vel::message_box::run_modal(&dialog) != QDialog::Accepted)
@@ -150,10 +153,14 @@ QString MainWindow::save_target_from_dialog()
 QByteArray MainWindow::output_description() const
 {
     const QJsonObject description = ai_result_files::description(
-        settings.value(QStringLiteral("metadata_save_prompt"), true).toBool(),
-        settings.value(QStringLiteral("metadata_save_ai_model"), true).toBool(), metadata_prompt,
-        api_service.get_available_models().contains(current_ai_model_id) ? std::optional<QString>(metadata_model)
-                                                                          : std::nullopt);
+        settings.value(app_settings::metadata_save_prompt, app_settings::metadata_save_prompt_default)
+            .toBool(),
+        settings.value(app_settings::metadata_save_ai_model, app_settings::metadata_save_ai_model_default)
+            .toBool(),
+        metadata_prompt,
+        api_service.get_available_models().contains(current_ai_model_id)
+            ? std::optional<QString>(metadata_model)
+            : std::nullopt);
     return description.isEmpty() ? QByteArray() : ai_result_files::description_text(description).toUtf8();
 }
 

@@ -1,5 +1,6 @@
 #include "main_window.h"
 
+#include "app_settings.h"
 #include "dialog_settings.h"
 #include "textedit.h"
 
@@ -59,7 +60,7 @@ void MainWindow::open_settings()
     const QString version_key = vel::photoshop_api::default_ps_version_key;
     if (!photoshop_bridge)
         photoshop_bridge = std::make_unique<vel::photoshop_api>(settings.value(version_key, QString()).toString(), true);
-    const QString previous_language = vel::get_language_suffix(QStringLiteral("lang"));
+    const QString previous_language = vel::get_language_suffix(vel::language_setting);
     const QString previous_version = settings.value(version_key, QString()).toString();
 
     // The window's own catalogue (image models): a model listed here can be switched off, which the
@@ -85,11 +86,14 @@ void MainWindow::apply_stored_settings(const QString& previous_language, const Q
 
     const bool was_custom = view_background_color == view_background_color_custom;
     view_background_color_custom =
-        settings.value(QStringLiteral("view_background_color_custom"), QColor(ui_color::view_custom)).value<QColor>();
+        settings.value(app_settings::view_background_color_custom, QColor(ui_color::view_custom))
+            .value<QColor>();
     if (was_custom)
         view_background_color = view_background_color_custom;
 
-    const QString fallback = settings.value(QStringLiteral("d50_fallback_profile"), QStringLiteral("srgb")).toString();
+    const QString fallback =
+        settings.value(app_settings::d50_fallback_profile, app_settings::d50_fallback_profile_default)
+            .toString();
     if (fallback == QLatin1String("srgb"))
         vel::image_freeimage::non_d50_profile_fallback = 0;
     else if (fallback == QLatin1String("adobe"))

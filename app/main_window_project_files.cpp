@@ -1,5 +1,6 @@
 #include "main_window.h"
 
+#include "app_settings.h"
 #include "nexo_store.h"
 #include "project_file_writer.h"
 #include "widget_thumbnail.h"
@@ -30,8 +31,9 @@ bool MainWindow::validate_dir_save()
 QString MainWindow::ask_project_folder()
 {
     // The dialog opens inside the folder itself; a file name in it would fill the name field.
-    const QString start = settings.value(QStringLiteral("path_image_loaded"),
-                                         QStandardPaths::writableLocation(QStandardPaths::PicturesLocation))
+    const QString start = settings
+                              .value(app_settings::path_image_loaded,
+                                     QStandardPaths::writableLocation(QStandardPaths::PicturesLocation))
                               .toString();
     vel::file_dialog dialog(this, tr("Select Project Folder"), start);
     dialog.setFileMode(QFileDialog::Directory);

@@ -3,6 +3,7 @@
 #include "GeneratedImageNames.h"
 #include "ai_result_files.h"
 #include "ai_result_rescue.h"
+#include "app_settings.h"
 #include "image_replace_area_blend.h"
 #include "picture_operations.h"
 #include "unsaved_ai_result.h"
@@ -78,8 +79,11 @@ void MainWindow::save_ai_result(job_ai_processing& job, vel::api_proxy::handle& 
                                           request.source_name, source_image_basename());
     const auto model = ai_models_available.constFind(request.model_id);
     const QJsonObject description = ai_result_files::description(
-        settings.value(QStringLiteral("metadata_save_prompt"), true).toBool(),
-        settings.value(QStringLiteral("metadata_save_ai_model"), true).toBool(), request.prompt,
+        settings.value(app_settings::metadata_save_prompt, app_settings::metadata_save_prompt_default)
+            .toBool(),
+        settings.value(app_settings::metadata_save_ai_model, app_settings::metadata_save_ai_model_default)
+            .toBool(),
+        request.prompt,
         model != ai_models_available.constEnd() ? std::optional<QString>(model->display_name) : std::nullopt);
     vel::exif_tag_map tags;
     if (!description.isEmpty())

@@ -1,6 +1,7 @@
 #include "main_window.h"
 
 #include "PromptBox.h"
+#include "app_settings.h"
 #include "widget_with_events.h"
 
 #include "vel/core/global_storage.h"
@@ -81,7 +82,7 @@ void MainWindow::load_settings()
             button->setChecked(settings.value(key).toBool());
 
     view_background_color_custom =
-        read_color(settings, QStringLiteral("view_background_color_custom"), QColor(ui_color::view_custom));
+        read_color(settings, app_settings::view_background_color_custom, QColor(ui_color::view_custom));
     view_background_color = read_color(settings, QStringLiteral("view_background_color"), QColor(ui_color::view_default));
 
     recent_project_folders =
@@ -108,17 +109,17 @@ void MainWindow::load_settings()
     }
 
     ai_models_disabled.clear();
-    if (settings.contains(QStringLiteral("ai_models_disabled"))) {
-        for (const QVariant& id : settings.value(QStringLiteral("ai_models_disabled")).toList()) {
+    if (settings.contains(app_settings::ai_models_disabled)) {
+        for (const QVariant& id : settings.value(app_settings::ai_models_disabled).toList()) {
             const QString text = id.toString();
             if (!text.isEmpty())
                 ai_models_disabled.insert(text);
         }
     }
 
-    QString path = settings.value(QStringLiteral("image_loaded")).toString();
+    QString path = settings.value(app_settings::image_loaded).toString();
     if (!QFileInfo(path).isFile() && reopen) {
-        path = settings.value(QStringLiteral("settings_file_last_image")).toString();
+        path = settings.value(app_settings::settings_file_last_image).toString();
         if (!QFileInfo(path).isFile())
             path = app_data_folder + "image_preview_data.png";
     }
@@ -170,7 +171,7 @@ void MainWindow::save_settings()
     QString last_image;
     if (image_area && !image_area->last_folder.isEmpty() && !image_area->last_file_name.isEmpty())
         last_image = QDir(image_area->last_folder).filePath(image_area->last_file_name);
-    settings.setValue(QStringLiteral("settings_file_last_image"), last_image);
+    settings.setValue(app_settings::settings_file_last_image, last_image);
     for (const auto& [key, fader] : fader_keys())
         if (fader)
             settings.setValue(key, fader_float(fader));
@@ -179,9 +180,9 @@ void MainWindow::save_settings()
             settings.setValue(key, button->isChecked());
     settings.setValue(QStringLiteral("project_folder_previous"), recent_project_folders);
     settings.setValue(QStringLiteral("last_manually_selected_category"), last_manually_selected_category);
-    settings.setValue(QStringLiteral("window_geometry"), saveGeometry());
+    settings.setValue(app_settings::window_geometry, saveGeometry());
     settings.setValue(QStringLiteral("gen_aspect_ratio"), gen_aspect_ratio);
-    settings.setValue(QStringLiteral("current_ai_model_id"), current_ai_model_id);
+    settings.setValue(app_settings::current_ai_model_id, current_ai_model_id);
     if (header)
-        settings.setValue(QStringLiteral("header_height"), header->height());
+        settings.setValue(app_settings::header_height, header->height());
 }

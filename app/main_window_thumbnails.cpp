@@ -1,5 +1,7 @@
 #include "main_window.h"
 
+#include "app_settings.h"
+#include "dam_settings.h"
 #include "dialog_settings.h"
 #include "nexo_file_bar.h"
 #include "thumbnail_bar_icon.h"
@@ -173,8 +175,10 @@ void MainWindow::update_thumbnail_bar()
         if (tile->star_rating > 0 || thumbnail_ratings.contains(tile->path))
             thumbnail_ratings.insert(tile->path, tile->star_rating);
     QFileInfoList listing = image_listing_dir(project_folder).entryInfoList();
-    thumbnail_listing::sort_listing(listing, settings.value(QStringLiteral("thumbnail_sorting"), "name").toString(),
-                                    thumbnail_ratings);
+    thumbnail_listing::sort_listing(
+        listing,
+        settings.value(dam_settings::thumbnail_sorting, dam_settings::thumbnail_sorting_default).toString(),
+        thumbnail_ratings);
 
     if (listing != last_listing) {
         // Tiles of vanished files go; the trailing stretch (an empty item) ends the walk.
@@ -261,8 +265,8 @@ void MainWindow::follow_renamed_file(const QString& old_path, const QString& new
     main_view_file = new_path;
     if (image_area)
         image_area->last_file_name = QFileInfo(new_path).fileName();
-    if (settings.value(QStringLiteral("image_loaded")).toString() == old_path)
-        settings.setValue(QStringLiteral("image_loaded"), new_path);
+    if (settings.value(app_settings::image_loaded).toString() == old_path)
+        settings.setValue(app_settings::image_loaded, new_path);
     update_local_breadcrumb();
 }
 

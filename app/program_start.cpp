@@ -40,7 +40,7 @@ void start_program(vel::application<MainWindow>& app)
     QApplication::setStyle(style);
     vel::native_button_combobox::custom_popup_frame = true;
 
-    const QString suffix = vel::get_language_suffix(QStringLiteral("lang"));
+    const QString suffix = vel::get_language_suffix(vel::language_setting);
     const QString sources[] = {QLibraryInfo::path(QLibraryInfo::TranslationsPath) + "/qt_" + suffix,
                                ":/translations/" + suffix, ":/translations/toolkit_" + suffix};
     for (const QString& file : sources) {

@@ -75,7 +75,6 @@ signals:
 
 private:
     void stop_timer();
-    void announce_end();
 
     const qint32 id;
     std::shared_ptr<exif_response_state> state;

@@ -1,5 +1,6 @@
 #include "widget_thumbnail.h"
 
+#include "dam_settings.h"
 #include "thumbnail_file_facts.h"
 #include "vel/ui/desktop_launcher.h"
 #include "vel/ui/input_dialog.h"
@@ -15,9 +16,6 @@
 #include <QSettings>
 
 namespace {
-
-const QString sorting_key = QStringLiteral("thumbnail_sorting");
-const QString delete_key = QStringLiteral("on_file_delete");
 
 // A name the rename may use: one component, not "." or "..".
 bool usable_name(const QString& name)
@@ -47,7 +45,8 @@ void widget_thumbnail::show_file_menu(const QPoint& global_pos)
     QAction* rename = menu.addAction(tr("Rename file"));
     QAction* remove = menu.addAction(tr("Delete file"));
     QMenu* sorting = menu.addMenu(tr("Thumbnail sorting"));
-    const QString marked = thumbnail_file_facts::marked_sorting(QSettings().value(sorting_key).toString());
+    const QString marked =
+        thumbnail_file_facts::marked_sorting(QSettings().value(dam_settings::thumbnail_sorting).toString());
     for (const auto& [text, value] : thumbnail_file_facts::sorting_entries()) {
         QAction* entry = sorting->addAction(tr(text));
         entry->setData(value);
@@ -87,7 +86,7 @@ void widget_thumbnail::reveal_file()
 
 void widget_thumbnail::choose_sorting(const QString& value)
 {
-    QSettings().setValue(sorting_key, value);
+    QSettings().setValue(dam_settings::thumbnail_sorting, value);
     emit refresh_requested();
 }
 
@@ -135,7 +134,8 @@ void widget_thumbnail::action_rename()
 
 void widget_thumbnail::delete_file()
 {
-    const bool permanently = QSettings().value(delete_key).toString() == QLatin1String("permanently");
+    const bool permanently =
+        QSettings().value(dam_settings::on_file_delete).toString() == QLatin1String("permanently");
     const QString question = permanently ? tr("Do you really want to permanently delete this file?")
                                          : tr("Do you really want to move this file to the trash?");
     const auto answer = vel::message_box::question(

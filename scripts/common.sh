@@ -37,9 +37,25 @@ bl_ensure_packages() {
 }
 
 # bl_build <build-dir> <build-type> [extra cmake args...]
+# With BL_WARNINGS_FATAL=1 a compiler warning anywhere in the build output fails the build, also one
+# that the compiler cache replays from an earlier compile.
 bl_build() {
   local dir="$1" type="$2"
   shift 2
   cmake -S "$BL_ROOT" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE="$type" "$@" >/dev/null
-  cmake --build "$dir" --parallel "$BL_JOBS"
+  if [ "${BL_WARNINGS_FATAL:-}" != 1 ]; then
+    cmake --build "$dir" --parallel "$BL_JOBS"
+    return
+  fi
+  local output="$dir/build-output.log" status
+  set +e
+  cmake --build "$dir" --parallel "$BL_JOBS" 2>&1 | tee "$output"
+  status=${PIPESTATUS[0]}
+  set -e
+  [ "$status" -eq 0 ] || return "$status"
+  if grep -qE '^[^ ]+:[0-9]+:[0-9]+: warning: ' "$output"; then
+    echo "Warnings are errors in this build:"
+    grep -E '^[^ ]+:[0-9]+:[0-9]+: warning: ' "$output"
+    return 1
+  fi
 }

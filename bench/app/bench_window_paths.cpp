@@ -28,6 +28,7 @@
 #include "vel/ui/button_round_quillon.h"
 #include "vel/ui/fader_long_round.h"
 #include "vel/ui/graphics_view.h"
+#include "vel/ui/message_box.h"
 #include "vel/ui/graphics_view_navigation.h"
 #include "vel/ui/navigator_zoom_widget_2.h"
 #include "vel/ui/view_widget.h"
@@ -38,6 +39,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QMessageBox>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -53,6 +55,8 @@
 
 #include <array>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 
 namespace {
@@ -132,8 +136,10 @@ public:
     {
         thread.start();
         context.moveToThread(&thread);
-        QMetaObject::invokeMethod(&context, [this] { relay = std::make_unique<demo_relay>(); },
-                                  Qt::BlockingQueuedConnection);
+        QMetaObject::invokeMethod(&context, [this] {
+            relay = std::make_unique<demo_relay>();
+            relay->service().server().set_recording(true); // the reference replays the window's request
+        }, Qt::BlockingQueuedConnection);
     }
     ~relay_thread()
     {
@@ -385,6 +391,7 @@ void add_create_case(const std::string& label)
         vel::PromptVariant variant;
         variant.text = QStringLiteral("a lighthouse at dusk");
         window.prompt_box->setVariants({variant});
+        window.set_gen_size({3, 2}, QString()); // Create asks for a ratio first
         auto first = std::make_shared<double>(-1);
         auto relay_ms = std::make_shared<std::vector<double>>();
         std::function<void()> ours = [=, &window] {
@@ -436,6 +443,14 @@ int main(int argc, char** argv)
     QApplication app(app_argc, argv);
     vel::exiftool::install_metadata_bridge();
     vel::exiftool_worker_init(); // as the program starts it
+
+    // A question of the window would hold a case for good: say which and end.
+    vel::message_box::scripted_answer = [](QDialog* dialog) {
+        const auto* box = qobject_cast<QMessageBox*>(dialog);
+        std::fprintf(stderr, "the window asked \"%s\": %s\n", qPrintable(dialog->windowTitle()),
+                     box ? qPrintable(box->text()) : "");
+        std::_Exit(1);
+    };
 
     shared_state shared;
     state = &shared;

@@ -2,12 +2,12 @@
 #include "image_transport.h"
 #include "jpeg_header.h"
 #include "sample_handle.h"
+#include "test_files.h"
 
 #include "vel/image/image_unified_freeimage.h"
 
 #include <FreeImage.h>
 
-#include <QBuffer>
 #include <QColorSpace>
 #include <QDir>
 #include <QImage>
@@ -43,15 +43,6 @@ private slots:
 };
 
 namespace {
-
-QByteArray encoded(const QImage& picture, const char* format)
-{
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    picture.save(&buffer, format, 100);
-    return bytes;
-}
 
 // A 32-bit image of the model: top half transparent red, bottom half opaque blue.
 image half_transparent(int width, int height)
@@ -208,7 +199,8 @@ void test_image_transport::decoded_rows_run_top_down()
     for (int y = 0; y < 8; ++y)
         for (int x = 0; x < 24; ++x)
             picture.setPixel(x, y, top);
-    const QByteArray bytes = encoded(picture.convertToFormat(QImage::Format(qimage_format)), format.constData());
+    const QByteArray bytes =
+        bl::test::encoded(picture.convertToFormat(QImage::Format(qimage_format)), format.constData(), 100);
 
     sample_service service;
     auto* handle = new sample_handle(&service);
@@ -226,7 +218,7 @@ void test_image_transport::embedded_profile_is_not_applied()
     QImage picture(16, 16, QImage::Format_RGB32);
     picture.fill(QColor(200, 60, 40));
     picture.setColorSpace(QColorSpace(QColorSpace::AdobeRgb));
-    const QByteArray jpeg = encoded(picture, "JPG");
+    const QByteArray jpeg = bl::test::encoded(picture, "JPG", 100);
     QVERIFY(QImage::fromData(jpeg).colorSpace().isValid()); // the profile is in the file
 
     sample_service service;
@@ -250,7 +242,8 @@ void test_image_transport::undecodable_data_data()
     QTest::newRow("unknown format") << false << QByteArray("certainly not an image") << -89
                                     << "FreeImage failed to load image data";
     QTest::newRow("empty bytes") << false << QByteArray() << -89 << "Binary data is empty";
-    QTest::newRow("grey PNG") << false << encoded(grey, "PNG") << 0 << "Unsupported BPP value: 8";
+    QTest::newRow("grey PNG") << false << bl::test::encoded(grey, "PNG", 100) << 0
+                              << "Unsupported BPP value: 8";
     QTest::newRow("empty base64") << true << QByteArray() << -89 << "Encoded data is empty";
     QTest::newRow("base64 outside the alphabet") << true << QByteArray("!!!!****") << 0 << "Failed to decode base64";
     QTest::newRow("base64 of unknown bytes") << true << QByteArray("bm90IGFuIGltYWdl") << -89
@@ -307,7 +300,8 @@ void test_image_transport::only_accepted_formats_within_cap()
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Setting handle .*"));
         QTest::ignoreMessage(QtWarningMsg, "FreeImage failed to load image data");
     }
-    const auto result = service.decode_image_binary(handle, encoded(picture, format.constData()), "result");
+    const auto result =
+        service.decode_image_binary(handle, bl::test::encoded(picture, format.constData(), 100), "result");
     QSettings().remove(vel::image_freeimage::image_decode_max_megapixels_key);
     QCOMPARE(bool(result), decoded);
     QCOMPARE(int(handle->error), decoded ? 0 : -89);

@@ -1,4 +1,5 @@
 #include "bl_test_main.h"
+#include "test_files.h"
 
 #include "file_size_limit.h"
 #include "project_file_writer.h"
@@ -22,8 +23,7 @@ namespace {
 
 QByteArray read(const QString& path)
 {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+    return bl::test::file_bytes(path, "<missing>");
 }
 
 void write(const QString& path, const QByteArray& bytes)

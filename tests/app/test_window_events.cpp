@@ -1,4 +1,5 @@
 #include "bl_test_main.h"
+#include "message_log.h"
 #include "relay_fixture.h"
 #include "scripted_boxes.h"
 #include "view_input.h"
@@ -32,9 +33,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <iostream>
-#include <sstream>
-
 namespace {
 
 using bl::test::write_png;
@@ -65,15 +63,6 @@ protected:
 private:
     QColor colour;
 };
-
-std::string printed_by(const std::function<void()>& action)
-{
-    std::ostringstream captured;
-    std::streambuf* old = std::cout.rdbuf(captured.rdbuf());
-    action();
-    std::cout.rdbuf(old);
-    return captured.str();
-}
 
 } // namespace
 
@@ -137,8 +126,8 @@ private slots:
         window->event(&hover);
         QCOMPARE(window->last_mouse_position, QPoint(32, 43));
 
-        const std::string line = printed_by([&] { run_shortcut(*window, Qt::CTRL | Qt::Key_P); });
-        QCOMPARE(QString::fromStdString(line), QStringLiteral("color_at_mouse_position: (200,10,60,255)  \n"));
+        const QByteArray line = bl::test::captured_log([&] { run_shortcut(*window, Qt::CTRL | Qt::Key_P); });
+        QCOMPARE(QString::fromUtf8(line), QStringLiteral("color_at_mouse_position: (200,10,60,255)  \n"));
     }
 
     void thumbnail_hover_follows_the_pointer()

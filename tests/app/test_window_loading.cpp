@@ -1,4 +1,5 @@
 #include "bl_test_main.h"
+#include "message_log.h"
 #include "window_fixture.h"
 
 #include "PromptBox.h"
@@ -19,20 +20,10 @@
 #include <QWheelEvent>
 
 #include <cmath>
-#include <iostream>
-#include <sstream>
 
 namespace {
 
 using bl::test::write_png;
-
-// Standard output of the block, for the loader's own report lines.
-struct cout_capture
-{
-    std::ostringstream text;
-    std::streambuf* old = std::cout.rdbuf(text.rdbuf());
-    ~cout_capture() { std::cout.rdbuf(old); }
-};
 
 bool button_dimmed(const MainWindow& window)
 {
@@ -60,32 +51,22 @@ private slots:
 
         auto window = bl::test::make_main_window();
         QSignalSpy preloaded(window->image_loader, &vel::background_image_loader_freeimage::signal_image_loaded);
-        {
-            cout_capture out;
-            window->load_image(path);
-            QVERIFY(!QString::fromStdString(out.text.str()).contains(" from buffer in "));
-        }
+        QVERIFY(!bl::test::captured_log([&] { window->load_image(path); }).contains(" from buffer in "));
         QCOMPARE(window->main_image.get(2, 3).value, 0x00FFFFFFu);
         QCOMPARE(window->main_view_kind, MainViewKind::local_file);
         QCOMPARE(window->image_area->image.width(), 8);
 
         // The only file of its folder is its own neighbour: the preload puts it in the cache.
         QTRY_VERIFY(preloaded.count() > 0);
-        {
-            cout_capture out;
-            window->load_image(path);
-            QVERIFY(QString::fromStdString(out.text.str()).contains(QStringLiteral("Loaded image \"%1\" from buffer in ").arg(path)));
-        }
+        QVERIFY(bl::test::captured_log([&] {
+                    window->load_image(path);
+                }).contains(QStringLiteral("Loaded image \"%1\" from buffer in ").arg(path).toUtf8()));
 
         QFile file(path);
         QVERIFY(file.open(QIODevice::ReadWrite));
         QVERIFY(file.setFileTime(QDateTime::currentDateTime().addSecs(30), QFileDevice::FileModificationTime));
         file.close();
-        {
-            cout_capture out;
-            window->load_image(path);
-            QVERIFY(!QString::fromStdString(out.text.str()).contains(" from buffer in "));
-        }
+        QVERIFY(!bl::test::captured_log([&] { window->load_image(path); }).contains(" from buffer in "));
         QCOMPARE(window->main_image_time, QFileInfo(path).lastModified());
     }
 

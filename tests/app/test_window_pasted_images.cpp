@@ -1,11 +1,11 @@
 #include "bl_test_main.h"
 #include "scratch_filesystem.h"
 #include "scripted_boxes.h"
+#include "test_files.h"
 #include "window_fixture.h"
 
 #include "vel/image/image_freeimage.h"
 
-#include <QBuffer>
 #include <QDir>
 #include <QMimeData>
 #include <QScopeGuard>
@@ -18,11 +18,7 @@ QByteArray encoded(QSize size, QColor colour, const char* format)
 {
     QImage image(size, QImage::Format_RGB32);
     image.fill(colour);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, format);
-    return bytes;
+    return bl::test::encoded(image, format);
 }
 
 // What another program puts on the clipboard: bytes in an image type.

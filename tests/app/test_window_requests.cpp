@@ -2,6 +2,7 @@
 #include "fake_relay.h"
 #include "fake_relay_models.h"
 #include "scripted_boxes.h"
+#include "test_files.h"
 #include "view_input.h"
 #include "window_fixture.h"
 
@@ -16,7 +17,6 @@
 #include "vel/ui/fader_long_round.h"
 #include "vel/ui/message_box.h"
 
-#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
@@ -36,34 +36,11 @@ namespace {
 
 const QString model_id = QStringLiteral("img-gen");
 
-QByteArray encoded(const QImage& image, const char* format)
-{
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, format, 90);
-    return bytes;
-}
-
 QImage solid(QSize size, QRgb colour)
 {
     QImage image(size, QImage::Format_ARGB32);
     image.fill(colour);
     return image;
-}
-
-QByteArray file_bytes(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-QString write_file(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
-        return {};
-    return path;
 }
 
 vel::PromptVariant variant(const QString& text, const QString& label = QString())
@@ -200,7 +177,7 @@ struct relay_window
 
     QString load_source(const QString& name, const QByteArray& bytes)
     {
-        const QString path = write_file(sources.filePath(name), bytes);
+        const QString path = bl::test::write_file(sources.filePath(name), bytes);
         w->load_image(path);
         return path;
     }
@@ -237,7 +214,8 @@ private slots:
         QFETCH(QByteArray, format);
         QFETCH(QString, suffix);
         relay_window f({{"metadata_save_prompt", metadata}, {"metadata_save_ai_model", metadata}});
-        const QByteArray answer = encoded(fake_relay_models::drawn_image(QSize(96, 64)), format.constData());
+        const QByteArray answer =
+            bl::test::encoded(fake_relay_models::drawn_image(QSize(96, 64)), format.constData(), 90);
         f.models.serve_image_bytes(model_id, answer);
         metadata_writes writes;
 
@@ -250,7 +228,7 @@ private slots:
                  qPrintable(path));
         QCOMPARE(f.sent().value(0).aspect_ratio, (QJsonObject{{"w", 1}, {"h", 1}}));
         if (!metadata) {
-            QCOMPARE(file_bytes(path), answer);
+            QCOMPARE(bl::test::file_bytes(path), answer);
             QCOMPARE(writes.count, 0);
             QVERIFY(description_of(path).isEmpty());
         } else {
@@ -267,7 +245,7 @@ private slots:
     void failed_metadata_write_saves_a_jpg_instead()
     {
         relay_window f;
-        f.models.serve_image_bytes(model_id, encoded(solid({80, 60}, 0xff3366cc), "JPEG"));
+        f.models.serve_image_bytes(model_id, bl::test::encoded(solid({80, 60}, 0xff3366cc), "JPEG", 90));
         metadata_writes writes;
         writes.failing = 1;
         QVERIFY(f.run(true, {variant("dog")}));
@@ -279,7 +257,7 @@ private slots:
     void result_opens_once_its_metadata_is_written()
     {
         relay_window f;
-        f.models.serve_image_bytes(model_id, encoded(solid({80, 60}, 0xff3366cc), "PNG"));
+        f.models.serve_image_bytes(model_id, bl::test::encoded(solid({80, 60}, 0xff3366cc), "PNG", 90));
         f.w->newcomer_timer.stop();
         metadata_writes writes;
         // The folder watcher fires while the metadata is still being written.
@@ -298,7 +276,7 @@ private slots:
     void result_never_replaces_a_file()
     {
         relay_window f;
-        f.models.serve_image_bytes(model_id, encoded(solid({80, 60}, 0xff3366cc), "PNG"));
+        f.models.serve_image_bytes(model_id, bl::test::encoded(solid({80, 60}, 0xff3366cc), "PNG", 90));
         // Two variants named alike in the same millisecond would share a name.
         QVERIFY(f.run(true, {variant("same"), variant("same")}));
         QCOMPARE(f.results().size(), 2);
@@ -397,7 +375,9 @@ private slots:
         relay_window f;
         f.models.serve_image_model(model_id);
         const QImage picture = fake_relay_models::drawn_image(QSize(320, 240));
-        const QString path = f.load_source(name, encoded(picture, QFileInfo(name).suffix().toUpper() == "PNG" ? "PNG" : "JPEG"));
+        const QString path = f.load_source(
+            name,
+            bl::test::encoded(picture, QFileInfo(name).suffix().toUpper() == "PNG" ? "PNG" : "JPEG", 90));
         if (change == "selection") {
             QVERIFY(f.show());
             bl::test::draw_selection(*f.w, QRect(0, 0, 160, 120));
@@ -409,7 +389,7 @@ private slots:
         QVERIFY(f.run(false, {variant("sharper")}));
         const auto sent = f.sent();
         QCOMPARE(sent.size(), 1);
-        QCOMPARE(sent[0].base_image == file_bytes(path), file_sent);
+        QCOMPARE(sent[0].base_image == bl::test::file_bytes(path), file_sent);
         QVERIFY(sent[0].aspect_ratio.isEmpty());
         const QImage base = fake_relay_models::image_of(sent[0].base_image);
         // A drawn selection is held as fractions of the image, so its pixels may round by one.
@@ -426,7 +406,8 @@ private slots:
     {
         relay_window f;
         f.models.serve_image_model(model_id);
-        f.load_source("shot 2024-05-06 07-08-09-123.png", encoded(solid({320, 240}, 0xff808080), "PNG"));
+        f.load_source("shot 2024-05-06 07-08-09-123.png",
+                      bl::test::encoded(solid({320, 240}, 0xff808080), "PNG", 90));
         put_reference(*f.w, 0, solid({200, 150}, 0xff00ff00));
         f.w->set_ai_processing_locked(true);
         QVERIFY(f.w->ai_generate_or_edit_image_inner(true, {variant("wide")}, false, false, true));
@@ -447,7 +428,8 @@ private slots:
     {
         relay_window f;
         f.models.serve_image_model(model_id);
-        f.load_source("cat 2024-05-06 07-08-09-123 [B].jpg", encoded(solid({200, 150}, 0xff808080), "JPEG"));
+        f.load_source("cat 2024-05-06 07-08-09-123 [B].jpg",
+                      bl::test::encoded(solid({200, 150}, 0xff808080), "JPEG", 90));
         QVERIFY(f.run(false, {variant("brighter")}));
         QCOMPARE(f.results().size(), 1);
         const QString name = QFileInfo(f.result_path()).completeBaseName();
@@ -460,7 +442,7 @@ private slots:
     {
         relay_window f;
         f.models.serve_image_model(model_id);
-        f.load_source("m.png", encoded(solid({200, 150}, 0xff808080), "PNG"));
+        f.load_source("m.png", bl::test::encoded(solid({200, 150}, 0xff808080), "PNG", 90));
         put_reference(*f.w, 0, solid({200, 150}, 0xff00ff00));
         // A red brush stroke across (20, 20).
         QVERIFY(f.show());
@@ -481,8 +463,8 @@ private slots:
     void replace_blends_into_the_image_it_was_made_from()
     {
         relay_window f;
-        f.models.serve_image_bytes(model_id, encoded(solid({96, 96}, 0xffff0000), "PNG"));
-        f.load_source("base.png", encoded(solid({200, 200}, 0xff00ff00), "PNG"));
+        f.models.serve_image_bytes(model_id, bl::test::encoded(solid({96, 96}, 0xffff0000), "PNG", 90));
+        f.load_source("base.png", bl::test::encoded(solid({200, 200}, 0xff00ff00), "PNG", 90));
         f.w->selection_checkbox->setChecked(true);
         f.w->main_selection.rect = QRectF(0.05, 0.05, 0.5, 0.5); // 100 x 100 at (10, 10)
         f.w->set_ai_processing_locked(true);
@@ -508,7 +490,7 @@ private slots:
     void replace_with_a_model_missing_from_the_catalogue_is_skipped()
     {
         relay_window f;
-        f.load_source("base.png", encoded(solid({200, 200}, 0xff00ff00), "PNG"));
+        f.load_source("base.png", bl::test::encoded(solid({200, 200}, 0xff00ff00), "PNG", 90));
         f.w->ai_models_available.remove(model_id);
         scripted_boxes boxes;
         QVERIFY(f.run(false, {variant("red")}, true));
@@ -520,8 +502,8 @@ private slots:
     void true_size_result_has_the_selection_size()
     {
         relay_window f;
-        f.models.serve_image_bytes(model_id, encoded(solid({96, 64}, 0xff2040c0), "JPEG"));
-        f.load_source("big.png", encoded(solid({1000, 800}, 0xff808080), "PNG"));
+        f.models.serve_image_bytes(model_id, bl::test::encoded(solid({96, 64}, 0xff2040c0), "JPEG", 90));
+        f.load_source("big.png", bl::test::encoded(solid({1000, 800}, 0xff808080), "PNG", 90));
         f.w->main_selection.rect = QRectF(0, 0, 0.6407, 0.60025); // 640.7 x 480.2
         QVERIFY(f.run(false, {variant("scale")}, false, true));
         QCOMPARE(f.results().size(), 1);
@@ -542,7 +524,7 @@ private slots:
     void cancel_drops_results_and_a_later_request_keeps_the_lock()
     {
         relay_window f;
-        const QByteArray answer = encoded(solid({80, 60}, 0xff3366cc), "PNG");
+        const QByteArray answer = bl::test::encoded(solid({80, 60}, 0xff3366cc), "PNG", 90);
         f.models.serve_image_bytes(model_id, answer);
         f.relay.script("proxy/" + model_id, {f.models.image_reply(answer).with_delay(1500),
                                              f.models.image_reply(answer).with_delay(1500)});

@@ -3,6 +3,7 @@
 #include "fake_relay_models.h"
 #include "scratch_filesystem.h"
 #include "scripted_boxes.h"
+#include "test_files.h"
 #include "window_fixture.h"
 
 #include "PromptBox.h"
@@ -39,12 +40,6 @@ QString prompt_in(const QString& path)
 {
     const auto tags = vel::exiftool::read_specific_tags(path, {QStringLiteral("XMP-dc:Description")});
     return QJsonDocument::fromJson(tags.value(tags.firstKey()).toUtf8()).object().value("prompt").toString();
-}
-
-QByteArray contents(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 // A project folder a result cannot be written to: on a full or read-only
@@ -191,7 +186,7 @@ private slots:
         QCOMPARE(boxes.boxes[0].buttons, (QStringList{"Save Elsewhere…", "Don't Save"}));
         QVERIFY(shown_while_asked);
         // The relay's bytes as they came, with the prompt, and nothing left in the project folder.
-        const QByteArray saved = contents(target);
+        const QByteArray saved = bl::test::file_bytes(target);
         QVERIFY(saved.startsWith("\x89PNG"));
         QCOMPARE(fake_relay_models::image_of(saved).pixel(0, 0), fake_relay_models::left_colour);
         QCOMPARE(prompt_in(target), QStringLiteral("a red fox"));

@@ -1,4 +1,5 @@
 #include "bl_test_main.h"
+#include "test_files.h"
 
 #include "SystemPromptFileStore.h"
 
@@ -25,12 +26,6 @@ void writeFile(const QString& path, const QByteArray& bytes)
     QCOMPARE(file.write(bytes), bytes.size());
 }
 
-QByteArray readFile(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 QString fileName(const SystemPromptFileStore& store, const QString& id)
 {
     return QFileInfo(store.filePathOf(id)).fileName();
@@ -49,9 +44,10 @@ private slots:
         SystemPromptFileStore store;
         QVERIFY(store.setStoragePath(dir.filePath("deep/er")));
         QVERIFY(store.upsert({"id-1", "Tone", "Be \"brief\"."}));
-        QCOMPARE(readFile(dir.filePath("deep/er/Tone.json")),
-                 QByteArray("{\n    \"formatVersion\": \"1.0\",\n    \"id\": \"id-1\",\n    \"name\": \"Tone\",\n"
-                            "    \"text\": \"Be \\\"brief\\\".\",\n    \"type\": \"systemprompt\"\n}\n"));
+        QCOMPARE(
+            bl::test::file_bytes(dir.filePath("deep/er/Tone.json")),
+            QByteArray("{\n    \"formatVersion\": \"1.0\",\n    \"id\": \"id-1\",\n    \"name\": \"Tone\",\n"
+                       "    \"text\": \"Be \\\"brief\\\".\",\n    \"type\": \"systemprompt\"\n}\n"));
     }
 
     void reading_data()
@@ -132,7 +128,7 @@ private slots:
         // A case-only rename on a case-sensitive folder leaves one file.
         QVERIFY(store.upsert({"1", "TONE", "new text"}));
         QCOMPARE(jsonFiles(dir), (QStringList{"Other.json", "TONE.json"}));
-        QVERIFY(readFile(dir.filePath("TONE.json")).contains("new text"));
+        QVERIFY(bl::test::file_bytes(dir.filePath("TONE.json")).contains("new text"));
         SystemPromptFileStore reloaded;
         QVERIFY(reloaded.setStoragePath(dir.path()));
         QVERIFY(reloaded.load());
@@ -155,7 +151,7 @@ private slots:
         QCOMPARE(store.itemById("same").text, QString("first"));
         QVERIFY(store.upsert({"new", "x", "t"}));
         QCOMPARE(fileName(store, "new"), QString("x_2.json"));
-        QCOMPARE(readFile(dir.filePath("x.json")), QByteArray("not json"));
+        QCOMPARE(bl::test::file_bytes(dir.filePath("x.json")), QByteArray("not json"));
         QVERIFY(QFile::exists(dir.filePath("b.json")));
     }
 

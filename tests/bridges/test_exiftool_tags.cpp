@@ -1,4 +1,5 @@
 #include "bl_test_main.h"
+#include "test_files.h"
 
 #include "exiftool.h"
 #include "exiftool_args.h"
@@ -22,6 +23,12 @@ using vel::exif_tag_map;
 using vel::exiftool;
 
 namespace {
+
+QByteArray contents(const QString& path)
+{
+    return bl::test::file_bytes(path, "<unreadable>");
+}
+
 ino_t inode_of(const QString& path)
 {
     struct stat info{};
@@ -32,12 +39,6 @@ ino_t inode_of(const QString& path)
 QStringList files_in(const QString& folder)
 {
     return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
-}
-
-QByteArray contents(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
 }
 
 // Starts writing the file it is asked to write (a new one after "-o", else

@@ -93,13 +93,8 @@ void test_nexo_store_listings::reread_while_paging_reads_once_afterwards()
 {
     listing_fixture f;
     f.dam.folders["root"] = {{}, 250};
-    // Further pages come late, so that the paging still runs when the test looks, also under load.
-    f.nexo->on("/assets/folder/*", fake_connector::auth::nexo_and_provider, [&f](const recorded_request& r) {
-        scripted_reply answer = f.dam.list_folder(r);
-        if (r.query().hasQueryItem("more"))
-            answer.with_delay(200);
-        return answer;
-    });
+    // Later pages come late, so the paging is still under way when the test looks.
+    f.dam.folders["root"].later_pages_delay_ms = 200;
     f.open();
     QTRY_VERIFY(f.store().is_loading_listing() && f.store().open_folder_state() == 2);
     const int serial = f.store().n_open_folder_reads();

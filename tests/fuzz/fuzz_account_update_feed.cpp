@@ -15,7 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     using myvel::update_decision;
     const QJsonDocument document = QJsonDocument::fromJson(bl::fuzz::bytes_of(data, size));
     const myvel_api::UpdateResult feed = myvel_api::parse_update_feed(document.object());
-    for (const QString running : {QStringLiteral("1.9.5"), QStringLiteral("0"), QStringLiteral("2147483647.1")}) {
+    for (const QString& running : {QStringLiteral("1.9.5"), QStringLiteral("0"), QStringLiteral("2147483647.1")}) {
         const update_decision decision = update_decision::from(running, feed);
         BL_FUZZ_CHECK(!(decision.locked && decision.has_offer), running);
         if (!decision.has_offer)

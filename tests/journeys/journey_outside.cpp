@@ -51,7 +51,8 @@ QStringList picture_files(const QString& folder)
 
 QStringList wait_for_pictures(const QString& folder, int count, int timeout_ms)
 {
-    QTest::qWaitFor([&] { return picture_files(folder).size() >= count; }, timeout_ms);
+    // The caller judges the files found.
+    (void)QTest::qWaitFor([&] { return picture_files(folder).size() >= count; }, timeout_ms);
     return picture_files(folder);
 }
 

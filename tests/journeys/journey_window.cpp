@@ -34,7 +34,8 @@ void close_tour(QWidget* window)
         if (QAbstractButton* close = button(tip, QStringLiteral("X")))
             click(close);
     }
-    QTest::qWaitFor([window] { return visible<guided_tour_widget>(window).isEmpty(); }, 5000);
+    // A tip left open shows in what the caller checks next.
+    (void)QTest::qWaitFor([window] { return visible<guided_tour_widget>(window).isEmpty(); }, 5000);
 }
 
 QWidget* prompt_editor(QWidget* window)

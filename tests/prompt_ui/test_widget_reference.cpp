@@ -1,4 +1,5 @@
 #include "bl_test_main.h"
+#include "test_files.h"
 
 #include "recording_reference_host.h"
 
@@ -11,7 +12,6 @@
 #include "vel/ui/button_dark_flat.h"
 #include "vel/ui/message_box.h"
 
-#include <QBuffer>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
@@ -28,21 +28,6 @@
 #include <optional>
 
 namespace {
-
-QByteArray fileBytes(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-QByteArray encoded(const QImage& picture, const char* format)
-{
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    picture.save(&buffer, format);
-    return bytes;
-}
 
 // Lets every decode on the pool end and its continuation (if any) run.
 void settle_decodes()
@@ -245,10 +230,10 @@ private slots:
     {
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<bool>("taken");
-        QTest::newRow("png") << encoded(solid_picture(6, 5, 0xFF00FF00), "PNG") << true;
-        QTest::newRow("jpeg") << encoded(solid_picture(6, 5, 0xFF00FF00), "JPEG") << true;
-        QTest::newRow("over the pixel cap") << encoded(solid_picture(400, 300, 0xFF00FF00), "PNG") << false;
-        QTest::newRow("a format not taken from outside") << encoded(solid_picture(6, 5, 0xFF00FF00), "BMP") << false;
+        QTest::newRow("png") << bl::test::encoded(solid_picture(6, 5, 0xFF00FF00), "PNG") << true;
+        QTest::newRow("jpeg") << bl::test::encoded(solid_picture(6, 5, 0xFF00FF00), "JPEG") << true;
+        QTest::newRow("over the pixel cap") << bl::test::encoded(solid_picture(400, 300, 0xFF00FF00), "PNG") << false;
+        QTest::newRow("a format not taken from outside") << bl::test::encoded(solid_picture(6, 5, 0xFF00FF00), "BMP") << false;
         QTest::newRow("not an image") << QByteArray("not an image") << false;
         QTest::newRow("empty") << QByteArray() << false;
     }
@@ -296,10 +281,10 @@ private slots:
         QFETCH(QSize, shown);
         widget_reference slot(1);
         bool first_told = false;
-        slot.loadImageFromData(encoded(solid_picture(7, 7, 0xFFFF0000), "PNG"), "first.png",
+        slot.loadImageFromData(bl::test::encoded(solid_picture(7, 7, 0xFFFF0000), "PNG"), "first.png",
                                [&](bool) { first_told = true; });
         if (change == "bytes")
-            slot.loadImageFromData(encoded(solid_picture(5, 5, 0xFF0000FF), "PNG"), "second.png");
+            slot.loadImageFromData(bl::test::encoded(solid_picture(5, 5, 0xFF0000FF), "PNG"), "second.png");
         else if (change == "picture")
             slot.loadImageInternal(solid_picture(3, 3, 0xFF0000FF), true);
         else
@@ -313,7 +298,7 @@ private slots:
     {
         auto* slot = new widget_reference(1);
         bool told = false;
-        slot->loadImageFromData(encoded(solid_picture(900, 700, 0xFFFF0000), "PNG"), "big.png",
+        slot->loadImageFromData(bl::test::encoded(solid_picture(900, 700, 0xFFFF0000), "PNG"), "big.png",
                                 [&](bool) { told = true; });
         delete slot;
         settle_decodes();
@@ -353,7 +338,7 @@ private slots:
 
         // A bare name from a download is not a file either.
         const QString before = slot.filePath;
-        slot.loadImageFromData(fileBytes(outside), "../../secret.png");
+        slot.loadImageFromData(bl::test::file_bytes(outside), "../../secret.png");
         QTRY_VERIFY(slot.filePath != before);
         QVERIFY(vel::isTempImageFile(slot.filePath));
     }
@@ -382,7 +367,7 @@ private slots:
         out.close();
         slot.loadImage(source);
         slot.save_to_project_folder();
-        QCOMPARE(fileBytes(host.projectFolder + "/original.png"), fileBytes(source));
+        QCOMPARE(bl::test::file_bytes(host.projectFolder + "/original.png"), bl::test::file_bytes(source));
 
         // A picture whose file has gone is saved under that name in the format of its suffix.
         QVERIFY(QFile::remove(source));
@@ -496,11 +481,11 @@ private slots:
         QTest::addColumn<bool>("accepted");
         QTest::addColumn<bool>("taken");
         const QImage picture = solid_picture(9, 4, 0xFF778899);
-        QTest::newRow("png") << "image/png" << encoded(picture, "PNG") << true << true;
-        QTest::newRow("jpeg") << "image/jpeg" << encoded(picture, "JPEG") << true << true;
-        QTest::newRow("over the pixel cap") << "image/png" << encoded(solid_picture(400, 300, 0xFF778899), "PNG")
+        QTest::newRow("png") << "image/png" << bl::test::encoded(picture, "PNG") << true << true;
+        QTest::newRow("jpeg") << "image/jpeg" << bl::test::encoded(picture, "JPEG") << true << true;
+        QTest::newRow("over the pixel cap") << "image/png" << bl::test::encoded(solid_picture(400, 300, 0xFF778899), "PNG")
                                             << true << false;
-        QTest::newRow("a type not taken from outside") << "image/bmp" << encoded(picture, "BMP") << false << false;
+        QTest::newRow("a type not taken from outside") << "image/bmp" << bl::test::encoded(picture, "BMP") << false << false;
     }
     // A picture dropped from another program decodes on a worker within the pixel cap, never by
     // Qt on the GUI thread.

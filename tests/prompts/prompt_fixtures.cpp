@@ -1,4 +1,5 @@
 #include "prompt_fixtures.h"
+#include "test_files.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -96,8 +97,7 @@ void setDeclaredSizeOfFirstEntry(QByteArray& zip, quint32 size)
 
 QByteArray readFile(const QString& path)
 {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    return bl::test::file_bytes(path);
 }
 
 bool writeFile(const QString& path, const QByteArray& bytes)

@@ -137,7 +137,7 @@ private slots:
         QCOMPARE(textOf(f.target + "/Landscapes/card.json"), QString("landscape card"));
         compareStats(f.run(), 5, 5, 0);
 
-        for (const QString& category : {"Portraits", "Landscapes"}) {
+        for (const char* category : {"Portraits", "Landscapes"}) {
             QVERIFY(QFile::remove(f.target + "/" + category + "/card.json"));
             QCOMPARE(f.run().filesCopied, 1);
             QCOMPARE(textOf(f.target + "/Portraits/card.json"), QString("portrait card"));

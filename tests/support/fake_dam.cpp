@@ -73,7 +73,10 @@ scripted_reply fake_dam::list_folder(const recorded_request& r) const
         reply.insert("filters", content.filters);
     if (content.with_total)
         reply.insert("totalAssetsCount", content.assets);
-    return scripted_reply::json(reply);
+    scripted_reply answer = scripted_reply::json(reply);
+    if (!first && content.later_pages_delay_ms > 0)
+        answer.with_delay(content.later_pages_delay_ms);
+    return answer;
 }
 
 scripted_reply fake_dam::search(const recorded_request& r) const

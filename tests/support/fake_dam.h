@@ -23,11 +23,12 @@ class fake_dam
 public:
     struct folder_content
     {
-        QJsonArray folders;
+        QJsonArray folders{};
         int assets = 0;
         QString mime = "image/jpeg";
-        QJsonArray filters;      // offered with the first page
+        QJsonArray filters{};    // offered with the first page
         bool with_total = false; // sends "totalAssetsCount"
+        int later_pages_delay_ms = 0; // pages after the first come this late
     };
     QHash<QString, folder_content> folders;
     // Hits per search text; a text not listed finds other_hits.

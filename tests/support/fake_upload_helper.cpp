@@ -1,26 +1,10 @@
 #include "fake_upload_helper.h"
+#include "test_files.h"
 
 #include <QDir>
 #include <QFile>
 
 namespace bl::test {
-
-namespace {
-
-void write_file(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        f.write(bytes);
-}
-
-QByteArray read_file(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-} // namespace
 
 fake_upload_helper::fake_upload_helper()
 {
@@ -72,7 +56,7 @@ int fake_upload_helper::starts() const
 QStringList fake_upload_helper::arguments(int n) const
 {
     const int i = n < 0 ? starts() - 1 : n;
-    QString text = QString::fromUtf8(read_file(dir.filePath(QString("start%1.argv").arg(i))));
+    QString text = QString::fromUtf8(bl::test::file_bytes(dir.filePath(QString("start%1.argv").arg(i))));
     if (text.endsWith('\n'))
         text.chop(1);
     return text.split('\n');
@@ -81,7 +65,7 @@ QStringList fake_upload_helper::arguments(int n) const
 QByteArray fake_upload_helper::input(int n) const
 {
     const int i = n < 0 ? starts() - 1 : n;
-    return read_file(dir.filePath(QString("start%1.stdin").arg(i)));
+    return bl::test::file_bytes(dir.filePath(QString("start%1.stdin").arg(i)));
 }
 
 } // namespace bl::test

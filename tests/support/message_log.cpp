@@ -1,5 +1,6 @@
 #include "message_log.h"
 
+#include <QLoggingCategory>
 #include <QMutex>
 
 namespace bl::test {
@@ -37,6 +38,20 @@ bool message_log::contains(const QString& text) const
             return true;
     }
     return false;
+}
+
+QByteArray captured_log(const std::function<void()>& fn)
+{
+    QLoggingCategory::setFilterRules(QStringLiteral("vel.*=true\nbrightloom.*=true"));
+    QByteArray text;
+    {
+        message_log log;
+        fn();
+        for (const QString& message : log.messages())
+            text += message.toUtf8() + '\n';
+    }
+    QLoggingCategory::setFilterRules(QString());
+    return text;
 }
 
 void message_log::handle(QtMsgType type, const QMessageLogContext& context, const QString& text)

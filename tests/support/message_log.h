@@ -1,8 +1,11 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 #include <QtGlobal>
+
+#include <functional>
 
 namespace bl::test {
 
@@ -22,5 +25,9 @@ private:
     static void handle(QtMsgType type, const QMessageLogContext& context, const QString& text);
     QtMessageHandler previous = nullptr;
 };
+
+// The Qt messages fn logs, each followed by a line end, with the program's categories that are
+// off by default ("vel.*", "brightloom.*") turned on meanwhile.
+QByteArray captured_log(const std::function<void()>& fn);
 
 } // namespace bl::test

@@ -29,7 +29,7 @@ xcb_atom_t atom(xcb_connection_t* c, const char* name)
 {
     const reply<xcb_intern_atom_reply_t> r(
         xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(std::strlen(name)), name), nullptr));
-    return r ? r->atom : XCB_ATOM_NONE;
+    return r ? r->atom : xcb_atom_t(XCB_ATOM_NONE);
 }
 
 QString text_property(xcb_connection_t* c, xcb_window_t window, xcb_atom_t property)

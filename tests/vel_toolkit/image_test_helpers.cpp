@@ -7,8 +7,6 @@
 #include <lcms2.h>
 
 #include <cstring>
-#include <iostream>
-#include <sstream>
 #include <string>
 
 namespace bl::test {
@@ -102,27 +100,6 @@ band_count_scope::~band_count_scope()
 {
     vel::global_storage<std::string, int>::erase("custom_core_count");
     vel::global_storage<std::string, int>::erase(vel::band_floor_setting);
-}
-
-namespace {
-QByteArray captured(std::ostream& stream, const std::function<void()>& fn)
-{
-    std::ostringstream out;
-    std::streambuf* old = stream.rdbuf(out.rdbuf());
-    fn();
-    stream.rdbuf(old);
-    return QByteArray::fromStdString(out.str());
-}
-} // namespace
-
-QByteArray captured_stdout(const std::function<void()>& fn)
-{
-    return captured(std::cout, fn);
-}
-
-QByteArray captured_stderr(const std::function<void()>& fn)
-{
-    return captured(std::cerr, fn);
 }
 
 void* make_wide_red_profile()

@@ -40,10 +40,6 @@ public:
     ~orientation_tags();
 };
 
-// What fn writes to std::cout, or to std::cerr.
-QByteArray captured_stdout(const std::function<void()>& fn);
-QByteArray captured_stderr(const std::function<void()>& fn);
-
 // A Little CMS profile with a wide red primary, so red and blue differ.
 void* make_wide_red_profile();
 

@@ -1,4 +1,5 @@
 #include "bl_test_main.h"
+#include "test_files.h"
 
 #include "file_size_limit.h"
 #include "vel/core/atomic_file_writer.h"
@@ -16,8 +17,7 @@ namespace {
 
 QByteArray read_all(const QString& path)
 {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
+    return bl::test::file_bytes(path, "<unreadable>");
 }
 
 void write_plain(const QString& path, const QByteArray& bytes)

@@ -3,11 +3,12 @@
 #include "exiftool.h"
 #include "image_test_files.h"
 #include "image_test_helpers.h"
-#include "vel/image/image_unified_crossbreed.h"
-#include "vel/image/image_unified_freeimage.h"
+#include "message_log.h"
 #include "vel/image/adobe_rgb_profile.h"
 #include "vel/image/exif_orientation_code.h"
 #include "vel/image/image_decode_guard.h"
+#include "vel/image/image_unified_crossbreed.h"
+#include "vel/image/image_unified_freeimage.h"
 #include "vel/image/metadata_bridge.h"
 #include "vel/system/monitor_profile_helper.h"
 
@@ -179,7 +180,7 @@ private slots:
         const QString file = jpeg_with_exif(QString("space-%1.jpg").arg(QTest::currentDataTag()).replace(' ', '_'), exif);
         QVERIFY(!file.isEmpty());
         vel::image_unified<vel::image_freeimage> image;
-        const QByteArray out = bl::test::captured_stdout([&] { QVERIFY(image.load(file, false, false, true)); });
+        const QByteArray out = bl::test::captured_log([&] { QVERIFY(image.load(file, false, false, true)); });
         QVERIFY2(out.contains(QString(file + " has no embedded ICC profile. Trying EXIF... ").toUtf8()), out);
         QVERIFY2(out.contains(message.toUtf8()), out);
         QVERIFY2(description(image).startsWith(profile), qPrintable(description(image)));
@@ -195,7 +196,7 @@ private slots:
         FreeImage_Unload(bitmap);
         exiftool({"-overwrite_original", "-ExifIFD:ColorSpace=sRGB", file});
         vel::image_unified<vel::image_freeimage> image;
-        const QByteArray out = bl::test::captured_stdout([&] { image.load(file, false, false, true); });
+        const QByteArray out = bl::test::captured_log([&] { image.load(file, false, false, true); });
         QVERIFY2(out.contains(QString(file + " has embedded ICC profile. Description: Adobe RGB (1998)").toUtf8()), out);
         QVERIFY(description(image).startsWith("Adobe RGB (1998)"));
     }
@@ -482,7 +483,7 @@ private slots:
         QVERIFY(bytes.size() < 400);
 
         vel::image_freeimage from_bytes;
-        QByteArray said = bl::test::captured_stderr([&] { from_bytes.loadFromData(bytes, {}); });
+        QByteArray said = bl::test::captured_log([&] { from_bytes.loadFromData(bytes, {}); });
         QVERIFY(!from_bytes);
         QVERIFY2(said.contains("Refused image data: " + message), said.constData());
 
@@ -493,7 +494,7 @@ private slots:
             out.write(bytes);
         }
         vel::image_unified<vel::image_freeimage> from_file;
-        said = bl::test::captured_stderr([&] { QVERIFY(!from_file.load(file, true, false, true)); });
+        said = bl::test::captured_log([&] { QVERIFY(!from_file.load(file, true, false, true)); });
         QVERIFY(!from_file);
         QVERIFY2(said.contains("Refused to decode " + file.toUtf8() + ": " + message), said.constData());
     }
@@ -562,13 +563,13 @@ private slots:
             out.write(bytes);
         }
         vel::image_unified<vel::image_freeimage> from_file;
-        QByteArray said = bl::test::captured_stderr([&] { from_file.load(file, true, false, true); });
+        QByteArray said = bl::test::captured_log([&] { from_file.load(file, true, false, true); });
         QCOMPARE(bool(from_file), message.isEmpty());
         QVERIFY2(message.isEmpty() || said.contains("Refused to decode " + file.toUtf8() + ": " + message), said.constData());
         if (suffix != "tif")
             return;
         vel::image_freeimage from_bytes;
-        said = bl::test::captured_stderr([&] { from_bytes.loadFromData(bytes, {}); });
+        said = bl::test::captured_log([&] { from_bytes.loadFromData(bytes, {}); });
         QCOMPARE(bool(from_bytes), message.isEmpty());
         QVERIFY2(message.isEmpty() || said.contains("Refused image data: " + message), said.constData());
     }

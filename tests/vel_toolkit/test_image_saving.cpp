@@ -1,4 +1,5 @@
 #include "bl_test_main.h"
+#include "test_files.h"
 
 #include "exiftool.h"
 #include "file_size_limit.h"
@@ -31,12 +32,6 @@ vel::image_unified<vel::image_freeimage> translucent_image()
     for (int y = 0; y < 4; ++y)
         rows.append(QList<std::uint32_t>(6, y == 0 ? 0x80FF0000u : 0x800000FFu));
     return bl::test::freeimage_from(rows);
-}
-
-QByteArray file_bytes(const QString& file)
-{
-    QFile f(file);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 QStringList entries(const QString& folder)
@@ -186,11 +181,11 @@ private slots:
         QTemporaryDir dir;
         const QString file = dir.filePath("keep.jpg");
         QVERIFY(translucent_image().save(file, 85, freeimage, true, true, false));
-        const QByteArray old = file_bytes(file);
+        const QByteArray old = bl::test::file_bytes(file);
         // GIF cannot take this image's depth: the encoder fails after the
         // temporary file was made.
         QVERIFY(!translucent_image().save(file, "GIF", -1, freeimage, true, true, false));
-        QCOMPARE(file_bytes(file), old);
+        QCOMPARE(bl::test::file_bytes(file), old);
         QCOMPARE(entries(dir.path()), QStringList{"keep.jpg"});
     }
 
@@ -209,7 +204,7 @@ private slots:
         QTemporaryDir dir;
         const QString file = dir.filePath(name);
         QVERIFY(translucent_image().save(file, -1, freeimage, false, false, true));
-        const QByteArray old = file_bytes(file);
+        const QByteArray old = bl::test::file_bytes(file);
         bl::test::pixel_rows rows;
         for (int y = 0; y < 300; ++y) {
             QList<std::uint32_t> row;
@@ -224,7 +219,7 @@ private slots:
             saved = noise.save(file, 100, freeimage, false, false, true);
         }
         QVERIFY(!saved);
-        QCOMPARE(file_bytes(file), old);
+        QCOMPARE(bl::test::file_bytes(file), old);
         QCOMPARE(entries(dir.path()), QStringList{name});
     }
 
@@ -233,7 +228,7 @@ private slots:
         QTemporaryDir dir;
         const QString file = dir.filePath("old.png");
         QVERIFY(translucent_image().save(file, -1, freeimage, false, false, true));
-        const QByteArray old = file_bytes(file);
+        const QByteArray old = bl::test::file_bytes(file);
         QVERIFY(QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::ExeOwner));
         // Root ignores permission bits; the immutable attribute stops it too.
         const bool root = geteuid() == 0;
@@ -252,7 +247,7 @@ private slots:
         if (!read_only)
             QSKIP("cannot make a folder read-only here");
         QVERIFY(!saved);
-        QCOMPARE(file_bytes(file), old);
+        QCOMPARE(bl::test::file_bytes(file), old);
         QCOMPARE(entries(dir.path()), QStringList{"old.png"});
     }
 

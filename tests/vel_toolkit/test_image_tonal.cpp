@@ -1,6 +1,7 @@
 #include "bl_test_main.h"
 
 #include "image_test_helpers.h"
+#include "message_log.h"
 
 #include "vel/image/image_tint.h"
 #include "vel/image/image_unified_simple.h"
@@ -100,13 +101,15 @@ private slots:
         rgb.bitmap = FreeImage_Allocate(3, 2, 24);
         std::memset(rgb.data_ptr(), 77, std::size_t(rgb.bytes_per_line()) * 2);
         const auto before = bl::test::pixels_of(rgb);
-        QCOMPARE(bl::test::captured_stdout([&] { rgb.gamma(0.5f); }).split('\n').first(),
-                 QByteArray("gamma does not support images with 3 bytes per pixel. Only 1, 4 or 8 bytes per pixel are supported."));
+        QCOMPARE(bl::test::captured_log([&] { rgb.gamma(0.5f); }).split('\n').first(),
+                 QByteArray("gamma does not support images with 3 bytes per pixel. Only 1, 4 or 8 bytes per "
+                            "pixel are supported."));
         QCOMPARE(bl::test::pixels_of(rgb), before);
 
         auto samples = bl::test::grey_from({{10, 20, 30}});
-        QCOMPARE(bl::test::captured_stdout([&] { samples.adjust_black_white(0.1f); }).split('\n').first(),
-                 QByteArray("adjust_black_white does not support images with 1 bytes per pixel. Only 4 or 8 bytes per pixel are supported."));
+        QCOMPARE(bl::test::captured_log([&] { samples.adjust_black_white(0.1f); }).split('\n').first(),
+                 QByteArray("adjust_black_white does not support images with 1 bytes per pixel. Only 4 or 8 "
+                            "bytes per pixel are supported."));
         QCOMPARE(bl::test::pixels_of(samples), (pixel_rows{{10, 20, 30}}));
     }
 

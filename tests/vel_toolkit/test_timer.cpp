@@ -1,6 +1,7 @@
 #include "bl_test_main.h"
 
 #include "image_test_helpers.h"
+#include "message_log.h"
 
 #include "vel/core/timer.h"
 
@@ -32,13 +33,11 @@ class test_timer : public QObject
 private slots:
     void report_lines()
     {
-        const QByteArray plain = bl::test::captured_stdout([] {
-            vel::timer t("gamma", true, 0, false, true);
-        });
+        const QByteArray plain = bl::test::captured_log([] { vel::timer t("gamma", true, 0, false, true); });
         QCOMPARE(lines_of(plain).size(), 1);
         QVERIFY2(matches(lines_of(plain)[0], R"([0-9.e-]+ \t<- gamma)"), plain);
 
-        const QByteArray stepped = bl::test::captured_stdout([] {
+        const QByteArray stepped = bl::test::captured_log([] {
             vel::timer t("work", true, 0, false, true);
             t.add_step("first", 0);
             t.add_step("", 0);
@@ -49,10 +48,10 @@ private slots:
         QVERIFY2(matches(lines[2], R"(\| [0-9.e-]+ \t<- 1)"), stepped);
         QVERIFY2(matches(lines[3], R"(\| [0-9.e-]+ \t<- to end)"), stepped);
 
-        const QByteArray unnamed = bl::test::captured_stdout([] { vel::timer t("", true, 0, false, true); });
+        const QByteArray unnamed = bl::test::captured_log([] { vel::timer t("", true, 0, false, true); });
         QVERIFY2(unnamed.startsWith("timer time: "), unnamed);
 
-        const QByteArray silent = bl::test::captured_stdout([] {
+        const QByteArray silent = bl::test::captured_log([] {
             vel::timer t("quiet", false, 0, false, true);
             QCOMPARE(vel::timer::instance(), &t);
         });
@@ -62,7 +61,7 @@ private slots:
 
     void throughput_figure()
     {
-        const QByteArray text = bl::test::captured_stdout([] {
+        const QByteArray text = bl::test::captured_log([] {
             vel::timer t("copy", true, std::uint64_t(1) << 40, false, true);
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         });
@@ -71,7 +70,7 @@ private slots:
 
     void nested_reports_go_into_the_parent()
     {
-        const QByteArray text = bl::test::captured_stdout([] {
+        const QByteArray text = bl::test::captured_log([] {
             vel::timer outer("outer", true, 0, true, true);
             {
                 vel::timer inner("inner", true, 0, true, true);
@@ -92,7 +91,7 @@ private slots:
     void child_outliving_its_parent_reports_alone()
     {
         std::unique_ptr<vel::timer> child;
-        const QByteArray text = bl::test::captured_stdout([&] {
+        const QByteArray text = bl::test::captured_log([&] {
             auto parent = std::make_unique<vel::timer>("parent", false, 0, true, true);
             child = std::make_unique<vel::timer>("child", true, 0, true, true);
             parent.reset();

@@ -1,4 +1,5 @@
 #include "bl_test_main.h"
+#include "message_log.h"
 #include "viewer_test_helpers.h"
 
 #include "vel/ui/button_dark_flat.h"
@@ -12,9 +13,6 @@
 #include <QMimeData>
 #include <QSignalSpy>
 #include <QtTest>
-
-#include <iostream>
-#include <sstream>
 
 using bl::test::shown_viewer;
 
@@ -157,12 +155,9 @@ void test_view_widget::buttons_without_a_bar_are_refused()
 {
     vel::view_widget widget;
     QPushButton button;
-    std::ostringstream captured;
-    std::streambuf* old = std::cerr.rdbuf(captured.rdbuf());
-    widget.add_button(&button, vel::view_widget::button_slot::center);
-    std::cerr.rdbuf(old);
-
-    QCOMPARE(QString::fromStdString(captured.str()),
+    const QByteArray said =
+        bl::test::captured_log([&] { widget.add_button(&button, vel::view_widget::button_slot::center); });
+    QCOMPARE(QString::fromUtf8(said),
              QStringLiteral("This view_widget has buttons disabled... you can't do this.\n"));
     QCOMPARE(button.parentWidget(), nullptr);
     QCOMPARE(widget.layout->count(), 1);

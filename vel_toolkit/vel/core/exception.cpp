@@ -1,12 +1,14 @@
 #include "exception.h"
 
-#include <iostream>
+#include "vel/log/toolkit_log.h"
+
+#include <QString>
 
 namespace vel {
 
 exception::exception(const std::string& message) : std::runtime_error(message)
 {
-    std::cerr << message << std::endl;
+    qCCritical(core_log).noquote() << QString::fromStdString(message);
 }
 
 } // namespace vel

@@ -1,7 +1,10 @@
 #include "timer.h"
 
+#include "vel/log/toolkit_log.h"
+
+#include <QString>
+
 #include <cstdlib>
-#include <iostream>
 #include <sstream>
 
 namespace vel {
@@ -64,7 +67,8 @@ timer::~timer()
         child->parent = nullptr;
     if (instance() == this)
         instance() = parent;
-    if (!report)
+    // Off by default: no report is built unless the category is on.
+    if (!report || !timer_log().isDebugEnabled())
         return;
     const clock::time_point now = clock::now();
     if (seconds_between(start, now) < minimum_time())
@@ -73,8 +77,10 @@ timer::~timer()
     if (hierarchical && parent) {
         parent->steps.push_back({text, now, 0, true});
     } else {
-        std::cout << text;
-        std::cout.flush();
+        QString line = QString::fromStdString(text);
+        if (line.endsWith(QLatin1Char('\n')))
+            line.chop(1);
+        qCDebug(timer_log).noquote() << line;
     }
 }
 

@@ -8,8 +8,8 @@
 
 namespace vel {
 
-// A scoped step timer. On destruction it writes a small report to standard
-// output, or, when hierarchical and nested, into its parent's report.
+// A scoped step timer. On destruction it writes a small report to the log category "vel.timer"
+// (debug, off by default), or, when hierarchical and nested, into its parent's report.
 class timer
 {
 public:

@@ -1,10 +1,9 @@
 #include "adobe_rgb_profile.h"
+#include "vel/log/toolkit_log.h"
 
 #include <QFile>
 
 #include <lcms2.h>
-
-#include <iostream>
 
 namespace vel {
 
@@ -20,7 +19,7 @@ void* load_adobe_rgb_profile()
 {
     const QByteArray bytes = adobe_rgb_profile_bytes();
     if (bytes.isEmpty()) {
-        std::cout << "Couldn't load embedded AdobeRGB profile!" << std::endl;
+        qCWarning(image_log) << "Couldn't load embedded AdobeRGB profile!";
         return nullptr;
     }
     return cmsOpenProfileFromMem(bytes.constData(), cmsUInt32Number(bytes.size()));

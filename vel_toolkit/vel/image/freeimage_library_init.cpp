@@ -3,22 +3,22 @@
 #include <FreeImage.h>
 #include <lcms2.h>
 
-#include <iostream>
+#include "vel/log/toolkit_log.h"
+
 #include <string>
 
 void FreeImageErrorHandler(FREE_IMAGE_FORMAT fif, const char* message)
 {
     const char* format = fif == FIF_UNKNOWN ? nullptr : FreeImage_GetFormatFromFIF(fif);
-    // Through std::cerr, so the log window's console tee sees it; one write per line.
-    std::cerr << (std::string("\nFreeImage Error (fif=") + std::to_string(int(fif)) + ", format="
-                  + (format ? format : "Unknown") + " Format): '" + (message ? message : "") + "'\n")
-              << std::flush;
+    qCWarning(vel::image_log).noquote() << QString::fromStdString(
+        std::string("\nFreeImage Error (fif=") + std::to_string(int(fif)) +
+        ", format=" + (format ? format : "Unknown") + " Format): '" + (message ? message : "") + "'");
 }
 
 void LCMS2ErrorHandler(cmsContext, cmsUInt32Number code, const char* text)
 {
-    std::cerr << (std::string("LCMS2 Error (") + std::to_string(unsigned(code)) + "): " + (text ? text : "") + "\n")
-              << std::flush;
+    qCWarning(vel::transform_log).noquote() << QString::fromStdString(
+        std::string("LCMS2 Error (") + std::to_string(unsigned(code)) + "): " + (text ? text : ""));
 }
 
 namespace vel {

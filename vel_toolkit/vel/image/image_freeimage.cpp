@@ -1,4 +1,5 @@
 #include "image_freeimage.h"
+#include "vel/log/toolkit_log.h"
 
 #include "freeimage_library_init.h"
 #include "freeimage_pixel_memory.h"
@@ -14,7 +15,6 @@
 #include <QByteArray>
 
 #include <cstring>
-#include <iostream>
 
 namespace vel {
 
@@ -311,20 +311,20 @@ void image_freeimage::create_transform(void* from, void* to, unsigned flags)
 {
     release_transforms();
     if (!from) {
-        std::cerr << "create_transform" << " from_profile is nullptr. Can't create transform!" << std::endl;
+        qCDebug(transform_log) << "create_transform from_profile is nullptr. Can't create transform!";
         return;
     }
     if (!to) {
-        std::cerr << "create_transform" << " to_profile is nullptr. Can't create transform!" << std::endl;
+        qCDebug(transform_log) << "create_transform to_profile is nullptr. Can't create transform!";
         return;
     }
     const cmsUInt32Number format = transform_format(bitmap);
     transform = shared_color_transforms::acquire(from, to, format, flags);
     if (!transform)
-        std::cerr << "create_transform" << " failed to create icc_profile_transform!" << std::endl;
+        qCWarning(transform_log) << "create_transform failed to create icc_profile_transform!";
     transform_reverse = shared_color_transforms::acquire(to, from, format, flags);
     if (!transform_reverse)
-        std::cerr << "create_transform" << " failed to create icc_profile_transform_reverse!" << std::endl;
+        qCWarning(transform_log) << "create_transform failed to create icc_profile_transform_reverse!";
 }
 
 void image_freeimage::create_transform(void* to)

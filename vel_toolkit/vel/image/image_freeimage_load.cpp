@@ -5,11 +5,12 @@
 #include "adobe_rgb_profile.h"
 #include "freeimage_pixel_memory.h"
 #include "icc_profile_bytes.h"
-#include "vel/system/monitor_profile_helper.h"
 #include "qbytearray_io.h"
 #include "quarter_turn.h"
 #include "shared_color_transforms.h"
 #include "vel/core/toolkit_assert.h"
+#include "vel/log/toolkit_log.h"
+#include "vel/system/monitor_profile_helper.h"
 
 #include <QFile>
 #include <QSettings>
@@ -19,7 +20,6 @@
 
 #include <cmath>
 #include <cstdint>
-#include <iostream>
 #include <system_error>
 #include <thread>
 
@@ -35,8 +35,8 @@ struct source_name
 {
     const QString* path = nullptr;
 
-    std::string subject() const { return path ? path->toStdString() : std::string("Image"); }
-    std::string object() const { return path ? path->toStdString() : std::string("image"); }
+    QString subject() const { return path ? *path : QStringLiteral("Image"); }
+    QString object() const { return path ? *path : QStringLiteral("image"); }
 };
 
 QByteArray srgb_profile_bytes()
@@ -101,25 +101,25 @@ QByteArray profile_bytes_from_exif(const exif_tag_map& tags)
 {
     const auto colour_space = tags.constFind(QStringLiteral("ColorSpace"));
     if (colour_space == tags.cend()) {
-        std::cout << "EXIF profile detection failed or not available. Assuming sRGB" << std::endl;
+        qCInfo(image_log) << "EXIF profile detection failed or not available. Assuming sRGB";
         return srgb_profile_bytes();
     }
     if (*colour_space == QLatin1String("Uncalibrated")) {
         const auto interop = tags.constFind(QStringLiteral("InteropIndex"));
         if (interop != tags.cend() && interop->left(3) == QLatin1String("R03")) {
-            std::cout << "AdobeRGB profile detected" << std::endl;
+            qCInfo(image_log) << "AdobeRGB profile detected";
             const QByteArray bytes = adobe_rgb_profile_bytes();
             if (bytes.isEmpty()) {
-                std::cout << "Couldn't load embedded AdobeRGB profile!" << std::endl;
+                qCWarning(image_log) << "Couldn't load embedded AdobeRGB profile!";
                 VEL_ASSERT(false);
             }
             return bytes;
         }
     } else if (*colour_space == QLatin1String("sRGB")) {
-        std::cout << "sRGB profile detected" << std::endl;
+        qCInfo(image_log) << "sRGB profile detected";
         return srgb_profile_bytes();
     }
-    std::cout << "Can't figure out color profile via EXIF! Assuming sRGB" << std::endl;
+    qCInfo(image_log) << "Can't figure out color profile via EXIF! Assuming sRGB";
     return srgb_profile_bytes();
 }
 
@@ -135,17 +135,18 @@ QByteArray settle_profile_bytes(FIBITMAP* dib, const exif_tag_map& tags, const s
         // decoder after converting the pixels) would leave the image without
         // transforms and be saved with pixels it does not describe.
         if (opened && cmsGetColorSpace(opened) == cmsSigRgbData) {
-            std::cout << source.subject() << " has embedded ICC profile. Description: "
-                      << monitor_profile_helper::get_profile_description(opened).toStdString() << std::endl;
+            qCInfo(image_log).noquote() << source.subject() + " has embedded ICC profile. Description: " +
+                                               monitor_profile_helper::get_profile_description(opened);
             cmsCloseProfile(opened);
             return bytes;
         }
         if (opened)
             cmsCloseProfile(opened);
         // A damaged profile would leave the image without transforms.
-        std::cout << source.subject() << " has an unreadable or non-RGB embedded ICC profile. Trying EXIF... ";
+        qCInfo(image_log).noquote()
+            << source.subject() + " has an unreadable or non-RGB embedded ICC profile. Trying EXIF... ";
     } else {
-        std::cout << source.subject() << " has no embedded ICC profile. Trying EXIF... ";
+        qCInfo(image_log).noquote() << source.subject() + " has no embedded ICC profile. Trying EXIF... ";
     }
     const QByteArray bytes = profile_bytes_from_exif(tags);
     const bool icc_profile = !bytes.isEmpty();
@@ -224,16 +225,16 @@ cmsUInt32Number lcms_format(FIBITMAP* bitmap)
 
 cmsHPROFILE non_d50_fallback_profile()
 {
-    std::cout << "Profile does NOT have a D50 illuminant. ";
     switch (image_freeimage::non_d50_profile_fallback) {
     case 1:
-        std::cout << "Converting to AdobeRGB." << std::endl;
+        qCInfo(image_log) << "Profile does NOT have a D50 illuminant. Converting to AdobeRGB.";
         return static_cast<cmsHPROFILE>(load_adobe_rgb_profile());
     case 0:
-        std::cout << "Converting to sRGB." << std::endl;
+        qCInfo(image_log) << "Profile does NOT have a D50 illuminant. Converting to sRGB.";
         return cmsCreate_sRGBProfile();
     default:
-        std::cerr << "Unknown fallback profile selected. Fallback to sRGB!!!" << std::endl;
+        qCInfo(image_log) << "Profile does NOT have a D50 illuminant. ";
+        qCWarning(image_log) << "Unknown fallback profile selected. Fallback to sRGB!!!";
         return cmsCreate_sRGBProfile();
     }
 }
@@ -282,8 +283,9 @@ bool finish_decoding(image_freeimage& image, FIBITMAP* dib, const exif_tag_map& 
         FreeImage_FlipVertical(dib);
     const unsigned bpp = FreeImage_GetBPP(dib);
     if (!supported_depth(bpp)) {
-        std::cerr << "Can't load " << source.object() << ". Unsupported bits per pixel " << (bpp / 8 * 8)
-                  << std::endl;
+        qCWarning(image_log).noquote() << QStringLiteral("Can't load %1. Unsupported bits per pixel %2")
+                                              .arg(source.object())
+                                              .arg(bpp / 8 * 8);
         if (turn_target)
             FreeImage_Unload(turn_target);
         replace_bitmap(image, dib);
@@ -313,15 +315,15 @@ bool finish_decoding(image_freeimage& image, FIBITMAP* dib, const exif_tag_map& 
 bool refuse_outside_bytes(FREE_IMAGE_FORMAT fif, FreeImageIO& io, qbytearray_stream& stream)
 {
     if (!is_accepted_outside_format(fif)) {
-        std::cerr << "Refused image data: format " << FreeImage_GetFormatFromFIF(fif) << " is not accepted"
-                  << std::endl;
+        qCWarning(image_log).noquote() << QStringLiteral("Refused image data: format %1 is not accepted")
+                                              .arg(QLatin1String(FreeImage_GetFormatFromFIF(fif)));
         return true;
     }
     stream.position = 0;
     const QString refusal = announced_size_refusal(fif, io, stream, load_flags(fif, false));
     if (refusal.isEmpty())
         return false;
-    std::cerr << "Refused image data: " << refusal.toStdString() << std::endl;
+    qCWarning(image_log).noquote() << "Refused image data: " + refusal;
     return true;
 }
 
@@ -378,7 +380,7 @@ FIBITMAP* image_freeimage::decode_file(const QString& path, bool raw_preview, in
     // A small file may announce a huge picture, just like bytes from outside.
     const QString refusal = fif == FIF_UNKNOWN ? QString() : file_size_refusal(fif, path, load_flags(fif, raw_preview));
     if (!refusal.isEmpty()) {
-        std::cerr << "Refused to decode " << path.toStdString() << ": " << refusal.toStdString() << std::endl;
+        qCWarning(image_log).noquote() << "Refused to decode " + path + ": " + refusal;
         return nullptr;
     }
     const int hint = fif == FIF_JPEG && size_hint > 0 ? std::min(size_hint, 0xFFFF) << 16 : 0;

@@ -1,4 +1,5 @@
 #include "image_out_of_memory.h"
+#include "vel/log/toolkit_log.h"
 
 #include "vel/ui/message_box.h"
 
@@ -6,8 +7,6 @@
 #include <QMessageBox>
 #include <QObject>
 #include <QThread>
-
-#include <iostream>
 
 namespace vel {
 
@@ -40,13 +39,17 @@ void show_box(QSize size)
 void show_image_out_of_memory(QSize size)
 {
     if (!on_gui_thread()) {
-        std::cerr << "Out of memory while creating an image of " << size.width() << " x " << size.height()
-                  << " pixels" << std::endl;
+        qCWarning(image_log).noquote()
+            << QStringLiteral("Out of memory while creating an image of %1 x %2 pixels")
+                   .arg(size.width())
+                   .arg(size.height());
         return;
     }
     if (!qobject_cast<QApplication*>(QCoreApplication::instance())) {
-        std::cerr << "Out of memory while creating an image of " << size.width() << " x " << size.height()
-                  << " pixels" << std::endl;
+        qCWarning(image_log).noquote()
+            << QStringLiteral("Out of memory while creating an image of %1 x %2 pixels")
+                   .arg(size.width())
+                   .arg(size.height());
         return;
     }
     show_box(size);

@@ -4,11 +4,11 @@
 #include "image_threaded_process.h"
 #include "vel/core/timer.h"
 #include "vel/core/toolkit_assert.h"
+#include "vel/log/toolkit_log.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <iostream>
 #include <mutex>
 #include <vector>
 
@@ -28,8 +28,12 @@ const unsigned char* row_of(const image_unified<image_crossbreed>& image, int y)
 
 void report_unsupported(const char* operation, int bytes, const char* supported)
 {
-    std::cout << operation << " does not support images with " << bytes << " bytes per pixel. Only " << supported
-              << " bytes per pixel are supported." << std::endl;
+    qCWarning(image_log).noquote()
+        << QStringLiteral(
+               "%1 does not support images with %2 bytes per pixel. Only %3 bytes per pixel are supported.")
+               .arg(QLatin1String(operation))
+               .arg(bytes)
+               .arg(QLatin1String(supported));
 }
 
 std::vector<std::int32_t> gamma_table_16(float g)

@@ -1,4 +1,5 @@
 #include "image_unified_simple.h"
+#include "vel/log/toolkit_log.h"
 
 #include "image_threaded_process.h"
 #include "vel/core/toolkit_assert.h"
@@ -6,7 +7,6 @@
 #include <lcms2.h>
 
 #include <algorithm>
-#include <iostream>
 
 namespace vel {
 
@@ -25,7 +25,7 @@ void image_unified<image_simple<4, unsigned char>>::apply_icc_profile(void* t)
         return;
     toolkit_assert(bytes_per_pixel() == 4, __FILE__, __LINE__, __PRETTY_FUNCTION__, "bytes_per_pixel()==4");
     if (!t) {
-        std::cerr << "apply_icc_profile" << " No icc_profile_transform" << std::endl;
+        qCDebug(transform_log) << "apply_icc_profile No icc_profile_transform";
         return;
     }
     const int w = width;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QLatin1StringView>
 #include <QList>
 #include <QLocale>
 #include <QString>
@@ -13,6 +14,9 @@ extern const QList<QLocale> supported_languages;
 
 // The language code of a locale ("en", "fr", "de", "kr"), or "".
 QString get_lang_value_for_locale(const QLocale& locale);
+
+// The stored key of the interface language setting.
+inline constexpr QLatin1StringView language_setting{"lang"};
 
 // The interface language: the setting under key when set, else the system's
 // language when supported, else "en".

@@ -8,7 +8,7 @@ namespace vel {
 
 bool ask_for_application_restart_if_language_changed(QWidget* parent, const QString& previous)
 {
-    if (get_language_suffix(QStringLiteral("lang")) == previous)
+    if (get_language_suffix(language_setting) == previous)
         return false;
     const QMessageBox::StandardButton answer = message_box::question(
         parent, QObject::tr("Application language changed"),

@@ -1,4 +1,5 @@
 #include "vel/ui/view_widget.h"
+#include "vel/log/toolkit_log.h"
 
 #include "vel/ui/graphics_view.h"
 #include "vel/ui/scene_image.h"
@@ -11,8 +12,6 @@
 #include <QImage>
 #include <QPushButton>
 #include <QVBoxLayout>
-
-#include <iostream>
 
 namespace vel {
 
@@ -129,7 +128,7 @@ void view_widget::set_image(QImage* shown, bool fit)
 void view_widget::add_button(QPushButton* button, button_slot slot)
 {
     if (!buttons_enabled) {
-        std::cerr << "This view_widget has buttons disabled... you can't do this." << std::endl;
+        qCWarning(core_log) << "This view_widget has buttons disabled... you can't do this.";
         return;
     }
     switch (slot) {

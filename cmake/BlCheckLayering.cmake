@@ -1,0 +1,61 @@
+# cmake -DSOURCE_DIR=<checkout> -P BlCheckLayering.cmake
+# Fails when a library includes a header of a library above it in the link order; each offending
+# include is printed with its file.
+
+# Link order, lowest first: folder in the checkout, and the prefix its headers are included by.
+set(folders platform vel_toolkit/vel bridges ai prompts connector account prompt_ui assistant dam app)
+set(prefixes platform vel bridges ai prompts connector account prompt_ui assistant dam app)
+list(LENGTH folders count)
+math(EXPR last "${count} - 1")
+
+# Which library each header file name belongs to (header names are unique across the libraries).
+foreach(i RANGE ${last})
+  list(GET folders ${i} folder)
+  file(GLOB_RECURSE headers RELATIVE "${SOURCE_DIR}/${folder}" "${SOURCE_DIR}/${folder}/*.h")
+  foreach(header IN LISTS headers)
+    get_filename_component(name "${header}" NAME)
+    set(owner_of_${name} ${i})
+  endforeach()
+endforeach()
+
+set(faults 0)
+foreach(i RANGE ${last})
+  list(GET folders ${i} folder)
+  list(GET prefixes ${i} own_prefix)
+  file(GLOB_RECURSE sources RELATIVE "${SOURCE_DIR}" "${SOURCE_DIR}/${folder}/*.h" "${SOURCE_DIR}/${folder}/*.cpp")
+  foreach(source IN LISTS sources)
+    get_filename_component(source_dir "${SOURCE_DIR}/${source}" DIRECTORY)
+    file(STRINGS "${SOURCE_DIR}/${source}" lines REGEX "^[ \t]*#[ \t]*include[ \t]*\"")
+    foreach(line IN LISTS lines)
+      string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*\"([^\"]+)\".*$" "\\1" included "${line}")
+      set(target -1)
+      string(REGEX MATCH "^[a-z_]+/" first "${included}")
+      if(first)
+        string(REGEX REPLACE "/$" "" first "${first}")
+        list(FIND prefixes "${first}" target)
+      endif()
+      if(target EQUAL -1)
+        get_filename_component(name "${included}" NAME)
+        if(EXISTS "${source_dir}/${included}")
+          # Next to the including file: its own library.
+          set(target ${i})
+        elseif(DEFINED owner_of_${name})
+          set(target ${owner_of_${name}})
+        endif()
+      endif()
+      if(target EQUAL -1)
+        continue()
+      endif()
+      list(GET prefixes ${target} target_prefix)
+      if(target GREATER i)
+        message("${source}: #include \"${included}\": ${own_prefix}/ may not include ${target_prefix}/, which is above it")
+        math(EXPR faults "${faults} + 1")
+      endif()
+    endforeach()
+  endforeach()
+endforeach()
+
+if(faults GREATER 0)
+  message(FATAL_ERROR "${faults} include(s) break the library order "
+    "platform, vel, bridges, ai, prompts, connector, account, prompt_ui, assistant, dam, app")
+endif()

@@ -1,0 +1,32 @@
+#include "test_files.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QImage>
+
+namespace bl::test {
+
+QByteArray file_bytes(const QString& path, const QByteArray& unreadable)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : unreadable;
+}
+
+QString write_file(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        return {};
+    return path;
+}
+
+QByteArray encoded(const QImage& picture, const char* format, int quality)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, format, quality);
+    return bytes;
+}
+
+} // namespace bl::test
