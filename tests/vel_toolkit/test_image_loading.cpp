@@ -519,6 +519,9 @@ private slots:
         QTest::newRow("palette with extra samples")
             << "image_file/tiff-palette-extra-samples.input" << "tif"
             << QByteArray("a TIFF of 4 samples of 4 bits (sample format 1, colour model 3) cannot be decoded");
+        QTest::newRow("bilevel, planar")
+            << "image_file/tiff-planar-bilevel.input" << "tif"
+            << QByteArray("a TIFF of samples of 1 bits stored plane by plane cannot be decoded");
         QTest::newRow("16-bit RGB, planar") << "image_file/tiff-rgb16-planar.input" << "tif" << QByteArray();
         QTest::newRow("8-bit CMYK") << "image_file/tiff-cmyk8.input" << "tif" << QByteArray();
         QTest::newRow("GIF frame larger than its screen")

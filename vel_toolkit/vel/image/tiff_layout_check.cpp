@@ -19,6 +19,7 @@ enum tag : quint16 {
     compression = 259,
     photometric = 262,
     samples_per_pixel = 277,
+    planar_configuration = 284,
     sample_format = 339,
     sub_ifds = 330,
 };
@@ -117,8 +118,9 @@ struct reader
 
     directory read(qint64 offset) const
     {
-        static const QSet<quint16> wanted{image_width, image_length,      bits_per_sample, compression,
-                                          photometric, samples_per_pixel, sample_format,   sub_ifds};
+        static const QSet<quint16> wanted{image_width,       image_length,  bits_per_sample,
+                                          compression,       photometric,   samples_per_pixel,
+                                          sample_format,     sub_ifds,      planar_configuration};
         directory dir;
         const int count_width = big_tiff ? 8 : 2;
         const int entry_size = big_tiff ? 20 : 12;
@@ -242,6 +244,12 @@ QString layout_refusal(const directory& dir)
                 .arg(format)
                 .arg(k);
     }
+    // Samples stored plane by plane are copied whole bytes at a time, even a
+    // single sample of under 8 bits, on which the library asserts.
+    quint64 planes = 1;
+    single_value(dir, planar_configuration, 1, &planes);
+    if (planes == 2 && bits < 8)
+        return QStringLiteral("a TIFF of samples of %1 bits stored plane by plane cannot be decoded").arg(bits);
     return {};
 }
 
