@@ -2,6 +2,7 @@
 
 #include "GeneratedImageNames.h"
 #include "PromptBox.h"
+#include "main_view_clock.h"
 #include "nexo_asset_fetch.h"
 #include "nexo_asset_identity.h"
 #include "nexo_file_bar.h"
@@ -10,6 +11,7 @@
 #include "widget_reference.h"
 #include "widget_thumbnail.h"
 
+#include "vel/core/run_off_gui_thread.h"
 #include "vel/core/safe_path.h"
 #include "vel/core/write_failure.h"
 #include "vel/image/background_image_loader_freeimage.h"
@@ -18,6 +20,7 @@
 #include "vel/ui/message_box.h"
 
 #include <QCursor>
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -84,24 +87,42 @@ void MainWindow::accept_cloud_view_file(const QString& connection_id, const QByt
                                         const QString& name, widget_thumbnail* tile)
 {
     const QPointer<widget_thumbnail> guarded(tile);
-    vel::image_unified<vel::image_freeimage> image;
-    image.loadFromData(bytes, vel::exif_tag_map());
-    if (image.width() > 0 && image.height() > 0) {
-        show_cloud_image_in_view(std::move(image), name);
-        deselect_thumbnails();
-        if (guarded)
-            assign_selected_thumbnail(guarded);
-        remember_open_cloud_folder(connection_id);
-        return;
-    }
-    vel::message_box::information(this, tr("Nexo"), tr("This file is not a supported image."));
-    finish_cloud_view_wait(false);
+    // Any change of the view while the picture decodes (another asset, a local file) wins over it.
+    const QDateTime asked = main_view_clock ? main_view_clock->last_change() : QDateTime();
+    using picture = vel::image_unified<vel::image_freeimage>;
+    vel::run_off_gui_thread(
+        this,
+        [bytes] {
+            picture image;
+            image.loadFromData(bytes, vel::exif_tag_map());
+            return image;
+        },
+        [this, connection_id, name, guarded, asked](picture image) {
+            if (main_view_clock && main_view_clock->is_stale(asked)) {
+                finish_cloud_view_wait(false);
+                return;
+            }
+            if (image.width() <= 0 || image.height() <= 0) {
+                vel::message_box::information(this, tr("Nexo"), tr("This file is not a supported image."));
+                finish_cloud_view_wait(false);
+                return;
+            }
+            show_cloud_image_in_view(std::move(image), name);
+            deselect_thumbnails();
+            if (guarded)
+                assign_selected_thumbnail(guarded);
+            remember_open_cloud_folder(connection_id);
+        });
 }
 
 void MainWindow::accept_cloud_reference_file(widget_reference* slot, const QByteArray& bytes, const QString& name)
 {
-    if (slot && !slot->loadImageFromData(bytes, name))
-        vel::message_box::information(this, tr("Nexo"), tr("This file is not a supported image."));
+    if (!slot)
+        return;
+    slot->loadImageFromData(bytes, name, [window = QPointer<MainWindow>(this)](bool taken) {
+        if (!taken && window)
+            vel::message_box::information(window, tr("Nexo"), tr("This file is not a supported image."));
+    });
 }
 
 void MainWindow::accept_cloud_workspace_file(const QString& connection_id, const QByteArray& bytes,

@@ -8,6 +8,7 @@
 #include "widget_thumbnail.h"
 
 #include "nexo_file_bar.h"
+#include "vel/image/outside_image_decode.h"
 #include "vel/ui/message_box.h"
 #include "vel/ui/navigator_zoom_widget_2.h"
 #include "vel/ui/scrollarea_with_events.h"
@@ -101,8 +102,8 @@ void MainWindow::load_mime(const QMimeData* data, Qt::KeyboardModifiers modifier
         return;
     }
 
-    if (outside_image_intake::carries_image_bytes(*data)) {
-        const QByteArray bytes = outside_image_intake::taken_image_bytes(*data);
+    if (vel::carries_outside_image_bytes(*data)) {
+        const QByteArray bytes = vel::outside_image_bytes(*data);
         if (bytes.isEmpty()) {
             vel::message_box::critical(this, tr("Error"),
                                        tr("The image is not in a format the program takes (JPEG, PNG, WebP or TIFF)."),

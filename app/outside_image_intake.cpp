@@ -1,29 +1,19 @@
 #include "outside_image_intake.h"
 
 #include "vel/core/atomic_file_writer.h"
+#include "vel/core/run_off_gui_thread.h"
 #include "vel/core/write_failure.h"
 #include "vel/image/outside_image_decode.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QFileInfo>
-#include <QFutureWatcher>
-#include <QMimeData>
-#include <QStringList>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <utility>
 
 namespace outside_image_intake {
 
 namespace {
-
-const QStringList& taken_types()
-{
-    static const QStringList types{QStringLiteral("image/png"), QStringLiteral("image/jpeg"),
-                                   QStringLiteral("image/webp"), QStringLiteral("image/tiff")};
-    return types;
-}
 
 struct decoded_picture
 {
@@ -33,39 +23,17 @@ struct decoded_picture
 
 } // namespace
 
-bool carries_image_bytes(const QMimeData& data)
-{
-    for (const QString& format : data.formats())
-        if (format.startsWith(QLatin1String("image/")))
-            return true;
-    return false;
-}
-
-QByteArray taken_image_bytes(const QMimeData& data)
-{
-    for (const QString& type : taken_types()) {
-        const QByteArray bytes = data.hasFormat(type) ? data.data(type) : QByteArray();
-        if (!bytes.isEmpty())
-            return bytes;
-    }
-    return {};
-}
-
 void decode(const QByteArray& bytes, QObject* context,
             std::function<void(const QImage& picture, const QString& refusal)> done)
 {
-    // The watcher lives with the context: gone with it, and its signal never comes.
-    auto* watcher = new QFutureWatcher<decoded_picture>(context);
-    QObject::connect(watcher, &QFutureWatcherBase::finished, context, [watcher, done = std::move(done)] {
-        watcher->deleteLater();
-        const decoded_picture decoded = watcher->result();
-        done(decoded.image, decoded.refusal);
-    });
-    watcher->setFuture(QtConcurrent::run([bytes] {
-        decoded_picture decoded;
-        decoded.image = vel::decode_outside_image(bytes, &decoded.refusal);
-        return decoded;
-    }));
+    vel::run_off_gui_thread(
+        context,
+        [bytes] {
+            decoded_picture decoded;
+            decoded.image = vel::decode_outside_image(bytes, &decoded.refusal);
+            return decoded;
+        },
+        [done = std::move(done)](const decoded_picture& decoded) { done(decoded.image, decoded.refusal); });
 }
 
 bool write_png(const QImage& picture, const QString& path, QString* reason)

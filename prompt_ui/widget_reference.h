@@ -9,6 +9,8 @@
 #include <QPushButton>
 #include <QString>
 
+#include <functional>
+
 class ButtonHitAreaWrapper;
 class QMimeData;
 
@@ -27,7 +29,10 @@ public:
     ~widget_reference() override;
 
     void loadImage(const QString& path);
-    bool loadImageFromData(const QByteArray& bytes, const QString& name);
+    // Decodes outside bytes on a worker within the pixel cap; the slot takes the picture on its own
+    // thread, and done tells whether it did. Neither happens when the slot is gone by then, or when a
+    // newer picture, a clearing or a newer request came meanwhile.
+    void loadImageFromData(const QByteArray& bytes, const QString& name, std::function<void(bool taken)> done = {});
     void loadImageFromBase64(const QString& base64, const QString& fileName);
     void clearImage();
     QString getImageAsBase64() const;
@@ -89,6 +94,8 @@ private:
     void startDragOut();
     void paintEmpty(QPainter& painter, const QRect& area);
 
+    // Counts the changes of the picture, so a decode that ends late knows it was overtaken.
+    quint64 pictureChanges = 0;
     ButtonHitAreaWrapper* trashArea = nullptr;
     ButtonHitAreaWrapper* eyeArea = nullptr;
     vel::button_dark_flat* trash = nullptr;

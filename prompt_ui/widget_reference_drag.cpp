@@ -4,6 +4,7 @@
 #include "reference_host.h"
 
 #include "vel/image/image_file_name_filters.h"
+#include "vel/image/outside_image_decode.h"
 #include "vel/ui/desktop_launcher.h"
 #include "vel/ui/file_dialog.h"
 #include "vel/ui/menu_helpers.h"
@@ -18,6 +19,7 @@
 #include <QLineF>
 #include <QMenu>
 #include <QMimeData>
+#include <QMimeDatabase>
 #include <QSettings>
 #include <QStandardPaths>
 
@@ -79,7 +81,7 @@ void widget_reference::startDragOut()
 
 bool widget_reference::acceptsDrag(const QMimeData* mime) const
 {
-    if (mime && (mime->hasUrls() || mime->hasImage()))
+    if (mime && (mime->hasUrls() || mime->hasImage() || vel::carries_outside_image_bytes(*mime)))
         return true;
     reference_host* host = reference_host::instance();
     return host && host->dragged_cloud_asset_tile();
@@ -130,6 +132,17 @@ void widget_reference::dropEvent(QDropEvent* event)
     const QMimeData* mime = event->mimeData();
     if (mime && mime->hasUrls() && !mime->urls().isEmpty() && !mime->urls().first().toLocalFile().isEmpty()) {
         loadImage(mime->urls().first().toLocalFile());
+        event->acceptProposedAction();
+        return;
+    }
+    if (mime && vel::carries_outside_image_bytes(*mime)) {
+        // Another program's picture: its bytes decode on a worker within the pixel cap, not here.
+        const QByteArray bytes = vel::outside_image_bytes(*mime);
+        if (bytes.isEmpty()) {
+            event->ignore();
+            return;
+        }
+        loadImageFromData(bytes, name + QLatin1Char('.') + QMimeDatabase().mimeTypeForData(bytes).preferredSuffix());
         event->acceptProposedAction();
         return;
     }

@@ -5,6 +5,8 @@
 #include "ref_image_bar.h"
 #include "reference_host.h"
 
+#include "vel/core/run_off_gui_thread.h"
+#include "vel/image/outside_image_decode.h"
 #include "vel/image/qbytearray_io.h"
 #include "vel/image/save_libraries.h"
 #include "vel/ui/message_box.h"
@@ -18,7 +20,7 @@
 
 namespace {
 
-// Decoded bytes from outside (downloads, stored prompts); invalid when they are no accepted image.
+// Decoded bytes of a stored prompt's picture; invalid when they are no accepted image.
 vel::image_unified<vel::image_freeimage> decodeBytes(const QByteArray& bytes)
 {
     vel::image_freeimage decoded;
@@ -63,6 +65,7 @@ void widget_reference::loadImageInternal(vel::image_unified<vel::image_crossbree
                                                        : ref_image_bar::PictureSettings());
     }
 
+    ++pictureChanges;
     base64Cache.clear();
     image = std::move(picture);
     if (checkLimit) {
@@ -89,17 +92,31 @@ void widget_reference::loadImage(const QString& path)
     filePath = path;
 }
 
-bool widget_reference::loadImageFromData(const QByteArray& bytes, const QString& fileName)
+void widget_reference::loadImageFromData(const QByteArray& bytes, const QString& fileName,
+                                         std::function<void(bool taken)> done)
 {
-    if (bytes.isEmpty())
-        return false;
-    const vel::image_unified<vel::image_freeimage> decoded = decodeBytes(bytes);
-    if (!decoded)
-        return false;
-    loadImageInternal(decoded, true);
-    // Only the slot's own copy: a bare outside name must never stand for a file here.
-    filePath = vel::writeTempImageFile(bytes, fileName);
-    return true;
+    const quint64 request = ++pictureChanges;
+    vel::run_off_gui_thread(
+        this,
+        [bytes] {
+            QImage picture = vel::decode_outside_image(bytes);
+            // The slot works on 32-bit pixels; converted here, not on the GUI thread.
+            if (!picture.isNull() && picture.format() != QImage::Format_ARGB32)
+                picture = picture.convertToFormat(QImage::Format_ARGB32);
+            return picture;
+        },
+        [this, request, bytes, fileName, done = std::move(done)](const QImage& picture) {
+            // A newer picture, a clearing or a newer request came meanwhile.
+            if (request != pictureChanges)
+                return;
+            if (!picture.isNull()) {
+                loadImageInternal(vel::image_unified<vel::image_crossbreed>(picture), true);
+                // Only the slot's own copy: a bare outside name must never stand for a file here.
+                filePath = vel::writeTempImageFile(bytes, fileName);
+            }
+            if (done)
+                done(!picture.isNull());
+        });
 }
 
 void widget_reference::loadImageFromBase64(const QString& base64, const QString& fileName)
@@ -129,6 +146,7 @@ void widget_reference::loadImageFromBase64(const QString& base64, const QString&
 
 void widget_reference::clearImage()
 {
+    ++pictureChanges;
     resetCrop();
     if (image.isNull())
         return;

@@ -5,6 +5,7 @@
 #include "vel/core/atomic_file_writer.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QtDebug>
@@ -17,7 +18,14 @@ namespace {
 QFileInfoList listFiles(const QString& folder, const QString& pattern)
 {
     QFileInfoList files = QDir(folder).entryInfoList({pattern}, QDir::Files | QDir::Hidden, QDir::Name);
-    files.removeIf([](const QFileInfo& info) { return is_atomic_write_temporary(info.fileName()); });
+    files.removeIf([](const QFileInfo& info) {
+        if (!is_atomic_write_temporary(info.fileName()))
+            return false;
+        // What a killed process left goes when the library is read.
+        if (is_abandoned_atomic_write_temporary(info))
+            QFile::remove(info.absoluteFilePath());
+        return true;
+    });
     return files;
 }
 

@@ -15,6 +15,7 @@
 #include "widget_reference.h"
 #include "widget_thumbnail.h"
 
+#include "vel/image/image_freeimage.h"
 #include "vel/ui/button_dark_flat.h"
 #include "vel/ui/button_round_quillon.h"
 #include "vel/ui/label.h"
@@ -42,6 +43,8 @@
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTemporaryDir>
+#include <QThreadPool>
+#include <QTimer>
 #include <QTest>
 
 namespace {
@@ -179,6 +182,7 @@ private slots:
         widget_thumbnail::widget_thumbnail_selected = nullptr;
         widget_thumbnail::widget_thumbnail_newest_selected = nullptr;
         vel::message_box::scripted_menu_answer = nullptr;
+        QSettings().remove(vel::image_freeimage::image_decode_max_megapixels_key);
     }
 
     void opening_an_asset_data()
@@ -190,6 +194,7 @@ private slots:
         QTest::newRow("empty") << QByteArray() << "Download returned an empty file.";
         QTest::newRow("format not taken from outside") << image_bytes(40, "BMP") << unsupported;
         QTest::newRow("cut short") << image_bytes(40).left(60) << unsupported;
+        QTest::newRow("over the pixel cap") << image_bytes(3000) << unsupported;
     }
     // A click on a DAM tile shows its asset, selects the tile and names it in the asset bar's
     // crumb; bytes that do not decode leave the view as it was.
@@ -202,6 +207,7 @@ private slots:
         connected.dam.add("bad", "b.png", bytes);
         MainWindow& window = connected.start();
         scripted_boxes boxes({QMessageBox::Ok});
+        QSettings().setValue(vel::image_freeimage::image_decode_max_megapixels_key, 0.05);
 
         click_tile(connected.cloud_tile("good"));
         QTRY_COMPARE(window.main_view_kind, MainViewKind::cloud_asset);
@@ -217,6 +223,60 @@ private slots:
         QCOMPARE(boxes.boxes[0].text, told);
         QCOMPARE(window.main_view_asset, QStringLiteral("a.png"));
         QCOMPARE(window.main_image.width(), 70);
+    }
+
+    void an_asset_decodes_off_the_gui_thread_data()
+    {
+        QTest::addColumn<QString>("meanwhile");
+        QTest::newRow("nothing: it is shown") << "";
+        QTest::newRow("another asset is opened") << "other";
+        QTest::newRow("the window is closed") << "close";
+    }
+    // The asset's bytes decode on a worker: the view changes only after they arrived, and what the
+    // user did meanwhile wins over a decode that ends later.
+    void an_asset_decodes_off_the_gui_thread()
+    {
+        QFETCH(QString, meanwhile);
+        connected_window connected;
+        connected.dam.add("large", "large.png", connected_window::png({5000, 4000}, Qt::darkGreen));
+        connected.dam.add("small", "small.png", image_bytes(30));
+        MainWindow& window = connected.start();
+        scripted_boxes boxes({QMessageBox::Ok});
+        bool handed_over = false;
+        MainViewKind kind_when_handed_over = MainViewKind::cloud_asset;
+        // Connected after the window: runs once the window has taken the bytes.
+        connect(window.nexo_asset_fetch, &nexo_asset_fetch::view_bytes_ready, &window,
+                [&](const QString&, const QByteArray&, const QString& name) {
+                    if (name != "large.png")
+                        return;
+                    handed_over = true;
+                    kind_when_handed_over = window.main_view_kind;
+                    // Posted now, so it runs while the decode still goes on.
+                    if (meanwhile == "other")
+                        QTimer::singleShot(0, &window, [&] { click_tile(connected.cloud_tile("small")); });
+                    else if (meanwhile == "close")
+                        QTimer::singleShot(0, [&] { connected.window.reset(); });
+                });
+
+        click_tile(connected.cloud_tile("large"));
+        QTRY_VERIFY(handed_over);
+        QCOMPARE(kind_when_handed_over, MainViewKind::none);
+        if (meanwhile == "close") {
+            QTRY_VERIFY(!connected.window);
+            QThreadPool::globalInstance()->waitForDone();
+            QCoreApplication::processEvents();
+            QVERIFY(boxes.boxes.isEmpty());
+            return;
+        }
+        const QString shown = meanwhile == "other" ? "small.png" : "large.png";
+        QTRY_COMPARE(window.main_view_asset, shown);
+        QThreadPool::globalInstance()->waitForDone();
+        QCoreApplication::processEvents();
+        QCOMPARE(window.main_view_asset, shown);
+        QCOMPARE(window.main_image.width(), meanwhile == "other" ? 30 : 5000);
+        QCOMPARE(widget_thumbnail::widget_thumbnail_selected.data(),
+                 connected.cloud_tile(meanwhile == "other" ? "small" : "large"));
+        QVERIFY(boxes.boxes.isEmpty());
     }
 
     // The asset bar's crumb names the DAM asset the view shows, and no longer once a local file

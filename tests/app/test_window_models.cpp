@@ -218,8 +218,10 @@ private slots:
         f.relay.price_information = QJsonObject{{"m", fake_relay::price("tokens", 8, 4)}};
         QVERIFY(f.sign_in());
         MainWindow* w = f.w.get();
-        QVERIFY(w->ref_bar->slotAt(0)->loadImageFromData(png(40, 30), "one.png"));
-        QVERIFY(w->ref_bar->slotAt(1)->loadImageFromData(png(40, 30), "two.png"));
+        w->ref_bar->slotAt(0)->loadImageFromData(png(40, 30), "one.png");
+        QTRY_VERIFY(w->ref_bar->slotAt(0)->hasImage());
+        w->ref_bar->slotAt(1)->loadImageFromData(png(40, 30), "two.png");
+        QTRY_VERIFY(w->ref_bar->slotAt(1)->hasImage());
         // The slots' refresh runs from the event loop.
         QTRY_COMPARE(w->create_button->text(), QStringLiteral("Create (★16)"));
         QCOMPARE(w->edit_button->text(), QStringLiteral("Edit (★0)")); // nothing loaded
@@ -342,7 +344,8 @@ private slots:
         QVERIFY(f.sign_in());
         MainWindow* w = f.w.get();
         widget_reference* ref1 = w->ref_bar->slotAt(0);
-        QVERIFY(ref1->loadImageFromData(png(40, 30), "one.png"));
+        ref1->loadImageFromData(png(40, 30), "one.png");
+        QTRY_VERIFY(ref1->hasImage());
         w->prompt_box->addVariant(); // tab B, active
         w->prompt_box->setActiveVariant(0);
 
@@ -369,11 +372,13 @@ private slots:
         QVERIFY(f.sign_in());
         MainWindow* w = f.w.get();
         QVERIFY(pick(w->model_combo, "One"));
-        QVERIFY(w->ref_bar->slotAt(0)->loadImageFromData(png(40, 30), "one.png"));
+        w->ref_bar->slotAt(0)->loadImageFromData(png(40, 30), "one.png");
+        QTRY_VERIFY(w->ref_bar->slotAt(0)->hasImage());
         w->prompt_box->addVariant();
         w->prompt_box->addVariant(); // tab C active
         w->prompt_box->setActiveVariant(1);
-        QVERIFY(w->ref_bar->slotAt(1)->loadImageFromData(png(40, 30), "two.png"));
+        w->ref_bar->slotAt(1)->loadImageFromData(png(40, 30), "two.png");
+        QTRY_VERIFY(w->ref_bar->slotAt(1)->hasImage());
         QVERIFY(!w->ref_bar->slotAt(1)->isEyeChecked());
         for (int i = 0; i < 3; ++i) {
             const auto map = w->prompt_box->getVariantPictureVariants(i);
@@ -393,7 +398,8 @@ private slots:
         QTRY_VERIFY(w->view_ready);
         QTemporaryDir dir;
         w->load_image(bl::test::write_png(dir.filePath("main.png"), {200, 150}));
-        QVERIFY(w->ref_bar->slotAt(1)->loadImageFromData(png(40, 30), "two.png"));
+        w->ref_bar->slotAt(1)->loadImageFromData(png(40, 30), "two.png");
+        QTRY_VERIFY(w->ref_bar->slotAt(1)->hasImage());
         QTRY_COMPARE(w->prompt_box->editor()->references(), (QList<QString>{"main", "ref2"}));
 
         w->brush_tool_button->click();

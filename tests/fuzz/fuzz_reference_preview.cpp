@@ -9,6 +9,7 @@
 #include "TempImageFiles.h"
 #include "widget_reference.h"
 
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QLabel>
 
@@ -42,8 +43,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     switch (data[0] % 3) {
     case 0: {
         widget_reference slot(1);
-        if (slot.loadImageFromData(input.tail, name))
-            check_slot(slot);
+        // The slot decodes on a worker and takes the picture in its own thread's event loop.
+        QEventLoop loop;
+        slot.loadImageFromData(input.tail, name, [&](bool taken) {
+            if (taken)
+                check_slot(slot);
+            loop.quit();
+        });
+        loop.exec();
         break;
     }
     case 1: {

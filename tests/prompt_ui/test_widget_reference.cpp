@@ -8,6 +8,7 @@
 #include "ref_image_bar.h"
 #include "widget_reference.h"
 
+#include "vel/image/image_freeimage.h"
 #include "vel/ui/button_dark_flat.h"
 #include "vel/ui/message_box.h"
 
@@ -18,11 +19,24 @@
 #include <QImageReader>
 #include <QMenu>
 #include <QMimeData>
+#include <QScopeGuard>
+#include <QSettings>
 #include <QSignalSpy>
+#include <QThreadPool>
 #include <QTimer>
 #include <QUrl>
 
+#include <optional>
+
 namespace {
+
+// Lets every decode on the pool end and its continuation (if any) run.
+void settle_decodes()
+{
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+}
 
 // Records the titles and texts of the modal boxes shown meanwhile.
 struct ShownBoxes
@@ -67,6 +81,31 @@ public:
     QList<QUrl> opened;
 public slots:
     void open(const QUrl& url) { opened << url; }
+};
+
+// What a drop from another program hands over on X11: the bytes in their type, and a decoded image
+// that Qt makes on the GUI thread when asked for one.
+class platform_drop_data : public QMimeData
+{
+public:
+    platform_drop_data(const QString& type, const QByteArray& bytes) : type(type), bytes(bytes) {}
+    QStringList formats() const override { return {type, QStringLiteral("application/x-qt-image")}; }
+    mutable int decodes = 0;
+
+protected:
+    QVariant retrieveData(const QString& format, QMetaType) const override
+    {
+        if (format == type)
+            return bytes;
+        if (format != QLatin1String("application/x-qt-image"))
+            return {};
+        ++decodes;
+        return QImage::fromData(bytes);
+    }
+
+private:
+    const QString type;
+    const QByteArray bytes;
 };
 
 bool drop(widget_reference& slot, QMimeData* mime)
@@ -188,15 +227,83 @@ private slots:
         QCOMPARE(QImage::fromData(jpeg).size(), QSize(6, 4));
     }
 
-    void undecodable_input_empties_or_leaves_the_slot()
+    void pictures_from_bytes_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("taken");
+        QTest::newRow("png") << bl::test::encoded(solid_picture(6, 5, 0xFF00FF00), "PNG") << true;
+        QTest::newRow("jpeg") << bl::test::encoded(solid_picture(6, 5, 0xFF00FF00), "JPEG") << true;
+        QTest::newRow("over the pixel cap") << bl::test::encoded(solid_picture(400, 300, 0xFF00FF00), "PNG") << false;
+        QTest::newRow("a format not taken from outside") << bl::test::encoded(solid_picture(6, 5, 0xFF00FF00), "BMP") << false;
+        QTest::newRow("not an image") << QByteArray("not an image") << false;
+        QTest::newRow("empty") << QByteArray() << false;
+    }
+    // Bytes from a download decode on a worker within the pixel cap: the slot keeps its picture
+    // until the decode is done, then takes the new one or stays as it was.
+    void pictures_from_bytes()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, taken);
+        QSettings().setValue(vel::image_freeimage::image_decode_max_megapixels_key, 0.05);
+        const auto restore = qScopeGuard([] { QSettings().remove(vel::image_freeimage::image_decode_max_megapixels_key); });
+        widget_reference slot(1);
+        slot.loadImageInternal(solid_picture(4, 4, 0xFF123456), true);
+        std::optional<bool> told;
+        slot.loadImageFromData(bytes, "x.png", [&](bool took) { told = took; });
+        QCOMPARE(slot.image.size(), QSize(4, 4));
+        QVERIFY(!told);
+        QTRY_VERIFY(told);
+        QCOMPARE(*told, taken);
+        QCOMPARE(slot.image.size(), taken ? QSize(6, 5) : QSize(4, 4));
+        if (taken) // JPEG is lossy
+            QVERIFY(qGreen(slot.image.pixel(2, 2)) > 240 && qRed(slot.image.pixel(2, 2)) < 16);
+    }
+
+    void undecodable_base64_empties_the_slot()
     {
         widget_reference slot(1);
         slot.loadImageInternal(solid_picture(4, 4, 0xFF123456), true);
-        QVERIFY(!slot.loadImageFromData(QByteArray("not an image"), "x.png"));
-        QVERIFY(slot.hasImage());
-        QVERIFY(!slot.loadImageFromData(QByteArray(), "x.png"));
         slot.loadImageFromBase64("bm90IGFuIGltYWdl", "x.png");
         QVERIFY(!slot.hasImage());
+    }
+
+    void a_later_change_overtakes_a_decode_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<QSize>("shown");
+        QTest::newRow("newer bytes") << "bytes" << QSize(5, 5);
+        QTest::newRow("a picture taken in") << "picture" << QSize(3, 3);
+        QTest::newRow("the slot cleared") << "clear" << QSize();
+    }
+    // What the user did last stays in the slot, whichever decode ends last.
+    void a_later_change_overtakes_a_decode()
+    {
+        QFETCH(QString, change);
+        QFETCH(QSize, shown);
+        widget_reference slot(1);
+        bool first_told = false;
+        slot.loadImageFromData(bl::test::encoded(solid_picture(7, 7, 0xFFFF0000), "PNG"), "first.png",
+                               [&](bool) { first_told = true; });
+        if (change == "bytes")
+            slot.loadImageFromData(bl::test::encoded(solid_picture(5, 5, 0xFF0000FF), "PNG"), "second.png");
+        else if (change == "picture")
+            slot.loadImageInternal(solid_picture(3, 3, 0xFF0000FF), true);
+        else
+            slot.clearImage();
+        settle_decodes();
+        QVERIFY(!first_told);
+        QCOMPARE(slot.hasImage() ? slot.image.size() : QSize(), shown);
+    }
+
+    void a_slot_gone_while_decoding()
+    {
+        auto* slot = new widget_reference(1);
+        bool told = false;
+        slot->loadImageFromData(bl::test::encoded(solid_picture(900, 700, 0xFFFF0000), "PNG"), "big.png",
+                                [&](bool) { told = true; });
+        delete slot;
+        settle_decodes();
+        QVERIFY(!told);
     }
 
     void clearing_signals_once_per_change()
@@ -231,7 +338,9 @@ private slots:
         QCOMPARE(QImage(copied).pixel(0, 0), 0xFF00FFFFu);
 
         // A bare name from a download is not a file either.
-        QVERIFY(slot.loadImageFromData(bl::test::file_bytes(outside), "../../secret.png"));
+        const QString before = slot.filePath;
+        slot.loadImageFromData(bl::test::file_bytes(outside), "../../secret.png");
+        QTRY_VERIFY(slot.filePath != before);
         QVERIFY(vel::isTempImageFile(slot.filePath));
     }
 
@@ -367,6 +476,42 @@ private slots:
         if (accepted) {
             QCOMPARE(slot.image.size(), QSize(9, 4));
             QVERIFY(QFileInfo(slot.filePath).isFile());
+        }
+    }
+
+    void another_programs_picture_data()
+    {
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("accepted");
+        QTest::addColumn<bool>("taken");
+        const QImage picture = solid_picture(9, 4, 0xFF778899);
+        QTest::newRow("png") << "image/png" << bl::test::encoded(picture, "PNG") << true << true;
+        QTest::newRow("jpeg") << "image/jpeg" << bl::test::encoded(picture, "JPEG") << true << true;
+        QTest::newRow("over the pixel cap") << "image/png" << bl::test::encoded(solid_picture(400, 300, 0xFF778899), "PNG")
+                                            << true << false;
+        QTest::newRow("a type not taken from outside") << "image/bmp" << bl::test::encoded(picture, "BMP") << false << false;
+    }
+    // A picture dropped from another program decodes on a worker within the pixel cap, never by
+    // Qt on the GUI thread.
+    void another_programs_picture()
+    {
+        QFETCH(QString, type);
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, accepted);
+        QFETCH(bool, taken);
+        QSettings().setValue(vel::image_freeimage::image_decode_max_megapixels_key, 0.05);
+        const auto restore = qScopeGuard([] { QSettings().remove(vel::image_freeimage::image_decode_max_megapixels_key); });
+        recording_reference_host host;
+        widget_reference slot(1);
+        platform_drop_data data(type, bytes);
+        QCOMPARE(drop(slot, &data), accepted);
+        settle_decodes();
+        QCOMPARE(data.decodes, 0);
+        QCOMPARE(slot.hasImage(), taken);
+        if (taken) {
+            QCOMPARE(slot.image.size(), QSize(9, 4));
+            QVERIFY(vel::isTempImageFile(slot.filePath));
         }
     }
 

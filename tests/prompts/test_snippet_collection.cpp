@@ -7,7 +7,9 @@
 #include "SnippetZip.h"
 #include "vel/core/atomic_file_writer.h"
 
+#include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QJsonArray>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -218,6 +220,11 @@ private slots:
         QVERIFY(QFile::remove(jsonWrite.path()) && QFile::remove(zipWrite.path()));
         writePromptFile(jsonWrite.path(), "half written");
         writePromptFile(zipWrite.path(), "half written");
+        // One a killed process left long ago goes when the library is read; a fresh one may still be written.
+        QFile abandoned(zipWrite.path());
+        QVERIFY(abandoned.open(QIODevice::ReadWrite));
+        QVERIFY(abandoned.setFileTime(QDateTime::currentDateTime().addSecs(-2 * 3600), QFileDevice::FileModificationTime));
+        abandoned.close();
         const QStringList expected{".NET tips.json", "a.json"};
         for (SnippetLoadDepth depth : {SnippetLoadDepth::Full, SnippetLoadDepth::Metadata, SnippetLoadDepth::Metadata}) {
             SnippetCollection c;
@@ -230,6 +237,8 @@ private slots:
             QCOMPARE(index.entries().size(), 2);
             QVERIFY(index.findByRelativePath(".NET tips.json"));
         }
+        QVERIFY(!QFile::exists(zipWrite.path()));
+        QVERIFY(QFile::exists(jsonWrite.path()));
     }
 
     void metadataLoadUsesTheIndex()

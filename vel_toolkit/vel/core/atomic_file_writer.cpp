@@ -1,5 +1,6 @@
 #include "atomic_file_writer.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -163,6 +164,14 @@ bool is_atomic_write_temporary(const QString& file_name)
 {
     static const QRegularExpression pattern(QStringLiteral("^\\..*-[A-Za-z0-9]{8}(\\.[^.]+)?$"));
     return pattern.match(file_name).hasMatch();
+}
+
+bool is_abandoned_atomic_write_temporary(const QFileInfo& file)
+{
+    // A write keeps its temporary's time current; none takes an hour.
+    constexpr qint64 abandoned_after_seconds = 3600;
+    return file.isFile() && is_atomic_write_temporary(file.fileName())
+        && file.lastModified().secsTo(QDateTime::currentDateTime()) > abandoned_after_seconds;
 }
 
 } // namespace vel

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QFileInfo>
 #include <QString>
 
 namespace vel {
@@ -60,5 +61,9 @@ atomic_write_result write_file_atomically(const QString& path, const QByteArray&
 // Whether a name in a folder is one of the writer's temporaries (listings of
 // user files skip them; they are renamed or removed shortly).
 bool is_atomic_write_temporary(const QString& file_name);
+
+// Whether a listed file is such a temporary that no write has touched for an
+// hour: one a killed process left behind, safe to remove.
+bool is_abandoned_atomic_write_temporary(const QFileInfo& file);
 
 } // namespace vel

@@ -7,6 +7,8 @@
 #include <QBuffer>
 #include <QImageReader>
 #include <QList>
+#include <QMimeData>
+#include <QStringList>
 
 #include <algorithm>
 
@@ -63,6 +65,26 @@ QImage decode_outside_image(const QByteArray& bytes, QString* refusal)
     if (decoded.width() > 0 && decoded.height() > 0)
         return decoded.to_crossbreed();
     return refuse(reader.errorString());
+}
+
+bool carries_outside_image_bytes(const QMimeData& data)
+{
+    for (const QString& format : data.formats())
+        if (format.startsWith(QLatin1String("image/")))
+            return true;
+    return false;
+}
+
+QByteArray outside_image_bytes(const QMimeData& data)
+{
+    static const QStringList types{QStringLiteral("image/png"), QStringLiteral("image/jpeg"),
+                                   QStringLiteral("image/webp"), QStringLiteral("image/tiff")};
+    for (const QString& type : types) {
+        const QByteArray bytes = data.hasFormat(type) ? data.data(type) : QByteArray();
+        if (!bytes.isEmpty())
+            return bytes;
+    }
+    return {};
 }
 
 } // namespace vel

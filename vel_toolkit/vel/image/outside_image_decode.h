@@ -4,6 +4,8 @@
 #include <QImage>
 #include <QString>
 
+class QMimeData;
+
 namespace vel {
 
 // Image bytes from outside the program (the clipboard, drops, a DAM's
@@ -12,5 +14,14 @@ namespace vel {
 // A null image otherwise, with why in refusal. Any thread; callers run it on a
 // worker, as a large picture takes a while.
 QImage decode_outside_image(const QByteArray& bytes, QString* refusal = nullptr);
+
+// Whether a drop or the clipboard carries a picture of another program: bytes
+// in an image type, which Qt itself would decode on the GUI thread without the
+// pixel cap. A picture of this program comes as a decoded image instead.
+bool carries_outside_image_bytes(const QMimeData& data);
+
+// The bytes of the best image type taken from outside (PNG, JPEG, WebP,
+// TIFF); empty when there are none.
+QByteArray outside_image_bytes(const QMimeData& data);
 
 } // namespace vel
