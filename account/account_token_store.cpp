@@ -1,8 +1,8 @@
 #include "account_token_store.h"
 
 #include "myvel_log.h"
-#include "nexo_process_credential_store.h"
-#include "nexo_session_state.h"
+#include "connector/nexo_process_credential_store.h"
+#include "connector/nexo_session_state.h"
 
 #include <QPointer>
 #include <QSettings>

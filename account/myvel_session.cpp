@@ -2,10 +2,10 @@
 
 #include "myvel_api.h"
 #include "myvel_log.h"
-#include "nexo_action_marker.h"
-#include "nexo_client.h"
-#include "nexo_live_url.h"
-#include "nexo_session_state.h"
+#include "connector/nexo_action_marker.h"
+#include "connector/nexo_client.h"
+#include "connector/nexo_live_url.h"
+#include "connector/nexo_session_state.h"
 
 #include "vel/core/settings_save_notice.h"
 #include "vel/system/open_web_url.h"

@@ -3,8 +3,8 @@
 #include "myvel_api.h"
 #include "myvel_log.h"
 #include "one_shot_context.h"
-#include "nexo_action_marker.h"
-#include "nexo_client.h"
+#include "connector/nexo_action_marker.h"
+#include "connector/nexo_client.h"
 #include "update_decision.h"
 
 #include <QCoreApplication>

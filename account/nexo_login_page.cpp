@@ -4,8 +4,8 @@
 #include "myvel_api.h"
 #include "myvel_log.h"
 #include "myvel_session.h"
-#include "nexo_action_marker.h"
-#include "nexo_client.h"
+#include "connector/nexo_action_marker.h"
+#include "connector/nexo_client.h"
 #include "signin_dialog.h"
 #include "wait_overlay.h"
 

@@ -3,7 +3,7 @@
 #include "myvel_api.h"
 #include "myvel_log.h"
 #include "myvel_session.h"
-#include "nexo_client.h"
+#include "connector/nexo_client.h"
 #include "nexo_login_page.h"
 #include "wait_overlay.h"
 

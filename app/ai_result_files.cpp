@@ -1,6 +1,6 @@
 #include "ai_result_files.h"
 
-#include "GeneratedImageNames.h"
+#include "prompts/GeneratedImageNames.h"
 #include "project_file_writer.h"
 
 #include "vel/image/metadata_bridge.h"

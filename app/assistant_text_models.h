@@ -1,8 +1,8 @@
 #pragma once
 
-#include "default_text_model.h"
-#include "model_catalogue.h"
-#include "usage_price.h"
+#include "ai/default_text_model.h"
+#include "ai/model_catalogue.h"
+#include "ai/usage_price.h"
 
 #include <QList>
 #include <QMap>

@@ -1,8 +1,8 @@
 #include "dialog_settings.h"
 
 #include "app_settings.h"
-#include "dam_settings.h"
-#include "photoshop_api.h"
+#include "dam/dam_settings.h"
+#include "bridges/photoshop_api.h"
 #include "vel/core/settings_save_notice.h"
 
 #include "vel/ui/button_dark.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "model_catalogue.h"
+#include "ai/model_catalogue.h"
 
 #include <QColor>
 #include <QDialog>

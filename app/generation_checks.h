@@ -1,8 +1,8 @@
 #pragma once
 
-#include "model_catalogue.h"
+#include "ai/model_catalogue.h"
 
-#include "PromptVariant.h"
+#include "prompts/PromptVariant.h"
 
 #include <QList>
 #include <QPoint>

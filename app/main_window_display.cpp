@@ -1,8 +1,8 @@
 #include "main_window.h"
 
 #include "display_mapping.h"
-#include "ref_image_bar.h"
-#include "widget_reference.h"
+#include "prompt_ui/ref_image_bar.h"
+#include "prompt_ui/widget_reference.h"
 
 #include "vel/core/timer.h"
 #include "vel/image/image_threaded_process.h"

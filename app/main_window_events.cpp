@@ -1,10 +1,10 @@
 #include "main_window.h"
 
 #include "main_window_log.h"
-#include "nexo_file_bar.h"
-#include "photoshop_waiting_overlay.h"
+#include "dam/nexo_file_bar.h"
+#include "bridges/photoshop_waiting_overlay.h"
 #include "textedit.h"
-#include "widget_thumbnail.h"
+#include "dam/widget_thumbnail.h"
 
 #include "vel/ui/button_dark.h"
 #include "vel/ui/button_dark_flat.h"

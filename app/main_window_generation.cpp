@@ -1,9 +1,9 @@
 #include "main_window.h"
 
-#include "PromptBox.h"
+#include "prompt_ui/PromptBox.h"
 #include "generation_checks.h"
-#include "nexo_asset_identity.h"
-#include "widget_thumbnail.h"
+#include "dam/nexo_asset_identity.h"
+#include "dam/widget_thumbnail.h"
 
 #include "vel/core/timer.h"
 #include "vel/ui/button_round_quillon.h"

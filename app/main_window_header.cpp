@@ -1,9 +1,9 @@
 #include "main_window.h"
 
-#include "PromptBox.h"
+#include "prompt_ui/PromptBox.h"
 #include "app_settings.h"
-#include "nexo_file_bar.h"
-#include "nexo_sidebar.h"
+#include "dam/nexo_file_bar.h"
+#include "dam/nexo_sidebar.h"
 #include "widget_resize_handle.h"
 #include "widget_with_events.h"
 #include "window_styles.h"

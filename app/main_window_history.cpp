@@ -1,10 +1,10 @@
 #include "main_window.h"
 
-#include "PromptBox.h"
-#include "PromptSaving.h"
-#include "SnippetCollection.h"
+#include "prompt_ui/PromptBox.h"
+#include "prompts/PromptSaving.h"
+#include "prompts/SnippetCollection.h"
 #include "app_settings.h"
-#include "ref_image_bar.h"
+#include "prompt_ui/ref_image_bar.h"
 
 #include "vel/ui/button_dark.h"
 #include "vel/ui/message_box.h"

@@ -1,7 +1,7 @@
 #include "main_window.h"
 
 #include "app_settings.h"
-#include "photoshop_waiting_overlay.h"
+#include "bridges/photoshop_waiting_overlay.h"
 
 #include "vel/core/temp_filename.h"
 #include "vel/image/save_libraries.h"

@@ -1,13 +1,13 @@
 #include "main_window.h"
 
-#include "GeneratedImageNames.h"
-#include "TempImageFiles.h"
+#include "prompts/GeneratedImageNames.h"
+#include "prompts/TempImageFiles.h"
 #include "app_settings.h"
 #include "outside_image_intake.h"
-#include "widget_reference.h"
-#include "widget_thumbnail.h"
+#include "prompt_ui/widget_reference.h"
+#include "dam/widget_thumbnail.h"
 
-#include "nexo_file_bar.h"
+#include "dam/nexo_file_bar.h"
 #include "vel/image/outside_image_decode.h"
 #include "vel/ui/message_box.h"
 #include "vel/ui/navigator_zoom_widget_2.h"

@@ -1,8 +1,8 @@
 #include "main_window.h"
 
-#include "DialogEditCategory.h"
-#include "PromptBox.h"
-#include "SnippetCollection.h"
+#include "prompt_ui/DialogEditCategory.h"
+#include "prompt_ui/PromptBox.h"
+#include "prompts/SnippetCollection.h"
 
 #include "vel/ui/button_dark.h"
 #include "vel/ui/button_dark_flat.h"

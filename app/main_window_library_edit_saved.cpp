@@ -1,11 +1,11 @@
 // Editing, moving, renaming and duplicating a saved prompt of the library or of Quick Start.
 #include "main_window.h"
 
-#include "DialogEditPrompt.h"
-#include "PromptSaving.h"
-#include "PromptVariantConversion.h"
-#include "SnippetCollection.h"
-#include "SnippetCollectionOption.h"
+#include "prompt_ui/DialogEditPrompt.h"
+#include "prompts/PromptSaving.h"
+#include "prompts/PromptVariantConversion.h"
+#include "prompts/SnippetCollection.h"
+#include "prompts/SnippetCollectionOption.h"
 
 #include "vel/ui/message_box.h"
 

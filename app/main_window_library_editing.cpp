@@ -2,14 +2,14 @@
 // duplicating saved prompts through the prompt edit dialog.
 #include "main_window.h"
 
-#include "DialogEditPrompt.h"
-#include "PromptBox.h"
-#include "PromptInPlaceSave.h"
-#include "PromptSaving.h"
-#include "PromptVariantConversion.h"
-#include "SnippetCollection.h"
-#include "SnippetCollectionOption.h"
-#include "ref_image_bar.h"
+#include "prompt_ui/DialogEditPrompt.h"
+#include "prompt_ui/PromptBox.h"
+#include "prompts/PromptInPlaceSave.h"
+#include "prompts/PromptSaving.h"
+#include "prompts/PromptVariantConversion.h"
+#include "prompts/SnippetCollection.h"
+#include "prompts/SnippetCollectionOption.h"
+#include "prompt_ui/ref_image_bar.h"
 
 #include "vel/ui/ask_replace.h"
 #include "vel/ui/message_box.h"

@@ -1,9 +1,9 @@
 #include "main_window.h"
 
-#include "PromptBox.h"
+#include "prompt_ui/PromptBox.h"
 #include "app_settings.h"
 #include "model_choice.h"
-#include "ref_image_bar.h"
+#include "prompt_ui/ref_image_bar.h"
 
 #include "vel/ui/button_dark_flat.h"
 #include "vel/ui/native_button_combobox.h"

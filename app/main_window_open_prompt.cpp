@@ -1,9 +1,9 @@
 #include "main_window.h"
 
-#include "PromptBox.h"
-#include "PromptVariantConversion.h"
-#include "SnippetCollection.h"
-#include "ref_image_bar.h"
+#include "prompt_ui/PromptBox.h"
+#include "prompts/PromptVariantConversion.h"
+#include "prompts/SnippetCollection.h"
+#include "prompt_ui/ref_image_bar.h"
 
 bool MainWindow::openSnippetInMainUi(const vel::Snippet& snippet, vel::SnippetCollection* collection)
 {

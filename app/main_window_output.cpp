@@ -1,14 +1,14 @@
 #include "main_window.h"
 
-#include "GeneratedImageNames.h"
+#include "prompts/GeneratedImageNames.h"
 #include "ai_result_files.h"
 #include "ai_watermark_geometry.h"
 #include "app_settings.h"
 #include "display_mapping.h"
 #include "join_path.h"
-#include "ref_image_bar.h"
+#include "prompt_ui/ref_image_bar.h"
 #include "save_image_name.h"
-#include "widget_reference.h"
+#include "prompt_ui/widget_reference.h"
 
 #include "vel/core/timer.h"
 #include "vel/image/save_libraries.h"

@@ -4,7 +4,7 @@
 #include "dialog_settings.h"
 #include "textedit.h"
 
-#include "SnippetCollection.h"
+#include "prompts/SnippetCollection.h"
 
 #include "vel/image/image_freeimage.h"
 #include "vel/system/git_version.h"

@@ -1,11 +1,11 @@
 #include "main_window.h"
 
-#include "PromptBox.h"
-#include "ref_image_bar.h"
+#include "prompt_ui/PromptBox.h"
+#include "prompt_ui/ref_image_bar.h"
 #include "token_prices.h"
 
-#include "VisualizerWidget.h"
-#include "widget_reference.h"
+#include "assistant/VisualizerWidget.h"
+#include "prompt_ui/widget_reference.h"
 
 #include "vel/ui/button_round_quillon.h"
 #include "vel/ui/checkbox_quillon.h"

@@ -1,9 +1,9 @@
 #include "main_window.h"
 
 #include "app_settings.h"
-#include "nexo_store.h"
+#include "dam/nexo_store.h"
 #include "project_file_writer.h"
-#include "widget_thumbnail.h"
+#include "dam/widget_thumbnail.h"
 
 #include "vel/ui/file_dialog.h"
 #include "vel/ui/message_box.h"

@@ -1,7 +1,7 @@
 #include "main_window_reference_host.h"
 
 #include "main_window.h"
-#include "widget_thumbnail.h"
+#include "dam/widget_thumbnail.h"
 
 main_window_reference_host::main_window_reference_host(MainWindow* window) : window(window) {}
 

@@ -1,10 +1,10 @@
 #include "main_window.h"
 
-#include "ref_image_bar.h"
+#include "prompt_ui/ref_image_bar.h"
 #include "reference_image_checks.h"
 #include "reference_image_preparation.h"
 #include "request_prompt.h"
-#include "widget_reference.h"
+#include "prompt_ui/widget_reference.h"
 
 namespace {
 

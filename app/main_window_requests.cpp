@@ -1,6 +1,6 @@
 #include "main_window.h"
 
-#include "SystemPromptManager.h"
+#include "assistant/SystemPromptManager.h"
 #include "image_replace_area_blend.h"
 #include "picture_operations.h"
 #include "request_prompt.h"

@@ -1,6 +1,6 @@
 #include "main_window.h"
 
-#include "GeneratedImageNames.h"
+#include "prompts/GeneratedImageNames.h"
 #include "ai_result_files.h"
 #include "ai_result_rescue.h"
 #include "app_settings.h"

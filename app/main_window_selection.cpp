@@ -1,8 +1,8 @@
 #include "main_window.h"
 
-#include "nexo_asset_fetch.h"
-#include "nexo_file_bar.h"
-#include "widget_thumbnail.h"
+#include "dam/nexo_asset_fetch.h"
+#include "dam/nexo_file_bar.h"
+#include "dam/widget_thumbnail.h"
 #include "window_styles.h"
 
 #include "vel/ui/label.h"

@@ -1,6 +1,6 @@
 #include "main_window.h"
 
-#include "PromptBox.h"
+#include "prompt_ui/PromptBox.h"
 #include "app_settings.h"
 #include "widget_with_events.h"
 

@@ -1,9 +1,9 @@
 #include "main_window.h"
 
-#include "nexo_sidebar.h"
-#include "nexo_store.h"
+#include "dam/nexo_sidebar.h"
+#include "dam/nexo_store.h"
 #include "panel.h"
-#include "ref_image_bar.h"
+#include "prompt_ui/ref_image_bar.h"
 #include "window_styles.h"
 
 #include "vel/ui/button_dark_flat.h"

@@ -1,12 +1,12 @@
 #include "main_window.h"
 
 #include "app_settings.h"
-#include "dam_settings.h"
+#include "dam/dam_settings.h"
 #include "dialog_settings.h"
-#include "nexo_file_bar.h"
-#include "thumbnail_bar_icon.h"
+#include "dam/nexo_file_bar.h"
+#include "dam/thumbnail_bar_icon.h"
 #include "thumbnail_listing.h"
-#include "widget_thumbnail.h"
+#include "dam/widget_thumbnail.h"
 #include "window_styles.h"
 
 #include "vel/core/timer.h"

@@ -1,6 +1,6 @@
 #include "main_window.h"
 
-#include "myvel_api.h"
+#include "account/myvel_api.h"
 #include "service_urls.h"
 
 #include <QLoggingCategory>

@@ -1,6 +1,6 @@
 #include "main_window.h"
 
-#include "PromptBox.h"
+#include "prompt_ui/PromptBox.h"
 #include "widget_resize_handle.h"
 
 #include "vel/ui/button_dark.h"

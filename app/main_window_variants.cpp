@@ -1,8 +1,8 @@
 #include "main_window.h"
 
-#include "PromptBox.h"
-#include "ref_image_bar.h"
-#include "widget_reference.h"
+#include "prompt_ui/PromptBox.h"
+#include "prompt_ui/ref_image_bar.h"
+#include "prompt_ui/widget_reference.h"
 
 #include "vel/ui/widget_image_area.h"
 

@@ -1,8 +1,8 @@
 #include "main_window.h"
 
-#include "PromptBox.h"
-#include "QuickStartGridWidget.h"
-#include "QuickStartPromptModel.h"
+#include "prompt_ui/PromptBox.h"
+#include "prompt_ui/QuickStartGridWidget.h"
+#include "prompt_ui/QuickStartPromptModel.h"
 #include "textedit.h"
 #include "window_styles.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "aspect_ratio.h"
+#include "ai/aspect_ratio.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,11 +1,11 @@
 #include "program_start.h"
 
-#include "exiftool.h"
+#include "bridges/exiftool.h"
 #include "main_window.h"
 #include "quillon_style.h"
 
-#include "myvel_session.h"
-#include "startup.h"
+#include "account/myvel_session.h"
+#include "account/startup.h"
 
 #include "vel/core/global_storage.h"
 #include "vel/log/application_log.h"

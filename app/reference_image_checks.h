@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ai_model_info.h"
+#include "ai/ai_model_info.h"
 
 #include <QString>
 

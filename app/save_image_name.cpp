@@ -1,6 +1,6 @@
 #include "save_image_name.h"
 
-#include "GeneratedImageNames.h"
+#include "prompts/GeneratedImageNames.h"
 
 #include "vel/core/safe_path.h"
 

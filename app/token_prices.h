@@ -1,9 +1,9 @@
 #pragma once
 
-#include "PromptVariant.h"
-#include "ai_model_info.h"
-#include "token_info.h"
-#include "usage_price.h"
+#include "prompts/PromptVariant.h"
+#include "ai/ai_model_info.h"
+#include "ai/token_info.h"
+#include "ai/usage_price.h"
 
 #include <QList>
 #include <QMap>

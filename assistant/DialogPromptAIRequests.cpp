@@ -5,8 +5,8 @@
 #include "SystemPromptManager.h"
 #include "SystemTextEdit.h"
 
-#include "api_proxy.h"
-#include "handle.h"
+#include "ai/api_proxy.h"
+#include "ai/handle.h"
 
 #include "vel/ui/button_round_quillon.h"
 #include "vel/ui/message_box.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "prompt_visualizer.h"
+#include "ai/prompt_visualizer.h"
 
 #include <QHash>
 #include <QImage>

@@ -4,8 +4,8 @@
 #include "visualizer_painting.h"
 #include "visualizer_thumbnail_cache.h"
 
-#include "prompt_visualizer_handle.h"
-#include "prompt_visualizer_service.h"
+#include "ai/prompt_visualizer_handle.h"
+#include "ai/prompt_visualizer_service.h"
 
 #include "vel/image/image_unified_crossbreed.h"
 

@@ -1,6 +1,6 @@
 #include "photoshop_api.h"
 
-#include "photoshop_host.h"
+#include "platform/photoshop_host.h"
 
 #include "vel/core/temp_filename.h"
 

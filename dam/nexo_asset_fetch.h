@@ -1,6 +1,6 @@
 #pragma once
 
-#include "nexo_asset.h"
+#include "connector/nexo_asset.h"
 
 #include <QByteArray>
 #include <QDateTime>

@@ -3,11 +3,11 @@
 #include "nexo_asset_fetch.h"
 
 #include "nexo_asset_identity.h"
-#include "nexo_client.h"
+#include "connector/nexo_client.h"
 #include "nexo_file_bar.h"
-#include "nexo_handle.h"
+#include "connector/nexo_handle.h"
 #include "nexo_store.h"
-#include "widget_reference.h"
+#include "prompt_ui/widget_reference.h"
 #include "widget_thumbnail.h"
 
 bool nexo_asset_fetch::begin_url_refresh(const transfer& t)

@@ -2,7 +2,7 @@
 
 // Conversions between the connector's asset record and what a tile keeps of it.
 
-#include "nexo_asset.h"
+#include "connector/nexo_asset.h"
 #include "thumbnail_origin.h"
 
 #include <QString>

@@ -2,7 +2,7 @@
 
 // Making and discarding the tiles of DAM assets and uploads.
 
-#include "nexo_asset.h"
+#include "connector/nexo_asset.h"
 
 #include <QString>
 

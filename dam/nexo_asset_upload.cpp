@@ -1,10 +1,10 @@
 #include "nexo_asset_upload.h"
 
-#include "nexo_client.h"
-#include "TempImageFiles.h"
+#include "connector/nexo_client.h"
+#include "prompts/TempImageFiles.h"
 #include "nexo_file_bar.h"
 #include "vel/image/background_image_loader_freeimage.h"
-#include "widget_reference.h"
+#include "prompt_ui/widget_reference.h"
 #include "widget_thumbnail.h"
 
 #include <QCursor>

@@ -1,6 +1,6 @@
 #include "nexo_asset_upload.h"
 
-#include "GeneratedImageNames.h"
+#include "prompts/GeneratedImageNames.h"
 #include "nexo_asset_tiles.h"
 #include "nexo_file_bar.h"
 #include "vel/image/background_image_loader_freeimage.h"

@@ -1,8 +1,8 @@
 #include "nexo_asset_upload.h"
 
-#include "nexo_client.h"
+#include "connector/nexo_client.h"
 #include "nexo_file_bar.h"
-#include "nexo_handle.h"
+#include "connector/nexo_handle.h"
 #include "vel/ui/message_box.h"
 #include "vel/ui/progress_spinner.h"
 #include "widget_thumbnail.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "nexo_asset.h"
-#include "nexo_folder.h"
+#include "connector/nexo_asset.h"
+#include "connector/nexo_folder.h"
 #include "nexo_store.h"
 
 #include <QHash>

@@ -1,7 +1,7 @@
 #include "nexo_file_bar.h"
 
 #include "nexo_breadcrumb.h"
-#include "nexo_client.h"
+#include "connector/nexo_client.h"
 #include "thumbnail_bar_icon.h"
 #include "vel/ui/label.h"
 #include "vel/ui/message_box.h"

@@ -8,7 +8,7 @@
 #include "vel/ui/scrollarea_with_events.h"
 #include "widget_thumbnail.h"
 
-#include "GeneratedImageNames.h"
+#include "prompts/GeneratedImageNames.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

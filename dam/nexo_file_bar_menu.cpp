@@ -3,8 +3,8 @@
 #include "nexo_file_bar.h"
 
 #include "nexo_box.h"
-#include "nexo_client.h"
-#include "nexo_handle.h"
+#include "connector/nexo_client.h"
+#include "connector/nexo_handle.h"
 #include "nexo_store.h"
 #include "vel/ui/button_round_quillon.h"
 #include "vel/ui/message_box.h"

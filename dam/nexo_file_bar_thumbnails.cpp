@@ -1,9 +1,9 @@
 #include "nexo_file_bar.h"
 
 #include "nexo_asset_identity.h"
-#include "nexo_client.h"
-#include "nexo_handle.h"
-#include "nexo_thumbnail_cache.h"
+#include "connector/nexo_client.h"
+#include "connector/nexo_handle.h"
+#include "assistant/nexo_thumbnail_cache.h"
 #include "thumbnail_job.h"
 #include "vel/ui/scrollarea_with_events.h"
 #include "widget_thumbnail.h"

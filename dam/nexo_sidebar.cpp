@@ -2,7 +2,7 @@
 #include "nexo_sidebar.h"
 
 #include "nexo_busy_spinner.h"
-#include "nexo_client.h"
+#include "connector/nexo_client.h"
 #include "nexo_folder_tree.h"
 #include "nexo_search_box.h"
 #include "vel/ui/bind_tinted_icon_button.h"

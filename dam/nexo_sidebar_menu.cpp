@@ -1,8 +1,8 @@
 // The sidebar's connection menu with the signed-in line, and the recent searches.
 #include "nexo_sidebar.h"
 
-#include "nexo_client.h"
-#include "nexo_handle.h"
+#include "connector/nexo_client.h"
+#include "connector/nexo_handle.h"
 #include "nexo_search_box.h"
 #include "vel/ui/desktop_launcher.h"
 #include "vel/ui/button_dark_flat.h"

@@ -1,8 +1,8 @@
 // States, status, watched requests and the store's two long operations.
 #include "nexo_store.h"
 
-#include "nexo_client.h"
-#include "nexo_session_state.h"
+#include "connector/nexo_client.h"
+#include "connector/nexo_session_state.h"
 
 #include "vel/system/open_web_url.h"
 

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "nexo_asset.h"
-#include "nexo_client.h"
-#include "nexo_folder.h"
-#include "nexo_handle.h"
-#include "nexo_provider.h"
-#include "nexo_search_filter.h"
+#include "connector/nexo_asset.h"
+#include "connector/nexo_client.h"
+#include "connector/nexo_folder.h"
+#include "connector/nexo_handle.h"
+#include "connector/nexo_provider.h"
+#include "connector/nexo_search_filter.h"
 #include "nexo_store_state.h"
 
 #include <QHash>

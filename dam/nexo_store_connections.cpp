@@ -1,7 +1,7 @@
 // DAM connections: entries, names, order, selection, browser logins and the provider list.
 #include "nexo_store.h"
 
-#include "nexo_client.h"
+#include "connector/nexo_client.h"
 
 #include <algorithm>
 

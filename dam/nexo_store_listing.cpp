@@ -1,7 +1,7 @@
 // Folder listings: the open folder, first pages of 10, the re-listing at 100 a page, and stale answers.
 #include "nexo_store.h"
 
-#include "GeneratedImageNames.h"
+#include "prompts/GeneratedImageNames.h"
 
 #include <QTimer>
 

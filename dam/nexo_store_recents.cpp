@@ -1,7 +1,7 @@
 // Browse state, recent folders and searches, folder paths and the opening of a recent folder.
 #include "nexo_store.h"
 
-#include "nexo_client.h"
+#include "connector/nexo_client.h"
 
 #include <QSettings>
 #include <QTimer>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "nexo_folder.h"
+#include "connector/nexo_folder.h"
 
 #include <QDateTime>
 #include <QHash>

@@ -2,7 +2,7 @@
 
 #include "AnimatedPlusButton.h"
 #include "PromptBox.h"
-#include "PromptVariantConversion.h"
+#include "prompts/PromptVariantConversion.h"
 
 #include "vel/ui/button_round_quillon.h"
 #include "vel/ui/checkbox_quillon.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "PromptVariant.h"
-#include "SnippetPicture.h"
+#include "prompts/PromptVariant.h"
+#include "prompts/SnippetPicture.h"
 
 #include <QDialog>
 #include <QList>

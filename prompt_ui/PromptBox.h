@@ -1,6 +1,6 @@
 #pragma once
 
-#include "PromptVariant.h"
+#include "prompts/PromptVariant.h"
 
 #include <QColor>
 #include <QList>

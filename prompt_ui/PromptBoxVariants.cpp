@@ -1,6 +1,6 @@
 #include "PromptBox.h"
 
-#include "PromptVariantConversion.h"
+#include "prompts/PromptVariantConversion.h"
 #include "TaggableTextEdit.h"
 
 #include <QPushButton>

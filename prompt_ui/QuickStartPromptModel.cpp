@@ -1,7 +1,7 @@
 #include "QuickStartPromptModel.h"
 
-#include "SnippetCollection.h"
-#include "SnippetMultiCollection.h"
+#include "prompts/SnippetCollection.h"
+#include "prompts/SnippetMultiCollection.h"
 
 #include <QMap>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "SnippetPicture.h"
-#include "SnippetPictureVariant.h"
+#include "prompts/SnippetPicture.h"
+#include "prompts/SnippetPictureVariant.h"
 #include "ref_slot_state.h"
 
 #include <QList>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "SnippetPictureVariant.h"
+#include "prompts/SnippetPictureVariant.h"
 
 #include <QMap>
 #include <QRect>

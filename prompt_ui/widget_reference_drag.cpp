@@ -1,6 +1,6 @@
 #include "widget_reference.h"
 
-#include "TempImageFiles.h"
+#include "prompts/TempImageFiles.h"
 #include "reference_host.h"
 
 #include "vel/image/image_file_name_filters.h"

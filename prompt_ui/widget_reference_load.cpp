@@ -1,7 +1,7 @@
 #include "widget_reference.h"
 
-#include "GeneratedImageNames.h"
-#include "TempImageFiles.h"
+#include "prompts/GeneratedImageNames.h"
+#include "prompts/TempImageFiles.h"
 #include "ref_image_bar.h"
 #include "reference_host.h"
 

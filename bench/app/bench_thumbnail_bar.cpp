@@ -10,8 +10,8 @@
 #include "bench_one_core.h"
 #include "bench_paired.h"
 
-#include "exiftool.h"
-#include "widget_thumbnail.h"
+#include "bridges/exiftool.h"
+#include "dam/widget_thumbnail.h"
 
 #include "vel/image/background_image_loader_freeimage.h"
 #include "vel/image/image_unified_freeimage.h"

@@ -9,7 +9,7 @@
 #include "bench_one_core.h"
 #include "bench_paired.h"
 
-#include "exiftool.h"
+#include "bridges/exiftool.h"
 #include "vel/image/adobe_rgb_profile.h"
 #include "vel/image/background_image_loader_freeimage.h"
 #include "vel/image/icc_profile_bytes.h"

@@ -1,7 +1,7 @@
 #include "bench_images.h"
 #include "bench_paired.h"
 
-#include "exiftool.h"
+#include "bridges/exiftool.h"
 #include "vel/image/adobe_rgb_profile.h"
 #include "vel/image/icc_profile_bytes.h"
 #include "vel/image/image_unified_freeimage.h"

@@ -1,11 +1,11 @@
 #include "account_services.h"
 
 #include "async_result.h"
-#include "account_token_store.h"
+#include "account/account_token_store.h"
 
-#include "myvel_api.h"
-#include "myvel_session.h"
-#include "nexo_client.h"
+#include "account/myvel_api.h"
+#include "account/myvel_session.h"
+#include "connector/nexo_client.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -71,7 +71,7 @@ void clear_settings()
 
 } // namespace bl::test
 
-#include "nexo_process_credential_store.h"
+#include "connector/nexo_process_credential_store.h"
 
 #include <QTimer>
 

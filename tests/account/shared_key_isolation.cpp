@@ -1,9 +1,9 @@
 #include "shared_key_isolation.h"
 
-#include "nexo_client.h"
-#include "nexo_keychain_credential_store.h"
-#include "nexo_memory_credential_store.h"
-#include "nexo_process_credential_store.h"
+#include "connector/nexo_client.h"
+#include "connector/nexo_keychain_credential_store.h"
+#include "connector/nexo_memory_credential_store.h"
+#include "connector/nexo_process_credential_store.h"
 
 #include <memory>
 

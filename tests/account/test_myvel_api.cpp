@@ -1,6 +1,6 @@
-#include "api_result.h"
+#include "account/api_result.h"
 #include "fake_account_service.h"
-#include "myvel_api.h"
+#include "account/myvel_api.h"
 
 #include "bl_test_main.h"
 #include "vel/ui/message_box.h"

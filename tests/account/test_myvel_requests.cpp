@@ -1,5 +1,5 @@
 #include "fake_account_service.h"
-#include "myvel_api.h"
+#include "account/myvel_api.h"
 
 #include "bl_test_main.h"
 

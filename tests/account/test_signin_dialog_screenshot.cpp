@@ -1,9 +1,9 @@
 #include "account_services.h"
-#include "myvel_session.h"
-#include "nexo_login_page.h"
+#include "account/myvel_session.h"
+#include "account/nexo_login_page.h"
 #include "shared_key_isolation.h"
-#include "signin_dialog.h"
-#include "wait_overlay.h"
+#include "account/signin_dialog.h"
+#include "account/wait_overlay.h"
 
 #include "screenshot_support.h"
 

@@ -1,17 +1,17 @@
 #include "bl_test_main.h"
 
-#include "account_token_store.h"
+#include "account/account_token_store.h"
 #include "async_result.h"
 #include "fake_account_service.h"
 #include "fake_connector.h"
-#include "myvel_main_window.h"
-#include "myvel_session.h"
-#include "nexo_client.h"
-#include "nexo_live_url.h"
-#include "nexo_memory_credential_store.h"
-#include "nexo_process_credential_store.h"
-#include "nexo_session_state.h"
-#include "startup.h"
+#include "account/myvel_main_window.h"
+#include "account/myvel_session.h"
+#include "connector/nexo_client.h"
+#include "connector/nexo_live_url.h"
+#include "connector/nexo_memory_credential_store.h"
+#include "connector/nexo_process_credential_store.h"
+#include "connector/nexo_session_state.h"
+#include "account/startup.h"
 
 #include <QApplication>
 #include <QSettings>

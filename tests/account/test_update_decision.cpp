@@ -1,4 +1,4 @@
-#include "update_decision.h"
+#include "account/update_decision.h"
 
 #include "bl_test_main.h"
 

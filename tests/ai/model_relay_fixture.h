@@ -1,6 +1,6 @@
 #pragma once
 
-#include "api_proxy.h"
+#include "ai/api_proxy.h"
 #include "fake_relay.h"
 #include "fake_relay_models.h"
 

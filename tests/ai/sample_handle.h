@@ -1,7 +1,7 @@
 #pragma once
 
-#include "base_handle.h"
-#include "base_service.h"
+#include "ai/base_handle.h"
+#include "ai/base_service.h"
 
 namespace bl::test {
 

@@ -1,5 +1,5 @@
 #include "bl_test_main.h"
-#include "image_transport.h"
+#include "ai/image_transport.h"
 #include "jpeg_header.h"
 #include "sample_handle.h"
 #include "test_files.h"

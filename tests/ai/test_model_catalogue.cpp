@@ -2,7 +2,7 @@
 #include "message_log.h"
 #include "model_relay_fixture.h"
 
-#include "model_catalogue.h"
+#include "ai/model_catalogue.h"
 
 #include <QJsonArray>
 #include <QMetaEnum>

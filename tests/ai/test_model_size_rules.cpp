@@ -1,6 +1,6 @@
 #include "bl_test_main.h"
 
-#include "ai_model_info.h"
+#include "ai/ai_model_info.h"
 
 #include <QTest>
 

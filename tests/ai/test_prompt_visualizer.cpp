@@ -5,7 +5,7 @@
 #include "fake_relay.h"
 #include "fake_relay_models.h"
 #include "fake_relay_visualizer.h"
-#include "prompt_visualizer_service.h"
+#include "ai/prompt_visualizer_service.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

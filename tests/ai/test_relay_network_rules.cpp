@@ -3,7 +3,7 @@
 #include "model_relay_fixture.h"
 
 #include "fake_relay_visualizer.h"
-#include "prompt_visualizer_service.h"
+#include "ai/prompt_visualizer_service.h"
 
 #include <QSignalSpy>
 #include <QTest>

@@ -4,13 +4,13 @@
 
 #include "fake_relay_models.h"
 
-#include "nexo_client.h"
-#include "nexo_file_bar.h"
-#include "nexo_live_url.h"
-#include "nexo_memory_credential_store.h"
-#include "nexo_process_credential_store.h"
-#include "nexo_session_state.h"
-#include "widget_thumbnail.h"
+#include "connector/nexo_client.h"
+#include "dam/nexo_file_bar.h"
+#include "connector/nexo_live_url.h"
+#include "connector/nexo_memory_credential_store.h"
+#include "connector/nexo_process_credential_store.h"
+#include "connector/nexo_session_state.h"
+#include "dam/widget_thumbnail.h"
 
 #include <QImage>
 #include <QJsonArray>

@@ -2,7 +2,7 @@
 
 #include "fake_connector.h"
 #include "fake_dam_assets.h"
-#include "main_window.h"
+#include "app/main_window.h"
 
 #include <QByteArray>
 #include <QSize>

@@ -1,7 +1,7 @@
 #include "relay_catalogue.h"
 
-#include "main_window.h"
-#include "service_urls.h"
+#include "app/main_window.h"
+#include "app/service_urls.h"
 #include "window_fixture.h"
 
 #include <QJsonArray>

@@ -1,8 +1,8 @@
 #include "relay_fixture.h"
 
-#include "PromptBox.h"
-#include "main_window.h"
-#include "service_urls.h"
+#include "prompt_ui/PromptBox.h"
+#include "app/main_window.h"
+#include "app/service_urls.h"
 
 #include "vel/ui/button_round_quillon.h"
 

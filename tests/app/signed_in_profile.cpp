@@ -1,16 +1,16 @@
 #include "signed_in_profile.h"
 
-#include "account_token_store.h"
+#include "account/account_token_store.h"
 #include "async_result.h"
-#include "application.h"
-#include "main_window.h"
-#include "nexo_client.h"
-#include "nexo_live_url.h"
-#include "nexo_memory_credential_store.h"
-#include "nexo_process_credential_store.h"
-#include "nexo_session_state.h"
-#include "service_urls.h"
-#include "startup.h"
+#include "app/application.h"
+#include "app/main_window.h"
+#include "connector/nexo_client.h"
+#include "connector/nexo_live_url.h"
+#include "connector/nexo_memory_credential_store.h"
+#include "connector/nexo_process_credential_store.h"
+#include "connector/nexo_session_state.h"
+#include "app/service_urls.h"
+#include "account/startup.h"
 
 #include <QSettings>
 #include <QTest>

@@ -1,6 +1,6 @@
 #include "bl_test_main.h"
 
-#include "ai_watermark_geometry.h"
+#include "app/ai_watermark_geometry.h"
 #include "rect_close.h"
 
 using namespace ai_watermark_geometry;

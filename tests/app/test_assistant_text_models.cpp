@@ -1,5 +1,5 @@
 #include "bl_test_main.h"
-#include "assistant_text_models.h"
+#include "app/assistant_text_models.h"
 
 using vel::api_proxy::ai_model_info;
 using vel::api_proxy::ai_model_type;

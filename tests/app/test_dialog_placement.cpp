@@ -1,5 +1,5 @@
 #include "bl_test_main.h"
-#include "dialog_placement.h"
+#include "app/dialog_placement.h"
 
 class test_dialog_placement : public QObject
 {

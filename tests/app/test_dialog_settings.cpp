@@ -1,8 +1,8 @@
 #include "bl_test_main.h"
 #include "scripted_boxes.h"
 
-#include "dialog_settings.h"
-#include "photoshop_api.h"
+#include "app/dialog_settings.h"
+#include "bridges/photoshop_api.h"
 
 #include "vel/ui/checkbox_quillon.h"
 #include "vel/ui/lineedit.h"

@@ -1,6 +1,6 @@
 #include "screenshot_support.h"
 
-#include "dialog_settings.h"
+#include "app/dialog_settings.h"
 #include "window_fixture.h"
 
 #include "vel/ui/message_box.h"

@@ -1,8 +1,8 @@
 #include "bl_test_main.h"
 
-#include "display_icc_lut.h"
-#include "display_kernel.h"
-#include "display_mapping.h"
+#include "app/display_icc_lut.h"
+#include "app/display_kernel.h"
+#include "app/display_mapping.h"
 #include "vel/image/adobe_rgb_profile.h"
 
 #include <QImage>

@@ -1,8 +1,8 @@
 #include "bl_test_main.h"
 
-#include "GeneratedImageNames.h"
-#include "nexo_asset_identity.h"
-#include "project_file_writer.h"
+#include "prompts/GeneratedImageNames.h"
+#include "dam/nexo_asset_identity.h"
+#include "app/project_file_writer.h"
 
 #include <QDir>
 #include <QFile>

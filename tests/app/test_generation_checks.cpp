@@ -1,6 +1,6 @@
 #include "bl_test_main.h"
 
-#include "generation_checks.h"
+#include "app/generation_checks.h"
 
 namespace {
 

@@ -2,11 +2,11 @@
 
 #include "fake_relay.h"
 #include "fake_relay_visualizer.h"
-#include "service_urls.h"
+#include "app/service_urls.h"
 #include "window_fixture.h"
 
-#include "SystemPromptFileStore.h"
-#include "SystemPromptManager.h"
+#include "assistant/SystemPromptFileStore.h"
+#include "assistant/SystemPromptManager.h"
 
 #include "vel/ui/message_box.h"
 

@@ -1,7 +1,7 @@
 #include "bl_test_main.h"
 
-#include "widget_divider.h"
-#include "widget_resize_handle.h"
+#include "app/widget_divider.h"
+#include "app/widget_resize_handle.h"
 
 #include <QApplication>
 #include <QCursor>

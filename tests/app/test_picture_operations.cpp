@@ -1,10 +1,10 @@
 #include "bl_test_main.h"
 
-#include "ai_result_files.h"
-#include "image_replace_area_blend.h"
-#include "picture_operations.h"
+#include "app/ai_result_files.h"
+#include "app/image_replace_area_blend.h"
+#include "app/picture_operations.h"
 #include "rect_close.h"
-#include "reference_image_preparation.h"
+#include "app/reference_image_preparation.h"
 
 #include <QBuffer>
 #include <QImage>

@@ -2,9 +2,9 @@
 #include "test_files.h"
 
 #include "file_size_limit.h"
-#include "project_file_writer.h"
+#include "app/project_file_writer.h"
 #include "scratch_filesystem.h"
-#include "thumbnail_listing.h"
+#include "app/thumbnail_listing.h"
 
 #include <QDir>
 #include <QFile>

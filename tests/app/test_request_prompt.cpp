@@ -1,7 +1,7 @@
 #include "bl_test_main.h"
 
-#include "reference_image_checks.h"
-#include "request_prompt.h"
+#include "app/reference_image_checks.h"
+#include "app/request_prompt.h"
 
 using IntList = QList<int>;
 using vel::api_proxy::ai_model_info;

@@ -1,6 +1,6 @@
 #include "bl_test_main.h"
 
-#include "save_image_name.h"
+#include "app/save_image_name.h"
 
 // Save Image names its file after the shown file or DAM asset; an asset's name
 // is outside text and must end up as one plain file name.

@@ -3,8 +3,8 @@
 #include "window_fixture.h"
 #include "x11_root_property.h"
 
-#include "application.h"
-#include "nexo_client.h"
+#include "app/application.h"
+#include "connector/nexo_client.h"
 
 #include "vel/ui/label.h"
 

@@ -1,5 +1,5 @@
 #include "bl_test_main.h"
-#include "start_geometry.h"
+#include "app/start_geometry.h"
 
 class test_start_geometry : public QObject
 {

@@ -1,7 +1,7 @@
 #include "bl_test_main.h"
 
-#include "model_choice.h"
-#include "token_prices.h"
+#include "app/model_choice.h"
+#include "app/token_prices.h"
 
 #include <QRegularExpression>
 

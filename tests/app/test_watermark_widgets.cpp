@@ -1,7 +1,7 @@
 #include "bl_test_main.h"
 
-#include "widget_ai_watermark.h"
-#include "widget_watermark_corner.h"
+#include "app/widget_ai_watermark.h"
+#include "app/widget_watermark_corner.h"
 
 #include "vel/ui/palette.h"
 

@@ -1,8 +1,8 @@
 #include "screenshot_support.h"
 #include "window_fixture.h"
 
-#include "PromptBox.h"
-#include "SnippetCollection.h"
+#include "prompt_ui/PromptBox.h"
+#include "prompts/SnippetCollection.h"
 
 #include "vel/ui/button_dark.h"
 #include "vel/ui/native_button_combobox.h"

@@ -1,7 +1,7 @@
 #include "bl_test_main.h"
 #include "window_fixture.h"
 
-#include "widget_thumbnail.h"
+#include "dam/widget_thumbnail.h"
 
 #include <QElapsedTimer>
 #include <QPointer>

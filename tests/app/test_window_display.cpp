@@ -2,10 +2,10 @@
 #include "relay_fixture.h"
 #include "window_fixture.h"
 
-#include "ref_image_bar.h"
-#include "thumbnail_button_events.h"
-#include "widget_reference.h"
-#include "widget_thumbnail.h"
+#include "prompt_ui/ref_image_bar.h"
+#include "dam/thumbnail_button_events.h"
+#include "prompt_ui/widget_reference.h"
+#include "dam/widget_thumbnail.h"
 
 #include "vel/ui/button_dark_flat.h"
 #include "vel/ui/graphics_view.h"

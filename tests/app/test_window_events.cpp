@@ -5,11 +5,11 @@
 #include "view_input.h"
 #include "window_fixture.h"
 
-#include "photoshop_waiting_overlay.h"
-#include "textedit.h"
-#include "widget_resize_handle.h"
-#include "widget_thumbnail.h"
-#include "widget_with_events.h"
+#include "bridges/photoshop_waiting_overlay.h"
+#include "app/textedit.h"
+#include "app/widget_resize_handle.h"
+#include "dam/widget_thumbnail.h"
+#include "app/widget_with_events.h"
 
 #include "vel/ui/button_dark.h"
 #include "vel/ui/button_dark_flat.h"

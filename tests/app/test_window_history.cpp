@@ -3,11 +3,11 @@
 #include "scripted_boxes.h"
 #include "window_fixture.h"
 
-#include "PromptBox.h"
-#include "PromptSaving.h"
-#include "SnippetCollection.h"
-#include "ref_image_bar.h"
-#include "widget_reference.h"
+#include "prompt_ui/PromptBox.h"
+#include "prompts/PromptSaving.h"
+#include "prompts/SnippetCollection.h"
+#include "prompt_ui/ref_image_bar.h"
+#include "prompt_ui/widget_reference.h"
 
 #include "vel/ui/button_round_quillon.h"
 #include "vel/ui/native_button_combobox.h"

@@ -2,8 +2,8 @@
 #include "scripted_boxes.h"
 #include "window_fixture.h"
 
-#include "photoshop_api.h"
-#include "photoshop_waiting_overlay.h"
+#include "bridges/photoshop_api.h"
+#include "bridges/photoshop_waiting_overlay.h"
 
 #include "vel/ui/button_round_quillon.h"
 #include "vel/ui/checkbox_quillon.h"

@@ -3,8 +3,8 @@
 #include "scripted_boxes.h"
 #include "window_fixture.h"
 
-#include "widget_reference.h"
-#include "widget_thumbnail.h"
+#include "prompt_ui/widget_reference.h"
+#include "dam/widget_thumbnail.h"
 
 #include "vel/ui/scrollarea_with_events.h"
 

@@ -1,10 +1,10 @@
 #include "bl_test_main.h"
 #include "window_fixture.h"
 
-#include "nexo_file_bar.h"
-#include "nexo_sidebar.h"
-#include "widget_with_events.h"
-#include "window_styles.h"
+#include "dam/nexo_file_bar.h"
+#include "dam/nexo_sidebar.h"
+#include "app/widget_with_events.h"
+#include "app/window_styles.h"
 
 #include "vel/ui/button_dark_flat.h"
 #include "vel/ui/scrollarea_with_events.h"

@@ -2,8 +2,8 @@
 #include "message_log.h"
 #include "window_fixture.h"
 
-#include "PromptBox.h"
-#include "exiftool.h"
+#include "prompt_ui/PromptBox.h"
+#include "bridges/exiftool.h"
 
 #include "vel/image/background_image_loader_freeimage.h"
 #include "vel/ui/graphics_view.h"

@@ -7,11 +7,11 @@
 #include "view_input.h"
 #include "window_fixture.h"
 
-#include "PromptBox.h"
-#include "TaggableTextEdit.h"
-#include "ref_image_bar.h"
-#include "service_urls.h"
-#include "widget_reference.h"
+#include "prompt_ui/PromptBox.h"
+#include "prompt_ui/TaggableTextEdit.h"
+#include "prompt_ui/ref_image_bar.h"
+#include "app/service_urls.h"
+#include "prompt_ui/widget_reference.h"
 
 #include "vel/ui/button_round_quillon.h"
 #include "vel/ui/label.h"

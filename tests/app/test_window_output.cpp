@@ -1,12 +1,12 @@
 #include "bl_test_main.h"
 #include "window_fixture.h"
 
-#include "exiftool.h"
+#include "bridges/exiftool.h"
 #include "fake_relay.h"
 #include "fake_relay_models.h"
-#include "service_urls.h"
-#include "ref_image_bar.h"
-#include "widget_reference.h"
+#include "app/service_urls.h"
+#include "prompt_ui/ref_image_bar.h"
+#include "prompt_ui/widget_reference.h"
 
 #include "vel/ui/button_dark_flat.h"
 #include "vel/ui/checkbox_quillon.h"

@@ -2,9 +2,9 @@
 #include "scripted_boxes.h"
 #include "window_fixture.h"
 
-#include "dialog_settings.h"
-#include "photoshop_api.h"
-#include "textedit.h"
+#include "app/dialog_settings.h"
+#include "bridges/photoshop_api.h"
+#include "app/textedit.h"
 
 #include "vel/image/image_freeimage.h"
 #include "vel/ui/dialog_about.h"

@@ -6,10 +6,10 @@
 #include "view_input.h"
 #include "window_fixture.h"
 
-#include "exiftool.h"
-#include "ref_image_bar.h"
-#include "service_urls.h"
-#include "widget_reference.h"
+#include "bridges/exiftool.h"
+#include "prompt_ui/ref_image_bar.h"
+#include "app/service_urls.h"
+#include "prompt_ui/widget_reference.h"
 
 #include "vel/image/metadata_bridge.h"
 #include "vel/ui/button_round_quillon.h"

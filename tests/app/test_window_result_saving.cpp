@@ -6,9 +6,9 @@
 #include "test_files.h"
 #include "window_fixture.h"
 
-#include "PromptBox.h"
-#include "exiftool.h"
-#include "service_urls.h"
+#include "prompt_ui/PromptBox.h"
+#include "bridges/exiftool.h"
+#include "app/service_urls.h"
 
 #include "vel/image/metadata_bridge.h"
 #include "vel/ui/button_round_quillon.h"

@@ -1,11 +1,11 @@
 #include "bl_test_main.h"
 #include "window_fixture.h"
 
-#include "myvel_api.h"
-#include "myvel_session.h"
-#include "nexo_client.h"
-#include "nexo_memory_credential_store.h"
-#include "nexo_process_credential_store.h"
+#include "account/myvel_api.h"
+#include "account/myvel_session.h"
+#include "connector/nexo_client.h"
+#include "connector/nexo_memory_credential_store.h"
+#include "connector/nexo_process_credential_store.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 #include "bl_test_main.h"
 #include "window_fixture.h"
 
-#include "thumbnail_button_events.h"
-#include "widget_thumbnail.h"
+#include "dam/thumbnail_button_events.h"
+#include "dam/widget_thumbnail.h"
 
 #include "vel/core/global_storage.h"
 #include "vel/ui/native_button_combobox.h"

@@ -3,7 +3,7 @@
 #include "scripted_boxes.h"
 #include "window_fixture.h"
 
-#include "dialog_settings.h"
+#include "app/dialog_settings.h"
 
 #include "vel/core/settings_save_notice.h"
 #include "vel/ui/button_dark.h"

@@ -2,8 +2,8 @@
 #include "test_environment.h"
 #include "window_fixture.h"
 
-#include "application.h"
-#include "myvel_session.h"
+#include "app/application.h"
+#include "account/myvel_session.h"
 
 #include "vel/ui/label.h"
 

@@ -4,11 +4,11 @@
 #include "scripted_boxes.h"
 #include "window_fixture.h"
 
-#include "PromptBox.h"
-#include "exiftool.h"
-#include "thumbnail_bar_icon.h"
-#include "thumbnail_button_events.h"
-#include "widget_thumbnail.h"
+#include "prompt_ui/PromptBox.h"
+#include "bridges/exiftool.h"
+#include "dam/thumbnail_bar_icon.h"
+#include "dam/thumbnail_button_events.h"
+#include "dam/widget_thumbnail.h"
 
 #include "vel/ui/button_dark.h"
 #include "vel/ui/button_round_quillon.h"

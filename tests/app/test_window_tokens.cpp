@@ -2,9 +2,9 @@
 #include "relay_fixture.h"
 #include "window_fixture.h"
 
-#include "nexo_client.h"
-#include "thumbnail_button_events.h"
-#include "widget_thumbnail.h"
+#include "connector/nexo_client.h"
+#include "dam/thumbnail_button_events.h"
+#include "dam/widget_thumbnail.h"
 
 #include "vel/ui/button_round_quillon.h"
 #include "vel/ui/checkbox_quillon.h"

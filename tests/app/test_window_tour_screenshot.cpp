@@ -1,5 +1,5 @@
 #include "screenshot_support.h"
-#include "widget_thumbnail.h"
+#include "dam/widget_thumbnail.h"
 #include "window_fixture.h"
 
 #include "vel/ui/guided_tour_button.h"

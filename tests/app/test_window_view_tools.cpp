@@ -3,8 +3,8 @@
 #include "view_input.h"
 #include "window_fixture.h"
 
-#include "textedit.h"
-#include "widget_watermark_corner.h"
+#include "app/textedit.h"
+#include "app/widget_watermark_corner.h"
 
 #include "vel/ui/button_dark_flat.h"
 #include "vel/ui/button_round_quillon.h"

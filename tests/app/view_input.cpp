@@ -1,6 +1,6 @@
 #include "view_input.h"
 
-#include "main_window.h"
+#include "app/main_window.h"
 
 #include "vel/ui/checkbox_quillon.h"
 #include "vel/ui/graphics_view.h"

@@ -1,7 +1,7 @@
 #include "window_fixture.h"
 
-#include "nexo_live_url.h"
-#include "service_urls.h"
+#include "connector/nexo_live_url.h"
+#include "app/service_urls.h"
 #include "screenshot_support.h"
 #include "test_environment.h"
 

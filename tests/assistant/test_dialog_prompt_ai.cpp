@@ -1,12 +1,12 @@
 #include "assistant_relay.h"
 #include "bl_test_main.h"
 
-#include "AssistantReplyCleaning.h"
-#include "DialogPromptAI.h"
-#include "SystemPromptFileStore.h"
-#include "SystemPromptManager.h"
-#include "SystemPromptWidget.h"
-#include "SystemTextEdit.h"
+#include "assistant/AssistantReplyCleaning.h"
+#include "assistant/DialogPromptAI.h"
+#include "assistant/SystemPromptFileStore.h"
+#include "assistant/SystemPromptManager.h"
+#include "assistant/SystemPromptWidget.h"
+#include "assistant/SystemTextEdit.h"
 
 #include "vel/ui/button_round_quillon.h"
 #include "vel/ui/message_box.h"

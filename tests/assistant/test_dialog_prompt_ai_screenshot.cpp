@@ -2,8 +2,8 @@
 #include "screenshot_support.h"
 #include "x11_root_property.h"
 
-#include "DialogPromptAI.h"
-#include "SystemPromptFileStore.h"
+#include "assistant/DialogPromptAI.h"
+#include "assistant/SystemPromptFileStore.h"
 
 #include <QSettings>
 #include <QTemporaryDir>

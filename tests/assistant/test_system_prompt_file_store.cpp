@@ -1,7 +1,7 @@
 #include "bl_test_main.h"
 #include "test_files.h"
 
-#include "SystemPromptFileStore.h"
+#include "assistant/SystemPromptFileStore.h"
 
 #include <QDir>
 #include <QFile>

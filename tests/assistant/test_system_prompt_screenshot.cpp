@@ -2,10 +2,10 @@
 #include "screenshot_support.h"
 #include "x11_root_property.h"
 
-#include "SystemPromptFileStore.h"
-#include "SystemPromptManager.h"
-#include "SystemPromptWidget.h"
-#include "SystemTextEdit.h"
+#include "assistant/SystemPromptFileStore.h"
+#include "assistant/SystemPromptManager.h"
+#include "assistant/SystemPromptWidget.h"
+#include "assistant/SystemTextEdit.h"
 
 #include "vel/ui/native_button_combobox.h"
 #include "vel/ui/palette.h"

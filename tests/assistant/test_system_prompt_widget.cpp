@@ -1,9 +1,9 @@
 #include "bl_test_main.h"
 
-#include "SystemPromptFileStore.h"
-#include "SystemPromptManager.h"
-#include "SystemPromptWidget.h"
-#include "SystemTextEdit.h"
+#include "assistant/SystemPromptFileStore.h"
+#include "assistant/SystemPromptManager.h"
+#include "assistant/SystemPromptWidget.h"
+#include "assistant/SystemTextEdit.h"
 
 #include "vel/ui/native_button_combobox.h"
 

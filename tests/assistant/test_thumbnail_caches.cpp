@@ -1,7 +1,7 @@
 #include "bl_test_main.h"
 
-#include "nexo_thumbnail_cache.h"
-#include "visualizer_thumbnail_cache.h"
+#include "assistant/nexo_thumbnail_cache.h"
+#include "assistant/visualizer_thumbnail_cache.h"
 
 #include "vel/core/atomic_file_writer.h"
 

@@ -1,7 +1,7 @@
 #include "bl_test_main.h"
 
-#include "visualizer_geometry.h"
-#include "visualizer_painting.h"
+#include "assistant/visualizer_geometry.h"
+#include "assistant/visualizer_painting.h"
 
 #include "vel/ui/palette.h"
 

@@ -2,11 +2,11 @@
 #include "screenshot_support.h"
 #include "x11_root_property.h"
 
-#include "VisualizerWidget.h"
+#include "assistant/VisualizerWidget.h"
 
 #include "fake_relay.h"
 #include "fake_relay_visualizer.h"
-#include "prompt_visualizer_service.h"
+#include "ai/prompt_visualizer_service.h"
 
 #include <QListWidget>
 #include <QSettings>

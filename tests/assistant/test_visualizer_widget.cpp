@@ -1,12 +1,12 @@
 #include "bl_test_main.h"
 
-#include "VisualizerWidget.h"
-#include "visualizer_thumbnail_cache.h"
+#include "assistant/VisualizerWidget.h"
+#include "assistant/visualizer_thumbnail_cache.h"
 
 #include "fake_relay.h"
 #include "fake_relay_models.h"
 #include "fake_relay_visualizer.h"
-#include "prompt_visualizer_service.h"
+#include "ai/prompt_visualizer_service.h"
 
 #include "vel/ui/button_round_quillon.h"
 #include "vel/ui/message_box.h"

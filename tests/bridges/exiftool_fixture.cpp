@@ -1,6 +1,6 @@
 #include "exiftool_fixture.h"
 
-#include "exiftool.h"
+#include "bridges/exiftool.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,9 +1,9 @@
 #include "bl_test_main.h"
 #include "test_files.h"
 
-#include "exiftool.h"
-#include "exiftool_args.h"
-#include "exiftool_data.h"
+#include "bridges/exiftool.h"
+#include "bridges/exiftool_args.h"
+#include "bridges/exiftool_data.h"
 #include "exiftool_fixture.h"
 
 #include "scratch_filesystem.h"

@@ -1,8 +1,8 @@
 #include "bl_test_main.h"
 
-#include "exiftool.h"
+#include "bridges/exiftool.h"
 #include "exiftool_fixture.h"
-#include "exiftool_worker.h"
+#include "bridges/exiftool_worker.h"
 
 #include <QDir>
 #include <QElapsedTimer>

@@ -1,9 +1,9 @@
 #include "bl_test_main.h"
 
-#include "affinity_api.h"
-#include "gimp_api.h"
-#include "photoshop_api.h"
-#include "photoshop_waiting_overlay.h"
+#include "bridges/affinity_api.h"
+#include "bridges/gimp_api.h"
+#include "bridges/photoshop_api.h"
+#include "bridges/photoshop_waiting_overlay.h"
 
 #include <QDir>
 #include <QFileInfo>

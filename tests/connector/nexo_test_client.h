@@ -1,9 +1,9 @@
 #pragma once
 
 #include "fake_connector.h"
-#include "nexo_client.h"
-#include "nexo_client_details.h"
-#include "nexo_request_spec.h"
+#include "connector/nexo_client.h"
+#include "connector/nexo_client_details.h"
+#include "connector/nexo_request_spec.h"
 
 #include <QByteArray>
 #include <QPointer>

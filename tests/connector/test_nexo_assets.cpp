@@ -1,5 +1,5 @@
 #include "bl_test_main.h"
-#include "nexo_error_code.h"
+#include "connector/nexo_error_code.h"
 #include "nexo_test_client.h"
 
 #include <QJsonObject>

@@ -1,6 +1,6 @@
 #include "bl_test_main.h"
-#include "nexo_client.h"
-#include "nexo_error_info.h"
+#include "connector/nexo_client.h"
+#include "connector/nexo_error_info.h"
 
 #include <QSettings>
 #include <QTest>

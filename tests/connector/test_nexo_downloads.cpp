@@ -1,7 +1,7 @@
 #include "bl_test_main.h"
 #include "message_log.h"
-#include "nexo_error_code.h"
-#include "nexo_media_url.h"
+#include "connector/nexo_error_code.h"
+#include "connector/nexo_media_url.h"
 #include "nexo_test_client.h"
 
 #include <QJsonDocument>

@@ -1,6 +1,6 @@
 #include "bl_test_main.h"
 #include "message_log.h"
-#include "nexo_error_code.h"
+#include "connector/nexo_error_code.h"
 #include "nexo_test_client.h"
 
 #include <QJsonObject>

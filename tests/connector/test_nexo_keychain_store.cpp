@@ -1,11 +1,11 @@
 #include "async_result.h"
 #include "bl_test_main.h"
-#include "nexo_client.h"
-#include "nexo_keychain_credential_store.h"
-#include "nexo_keychain_entry.h"
-#include "nexo_memory_credential_store.h"
-#include "nexo_process_credential_store.h"
-#include "nexo_session_state.h"
+#include "connector/nexo_client.h"
+#include "connector/nexo_keychain_credential_store.h"
+#include "connector/nexo_keychain_entry.h"
+#include "connector/nexo_memory_credential_store.h"
+#include "connector/nexo_process_credential_store.h"
+#include "connector/nexo_session_state.h"
 
 #include <QSettings>
 #include <QTest>

@@ -1,6 +1,6 @@
 #include "async_result.h"
-#include "nexo_keychain_credential_store.h"
-#include "nexo_keychain_entry.h"
+#include "connector/nexo_keychain_credential_store.h"
+#include "connector/nexo_keychain_entry.h"
 #include "test_environment.h"
 
 #include <QCoreApplication>

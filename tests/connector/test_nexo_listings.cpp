@@ -1,6 +1,6 @@
 #include "bl_test_main.h"
-#include "nexo_error_code.h"
-#include "nexo_path_id.h"
+#include "connector/nexo_error_code.h"
+#include "connector/nexo_path_id.h"
 #include "nexo_test_client.h"
 
 #include <QJsonArray>

@@ -1,10 +1,10 @@
 #include "bl_test_main.h"
-#include "nexo_asset.h"
-#include "nexo_folder.h"
-#include "nexo_provider.h"
-#include "nexo_search_filter.h"
-#include "nexo_token.h"
-#include "nexo_user_profile.h"
+#include "connector/nexo_asset.h"
+#include "connector/nexo_folder.h"
+#include "connector/nexo_provider.h"
+#include "connector/nexo_search_filter.h"
+#include "connector/nexo_token.h"
+#include "connector/nexo_user_profile.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -1,9 +1,9 @@
 #include "async_result.h"
 #include "bl_test_main.h"
-#include "nexo_failing_credential_store.h"
-#include "nexo_memory_credential_store.h"
-#include "nexo_process_credential_store.h"
-#include "nexo_session_state.h"
+#include "connector/nexo_failing_credential_store.h"
+#include "connector/nexo_memory_credential_store.h"
+#include "connector/nexo_process_credential_store.h"
+#include "connector/nexo_session_state.h"
 #include "nexo_test_client.h"
 #include "vel/core/settings_save_notice.h"
 

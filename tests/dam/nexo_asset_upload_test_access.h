@@ -1,7 +1,7 @@
 #pragma once
 
-#include "nexo_asset_upload.h"
-#include "nexo_file_bar.h"
+#include "dam/nexo_asset_upload.h"
+#include "dam/nexo_file_bar.h"
 
 #include <QMimeData>
 

@@ -1,6 +1,6 @@
 #include "nexo_bar_fixture.h"
 
-#include "widget_thumbnail.h"
+#include "dam/widget_thumbnail.h"
 
 #include <QTest>
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "fake_dam_thumbnails.h"
-#include "nexo_file_bar.h"
+#include "dam/nexo_file_bar.h"
 #include "nexo_store_fixture.h"
 
 #include <memory>

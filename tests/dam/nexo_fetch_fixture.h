@@ -1,11 +1,11 @@
 #pragma once
 
 #include "fake_dam_assets.h"
-#include "main_view_clock.h"
-#include "nexo_asset_fetch.h"
-#include "nexo_file_bar.h"
+#include "dam/main_view_clock.h"
+#include "dam/nexo_asset_fetch.h"
+#include "dam/nexo_file_bar.h"
 #include "nexo_store_fixture.h"
-#include "widget_thumbnail.h"
+#include "dam/widget_thumbnail.h"
 
 #include <QStringList>
 

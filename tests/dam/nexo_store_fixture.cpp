@@ -1,8 +1,8 @@
 #include "nexo_store_fixture.h"
 
-#include "nexo_client_details.h"
-#include "nexo_memory_credential_store.h"
-#include "nexo_process_credential_store.h"
+#include "connector/nexo_client_details.h"
+#include "connector/nexo_memory_credential_store.h"
+#include "connector/nexo_process_credential_store.h"
 
 #include <QDateTime>
 #include <QJsonObject>

@@ -2,8 +2,8 @@
 
 #include "fake_connector.h"
 #include "fake_connector_logins.h"
-#include "nexo_client.h"
-#include "nexo_store.h"
+#include "connector/nexo_client.h"
+#include "dam/nexo_store.h"
 
 #include <QJsonArray>
 #include <QPointer>

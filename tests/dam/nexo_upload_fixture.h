@@ -1,7 +1,7 @@
 #pragma once
 
 #include "fake_upload_helper.h"
-#include "nexo_asset_upload.h"
+#include "dam/nexo_asset_upload.h"
 #include "nexo_fetch_fixture.h"
 
 #include <QList>

@@ -1,6 +1,6 @@
 #include "bl_test_main.h"
 #include "nexo_fetch_fixture.h"
-#include "widget_reference.h"
+#include "prompt_ui/widget_reference.h"
 
 #include <QDir>
 #include <QSignalSpy>

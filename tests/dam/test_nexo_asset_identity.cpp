@@ -1,4 +1,4 @@
-#include "nexo_asset_identity.h"
+#include "dam/nexo_asset_identity.h"
 
 #include "vel/core/safe_path.h"
 

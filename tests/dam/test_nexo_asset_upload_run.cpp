@@ -1,6 +1,6 @@
 #include "bl_test_main.h"
 #include "nexo_asset_upload_test_access.h"
-#include "nexo_upload.h"
+#include "dam/nexo_upload.h"
 #include "nexo_upload_run_fixture.h"
 #include "vel/ui/progress_spinner.h"
 

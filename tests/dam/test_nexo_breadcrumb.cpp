@@ -1,4 +1,4 @@
-#include "nexo_breadcrumb.h"
+#include "dam/nexo_breadcrumb.h"
 
 #include <QTest>
 

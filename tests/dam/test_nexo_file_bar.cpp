@@ -1,10 +1,10 @@
 #include "bl_test_main.h"
-#include "nexo_asset_tiles.h"
+#include "dam/nexo_asset_tiles.h"
 #include "nexo_bar_fixture.h"
-#include "nexo_search_box.h"
+#include "dam/nexo_search_box.h"
 #include "vel/ui/checkbox_quillon.h"
 #include "vel/ui/message_box.h"
-#include "widget_thumbnail.h"
+#include "dam/widget_thumbnail.h"
 
 #include <QBoxLayout>
 #include <QLabel>

@@ -1,7 +1,7 @@
 #include "bl_test_main.h"
 #include "fake_dam.h"
 #include "nexo_bar_fixture.h"
-#include "nexo_search_box.h"
+#include "dam/nexo_search_box.h"
 #include "vel/ui/message_box.h"
 
 #include <QJsonArray>

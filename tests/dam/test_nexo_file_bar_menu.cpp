@@ -1,6 +1,6 @@
 #include "bl_test_main.h"
 #include "nexo_fetch_fixture.h"
-#include "nexo_handle.h"
+#include "connector/nexo_handle.h"
 #include "vel/ui/button_round_quillon.h"
 #include "vel/ui/message_box.h"
 

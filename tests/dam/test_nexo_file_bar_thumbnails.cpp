@@ -1,9 +1,9 @@
 #include "bl_test_main.h"
 #include "nexo_bar_fixture.h"
-#include "nexo_thumbnail_cache.h"
-#include "thumbnail_job.h"
+#include "assistant/nexo_thumbnail_cache.h"
+#include "dam/thumbnail_job.h"
 #include "vel/image/image_freeimage.h"
-#include "widget_thumbnail.h"
+#include "dam/widget_thumbnail.h"
 
 #include <FreeImage.h>
 

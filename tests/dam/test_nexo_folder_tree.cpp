@@ -1,6 +1,6 @@
 #include "bl_test_main.h"
-#include "nexo_busy_spinner.h"
-#include "nexo_folder_tree.h"
+#include "dam/nexo_busy_spinner.h"
+#include "dam/nexo_folder_tree.h"
 #include "nexo_listing_fixture.h"
 
 #include <QHeaderView>

@@ -1,4 +1,4 @@
-#include "nexo_search_box.h"
+#include "dam/nexo_search_box.h"
 
 #include <QApplication>
 #include <QLineEdit>

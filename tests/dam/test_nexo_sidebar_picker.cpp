@@ -1,7 +1,7 @@
 #include "bl_test_main.h"
 #include "nexo_listing_fixture.h"
-#include "nexo_sidebar.h"
-#include "nexo_status_dot.h"
+#include "dam/nexo_sidebar.h"
+#include "dam/nexo_status_dot.h"
 #include "vel/ui/message_box.h"
 #include "vel/ui/native_button_combobox.h"
 

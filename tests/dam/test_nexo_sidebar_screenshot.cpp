@@ -1,5 +1,5 @@
 #include "nexo_listing_fixture.h"
-#include "nexo_sidebar.h"
+#include "dam/nexo_sidebar.h"
 #include "screenshot_support.h"
 #include "vel/ui/message_box.h"
 #include "vel/ui/native_button_combobox.h"

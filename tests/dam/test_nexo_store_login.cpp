@@ -1,7 +1,7 @@
 #include "bl_test_main.h"
 
-#include "nexo_client.h"
-#include "nexo_store.h"
+#include "connector/nexo_client.h"
+#include "dam/nexo_store.h"
 
 #include <QDesktopServices>
 #include <QSignalSpy>

@@ -1,7 +1,7 @@
 #include "bl_test_main.h"
 #include "fake_dam_assets.h"
 #include "fake_upload_helper.h"
-#include "nexo_upload.h"
+#include "dam/nexo_upload.h"
 
 #include <QCoreApplication>
 #include <QFile>

@@ -1,5 +1,5 @@
 #include "bl_test_main.h"
-#include "thumbnail_bar_icon.h"
+#include "dam/thumbnail_bar_icon.h"
 
 #include <QTemporaryDir>
 #include <QTest>

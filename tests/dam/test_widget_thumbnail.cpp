@@ -1,10 +1,10 @@
 #include "bl_test_main.h"
-#include "exiftool.h"
-#include "nexo_asset_tiles.h"
+#include "bridges/exiftool.h"
+#include "dam/nexo_asset_tiles.h"
 #include "scratch_filesystem.h"
-#include "thumbnail_button_events.h"
+#include "dam/thumbnail_button_events.h"
 #include "vel/ui/button_dark_flat.h"
-#include "widget_thumbnail.h"
+#include "dam/widget_thumbnail.h"
 
 #include <QDir>
 #include <QFile>

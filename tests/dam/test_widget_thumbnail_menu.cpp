@@ -1,7 +1,7 @@
 #include "bl_test_main.h"
-#include "nexo_asset_tiles.h"
+#include "dam/nexo_asset_tiles.h"
 #include "vel/ui/message_box.h"
-#include "widget_thumbnail.h"
+#include "dam/widget_thumbnail.h"
 
 #include <QContextMenuEvent>
 #include <QDesktopServices>

@@ -1,5 +1,5 @@
 #include "screenshot_support.h"
-#include "widget_thumbnail.h"
+#include "dam/widget_thumbnail.h"
 
 #include "vel/ui/input_dialog.h"
 #include "vel/ui/message_box.h"

@@ -6,7 +6,7 @@
 #include "fuzz_support.h"
 
 #include "fake_http_server.h"
-#include "myvel_api.h"
+#include "account/myvel_api.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>

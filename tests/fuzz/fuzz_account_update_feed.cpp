@@ -3,8 +3,8 @@
 // locked or unavailable one, and never offers anything while locked.
 #include "fuzz_support.h"
 
-#include "myvel_api.h"
-#include "update_decision.h"
+#include "account/myvel_api.h"
+#include "account/update_decision.h"
 
 #include <QJsonDocument>
 

@@ -3,7 +3,7 @@
 // Nothing of either kind is left, and a second cleaning changes nothing.
 #include "fuzz_support.h"
 
-#include "AssistantReplyCleaning.h"
+#include "assistant/AssistantReplyCleaning.h"
 
 #include <QRegularExpression>
 

@@ -3,15 +3,15 @@
 // the HTTP status the body came with.
 #include "fuzz_support.h"
 
-#include "nexo_asset.h"
-#include "nexo_error_info.h"
-#include "nexo_folder.h"
-#include "nexo_handle.h"
-#include "nexo_listing_page.h"
-#include "nexo_path_id.h"
-#include "nexo_provider.h"
-#include "nexo_search_filter.h"
-#include "nexo_user_profile.h"
+#include "connector/nexo_asset.h"
+#include "connector/nexo_error_info.h"
+#include "connector/nexo_folder.h"
+#include "connector/nexo_handle.h"
+#include "connector/nexo_listing_page.h"
+#include "connector/nexo_path_id.h"
+#include "connector/nexo_provider.h"
+#include "connector/nexo_search_filter.h"
+#include "connector/nexo_user_profile.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -3,7 +3,7 @@
 // input) turned into argument lines. Each tag must give exactly one line.
 #include "fuzz_support.h"
 
-#include "exiftool_args.h"
+#include "bridges/exiftool_args.h"
 
 #include <QList>
 

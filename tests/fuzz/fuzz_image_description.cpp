@@ -3,7 +3,7 @@
 // (the input cut at its first NUL) reads back unchanged.
 #include "fuzz_support.h"
 
-#include "ai_result_files.h"
+#include "app/ai_result_files.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

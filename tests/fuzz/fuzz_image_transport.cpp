@@ -2,7 +2,7 @@
 // the JPEG encoding of what was decoded.
 #include "fuzz_support.h"
 
-#include "image_transport.h"
+#include "ai/image_transport.h"
 #include "vel/image/image_freeimage.h"
 
 #include <FreeImage.h>

@@ -4,7 +4,7 @@
 // provider access token.
 #include "fuzz_support.h"
 
-#include "nexo_media_url.h"
+#include "connector/nexo_media_url.h"
 
 #include "vel/net/loopback_host.h"
 #include "vel/net/request_rules.h"

@@ -2,7 +2,7 @@
 // size rules fed with the limits it declares.
 #include "fuzz_support.h"
 
-#include "model_catalogue.h"
+#include "ai/model_catalogue.h"
 
 #include <QJsonDocument>
 

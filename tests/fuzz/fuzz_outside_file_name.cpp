@@ -6,11 +6,11 @@
 // and the real writer puts it into the folder twice, the second time numbered.
 #include "fuzz_support.h"
 
-#include "GeneratedImageNames.h"
-#include "SystemPromptFileStore.h"
-#include "nexo_asset.h"
-#include "nexo_asset_identity.h"
-#include "project_file_writer.h"
+#include "prompts/GeneratedImageNames.h"
+#include "assistant/SystemPromptFileStore.h"
+#include "connector/nexo_asset.h"
+#include "dam/nexo_asset_identity.h"
+#include "app/project_file_writer.h"
 
 #include "vel/core/safe_path.h"
 

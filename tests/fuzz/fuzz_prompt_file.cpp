@@ -2,8 +2,8 @@
 // rest is the file. Read whole, read for its pictures, and checked as an import.
 #include "fuzz_support.h"
 
-#include "SnippetCollection.h"
-#include "SnippetZip.h"
+#include "prompts/SnippetCollection.h"
+#include "prompts/SnippetZip.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

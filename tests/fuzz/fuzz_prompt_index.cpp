@@ -3,8 +3,8 @@
 // may reach.
 #include "fuzz_support.h"
 
-#include "SnippetCollection.h"
-#include "SnippetIndex.h"
+#include "prompts/SnippetCollection.h"
+#include "prompts/SnippetIndex.h"
 
 #include <QDir>
 #include <QFileInfo>

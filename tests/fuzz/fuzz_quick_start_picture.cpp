@@ -5,8 +5,8 @@
 // 800 x 450, whatever the picture's shape.
 #include "fuzz_support.h"
 
-#include "QuickStartTileWidget.h"
-#include "quick_start_thumbnail.h"
+#include "prompt_ui/QuickStartTileWidget.h"
+#include "prompt_ui/quick_start_thumbnail.h"
 
 #include <QCoreApplication>
 #include <QDir>

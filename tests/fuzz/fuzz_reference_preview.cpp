@@ -5,9 +5,9 @@
 // folder, a stored picture reads back at its size, and previews stay 52 pixels.
 #include "fuzz_support.h"
 
-#include "DialogEditPrompt.h"
-#include "TempImageFiles.h"
-#include "widget_reference.h"
+#include "prompt_ui/DialogEditPrompt.h"
+#include "prompts/TempImageFiles.h"
+#include "prompt_ui/widget_reference.h"
 
 #include <QEventLoop>
 #include <QFileInfo>

@@ -2,8 +2,8 @@
 // answer (first byte), then the base64 images decoded as the client decodes them.
 #include "fuzz_support.h"
 
-#include "image_transport.h"
-#include "relay_reply_fields.h"
+#include "ai/image_transport.h"
+#include "ai/relay_reply_fields.h"
 #include "vel/image/image_freeimage.h"
 
 #include <QJsonArray>

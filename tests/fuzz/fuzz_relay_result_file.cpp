@@ -5,8 +5,8 @@
 // it at the size the guess saw, within the pixel cap, or refuses it.
 #include "fuzz_support.h"
 
-#include "ai_result_files.h"
-#include "project_file_writer.h"
+#include "app/ai_result_files.h"
+#include "app/project_file_writer.h"
 
 #include "vel/image/image_freeimage.h"
 

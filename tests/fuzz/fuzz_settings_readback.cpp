@@ -6,12 +6,12 @@
 // bundle changes nothing, and the visualizer's sliders stay within their range.
 #include "fuzz_support.h"
 
-#include "QuickStartImport.h"
-#include "VisualizerWidget.h"
-#include "nexo_memory_credential_store.h"
-#include "nexo_process_credential_store.h"
-#include "nexo_session_state.h"
-#include "nexo_store_state.h"
+#include "prompts/QuickStartImport.h"
+#include "assistant/VisualizerWidget.h"
+#include "connector/nexo_memory_credential_store.h"
+#include "connector/nexo_process_credential_store.h"
+#include "connector/nexo_session_state.h"
+#include "dam/nexo_store_state.h"
 
 #include <QCoreApplication>
 #include <QDir>

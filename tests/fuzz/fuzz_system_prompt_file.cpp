@@ -4,7 +4,7 @@
 // folder, and a prompt named after the input can be saved and found again.
 #include "fuzz_support.h"
 
-#include "SystemPromptFileStore.h"
+#include "assistant/SystemPromptFileStore.h"
 
 #include <QDir>
 #include <QFileInfo>

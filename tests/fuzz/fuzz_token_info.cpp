@@ -1,7 +1,7 @@
 // The relay's "/token-info" reply: the envelope and field checks, then the counts and prices.
 #include "fuzz_support.h"
 
-#include "token_info_reply.h"
+#include "ai/token_info_reply.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

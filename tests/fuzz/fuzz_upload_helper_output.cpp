@@ -2,7 +2,7 @@
 // line is handled or ignored, progress stays within -1..100, and nothing else is emitted.
 #include "fuzz_support.h"
 
-#include "nexo_upload.h"
+#include "dam/nexo_upload.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

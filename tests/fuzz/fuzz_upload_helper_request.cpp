@@ -5,7 +5,7 @@
 // takes only safe servers, and answers with one event line the program reads.
 #include "fuzz_support.h"
 
-#include "nexo_upload.h"
+#include "dam/nexo_upload.h"
 #include "upload_answer.h"
 #include "upload_command.h"
 

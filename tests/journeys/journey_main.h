@@ -5,8 +5,8 @@
 
 #include "journey_process.h"
 
-#include "application.h"
-#include "main_window.h"
+#include "app/application.h"
+#include "app/main_window.h"
 
 #include <QTest>
 

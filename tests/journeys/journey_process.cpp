@@ -1,6 +1,6 @@
 #include "journey_process.h"
 
-#include "program_start.h"
+#include "app/program_start.h"
 
 #include <QByteArray>
 

@@ -2,9 +2,9 @@
 
 #include "journey_ui.h"
 
-#include "application.h"
-#include "main_window.h"
-#include "program_start.h"
+#include "app/application.h"
+#include "app/main_window.h"
+#include "app/program_start.h"
 
 #include <QApplication>
 #include <QTest>

@@ -3,7 +3,7 @@
 #include "journey_program.h"
 #include "journey_window.h"
 
-#include "main_window.h"
+#include "app/main_window.h"
 
 namespace journey {
 

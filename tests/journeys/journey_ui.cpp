@@ -1,6 +1,6 @@
 #include "journey_ui.h"
 
-#include "widget_thumbnail.h"
+#include "dam/widget_thumbnail.h"
 
 #include "vel/ui/message_box.h"
 #include "vel/ui/native_button_combobox.h"

@@ -4,12 +4,12 @@
 #include "journey_outside.h"
 #include "journey_ui.h"
 
-#include "PromptBox.h"
-#include "TaggableTextEdit.h"
-#include "main_window.h"
-#include "nexo_file_bar.h"
-#include "nexo_sidebar.h"
-#include "widget_thumbnail.h"
+#include "prompt_ui/PromptBox.h"
+#include "prompt_ui/TaggableTextEdit.h"
+#include "app/main_window.h"
+#include "dam/nexo_file_bar.h"
+#include "dam/nexo_sidebar.h"
+#include "dam/widget_thumbnail.h"
 
 #include "vel/ui/guided_tour_widget.h"
 #include "vel/ui/native_button_combobox.h"

@@ -4,9 +4,9 @@
 #include "journey_ui.h"
 #include "journey_window.h"
 
-#include "SystemPromptWidget.h"
-#include "SystemTextEdit.h"
-#include "VisualizerWidget.h"
+#include "assistant/SystemPromptWidget.h"
+#include "assistant/SystemTextEdit.h"
+#include "assistant/VisualizerWidget.h"
 
 #include "vel/ui/native_button_combobox.h"
 

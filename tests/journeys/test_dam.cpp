@@ -4,9 +4,9 @@
 #include "journey_ui.h"
 #include "journey_window.h"
 
-#include "nexo_file_bar.h"
-#include "nexo_sidebar.h"
-#include "widget_thumbnail.h"
+#include "dam/nexo_file_bar.h"
+#include "dam/nexo_sidebar.h"
+#include "dam/widget_thumbnail.h"
 
 #include "vel/ui/native_button_combobox.h"
 

@@ -4,7 +4,7 @@
 #include "journey_ui.h"
 #include "journey_window.h"
 
-#include "widget_thumbnail.h"
+#include "dam/widget_thumbnail.h"
 
 #include <QAbstractButton>
 #include <QDir>

@@ -4,7 +4,7 @@
 #include "journey_ui.h"
 #include "journey_window.h"
 
-#include "QuickStartTileWidget.h"
+#include "prompt_ui/QuickStartTileWidget.h"
 
 #include "vel/ui/native_button_combobox.h"
 

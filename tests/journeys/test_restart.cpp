@@ -5,9 +5,9 @@
 #include "journey_ui.h"
 #include "journey_window.h"
 
-#include "application.h"
-#include "main_window.h"
-#include "widget_thumbnail.h"
+#include "app/application.h"
+#include "app/main_window.h"
+#include "dam/widget_thumbnail.h"
 
 #include "vel/ui/native_button_combobox.h"
 

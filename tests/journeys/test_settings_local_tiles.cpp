@@ -4,7 +4,7 @@
 #include "journey_ui.h"
 #include "journey_window.h"
 
-#include "widget_thumbnail.h"
+#include "dam/widget_thumbnail.h"
 
 #include "vel/ui/button_dark_flat.h"
 #include "vel/ui/native_button_combobox.h"

@@ -5,7 +5,7 @@
 #include "journey_ui.h"
 #include "journey_window.h"
 
-#include "widget_reference.h"
+#include "prompt_ui/widget_reference.h"
 
 #include "vel/ui/graphics_view.h"
 #include "vel/ui/view_widget.h"

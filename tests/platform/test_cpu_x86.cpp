@@ -1,6 +1,6 @@
 #include "bl_test_main.h"
 
-#include "cpu_x86.h"
+#include "platform/cpu_x86.h"
 
 #include <QFile>
 

@@ -1,7 +1,7 @@
 #include "test_environment.h"
 #include "x11_root_property.h"
 
-#include "display_icc_profile.h"
+#include "platform/display_icc_profile.h"
 
 #include <QGuiApplication>
 #include <QSettings>

@@ -1,6 +1,6 @@
 #include "bl_test_main.h"
 
-#include "logind_power_backend.h"
+#include "platform/logind_power_backend.h"
 
 #include <QDBusConnection>
 #include <QDBusContext>

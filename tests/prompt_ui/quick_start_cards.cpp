@@ -1,6 +1,6 @@
 #include "quick_start_cards.h"
 
-#include "SnippetCollection.h"
+#include "prompts/SnippetCollection.h"
 
 #include <QDir>
 

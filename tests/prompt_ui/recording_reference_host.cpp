@@ -1,6 +1,6 @@
 #include "recording_reference_host.h"
 
-#include "ref_image_bar.h"
+#include "prompt_ui/ref_image_bar.h"
 
 #include "vel/image/image_unified_crossbreed.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "reference_host.h"
+#include "prompt_ui/reference_host.h"
 
 #include <QImage>
 #include <QList>

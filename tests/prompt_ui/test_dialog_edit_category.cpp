@@ -1,6 +1,6 @@
 #include "bl_test_main.h"
 
-#include "DialogEditCategory.h"
+#include "prompt_ui/DialogEditCategory.h"
 
 #include "vel/ui/button_round_quillon.h"
 

@@ -1,9 +1,9 @@
 #include "bl_test_main.h"
 
-#include "AnimatedPlusButton.h"
-#include "DialogEditPrompt.h"
-#include "PromptBox.h"
-#include "RefPreviewThumbLabel.h"
+#include "prompt_ui/AnimatedPlusButton.h"
+#include "prompt_ui/DialogEditPrompt.h"
+#include "prompt_ui/PromptBox.h"
+#include "prompt_ui/RefPreviewThumbLabel.h"
 
 #include "vel/ui/button_round_quillon.h"
 #include "vel/ui/native_button_combobox.h"

@@ -1,8 +1,8 @@
 #include "bl_test_main.h"
 
-#include "PopupRowText.h"
-#include "PromptBox.h"
-#include "TaggableTextEdit.h"
+#include "prompt_ui/PopupRowText.h"
+#include "prompt_ui/PromptBox.h"
+#include "prompt_ui/TaggableTextEdit.h"
 
 #include "vel/ui/message_box.h"
 #include "vel/ui/native_button_combobox.h"

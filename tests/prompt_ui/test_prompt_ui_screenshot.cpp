@@ -1,10 +1,10 @@
 #include "screenshot_support.h"
 #include "recording_reference_host.h"
 
-#include "PromptBox.h"
-#include "TaggableTextEdit.h"
-#include "ref_image_bar.h"
-#include "widget_reference.h"
+#include "prompt_ui/PromptBox.h"
+#include "prompt_ui/TaggableTextEdit.h"
+#include "prompt_ui/ref_image_bar.h"
+#include "prompt_ui/widget_reference.h"
 
 #include "vel/ui/button_round_quillon.h"
 #include "vel/ui/native_button_combobox.h"

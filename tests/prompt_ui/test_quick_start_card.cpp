@@ -1,6 +1,6 @@
 #include "bl_test_main.h"
 
-#include "QuickStartTileWidget.h"
+#include "prompt_ui/QuickStartTileWidget.h"
 #include "quick_start_cards.h"
 
 #include <QBuffer>

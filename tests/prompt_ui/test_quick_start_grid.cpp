@@ -1,11 +1,11 @@
 #include "bl_test_main.h"
 
-#include "QuickStartGridWidget.h"
-#include "QuickStartPromptModel.h"
-#include "QuickStartTileWidget.h"
+#include "prompt_ui/QuickStartGridWidget.h"
+#include "prompt_ui/QuickStartPromptModel.h"
+#include "prompt_ui/QuickStartTileWidget.h"
 #include "quick_start_cards.h"
-#include "SnippetCollection.h"
-#include "SnippetMultiCollection.h"
+#include "prompts/SnippetCollection.h"
+#include "prompts/SnippetMultiCollection.h"
 
 #include <QDir>
 #include <QGridLayout>

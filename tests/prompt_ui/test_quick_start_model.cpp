@@ -1,9 +1,9 @@
 #include "bl_test_main.h"
 
-#include "QuickStartPromptModel.h"
+#include "prompt_ui/QuickStartPromptModel.h"
 #include "quick_start_cards.h"
-#include "SnippetCollection.h"
-#include "SnippetMultiCollection.h"
+#include "prompts/SnippetCollection.h"
+#include "prompts/SnippetMultiCollection.h"
 
 #include <QDir>
 #include <QSignalSpy>

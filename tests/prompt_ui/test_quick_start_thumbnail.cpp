@@ -1,6 +1,6 @@
 #include "bl_test_main.h"
 
-#include "quick_start_thumbnail.h"
+#include "prompt_ui/quick_start_thumbnail.h"
 #include "quick_start_cards.h"
 
 #include "vel/image/image_unified_crossbreed.h"

@@ -2,8 +2,8 @@
 
 #include "recording_reference_host.h"
 
-#include "ref_image_bar.h"
-#include "widget_reference.h"
+#include "prompt_ui/ref_image_bar.h"
+#include "prompt_ui/widget_reference.h"
 
 #include <QPointer>
 

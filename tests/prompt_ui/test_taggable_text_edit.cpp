@@ -1,6 +1,6 @@
 #include "bl_test_main.h"
 
-#include "TaggableTextEdit.h"
+#include "prompt_ui/TaggableTextEdit.h"
 
 #include <QAction>
 #include <QApplication>

@@ -3,10 +3,10 @@
 
 #include "recording_reference_host.h"
 
-#include "ButtonHitAreaWrapper.h"
-#include "TempImageFiles.h"
-#include "ref_image_bar.h"
-#include "widget_reference.h"
+#include "prompt_ui/ButtonHitAreaWrapper.h"
+#include "prompts/TempImageFiles.h"
+#include "prompt_ui/ref_image_bar.h"
+#include "prompt_ui/widget_reference.h"
 
 #include "vel/image/image_freeimage.h"
 #include "vel/ui/button_dark_flat.h"

@@ -1,10 +1,10 @@
 #include "bl_test_main.h"
 #include "prompt_fixtures.h"
 
-#include "SnippetCollection.h"
-#include "SnippetCollectionOption.h"
-#include "SnippetMultiCollection.h"
-#include "SnippetsUtils.h"
+#include "prompts/SnippetCollection.h"
+#include "prompts/SnippetCollectionOption.h"
+#include "prompts/SnippetMultiCollection.h"
+#include "prompts/SnippetsUtils.h"
 
 #include <QDir>
 #include <QFileInfo>

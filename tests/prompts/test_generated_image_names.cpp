@@ -1,8 +1,8 @@
 #include "bl_test_main.h"
 #include "prompt_fixtures.h"
 
-#include "GeneratedImageNames.h"
-#include "TempImageFiles.h"
+#include "prompts/GeneratedImageNames.h"
+#include "prompts/TempImageFiles.h"
 
 #include <QCryptographicHash>
 #include <QDir>

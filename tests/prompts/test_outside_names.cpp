@@ -1,8 +1,8 @@
 #include "bl_test_main.h"
 
-#include "GeneratedImageNames.h"
-#include "SnippetCollection.h"
-#include "TempImageFiles.h"
+#include "prompts/GeneratedImageNames.h"
+#include "prompts/SnippetCollection.h"
+#include "prompts/TempImageFiles.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,9 +1,9 @@
 #include "bl_test_main.h"
 #include "prompt_fixtures.h"
 
-#include "PromptVariantConversion.h"
-#include "SnippetCollection.h"
-#include "SnippetZip.h"
+#include "prompts/PromptVariantConversion.h"
+#include "prompts/SnippetCollection.h"
+#include "prompts/SnippetZip.h"
 
 #include <QJsonArray>
 #include <QRandomGenerator>

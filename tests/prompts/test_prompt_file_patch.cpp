@@ -2,9 +2,9 @@
 #include "file_fault_seams.h"
 #include "prompt_fixtures.h"
 
-#include "SnippetCollection.h"
-#include "SnippetFilePatch.h"
-#include "SnippetZip.h"
+#include "prompts/SnippetCollection.h"
+#include "prompts/SnippetFilePatch.h"
+#include "prompts/SnippetZip.h"
 
 #include "vel/core/atomic_file_writer.h"
 

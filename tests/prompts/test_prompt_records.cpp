@@ -1,6 +1,6 @@
 #include "bl_test_main.h"
 
-#include "PromptVariantConversion.h"
+#include "prompts/PromptVariantConversion.h"
 
 using namespace vel;
 

@@ -1,8 +1,8 @@
 #include "bl_test_main.h"
 #include "prompt_fixtures.h"
 
-#include "PromptSaving.h"
-#include "SnippetCollection.h"
+#include "prompts/PromptSaving.h"
+#include "prompts/SnippetCollection.h"
 
 #include <QDir>
 #include <QJsonArray>

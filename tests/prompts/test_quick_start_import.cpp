@@ -3,12 +3,12 @@
 #include "file_size_limit.h"
 #include "prompt_fixtures.h"
 
-#include "QuickStartImport.h"
-#include "QuickStartLocalPaths.h"
-#include "QuickStartPromptFileImport.h"
-#include "SnippetCollection.h"
-#include "SnippetIndex.h"
-#include "SnippetMultiCollection.h"
+#include "prompts/QuickStartImport.h"
+#include "prompts/QuickStartLocalPaths.h"
+#include "prompts/QuickStartPromptFileImport.h"
+#include "prompts/SnippetCollection.h"
+#include "prompts/SnippetIndex.h"
+#include "prompts/SnippetMultiCollection.h"
 
 #include "vel/core/atomic_file_writer.h"
 #include "vel/ui/message_box.h"

@@ -2,9 +2,9 @@
 #include "file_size_limit.h"
 #include "prompt_fixtures.h"
 
-#include "SnippetCollection.h"
-#include "SnippetIndex.h"
-#include "SnippetZip.h"
+#include "prompts/SnippetCollection.h"
+#include "prompts/SnippetIndex.h"
+#include "prompts/SnippetZip.h"
 #include "vel/core/atomic_file_writer.h"
 
 #include <QDateTime>

@@ -1,8 +1,8 @@
 #include "bl_test_main.h"
 #include "prompt_fixtures.h"
 
-#include "SnippetCollection.h"
-#include "SnippetIndex.h"
+#include "prompts/SnippetCollection.h"
+#include "prompts/SnippetIndex.h"
 
 #include <QDir>
 #include <QJsonArray>

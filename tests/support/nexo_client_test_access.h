@@ -1,7 +1,7 @@
 #pragma once
 
-#include "nexo_client.h"
-#include "nexo_client_details.h"
+#include "connector/nexo_client.h"
+#include "connector/nexo_client_details.h"
 
 #include <QPointer>
 

@@ -3,10 +3,10 @@
 #include "demo_connector.h"
 #include "demo_relay.h"
 
-#include "api_proxy.h"
-#include "default_text_model.h"
-#include "nexo_client.h"
-#include "prompt_visualizer_service.h"
+#include "ai/api_proxy.h"
+#include "ai/default_text_model.h"
+#include "connector/nexo_client.h"
+#include "ai/prompt_visualizer_service.h"
 
 #include <QBuffer>
 #include <QImage>

@@ -1,6 +1,6 @@
 #include "loader_test_gate.h"
 
-#include "exiftool.h"
+#include "bridges/exiftool.h"
 #include "vel/image/metadata_bridge.h"
 
 #include <QFileInfo>

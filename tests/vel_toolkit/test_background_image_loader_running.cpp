@@ -3,7 +3,7 @@
 #include "loader_test_gate.h"
 #include "loader_test_results.h"
 
-#include "exiftool.h"
+#include "bridges/exiftool.h"
 #include "vel/image/background_image_loader.h"
 #include "vel/image/background_image_loader_freeimage.h"
 

@@ -6,7 +6,7 @@
 #include "vel/core/exception.h"
 #include "vel/image/simd_availability.h"
 
-#include "cpu_x86.h"
+#include "platform/cpu_x86.h"
 
 #include <QRandomGenerator>
 

@@ -1,6 +1,6 @@
 #include "bl_test_main.h"
 
-#include "exiftool.h"
+#include "bridges/exiftool.h"
 #include "image_test_files.h"
 #include "image_test_helpers.h"
 #include "message_log.h"

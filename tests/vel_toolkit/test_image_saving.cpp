@@ -1,7 +1,7 @@
 #include "bl_test_main.h"
 #include "test_files.h"
 
-#include "exiftool.h"
+#include "bridges/exiftool.h"
 #include "file_size_limit.h"
 #include "image_test_files.h"
 #include "image_test_helpers.h"

@@ -1,6 +1,6 @@
 #include "bl_test_main.h"
 
-#include "display_icc_profile.h"
+#include "platform/display_icc_profile.h"
 #include "vel/image/adobe_rgb_profile.h"
 #include "vel/image/icc_profile_bytes.h"
 #include "vel/system/monitor_profile_helper.h"

@@ -2,7 +2,7 @@
 
 #include "vel/image/simd_availability.h"
 
-#include "cpu_x86.h"
+#include "platform/cpu_x86.h"
 
 // Runs with BL_FORCE_SSE2 set before the first look-up, as a user would start the program.
 class test_simd_availability : public QObject

@@ -1,6 +1,6 @@
 #include "bl_test_main.h"
 
-#include "power_backend.h"
+#include "platform/power_backend.h"
 #include "vel/system/system_power_event_watcher.h"
 
 #include <QElapsedTimer>

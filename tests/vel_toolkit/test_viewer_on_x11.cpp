@@ -1,7 +1,7 @@
 #include "test_environment.h"
 #include "x11_root_property.h"
 
-#include "exiftool.h"
+#include "bridges/exiftool.h"
 #include "vel/ui/graphics_view.h"
 #include "vel/ui/graphics_view_navigation.h"
 #include "vel/ui/navigator_zoom_widget_2.h"

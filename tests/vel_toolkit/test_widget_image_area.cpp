@@ -1,6 +1,6 @@
 #include "bl_test_main.h"
 
-#include "exiftool.h"
+#include "bridges/exiftool.h"
 #include "vel/ui/graphics_view.h"
 #include "vel/ui/message_box.h"
 #include "vel/ui/scene_image.h"

@@ -1,6 +1,6 @@
 #include "demo_relay.h"
 
-#include "default_text_model.h"
+#include "ai/default_text_model.h"
 
 #include <QBuffer>
 #include <QCryptographicHash>

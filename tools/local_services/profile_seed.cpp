@@ -4,11 +4,11 @@
 #include "demo_connector.h"
 #include "demo_relay.h"
 
-#include "account_token_store.h"
-#include "nexo_client.h"
-#include "nexo_live_url.h"
-#include "nexo_session_state.h"
-#include "startup.h"
+#include "account/account_token_store.h"
+#include "connector/nexo_client.h"
+#include "connector/nexo_live_url.h"
+#include "connector/nexo_session_state.h"
+#include "account/startup.h"
 
 #include <QSettings>
 #include <QTimer>

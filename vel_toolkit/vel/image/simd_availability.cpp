@@ -1,6 +1,6 @@
 #include "simd_availability.h"
 
-#include "cpu_x86.h"
+#include "platform/cpu_x86.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -1,6 +1,6 @@
 #include "monitor_profile_helper.h"
 
-#include "display_icc_profile.h"
+#include "platform/display_icc_profile.h"
 
 #include <QByteArray>
 #include <QDebug>

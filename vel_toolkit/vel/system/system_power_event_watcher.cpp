@@ -1,6 +1,6 @@
 #include "system_power_event_watcher.h"
 
-#include "logind_power_backend.h"
+#include "platform/logind_power_backend.h"
 
 #include <QLoggingCategory>
 #include <QTimer>

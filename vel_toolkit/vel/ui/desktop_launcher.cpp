@@ -1,6 +1,6 @@
 #include "vel/ui/desktop_launcher.h"
 
-#include "file_browser.h"
+#include "platform/file_browser.h"
 #include "vel/system/open_web_url.h"
 #include "vel/ui/message_box.h"
 
