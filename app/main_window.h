@@ -20,6 +20,7 @@
 #include "ai_request_data.h"
 #include "job_ai_processing.h"
 #include "main_window_reference_host.h"
+#include "window_library.h"
 #include "ai/model_catalogue.h"
 #include "reference_images_result.h"
 
@@ -221,14 +222,25 @@ public:
     bool check_generation_request(bool generate, bool replace);
     void uncheck_annotation_tools();
 
-    // Prompt history popup (main_window_history.cpp)
+    // Prompt stores, history, Quick Start and the launchers (window_library.h); the window's
+    // construction, layout, generation and settings call these (main_window_library.cpp).
+    window_library& library() const { return *library_concern; }
+    void setup_layout_selects(QVBoxLayout* target);
+    void connect_launchers();
+    void connectQuickStartGrid();
+    void showEvent(QShowEvent* event) override;
+    void loadPromptStoresOnFirstShow();
     void populatePromptHistory();
-    bool restorePromptFromHistory(const vel::Snippet& entry);
-    QHBoxLayout* createHistoryItemUI(const vel::Snippet& entry);
-    // Appends the prompt box to the history, drops copies and the oldest over the limit, adds the row.
     void record_prompt_in_history();
     void onPromptHistorySettingsChanged();
     void loadPromptFromExifToGui();
+    bool openSnippetInMainUi(const vel::Snippet& snippet, vel::SnippetCollection* collection);
+    bool openSnippetInMainUi(const vel::Snippet& snippet, vel::SnippetPictureMap pictures);
+    void refreshPromptLibraryUiFromCollections();
+    void addPromptToLibraryFromGui();
+    void ensureQuickStartLoaded();
+    void positionDialogUnderPromptBox(QDialog* dialog);
+    bool openVisualizerPromptInMainUi(const QString& promptData, QString* error);
 
     // Prompt variants and the reference sidebar (main_window_variants.cpp)
     void update_prompt_references();
@@ -342,83 +354,6 @@ public:
     static QString image_output_filters(bool with_png);
     static vel::image_unified<vel::image_freeimage> image_unified_from_access(vel::image_access_argb32 access);
 
-    // Prompt library selector row (main_window_library_selects.cpp)
-    void setup_layout_selects(QVBoxLayout* target);
-
-    // Opening a stored prompt into the prompt box, the reference bar and the model settings
-    // (main_window_open_prompt.cpp); false when it is not found or there is no prompt box.
-    bool openSnippetInMainUi(const vel::Snippet& snippet, vel::SnippetCollection* collection);
-    bool openSnippetInMainUi(const vel::Snippet& snippet, vel::SnippetPictureMap pictures);
-
-    // Prompt library choosers (main_window_library.cpp)
-    void refreshPromptLibraryUiFromCollections();
-    void rebuildCategoryComboBox();
-    QHBoxLayout* createCategoryItemUI(const QString& category);
-    void populatePromptsForCategory(const QString& category);
-    QHBoxLayout* createPromptItemUI(const vel::Snippet& snippet, const QString& category);
-    void onLibraryCategorySelectedFromUi(const QString& category);
-    void renameLibraryCategoryFromGui(const QString& category);
-    // An empty category means the prompt history; `row` is the history popup's row, if any.
-    void removeSavedPromptFromGui(const vel::Snippet& snippet, const QString& category, bool quickStart,
-                                  QHBoxLayout* row);
-
-    // Saving and editing library prompts (main_window_library_editing.cpp, main_window_library_edit_saved.cpp)
-    struct PromptNameConflictResolution
-    {
-        vel::SnippetCollection* collection = nullptr;
-        QStringList seedsToReplace;
-    };
-    QList<DialogEditPrompt::ModelOption> promptDialogModelOptions() const;
-    QList<DialogEditPrompt::AspectRatioOption> promptDialogRatioOptions() const;
-    vel::SnippetCollection* collectionForCategory(vel::SnippetMultiCollection& tree, const QString& root,
-                                                  const QString& category, bool* created);
-    vel::SnippetCollection* collectionForLibraryCategory(const QString& category, bool* created = nullptr);
-    vel::SnippetCollection* quickStartCollectionForCategory(const QString& category, bool* created = nullptr);
-    bool preparePromptNameReplacement(vel::SnippetCollection* collection, const QString& name,
-                                      const QString& excludeSeed, PromptNameConflictResolution* resolution);
-    void applyPromptNameReplacement(const PromptNameConflictResolution& resolution, const QString& keptSeed);
-    // False when saved; true when the caller's dialog should open again. With `inPlace` the
-    // stored prompt's own file is replaced.
-    bool savePromptWithConflictResolution(const QString& name, const QString& excludeSeed,
-                                          vel::SnippetCollection* collection, vel::PromptSaveRequest request,
-                                          const QString& failureTitle, const QString& failureText,
-                                          vel::Snippet* stored = nullptr,
-                                          PromptNameConflictResolution* resolution = nullptr,
-                                          const vel::Snippet* inPlace = nullptr);
-    void addPromptToLibraryFromGui();
-    void editSavedPromptFromGui(const vel::Snippet& snippet, const QString& category, bool quickStart);
-    void duplicateSavedPrompt(const DialogEditPrompt& edited, const QStringList& categories, const QString& category,
-                              const vel::SnippetPictureMap& pictures);
-
-    // Assistant, system prompt and visualizer launchers (main_window_launchers.cpp)
-    void connect_launchers();
-    void positionDialogUnderPromptBox(QDialog* dialog);
-    void openImageSystemPromptDialogFromGui();
-    void openPromptAssistantFromGui();
-    void openVisualInspirationFromGui();
-    void onVisualizerTakeMainImage();
-    // Plain text or a prompt file's JSON into the prompt box; `error` gets the reason on failure.
-    bool openVisualizerPromptInMainUi(const QString& promptData, QString* error);
-    // Saves the full-size picture of an example into the project folder.
-    void onVisualizerFullImageReady(const QByteArray& bytes, const QString& sourceId);
-    void openPromptLibraryFolderFromGui();
-
-    // Quick Start (main_window_quick_start.cpp)
-    void showEvent(QShowEvent* event) override;
-    void loadPromptStoresOnFirstShow();
-    QString quickStartBundledResourcePath() const;
-    bool extractBundledQuickStartPrompts();
-    void ensureQuickStartLoaded();
-    // The "Open quick start prompts" button: loads the cards once, then shows their page.
-    // Ctrl or Meta held opens the cards for editing.
-    void openQuickStartPageFromGui(Qt::KeyboardModifiers modifiers);
-    void connectQuickStartGrid();
-    void openQuickStartSnippet(const QString& seed);
-    void editQuickStartPromptFromGui(const QString& seed);
-    void importQuickStartPromptFromGui();
-    void revealQuickStartFileInSystemBrowser(const QString& path);
-    void saveQuickStartCardTextFromGui(const QString& seed, const QString& title, const QString& description);
-    void updateQuickStartThumbnailFromGui(const QString& seed, const QImage& picture);
 
     // Thumbnail bar and project folder watching (main_window_thumbnails.cpp)
     QWidget* setup_layout_thumbnail_bar();
@@ -557,10 +492,6 @@ public:
 
     // AI services, tokens and models
     vel::api_proxy::api_proxy api_service;
-    vel::api_proxy::prompt_visualizer_service visualizer_service;
-    // The Visual Inspiration window: made on first use, kept and deleted with the main window.
-    std::unique_ptr<QDialog> visualizer_dialog;
-    VisualizerWidget* visualizer_widget = nullptr;
     bool token_valid = false;
     QString token_plan;
     int tokens_used = 0;
@@ -569,9 +500,6 @@ public:
     bool ai_processing_locked = false;
     QSet<QString> ai_models_disabled;
     QSharedPointer<QMap<QString, vel::api_proxy::usage_price>> model_prices;
-    QSharedPointer<QMap<QString, vel::api_proxy::usage_price>> visualizer_prices;
-    int visualizer_price_create = 0;
-    int visualizer_price_edit = 0;
     // Model state: the relay's image models, the chosen size lives in gen_aspect_ratio
     vel::api_proxy::model_catalogue ai_models_available;
     int ai_reference_limit_widest = 1;
@@ -587,19 +515,6 @@ public:
 
     // Prompt stores
     vel::PromptBox* prompt_box = nullptr;
-    vel::SnippetCollection* history_collection = nullptr;
-    vel::SnippetMultiCollection library_collection;
-    vel::SnippetMultiCollection quickstart_collection;
-    bool quickstart_loaded = false;
-    // Built by the library selector row; the library code works without them.
-    vel::native_button_combobox* category_chooser = nullptr;
-    vel::native_button_combobox* prompt_chooser = nullptr;
-    vel::panel* library_selects_panel = nullptr;
-    vel::button_dark* library_folder_button = nullptr;
-    vel::button_dark* visual_inspiration_button = nullptr;
-    vel::button_dark* quick_start_home_button = nullptr;
-    bool library_refreshing = false;
-    bool library_refresh_pending = false;
 
     // Header, view background and project folder watching
     vel::widget_with_events* header = nullptr;
@@ -634,10 +549,8 @@ public:
     QImage arrow_up_image;
     QImage arrow_left_image;
     QImage arrow_right_image;
-    QString last_manually_selected_category;
     QPoint gen_aspect_ratio;
     QSettings settings;
-    SystemPromptManager* system_prompt_manager = nullptr;
     int shown_reference_index = -1;
     bool blink_phase = false;
     QTimer blink_timer;
@@ -650,9 +563,6 @@ public:
 
     // Storage folders
     QString app_data_folder;
-    QString history_folder;
-    QString library_folder;
-    QString quickstart_folder;
 
     // Images of the view and the display colour pipeline
     vel::image_unified<vel::image_freeimage> main_image;
@@ -797,4 +707,8 @@ public:
     QTransform painted_transform;
     bool painted_transform_known = false;
     QRect old_visible_area;
+
+    // --- The concerns the window is composed of ---
+private:
+    std::unique_ptr<window_library> library_concern;
 };

@@ -103,18 +103,7 @@ MainWindow::MainWindow(QWidget* parent)
     const QString base = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
     QDir(base).mkpath(QStringLiteral("."));
     app_data_folder = base + "/";
-    history_folder = join_path(base, vel::storage_paths::kHistory);
-    library_folder = join_path(base, vel::storage_paths::kLibrary);
-    quickstart_folder = join_path(base, vel::storage_paths::kQuickstart);
-    connect(&library_collection, &vel::SnippetMultiCollection::collectionChanged, this,
-            &MainWindow::refreshPromptLibraryUiFromCollections);
-
-    system_prompt_manager = new SystemPromptManager(&settings, QStringLiteral("image_system_prompts/selected_id"),
-                                                    join_path(base, vel::storage_paths::kSystemPromptsGeneral),
-                                                    QStringLiteral("image_system_prompts/items"), this);
-    history_collection = new vel::SnippetCollection(this);
-    history_collection->setStoragePath(history_folder);
-    history_collection->setDefaultSnippetOptions(2);
+    library_concern = std::make_unique<window_library>(*this, base);
 
     view_display_profile = vel::monitor_profile_helper::get_primary_display_profile();
 

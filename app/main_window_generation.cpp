@@ -153,7 +153,7 @@ bool MainWindow::ai_generate_or_edit_image(bool generate, bool replace, button_r
 {
     setup_reference_image_view(-1);
     uncheck_annotation_tools();
-    if (!history_collection || !prompt_box || !validate_dir_save())
+    if (!library().history() || !prompt_box || !validate_dir_save())
         return false;
     if (!check_generation_request(generate, replace))
         return false;

@@ -78,7 +78,7 @@ void MainWindow::open_settings()
     const vel::api_proxy::model_catalogue models = ai_models_available;
     SettingsDialogParameters parameters;
     parameters.photoshop = photoshop_bridge.get();
-    parameters.prompt_history_count = history_collection ? int(history_collection->getItems().size()) : 0;
+    parameters.prompt_history_count = library().history() ? int(library().history()->getItems().size()) : 0;
     parameters.available_models = &models;
     parameters.ai_models_disabled = &ai_models_disabled;
     dialog_settings dialog(parameters, this);

@@ -147,19 +147,7 @@ void MainWindow::update_ai_token_display()
 
 void MainWindow::update_visualizer_action_button_prices()
 {
-    if ((!visualizer_prices || visualizer_prices->isEmpty()) && visualizer_service.current_full_token_info.valid)
-        visualizer_prices = QSharedPointer<QMap<QString, vel::api_proxy::usage_price>>::create(
-            visualizer_service.current_full_token_info.prices);
-    int price = 0;
-    if (visualizer_prices) {
-        const auto it = visualizer_prices->constFind(QStringLiteral("prompt_visualizer"));
-        if (it != visualizer_prices->constEnd() && it->base_cost >= 1)
-            price = it->base_cost;
-    }
-    visualizer_price_create = price;
-    visualizer_price_edit = price;
-    if (visualizer_widget)
-        visualizer_widget->updateActionButtonPrices(price, price);
+    library().update_visualizer_action_button_prices();
 }
 
 std::pair<bool, QString> MainWindow::check_fit_for_edit() const

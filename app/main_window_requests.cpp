@@ -147,8 +147,7 @@ bool MainWindow::send_ai_generate_request(const vel::PromptVariant& variant, con
         const relay_image whole(generate_full_image(false, QRect(), false));
         images.append(picture_operations::resized_to(whole, fitted_to_model(model, size_of(whole))));
     }
-    if (system_prompt_manager)
-        request_prompt::append_system_prompt(prompt, system_prompt_manager->systemPrompt());
+    request_prompt::append_system_prompt(prompt, library().image_system_prompt());
     register_ai_job(api_service.generate_image(request.model_id, prompt, {aspect.first, aspect.second}, images),
                     request, false);
     return true;
@@ -193,8 +192,7 @@ bool MainWindow::send_ai_edit_request(const vel::PromptVariant& variant, ai_requ
     }
     if (references.expanded)
         request_prompt::append_padding_sentence(prompt);
-    if (system_prompt_manager)
-        request_prompt::append_system_prompt(prompt, system_prompt_manager->systemPrompt());
+    request_prompt::append_system_prompt(prompt, library().image_system_prompt());
 
     const QString file = !request.replace && !annotated && fitted == size ? unchanged_source_file() : QString();
     QPointer<vel::api_proxy::handle> handle;

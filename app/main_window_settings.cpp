@@ -87,7 +87,7 @@ void MainWindow::load_settings()
 
     recent_project_folders =
         normalised_recent_folders(settings.value(QStringLiteral("project_folder_previous")).toStringList());
-    last_manually_selected_category = settings.value(QStringLiteral("last_manually_selected_category")).toString();
+    library().restore_last_category(settings.value(QStringLiteral("last_manually_selected_category")).toString());
 
     const QPoint ratio = settings.value(QStringLiteral("gen_aspect_ratio"), QPoint(0, 0)).toPoint();
     if (ratio.x() > 0 && ratio.y() > 0) {
@@ -179,7 +179,7 @@ void MainWindow::save_settings()
         if (button)
             settings.setValue(key, button->isChecked());
     settings.setValue(QStringLiteral("project_folder_previous"), recent_project_folders);
-    settings.setValue(QStringLiteral("last_manually_selected_category"), last_manually_selected_category);
+    settings.setValue(QStringLiteral("last_manually_selected_category"), library().last_category());
     settings.setValue(app_settings::window_geometry, saveGeometry());
     settings.setValue(QStringLiteral("gen_aspect_ratio"), gen_aspect_ratio);
     settings.setValue(app_settings::current_ai_model_id, current_ai_model_id);

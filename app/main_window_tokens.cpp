@@ -16,17 +16,11 @@ void MainWindow::setup_ai_services()
                 model_prices = QSharedPointer<QMap<QString, vel::api_proxy::usage_price>>::create(info.prices);
                 update_token_prices();
             });
-    connect(&visualizer_service, &vel::api_proxy::base_service::token_info_updated, this,
+    connect(&library().visualizer(), &vel::api_proxy::base_service::token_info_updated, this,
             &MainWindow::on_visualizer_token_info);
-    connect(&visualizer_service, &vel::api_proxy::base_service::full_token_info_updated, this,
-            [this](const vel::api_proxy::full_token_info& info) {
-                if (info.valid)
-                    visualizer_prices = QSharedPointer<QMap<QString, vel::api_proxy::usage_price>>::create(info.prices);
-                update_visualizer_action_button_prices();
-            });
 
     const QString base = relay_base_url(settings);
-    visualizer_service.init(base + "/vis");
+    library().visualizer().init(base + "/vis");
     api_service.init(base);
 
     refresh_account_credentials();
@@ -52,7 +46,7 @@ void MainWindow::set_account_credentials(const QString& token, const QString& se
     // carries the credentials of an account that has signed out or been refused.
     const bool complete = !token.isEmpty() && !second_credential.isEmpty();
     api_service.set_auth(complete ? token : QString(), complete ? second_credential : QString());
-    visualizer_service.set_auth(complete ? token : QString(), complete ? second_credential : QString());
+    library().visualizer().set_auth(complete ? token : QString(), complete ? second_credential : QString());
 }
 
 void MainWindow::on_api_token_info(const vel::api_proxy::token_info& info)

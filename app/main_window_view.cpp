@@ -138,7 +138,7 @@ QWidget* MainWindow::setup_quick_start_page()
     layout->addWidget(close_quick_start_button, 0, Qt::AlignHCenter);
 
     auto* model = new QuickStartPromptModel(page);
-    model->setCollection(&quickstart_collection);
+    library().attach_quick_start_model(model);
     quickstart_grid = new QuickStartGridWidget(page);
     quickstart_grid->setMode(QuickStartGridWidget::Browse);
     quickstart_grid->setModel(model);

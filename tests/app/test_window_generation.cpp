@@ -97,7 +97,7 @@ void mark_all(MainWindow& w, int count)
 // Prompt files of the history folder.
 int history_files(const MainWindow& w)
 {
-    const QStringList all = QDir(w.history_folder).entryList(QDir::Files);
+    const QStringList all = QDir(w.library().history_folder_path()).entryList(QDir::Files);
     int count = 0;
     for (const QString& name : all)
         count += name != QLatin1String("snippets.index.json") ? 1 : 0;
@@ -227,9 +227,9 @@ private slots:
     void failed_history_append_still_sends()
     {
         // The history folder is taken by a file: nothing can be stored there.
-        QDir().mkpath(QFileInfo(w->history_folder).absolutePath());
-        QDir(w->history_folder).removeRecursively();
-        QFile blocker(w->history_folder);
+        QDir().mkpath(QFileInfo(w->library().history_folder_path()).absolutePath());
+        QDir(w->library().history_folder_path()).removeRecursively();
+        QFile blocker(w->library().history_folder_path());
         QVERIFY(blocker.open(QIODevice::WriteOnly));
         blocker.close();
 
@@ -240,7 +240,7 @@ private slots:
         QVERIFY(boxes.boxes.isEmpty());
         QVERIFY(history_rows(*w).isEmpty());
         QVERIFY(w->ai_processing_locked);
-        QFile::remove(w->history_folder);
+        QFile::remove(w->library().history_folder_path());
     }
 
     void replace_asks_for_some_models_data()

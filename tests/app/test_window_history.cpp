@@ -181,7 +181,7 @@ private slots:
         QVERIFY(boxes.boxes.isEmpty());
         QCOMPARE(history_files(), 1);
         QCOMPARE(rows(*w), QStringList{"p0"});
-        QCOMPARE(w->history_collection->getItems().size(), 1);
+        QCOMPARE(w->library().history()->getItems().size(), 1);
     }
 
     void restoring_brings_back_tabs_pictures_and_settings()
@@ -247,7 +247,7 @@ private slots:
             if (name != QLatin1String("snippets.index.json"))
                 QFile::remove(QDir(history_path()).filePath(name));
         scripted_boxes boxes;
-        QVERIFY(!w->restorePromptFromHistory(w->history_collection->getItems().first()));
+        QVERIFY(!w->library().restorePromptFromHistory(w->library().history()->getItems().first()));
         QVERIFY(boxes.boxes.isEmpty());
         QCOMPARE(w->prompt_box->promptText(), QStringLiteral("kept"));
     }

@@ -32,8 +32,8 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!window->isEnabled(), 10000); // the re-sign-in dialog is up
         QTRY_VERIFY(window->api_service.auth_token.isEmpty());
         QVERIFY(window->api_service.auth_id.isEmpty());
-        QVERIFY(window->visualizer_service.auth_token.isEmpty());
-        QVERIFY(window->visualizer_service.auth_id.isEmpty());
+        QVERIFY(window->library().visualizer().auth_token.isEmpty());
+        QVERIFY(window->library().visualizer().auth_id.isEmpty());
         QVERIFY(!window->token_valid);
 
         // The balance's next refresh goes out without the old pair, and the relay refuses it.

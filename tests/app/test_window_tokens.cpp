@@ -129,8 +129,8 @@ private slots:
         auto window = bl::test::make_main_window();
         window->set_account_credentials(token, second);
         QCOMPARE(window->api_service.auth_token, set ? token : QString());
-        QCOMPARE(window->visualizer_service.auth_token, set ? token : QString());
-        QCOMPARE(window->visualizer_service.auth_id, set ? second : QString());
+        QCOMPARE(window->library().visualizer().auth_token, set ? token : QString());
+        QCOMPARE(window->library().visualizer().auth_id, set ? second : QString());
 
         // A later sign-in with a new pair replaces it.
         window->set_account_credentials("tok2", "lic2");
@@ -140,7 +140,7 @@ private slots:
         // Half a pair (a sign-out, a rejected token) leaves the services none.
         window->set_account_credentials(token, second);
         QCOMPARE(window->api_service.auth_token, set ? token : QString());
-        QCOMPARE(window->visualizer_service.auth_id, set ? second : QString());
+        QCOMPARE(window->library().visualizer().auth_id, set ? second : QString());
     }
 
     void no_secret_reaches_the_settings()

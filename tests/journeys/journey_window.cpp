@@ -81,12 +81,12 @@ vel::native_button_combobox* ratio_chooser(MainWindow* window)
 
 vel::native_button_combobox* library_categories(MainWindow* window)
 {
-    return window->category_chooser;
+    return window->library().category_chooser_widget();
 }
 
 vel::native_button_combobox* library_prompts(MainWindow* window)
 {
-    return window->prompt_chooser;
+    return window->library().prompt_chooser_widget();
 }
 
 QWidget* local_row(MainWindow* window)
