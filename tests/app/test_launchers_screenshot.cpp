@@ -7,6 +7,7 @@
 
 #include "assistant/SystemPromptFileStore.h"
 #include "assistant/SystemPromptManager.h"
+#include "prompt_ui/PromptBox.h"
 
 #include "vel/ui/message_box.h"
 
@@ -34,7 +35,7 @@ private slots:
             shot = screenshot::pictureOf(QList<QWidget*>{window.get(), dialog});
             dialog_rect = dialog->frameGeometry();
         };
-        window->library().openImageSystemPromptDialogFromGui();
+        window->prompt_box->actionButton(vel::PromptBox::ActionButton::PromptSettings)->click();
         vel::message_box::scripted_answer = nullptr;
         QVERIFY(!shot.isNull());
         const QString path = screenshot::save(shot, "image_system_prompt_dialog");
@@ -58,7 +59,7 @@ private slots:
         auto window = bl::test::make_main_window({{QLatin1String(relay_base_url_key), relay.base_url()}});
         window->show();
         QVERIFY(QTest::qWaitForWindowExposed(window.get()));
-        window->library().openVisualInspirationFromGui();
+        window->library().visual_inspiration_button_widget()->click();
         QDialog* dialog = window->library().visualizer_window();
         QVERIFY(QTest::qWaitForWindowExposed(dialog));
         QTest::qWait(1500);

@@ -97,7 +97,7 @@ private slots:
             title = d->windowTitle();
             d->findChild<SystemPromptWidget*>()->setSelectedById("p2", true);
         };
-        window->library().openImageSystemPromptDialogFromGui();
+        window->prompt_box->actionButton(vel::PromptBox::ActionButton::PromptSettings)->click();
         QCOMPARE(title, QString("Image System Prompt"));
         QCOMPARE(manager->systemPromptId(), QString("p1"));
 
@@ -108,7 +108,7 @@ private slots:
                 if (b->text() == "OK")
                     b->click();
         };
-        window->library().openImageSystemPromptDialogFromGui();
+        window->prompt_box->actionButton(vel::PromptBox::ActionButton::PromptSettings)->click();
         QCOMPARE(manager->systemPromptId(), QString("p2"));
     }
 
@@ -129,7 +129,7 @@ private slots:
                     b->click();
             stillOpen = d->isVisible();
         };
-        window->library().openImageSystemPromptDialogFromGui();
+        window->prompt_box->actionButton(vel::PromptBox::ActionButton::PromptSettings)->click();
         QVERIFY(stillOpen);
         QVERIFY2(heightOpen > heightClosed, qPrintable(QString("%1 -> %2").arg(heightClosed).arg(heightOpen)));
 
@@ -137,7 +137,7 @@ private slots:
         window_library_test_access::drop_image_system_prompts(window->library());
         int opened = 0;
         script.other_dialog = [&](QDialog*) { ++opened; };
-        window->library().openImageSystemPromptDialogFromGui();
+        window->prompt_box->actionButton(vel::PromptBox::ActionButton::PromptSettings)->click();
         QCOMPARE(opened, 0);
     }
 
@@ -146,7 +146,7 @@ private slots:
         scripted_boxes script;
         int dialogs = 0;
         script.other_dialog = [&](QDialog*) { ++dialogs; };
-        window->library().openPromptAssistantFromGui();
+        window->prompt_box->actionButton(vel::PromptBox::ActionButton::AiChat)->click();
         QCOMPARE(dialogs, 0);
         QCOMPARE(script.boxes.size(), 1);
         QCOMPARE(script.boxes.first().title, QString("AI Prompt Assistant"));
@@ -170,7 +170,7 @@ private slots:
             edited = dialog->promptToBeEdited();
             emit dialog->applyRequested("a vivid cat");
         };
-        window->library().openPromptAssistantFromGui();
+        window->prompt_box->actionButton(vel::PromptBox::ActionButton::AiChat)->click();
         QCOMPARE(selected, QString("t-b"));
         QCOMPARE(edited, QString("a cat"));
         QCOMPARE(window->prompt_box->promptText(), QString("a vivid cat"));
@@ -190,7 +190,7 @@ private slots:
         QVERIFY(!dialog->testAttribute(Qt::WA_QuitOnClose));
         QVERIFY(!dialog->testAttribute(Qt::WA_DeleteOnClose));
         dialog->close();
-        window->library().openVisualInspirationFromGui();
+        window->library().visual_inspiration_button_widget()->click();
         QCOMPARE(window->library().visualizer_window(), dialog.data());
         QVERIFY(dialog->isVisible());
         const QRect frame = window->frameGeometry();
@@ -207,7 +207,7 @@ private slots:
             return bl::test::fake_relay::ok(f.relay.token_info_fields());
         });
         window = std::move(f.w);
-        window->library().openVisualInspirationFromGui();
+        window->library().visual_inspiration_button_widget()->click();
         QSignalSpy counted(&window->library().visualizer(), &vel::api_proxy::base_service::full_token_info_updated);
         window->set_account_credentials(QStringLiteral("token"), QStringLiteral("licence"));
         QVERIFY(counted.wait(10000));
@@ -220,7 +220,7 @@ private slots:
         bl::test::fake_relay relay("/relay");
         bl::test::fake_relay_visualizer vis(relay);
         window = bl::test::make_main_window({{QLatin1String(relay_base_url_key), relay.base_url()}});
-        window->library().openVisualInspirationFromGui();
+        window->library().visual_inspiration_button_widget()->click();
         const int before = relay.count("vis/visualizer/image");
         window->library().visualizer_widget_shown()->takeMainImageButton()->click();
         QTest::qWait(50);
@@ -252,7 +252,7 @@ private slots:
         QFETCH(QString, reason);
         QFETCH(QString, title);
         QFETCH(QString, text);
-        window->library().openVisualInspirationFromGui();
+        window->library().visual_inspiration_button_widget()->click();
         Qt::TextFormat format = Qt::RichText;
         QStringList shown;
         vel::message_box::scripted_answer = [&](QDialog* d) {
@@ -273,7 +273,7 @@ private slots:
     void fullImageSaving()
     {
         QTemporaryDir project;
-        window->library().openVisualInspirationFromGui();
+        window->library().visual_inspiration_button_widget()->click();
         scripted_boxes script;
         int folderQuestions = 0;
         script.other_dialog = [&](QDialog* d) {
@@ -363,7 +363,7 @@ private slots:
         QCOMPARE(tempPromptFiles(), before);
 
         // A rejected payload shows its reason in the prompt box's stead.
-        window->library().openVisualInspirationFromGui();
+        window->library().visual_inspiration_button_widget()->click();
         scripted_boxes script;
         emit window->library().visualizer_widget_shown()->promptReady("{\"foo\":1}", "idea-1");
         QCOMPARE(script.boxes.size(), 1);
