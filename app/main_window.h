@@ -354,7 +354,6 @@ public:
     static QString image_output_filters(bool with_png);
     static vel::image_unified<vel::image_freeimage> image_unified_from_access(vel::image_access_argb32 access);
 
-
     // Thumbnail bar and project folder watching (main_window_thumbnails.cpp)
     QWidget* setup_layout_thumbnail_bar();
     void update_thumbnail_bar();
