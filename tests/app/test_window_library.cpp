@@ -27,6 +27,7 @@
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTemporaryDir>
+#include <QVBoxLayout>
 
 #include <fcntl.h>
 #include <linux/fs.h>
@@ -154,6 +155,20 @@ QList<Snippet> itemsOf(const SnippetMultiCollection& tree, const QString& catego
 {
     const SnippetCollection* collection = tree.collections().value(category);
     return collection ? collection->getItems() : QList<Snippet>();
+}
+
+// The button at `index` of the chooser's row whose name button reads `name`: 0 the name, 1 edit, 2 delete.
+QPushButton* rowButton(native_button_combobox* combo, const QString& name, int index)
+{
+    for (int i = 0; i < combo->container_layout->count(); ++i) {
+        QLayout* row = combo->container_layout->itemAt(i)->layout();
+        if (!row || row->count() <= index)
+            continue;
+        auto* first = qobject_cast<QPushButton*>(row->itemAt(0)->widget());
+        if (first && first->text() == name)
+            return qobject_cast<QPushButton*>(row->itemAt(index)->widget());
+    }
+    return nullptr;
 }
 
 QStringList promptFiles(const QString& folder)
@@ -478,7 +493,9 @@ private slots:
                 categories << b->text();
         QCOMPARE(categories, (QStringList{"A", "b"}));
 
-        lib.onLibraryCategorySelectedFromUi("A");
+        QPushButton* categoryA = rowButton(categoryChooser, "A", 0);
+        QVERIFY(categoryA);
+        categoryA->click();
         QCOMPARE(categoryChooser->caption, QString("A"));
         QStringList prompts;
         for (QPushButton* b : promptChooser->get_buttons())
@@ -487,10 +504,9 @@ private slots:
         QCOMPARE(prompts, (QStringList{"y", "Z"}));
 
         // The trash button deletes at once and its row goes before any rebuild.
-        const Snippet y = itemsOf(lib.library_prompts(), "A").first().name == "y"
-                              ? itemsOf(lib.library_prompts(), "A").first()
-                              : itemsOf(lib.library_prompts(), "A").last();
-        lib.removeSavedPromptFromGui(y, "A", false, nullptr);
+        QPushButton* trash = rowButton(promptChooser, "y", 2);
+        QVERIFY(trash);
+        trash->click();
         QVERIFY(!QFileInfo::exists(library + "/A/y.json"));
         int rows = 0;
         for (QPushButton* b : promptChooser->get_buttons())
@@ -503,7 +519,7 @@ private slots:
             d->findChild<QLineEdit*>()->setText("Animals");
             clickButton(d, "OK");
         });
-        lib.renameLibraryCategoryFromGui("A");
+        rowButton(categoryChooser, "A", 1)->click();
         QCOMPARE(categoryChooser->caption, QString("Animals"));
         QCOMPARE(lib.last_category(), QString("Animals"));
         categoryChooser->caption = "Gone";
