@@ -44,6 +44,9 @@ void display_icc_lut::fill_identity()
 
 void display_icc_lut::update_icc_lut(void* forward_transform)
 {
+    // Every picture without a transform finds the identity there already: 64 MiB not written again.
+    if (!forward_transform && identity_)
+        return;
     vel::timer t("update_icc_lut", true, std::uint64_t(entry_count) * 4, vel::timer::hierarchy_mode_default(),
                  true);
     fill_identity();

@@ -417,7 +417,8 @@ void add_create_case(const std::string& label)
         std::function<void()> reference = [=] {
             const bl::test::recorded_request sent = state->relay->last_request();
             QNetworkAccessManager manager;
-            QNetworkRequest request(QUrl(state->relay->base_url() + sent.target));
+            // The target holds the whole path, the relay's prefix too: only the server's address is added.
+            QNetworkRequest request(QUrl(state->relay->base_url()).resolved(QUrl(QString::fromLatin1(sent.target))));
             for (const auto& [name, value] : sent.headers)
                 if (name.toLower() != "host" && name.toLower() != "content-length")
                     request.setRawHeader(name, value);
@@ -425,6 +426,12 @@ void add_create_case(const std::string& label)
             clock.start();
             QNetworkReply* reply = manager.post(request, sent.body);
             spin_until([&] { return reply->isFinished(); }, 30000);
+            // A refused replay would time an error page, not the relay's work.
+            const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+            if (status != 200) {
+                std::fprintf(stderr, "the replayed request %s got status %d\n", sent.target.constData(), status);
+                std::_Exit(1);
+            }
             benchmark::DoNotOptimize(reply->readAll().size());
             reply->deleteLater();
             relay_ms->push_back(clock.nsecsElapsed() / 1e6);
