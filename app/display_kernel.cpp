@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -77,15 +78,37 @@ struct sampling
     axis_sampling y;
 };
 
-// The area's sampling; false when nothing is to be computed.
-bool prepare(const vel::image_access_argb32& source, const vel::image_unified<vel::image_crossbreed>& dest,
-             const QRect& area, const display_kernel_input& in, sampling& out)
+// What a call works with: the sampling, the setup and the destination rows.
+struct kernel_call
+{
+    sampling at;
+    display_kernel_rows s;
+    QRect rows;
+    unsigned char* dest_base = nullptr;
+    int dest_pitch = 0;
+
+    std::uint32_t* row(int y) const
+    {
+        return reinterpret_cast<std::uint32_t*>(dest_base + std::ptrdiff_t(y) * dest_pitch);
+    }
+};
+
+// Nothing when nothing is to be computed.
+std::optional<kernel_call> prepare(const vel::image_access_argb32& source,
+                                   vel::image_unified<vel::image_crossbreed>& dest, const QRect& tile,
+                                   const QRect& area, bool no_clipping_hatch, bool apply_display_table,
+                                   bool include_drawing_layer, const display_kernel_input& in)
 {
     if (std::isinf(in.view_scale) || !source.data || dest.isNull())
-        return false;
-    out.x = {in.view_scale, in.view_offset_x, float(area.left()), float(area.right()) + 1};
-    out.y = {in.view_scale, in.view_offset_y, float(area.top()), float(area.bottom()) + 1};
-    return true;
+        return std::nullopt;
+    kernel_call call;
+    call.at.x = {in.view_scale, in.view_offset_x, float(area.left()), float(area.right()) + 1};
+    call.at.y = {in.view_scale, in.view_offset_y, float(area.top()), float(area.bottom()) + 1};
+    call.s = make_setup(source, no_clipping_hatch, apply_display_table, include_drawing_layer, in);
+    call.rows = tile.intersected(QRect(0, 0, dest.width(), dest.height()));
+    call.dest_base = dest.data_ptr();
+    call.dest_pitch = dest.bytes_per_line();
+    return call;
 }
 
 const std::uint32_t* row_of(const vel::pixel_argb* data, int width, int y)
@@ -183,17 +206,15 @@ void calc_image_scalar(vel::image_access_argb32 source, vel::image_unified<vel::
                        const QRect& tile, const QRect& area, bool no_clipping_hatch, bool apply_display_table,
                        bool include_drawing_layer, const display_kernel_input& in)
 {
-    sampling at;
-    if (!prepare(source, dest, area, in, at))
+    const auto call =
+        prepare(source, dest, tile, area, no_clipping_hatch, apply_display_table, include_drawing_layer, in);
+    if (!call)
         return;
-    const display_kernel_rows s =
-        make_setup(source, no_clipping_hatch, apply_display_table, include_drawing_layer, in);
-    const QRect rows = tile.intersected(QRect(0, 0, dest.width(), dest.height()));
-    unsigned char* dest_base = dest.data_ptr();
-    const int dest_pitch = dest.bytes_per_line();
-
+    const sampling& at = call->at;
+    const display_kernel_rows& s = call->s;
+    const QRect& rows = call->rows;
     for (int y = rows.top(); y <= rows.bottom(); ++y) {
-        auto* out = reinterpret_cast<std::uint32_t*>(dest_base + std::ptrdiff_t(y) * dest_pitch);
+        std::uint32_t* out = call->row(y);
         int sy = 0;
         const bool row_inside = at.y.sample(y, sy);
         for (int x = rows.left(); x <= rows.right(); ++x) {
@@ -218,16 +239,13 @@ void calc_image(vel::image_access_argb32 source, vel::image_unified<vel::image_c
                           in);
         return;
     }
-    sampling at;
-    if (!prepare(source, dest, area, in, at))
+    const auto call =
+        prepare(source, dest, tile, area, no_clipping_hatch, apply_display_table, include_drawing_layer, in);
+    if (!call || call->rows.isEmpty())
         return;
-    const display_kernel_rows s =
-        make_setup(source, no_clipping_hatch, apply_display_table, include_drawing_layer, in);
-    const QRect rows = tile.intersected(QRect(0, 0, dest.width(), dest.height()));
-    if (rows.isEmpty())
-        return;
-    unsigned char* dest_base = dest.data_ptr();
-    const int dest_pitch = dest.bytes_per_line();
+    const sampling& at = call->at;
+    const display_kernel_rows& s = call->s;
+    const QRect& rows = call->rows;
 
     // Every row samples the same source columns: found once, indexed by destination x.
     thread_local std::vector<int> column_table;
@@ -240,7 +258,7 @@ void calc_image(vel::image_access_argb32 source, vel::image_unified<vel::image_c
     int sy = 0;
     bool inside = at.y.sample(rows.top(), sy);
     for (int y = rows.top(); y <= rows.bottom(); ++y) {
-        auto* out = reinterpret_cast<std::uint32_t*>(dest_base + std::ptrdiff_t(y) * dest_pitch);
+        std::uint32_t* out = call->row(y);
         const int row_sy = sy;
         const bool row_inside = inside;
         inside = y < rows.bottom() && at.y.sample(y + 1, sy);
