@@ -130,16 +130,15 @@ void MainWindow::accept_cloud_workspace_file(const QString& connection_id, const
                                              bool replace)
 {
     bool replaced = false;
+    const QString project_folder = folder_concern->project_folder();
     const QString target =
-        folder_concern->project_folder().isEmpty()
-            ? QString()
-            : workspace_target(folder_concern->project_folder(), file_name, replace, &replaced);
+        project_folder.isEmpty() ? QString() : workspace_target(project_folder, file_name, replace, &replaced);
     QString failed;
     int error = 0;
     if (target.isEmpty() || !project_file_writer::write_bytes_replacing_file(target, bytes, &failed, {}, &error)) {
         const QString named = !failed.isEmpty()  ? failed
                               : !target.isEmpty() ? target
-                                                  : QDir(folder_concern->project_folder()).filePath(workspace_name(file_name));
+                                                  : QDir(project_folder).filePath(workspace_name(file_name));
         QString text = tr("Could not write:\n\n%1").arg(named);
         if (!target.isEmpty())
             text += QStringLiteral("\n\n") + vel::write_failure_reason(QFileInfo(target).absolutePath(), error, bytes.size());

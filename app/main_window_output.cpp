@@ -185,8 +185,9 @@ void MainWindow::save_image()
         const QString suffix =
             QFileInfo(main_view_file).suffix().toLower() == QLatin1String("png") ? QStringLiteral(".png")
                                                                                  : QStringLiteral(".jpeg");
-        target = join_path(folder_concern->project_folder(), {save_image_name(asset_shown ? main_view_asset : main_view_file,
-                                                            vel::generatedImageTimestampSuffix(), suffix)});
+        target = join_path(folder_concern->project_folder(),
+                           {save_image_name(asset_shown ? main_view_asset : main_view_file,
+                                            vel::generatedImageTimestampSuffix(), suffix)});
     }
 
     auto* wait = new dialog_please_wait(this, tr("Saving..."), tr("Saving... please wait..."));
