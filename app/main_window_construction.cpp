@@ -20,7 +20,7 @@
 #include "dam/nexo_file_bar.h"
 #include "dam/nexo_sidebar.h"
 #include "dam/nexo_store.h"
-#include "assistant/nexo_thumbnail_cache.h"
+#include "dam/nexo_thumbnail_cache.h"
 #include "prompts/storage_paths.h"
 
 #include "vel/core/settings_save_notice.h"

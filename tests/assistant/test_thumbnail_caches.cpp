@@ -1,6 +1,5 @@
 #include "bl_test_main.h"
 
-#include "assistant/nexo_thumbnail_cache.h"
 #include "assistant/visualizer_thumbnail_cache.h"
 
 #include "vel/core/atomic_file_writer.h"
@@ -80,32 +79,8 @@ private slots:
         QCOMPARE(visualizer_thumbnail_cache::filePath("idea", thumbnail_size(3)), folder + sha1("idea") + "_?.png");
         QVERIFY(visualizer_thumbnail_cache::filePath("", large).isEmpty());
 
-        const QString nexo = nexo_thumbnail_cache::filePath("ab", "c");
-        QCOMPARE(nexo, cacheRoot() + "/nexo_thumbnails/" + sha1(QString("ab") + QChar(0x1F) + "c") + ".png");
-        QVERIFY(nexo != nexo_thumbnail_cache::filePath("a", "bc"));
-        QVERIFY(nexo_thumbnail_cache::filePath("", "c").isEmpty());
-        QVERIFY(nexo_thumbnail_cache::filePath("a", "").isEmpty());
-
         visualizer_thumbnail_cache::store("", large, QPixmap::fromImage(picture(Qt::red)));
-        nexo_thumbnail_cache::store("a", "", picture(Qt::red));
         QVERIFY(!QDir(cacheRoot()).exists());
-    }
-
-    // A reader that opened the entry before a store still reads the whole old
-    // picture: the new one arrives by rename, never written into the open file.
-    void roundTripAndRemove()
-    {
-        nexo_thumbnail_cache::store("a", "b", picture(Qt::red));
-        QCOMPARE(nexo_thumbnail_cache::load("a", "b").pixelColor(0, 0), QColor(Qt::red));
-        QFile reader(nexo_thumbnail_cache::filePath("a", "b"));
-        QVERIFY(reader.open(QIODevice::ReadOnly));
-        nexo_thumbnail_cache::store("a", "b", picture(Qt::blue));
-        QCOMPARE(QImage::fromData(reader.readAll(), "PNG").pixelColor(0, 0), QColor(Qt::red));
-        QCOMPARE(nexo_thumbnail_cache::load("a", "b").pixelColor(0, 0), QColor(Qt::blue));
-        QCOMPARE(QDir(cacheRoot() + "/nexo_thumbnails").entryList(QDir::Files | QDir::Hidden).size(), 1);
-        nexo_thumbnail_cache::remove("a", "b");
-        nexo_thumbnail_cache::remove("a", "b");
-        QVERIFY(nexo_thumbnail_cache::load("a", "b").isNull());
     }
 
     void expiry_data()
@@ -122,19 +97,13 @@ private slots:
         QFETCH(bool, kept);
         for (bool byCleanup : {false, true}) {
             visualizer_thumbnail_cache::store("idea", medium, QPixmap::fromImage(picture(Qt::green)));
-            nexo_thumbnail_cache::store("k", "1", picture(Qt::green));
             const QString vis = visualizer_thumbnail_cache::filePath("idea", medium);
-            const QString nexo = nexo_thumbnail_cache::filePath("k", "1");
-            QVERIFY(age(vis, ageSeconds) && age(nexo, ageSeconds));
-            if (byCleanup) {
+            QVERIFY(age(vis, ageSeconds));
+            if (byCleanup)
                 visualizer_thumbnail_cache::cleanupExpired();
-                nexo_thumbnail_cache::cleanupExpired();
-            } else {
+            else
                 QCOMPARE(!visualizer_thumbnail_cache::load("idea", medium).isNull(), kept);
-                QCOMPARE(!nexo_thumbnail_cache::load("k", "1").isNull(), kept);
-            }
             QCOMPARE(QFile::exists(vis), kept);
-            QCOMPARE(QFile::exists(nexo), kept);
         }
         // Storing again renews an entry.
         const QString vis = visualizer_thumbnail_cache::filePath("idea", medium);
@@ -179,23 +148,6 @@ private slots:
                  (QStringList{"fresh.png", "keep.txt", "sub.png"}));
     }
 
-    // A crash between writing and renaming leaves the writer's hidden temporary behind.
-    void cleanupTakesLeftTemporaries()
-    {
-        const QString folder = cacheRoot() + "/nexo_thumbnails";
-        QVERIFY(QDir().mkpath(folder));
-        const QString left = folder + "/." + sha1("left") + "-Ab3dEf7h.png";
-        const QString writing = folder + "/." + sha1("writing") + "-Zz9yXw8v.png";
-        for (const QString& path : {left, writing}) {
-            QFile file(path);
-            QVERIFY(file.open(QIODevice::WriteOnly));
-        }
-        QVERIFY(age(left, 90000));
-        nexo_thumbnail_cache::cleanupExpired();
-        QVERIFY(!QFile::exists(left));
-        QVERIFY(QFile::exists(writing));
-    }
-
     // A cache entry is worth less than the syncs that would keep it through a power cut.
     void storingSyncsNothing()
     {
@@ -205,9 +157,7 @@ private slots:
         QCOMPARE(vel::write_file_atomically(cacheRoot() + "/durable.bin", "x"), vel::atomic_write_result::ok);
         QVERIFY(syncs.load() > 0);
         syncs = 0;
-        nexo_thumbnail_cache::store("asset", "rendition", picture(Qt::red));
         visualizer_thumbnail_cache::store("idea", medium, QPixmap::fromImage(picture(Qt::blue)));
-        QVERIFY(!nexo_thumbnail_cache::load("asset", "rendition").isNull());
         QVERIFY(!visualizer_thumbnail_cache::load("idea", medium).isNull());
         QCOMPARE(syncs.load(), 0);
     }
