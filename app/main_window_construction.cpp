@@ -183,8 +183,9 @@ MainWindow::MainWindow(QWidget* parent)
             child->setAcceptDrops(false);
     }
 
+    // Only a file is opened from the command line: any other argument leaves the last image to come back.
     const QStringList args = QCoreApplication::arguments();
-    if (args.size() > 1) {
+    if (args.size() > 1 && QFileInfo(args[1]).isFile()) {
         qCInfo(main_window_log).noquote() << "args[0]: " + args[1] + " ";
         command_line_file = args[1];
         load_image(command_line_file);

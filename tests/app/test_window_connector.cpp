@@ -441,7 +441,6 @@ private slots:
     {
         connected_window connected;
         connected.dam.add("d1", "photo.png", image_bytes(50));
-        connected.dam.add("hit-0", "hit 0.jpg", image_bytes(60));
         connected.nexo.on("/assets/folder/*", bl::test::fake_connector::auth::nexo_and_provider,
                           [&](const bl::test::recorded_request&) {
                               return bl::test::scripted_reply::json(
@@ -456,6 +455,8 @@ private slots:
                           });
         MainWindow& window = connected.start();
         QCOMPARE(window.nexo_file_bar->thumbnails().size(), 1);
+        // Only the search finds the hit: start() waits for a tile of every asset of the DAM.
+        connected.dam.add("hit-0", "hit 0.jpg", image_bytes(60));
         auto* field = window.nexo_file_bar->findChild<nexo_search_box*>()->findChild<QLineEdit*>();
         QTRY_VERIFY(field->isVisible());
 
