@@ -4,6 +4,7 @@
 #include "main_window.h"
 
 #include "assistant/SystemPromptManager.h"
+#include "assistant/assistant_settings.h"
 #include "assistant/VisualizerWidget.h"
 #include "prompts/SnippetCollection.h"
 #include "prompts/storage_paths.h"
@@ -20,9 +21,9 @@ window_library::window_library(MainWindow& window, const QString& app_data_folde
             &window_library::refreshPromptLibraryUiFromCollections);
 
     system_prompt_manager =
-        new SystemPromptManager(&window.settings, QStringLiteral("image_system_prompts/selected_id"),
+        new SystemPromptManager(&window.settings, assistant_settings::image_system_prompt_selected_id,
                                 join_path(app_data_folder, vel::storage_paths::kSystemPromptsGeneral),
-                                QStringLiteral("image_system_prompts/items"), &window);
+                                assistant_settings::image_system_prompt_items, &window);
     history_collection = new vel::SnippetCollection(&window);
     history_collection->setStoragePath(history_folder);
     history_collection->setDefaultSnippetOptions(2);

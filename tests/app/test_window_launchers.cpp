@@ -288,7 +288,7 @@ private slots:
         QCOMPARE(folderQuestions, 1);
         QVERIFY(script.boxes.isEmpty());
 
-        window->use_project_folder(project.path());
+        window->folder().use_project_folder(project.path());
         emit window->library().visualizer_widget_shown()->fullImageReady("not an image", "idea-1");
         QCOMPARE(script.boxes.size(), 1);
         QCOMPARE(script.boxes.first().title, QString("Save Image from Visual Inpiration Tool Failed"));
