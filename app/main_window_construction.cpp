@@ -76,7 +76,7 @@ MainWindow::MainWindow(QWidget* parent)
     vel::image_freeimage::ignore_non_d50_profile = true;
     apply_d50_fallback_setting();
     image_loader = new vel::background_image_loader_freeimage(10, this);
-    thumbnail_loader = new vel::background_image_loader_freeimage(0, this);
+    folder_concern = std::make_unique<window_project_folder>(*this);
 
     QFontDatabase::addApplicationFont(QStringLiteral(":/images/FreeSans.ttf"));
     QFontDatabase::addApplicationFont(QStringLiteral(":/images/FreeSansBold.ttf"));
@@ -167,8 +167,6 @@ MainWindow::MainWindow(QWidget* parent)
     connect_connector_signals();
     central_layout->addWidget(setup_layout_thumbnail_bar(), 0);
     apply_transfer_arrow_setting();
-    connect(thumbnail_loader, &vel::background_image_loader_freeimage::signal_image_loaded_with_size, this,
-            &MainWindow::handle_loaded_thumbnail, Qt::QueuedConnection);
 
     display_profile = vel::monitor_profile_helper::get_primary_display_profile();
 
@@ -185,8 +183,9 @@ MainWindow::MainWindow(QWidget* parent)
             child->setAcceptDrops(false);
     }
 
+    // Only a file is opened from the command line: any other argument leaves the last image to come back.
     const QStringList args = QCoreApplication::arguments();
-    if (args.size() > 1) {
+    if (args.size() > 1 && QFileInfo(args[1]).isFile()) {
         qCInfo(main_window_log).noquote() << "args[0]: " + args[1] + " ";
         command_line_file = args[1];
         load_image(command_line_file);
@@ -230,12 +229,7 @@ MainWindow::MainWindow(QWidget* parent)
     photoshop_overlay->setFixedSize(size());
     photoshop_overlay->hide();
 
-    connect(&folder_watcher, &QFileSystemWatcher::directoryChanged, this, [this] { newcomer_detector(false); });
-    connect(&newcomer_timer, &QTimer::timeout, this, [this] { newcomer_detector(false); });
-    newcomer_timer.setSingleShot(true);
-    newcomer_timer.start();
-    newcomer_detector(true);
-    update_thumbnail_bar();
+    folder_concern->start_watching();
 
     setup_preferences();
     setup_shortcuts();
@@ -246,7 +240,6 @@ MainWindow::MainWindow(QWidget* parent)
 MainWindow::~MainWindow()
 {
     image_loader->cancel_pending();
-    thumbnail_loader->cancel_pending();
     save_settings();
     if (view_display_profile)
         cmsCloseProfile(view_display_profile);

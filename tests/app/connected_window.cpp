@@ -77,9 +77,12 @@ MainWindow& connected_window::start(const QVariantMap& stored)
     if (!QTest::qWaitForWindowExposed(window.get()))
         qWarning("The window was not shown");
     const qsizetype assets = dam.listing().size();
+    // A test whose folder lists fewer assets would sit out the whole wait: it fails instead.
     if (!QTest::qWaitFor([&] { return window->nexo_file_bar->thumbnails().size() == assets; }, 10000))
-        qWarning("The asset bar shows %d of %d assets", int(window->nexo_file_bar->thumbnails().size()),
-                 int(assets));
+        QTest::qFail(qPrintable(QStringLiteral("The asset bar shows %1 of %2 assets")
+                                    .arg(window->nexo_file_bar->thumbnails().size())
+                                    .arg(assets)),
+                     __FILE__, __LINE__);
     return *window;
 }
 
