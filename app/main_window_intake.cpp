@@ -79,7 +79,7 @@ void MainWindow::load_mime(const QMimeData* data, Qt::KeyboardModifiers modifier
 {
     if (!data)
         return;
-    if (ai_processing_locked) {
+    if (generation->locked()) {
         warn_folder_change_during_ai_processing();
         return;
     }

@@ -20,7 +20,7 @@ bool MainWindow::validate_dir_save()
     const QFileInfo folder(project_folder);
     if (!project_folder.isEmpty() && folder.isDir() && folder.isReadable())
         return true;
-    if (ai_processing_locked) {
+    if (generation->locked()) {
         warn_folder_change_during_ai_processing();
         return false;
     }

@@ -398,7 +398,7 @@ void MainWindow::update_menu_project_folder()
         const QString label = QDir::toNativeSeparators(QFileInfo(folder_of_recent_entry(entry)).absoluteFilePath()) + "/";
         QAction* action = add_elided_action(project_folder_menu, label, Qt::ElideMiddle);
         connect(action, &QAction::triggered, this, [this, entry] {
-            if (ai_processing_locked) {
+            if (generation->locked()) {
                 warn_folder_change_during_ai_processing();
                 return;
             }
@@ -416,7 +416,7 @@ void MainWindow::warn_folder_change_during_ai_processing()
 
 void MainWindow::select_project_folder()
 {
-    if (ai_processing_locked) {
+    if (generation->locked()) {
         warn_folder_change_during_ai_processing();
         return;
     }
