@@ -167,9 +167,13 @@ struct relay_window
             }
         }
         models.catalogue.insert("models", list);
+        // The answer to a request of the start-up may still be on its way with the old catalogue: the
+        // second answer after the change is sure to carry it.
         QSignalSpy loaded(&w->generation->relay(), &vel::api_proxy::base_service::available_models_changed);
-        w->generation->relay().refresh_model_info();
-        QVERIFY(loaded.wait(10000));
+        for (int i = 0; i < 2; ++i) {
+            w->generation->relay().refresh_model_info();
+            QVERIFY(loaded.wait(10000));
+        }
     }
 
     QStringList results() const { return QDir(project.path()).entryList(QDir::Files | QDir::NoDotAndDotDot); }
