@@ -153,8 +153,9 @@ struct relay_window
         return QTest::qWaitForWindowExposed(w.get()) && QTest::qWaitFor([&] { return w->view_ready; });
     }
 
-    // The relay's catalogue gives the image model another value, and the window reads it again.
-    void change_image_model(const QString& key, const QJsonValue& value) { change_image_model({{key, value}}); }
+    // The relay's catalogue gives the image model other values, and the window asks for it again.
+    // Refreshes asked for earlier may still answer first, with the old catalogue: callers wait for
+    // the values they need.
     void change_image_model(const QJsonObject& values)
     {
         QJsonArray list = models.catalogue.value("models").toArray();
@@ -167,13 +168,13 @@ struct relay_window
             }
         }
         models.catalogue.insert("models", list);
-        // The answer to a request of the start-up may still be on its way with the old catalogue: the
-        // second answer after the change is sure to carry it.
-        QSignalSpy loaded(&w->generation->relay(), &vel::api_proxy::base_service::available_models_changed);
-        for (int i = 0; i < 2; ++i) {
-            w->generation->relay().refresh_model_info();
-            QVERIFY(loaded.wait(10000));
-        }
+        w->generation->relay().refresh_model_info();
+    }
+
+    void change_edge_length_limit(int limit)
+    {
+        change_image_model({{"edge_length_limit", limit}});
+        QTRY_COMPARE_WITH_TIMEOUT(w->generation->models().value(model_id).edge_length_limit, limit, 10000);
     }
 
     QStringList results() const { return QDir(project.path()).entryList(QDir::Files | QDir::NoDotAndDotDot); }
@@ -344,6 +345,7 @@ private slots:
         f.models.serve_image_model(model_id);
         put_reference(*f.w, 0, solid({15, 400}, 0xff00ff00));
         f.change_image_model({{"input_width_min", 0}, {"input_height_min", 0}, {"aspect_ratio_min", 0}});
+        QTRY_COMPARE_WITH_TIMEOUT(f.w->generation->models().value(model_id).input_width_min, 0, 10000);
         scripted_boxes boxes;
         f.w->set_ai_processing_locked(true);
         QVERIFY(!f.w->ai_generate_or_edit_image_inner(true, {variant("x"), variant("y")}, false, false, false));
@@ -387,7 +389,7 @@ private slots:
         } else if (change == "fader") {
             f.w->contrast_fader->setValue(300);
         } else if (change == "fit") {
-            f.change_image_model("edge_length_limit", 160);
+            f.change_edge_length_limit(160);
         }
         QVERIFY(f.run(false, {variant("sharper")}));
         const auto sent = f.sent();
@@ -496,7 +498,7 @@ private slots:
         f.load_source("base.png", bl::test::encoded(solid({200, 200}, 0xff00ff00), "PNG", 90));
         // The client still knows the model, but no longer as one of the window's image models.
         f.change_image_model({{"type", "text"}});
-        QVERIFY(!f.w->generation->models().contains(model_id));
+        QTRY_VERIFY_WITH_TIMEOUT(!f.w->generation->models().contains(model_id), 10000);
         QVERIFY(f.w->generation->relay().get_available_models().contains(model_id));
         scripted_boxes boxes;
         QVERIFY(f.run(false, {variant("red")}, true));
