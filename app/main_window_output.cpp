@@ -172,7 +172,7 @@ void MainWindow::save_image()
     const bool asset_shown = main_view_kind == MainViewKind::cloud_asset;
     QString target;
     QString shown_file = main_view_file;
-    const bool from_dialog = recent_project_folders.isEmpty();
+    const bool from_dialog = folder_concern->recent_project_folders().isEmpty();
     if (from_dialog) {
         target = save_target_from_dialog();
         if (target.isEmpty())
@@ -181,14 +181,15 @@ void MainWindow::save_image()
     }
     if (!image_area || image_area->image.width() <= 0 || image_area->image.height() <= 0)
         return;
-    if (!(asset_shown && !recent_project_folders.isEmpty()))
-        project_folder = QFileInfo(shown_file).absolutePath();
-    if (!recent_project_folders.isEmpty()) {
+    if (!(asset_shown && !folder_concern->recent_project_folders().isEmpty()))
+        folder_concern->set_save_folder(QFileInfo(shown_file).absolutePath());
+    if (!folder_concern->recent_project_folders().isEmpty()) {
         const QString suffix =
             QFileInfo(main_view_file).suffix().toLower() == QLatin1String("png") ? QStringLiteral(".png")
                                                                                  : QStringLiteral(".jpeg");
-        target = join_path(project_folder, {save_image_name(asset_shown ? main_view_asset : main_view_file,
-                                                            vel::generatedImageTimestampSuffix(), suffix)});
+        target = join_path(folder_concern->project_folder(),
+                           {save_image_name(asset_shown ? main_view_asset : main_view_file,
+                                            vel::generatedImageTimestampSuffix(), suffix)});
     }
 
     auto* wait = new dialog_please_wait(this, tr("Saving..."), tr("Saving... please wait..."));

@@ -71,7 +71,7 @@ void window_generation::ai_generate_or_edit_multiple_images(bool generate, bool 
             QMessageBox::Ok | QMessageBox::Cancel) != QMessageBox::Ok)
         return;
 
-    w.newcomer_detection_enabled = false;
+    w.folder().set_newcomer_detection_enabled(false);
     for (const QPointer<widget_thumbnail>& tile : tiles) {
         if (!tile)
             continue;
@@ -89,7 +89,7 @@ void window_generation::ai_generate_or_edit_multiple_images(bool generate, bool 
         if (!ai_generate_or_edit_image(generate, replace, button, true, multi_mode))
             break;
     }
-    w.newcomer_detection_enabled = true;
+    w.folder().set_newcomer_detection_enabled(true);
 }
 
 void window_generation::uncheck_annotation_tools()

@@ -65,10 +65,10 @@ void window_generation::save_ai_result(job_ai_processing& job, vel::api_proxy::h
     }
 
     // The folder is scanned once the result is saved (or could not be), not between its steps.
-    const bool detecting = w.newcomer_detection_enabled;
-    w.newcomer_detection_enabled = false;
+    const bool detecting = w.folder().newcomer_detection_enabled();
+    w.folder().set_newcomer_detection_enabled(false);
     const auto resume_detection = qScopeGuard([this, detecting] {
-        w.newcomer_detection_enabled = detecting;
+        w.folder().set_newcomer_detection_enabled(detecting);
         if (detecting)
             w.newcomer_detector(false);
     });
@@ -99,7 +99,7 @@ void window_generation::save_ai_result(job_ai_processing& job, vel::api_proxy::h
         else
             qWarning("Gen AI: model bytes are not a decodable image");
     }
-    if (!kept.bytes.isEmpty() && !folder_of(w.project_folder).isEmpty()) {
+    if (!kept.bytes.isEmpty() && !folder_of(w.folder().project_folder()).isEmpty()) {
         if (job.cancelled.load())
             return;
         if (save_ai_result_bytes(kept.bytes, base_name, tags, &kept.error_number))
@@ -116,7 +116,7 @@ bool window_generation::save_ai_result_bytes(const QByteArray& bytes, const QStr
         qWarning("Gen AI: model bytes are not a decodable image");
         return false;
     }
-    const QString folder = folder_of(w.project_folder);
+    const QString folder = folder_of(w.folder().project_folder());
     if (!QDir(folder).exists() && !QDir().mkpath(folder)) {
         qWarning("Gen AI: could not create the project folder for the raw-bytes save");
         return false;
@@ -158,7 +158,7 @@ void window_generation::save_ai_result_image(job_ai_processing& job, vel::api_pr
     if (job.cancelled.load())
         return;
 
-    const QString folder = folder_of(w.project_folder);
+    const QString folder = folder_of(w.folder().project_folder());
     const QString path =
         folder.isEmpty() ? QString() : ai_result_files::result_file_path(folder, kept.base_name, QStringLiteral("jpg"));
     qDebug("Result image is %dx%d. Saving to %s", result.width(), result.height(), qUtf8Printable(path));
@@ -199,8 +199,8 @@ bool window_generation::save_raw_image_bytes_to_workspace(const QByteArray& byte
             *error_text = text;
         return false;
     };
-    const QString folder = folder_of(w.project_folder);
-    const QString folder_error = tr("The project folder does not exist and could not be created:\n\n%1").arg(w.project_folder);
+    const QString folder = folder_of(w.folder().project_folder());
+    const QString folder_error = tr("The project folder does not exist and could not be created:\n\n%1").arg(w.folder().project_folder());
     if (folder.isEmpty())
         return fail(folder_error);
     QString format;
