@@ -338,7 +338,7 @@ private slots:
         scripted_boxes boxes({QMessageBox::Ok});
         click(window.edit_button);
         QTRY_COMPARE_WITH_TIMEOUT(relay.sent().size(), decodes ? 2 : 1, 20000);
-        QTRY_VERIFY_WITH_TIMEOUT(!window.ai_processing_locked, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!window.generation->locked(), 20000);
         QVERIFY(window.folder().newcomer_detection_enabled());
         if (decodes) {
             QVERIFY(boxes.boxes.isEmpty());
