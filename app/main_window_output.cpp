@@ -1,5 +1,7 @@
 #include "main_window.h"
 
+#include "window_generation.h"
+
 #include "prompts/GeneratedImageNames.h"
 #include "ai_result_files.h"
 #include "ai_watermark_geometry.h"
@@ -159,7 +161,7 @@ QByteArray MainWindow::output_description() const
         settings.value(app_settings::metadata_save_ai_model, app_settings::metadata_save_ai_model_default)
             .toBool(),
         metadata_prompt,
-        api_service.get_available_models().contains(current_ai_model_id)
+        generation->relay().get_available_models().contains(generation->current_model_id())
             ? std::optional<QString>(metadata_model)
             : std::nullopt);
     return description.isEmpty() ? QByteArray() : ai_result_files::description_text(description).toUtf8();

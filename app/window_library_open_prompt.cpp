@@ -2,6 +2,8 @@
 
 #include "main_window.h"
 
+#include "window_generation.h"
+
 #include "prompt_ui/PromptBox.h"
 #include "prompts/PromptVariantConversion.h"
 #include "prompts/SnippetCollection.h"
@@ -25,18 +27,21 @@ bool window_library::openSnippetInMainUi(const vel::Snippet& snippet, vel::Snipp
     window.prompt_box->setPromptText(snippet.text);
 
     QList<vel::PromptVariant> variants = vel::buildPromptVariantsForMainUiOpen(snippet, pictures);
-    const auto known = window.ai_models_available.constFind(window.current_ai_model_id);
-    const QString current_name = known == window.ai_models_available.constEnd() ? QString() : known->display_name;
+    const vel::api_proxy::model_catalogue& models = window.generation->models();
+    const QString& current_id = window.generation->current_model_id();
+    const QPoint current_ratio = window.generation->aspect_ratio();
+    const auto known = models.constFind(current_id);
+    const QString current_name = known == models.constEnd() ? QString() : known->display_name;
     for (vel::PromptVariant& variant : variants) {
         // Stored prompts without model or ratio take the window's current ones.
         if (variant.aiModelId.isEmpty()) {
-            variant.aiModelId = window.current_ai_model_id;
+            variant.aiModelId = current_id;
             if (variant.aiModelName.isEmpty())
                 variant.aiModelName = current_name;
         }
         if (variant.aspectRatioW < 1 || variant.aspectRatioH < 1) {
-            variant.aspectRatioW = window.gen_aspect_ratio.x();
-            variant.aspectRatioH = window.gen_aspect_ratio.y();
+            variant.aspectRatioW = current_ratio.x();
+            variant.aspectRatioH = current_ratio.y();
         }
     }
     window.prompt_box->setVariants(variants);
