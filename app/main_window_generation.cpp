@@ -78,10 +78,10 @@ void MainWindow::ai_generate_or_edit_multiple_images(bool generate, bool replace
             QString name = QFileInfo(tile->path).fileName();
             if (name.isEmpty())
                 name = nexo_asset::display_name(tile->origin.name, tile->origin.asset_id);
-            if (!(main_view_kind == MainViewKind::cloud_asset && main_view_asset == name) &&
+            if (!(view_->kind() == MainViewKind::cloud_asset && view_->shown_asset() == name) &&
                 !wait_for_cloud_thumbnail(tile))
                 break;
-        } else if (!(main_view_kind == MainViewKind::local_file && main_view_file == tile->path)) {
+        } else if (!(view_->kind() == MainViewKind::local_file && view_->shown_file() == tile->path)) {
             do_load_image(tile->path, true);
         }
         if (!ai_generate_or_edit_image(generate, replace, button, true, multi_mode))
@@ -92,14 +92,14 @@ void MainWindow::ai_generate_or_edit_multiple_images(bool generate, bool replace
 
 void MainWindow::uncheck_annotation_tools()
 {
-    if (!annotation_tools)
+    if (!view_->drawing_tools())
         return;
-    const bool exclusive = annotation_tools->exclusive();
-    annotation_tools->setExclusive(false);
-    for (QAbstractButton* tool : annotation_tools->buttons())
+    const bool exclusive = view_->drawing_tools()->exclusive();
+    view_->drawing_tools()->setExclusive(false);
+    for (QAbstractButton* tool : view_->drawing_tools()->buttons())
         if (tool->isChecked())
             tool->setChecked(false);
-    annotation_tools->setExclusive(exclusive);
+    view_->drawing_tools()->setExclusive(exclusive);
 }
 
 bool MainWindow::check_generation_request(bool generate, bool replace)
@@ -134,7 +134,7 @@ bool MainWindow::check_generation_request(bool generate, bool replace)
             tr("No aspect ratio selected"),
             tabs_message(found.without_ratio, tr("You have to select an aspect ratio."),
                          tr("The following enabled tab(s) have no valid aspect ratio selected: %1")));
-    if (!generate && (main_image.width() <= 0 || main_image.height() <= 0))
+    if (!generate && (view_->image().width() <= 0 || view_->image().height() <= 0))
         return critical(tr("No image loaded"), tr("You have to load a main image to edit."));
     if (found.recommend_other_model &&
         vel::message_box::question(

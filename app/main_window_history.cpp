@@ -109,15 +109,15 @@ void MainWindow::onPromptHistorySettingsChanged()
 
 void MainWindow::loadPromptFromExifToGui()
 {
-    if (metadata_prompt.isEmpty()) {
+    if (view_->stored_prompt().isEmpty()) {
         vel::message_box::information(
             this, tr("No prompt data"),
             tr("This image does not contain any prompt information in its metadata."), QMessageBox::Ok);
         return;
     }
     if (prompt_box) {
-        prompt_box->setPromptText(metadata_prompt);
+        prompt_box->setPromptText(view_->stored_prompt());
         applyGlowEffect(prompt_box, 500);
     }
-    setGenParamsInUI(QString(), metadata_model, 0, 0, true);
+    setGenParamsInUI(QString(), view_->stored_model(), 0, 0, true);
 }

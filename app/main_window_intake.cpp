@@ -147,9 +147,9 @@ void MainWindow::load_mime(const QMimeData* data, Qt::KeyboardModifiers modifier
         } else {
             show_unsaved_image(unified_of(picture));
         }
-        if (navigator)
-            navigator->zoom_to_fit();
-        if (!fit_on_load)
+        if (view_->zoom_navigator())
+            view_->zoom_navigator()->zoom_to_fit();
+        if (!view_->fits_on_load())
             relative_zoom_pop();
         return;
     }
@@ -160,17 +160,7 @@ void MainWindow::load_mime(const QMimeData* data, Qt::KeyboardModifiers modifier
 
 void MainWindow::show_unsaved_image(const vel::image_unified<vel::image_freeimage>& image)
 {
-    if (image.width() <= 0 || image.height() <= 0 || !image_area)
-        return;
-    main_image = image;
-    main_image_time = QDateTime::currentDateTime();
-    prepare_main_image_for_view();
-    setup_main_view(MainViewKind::reference, QString());
-    settings.setValue(app_settings::image_loaded, QString());
-    if (view_stack)
-        view_stack->setCurrentIndex(0);
-    view_redraw_forced = true;
-    update_image(QRect());
+    view_->show_unsaved_image(image);
 }
 
 void MainWindow::setFileDragHovering(bool on)

@@ -223,7 +223,7 @@ void MainWindow::openVisualInspirationFromGui()
 
 void MainWindow::onVisualizerTakeMainImage()
 {
-    if (!visualizer_widget || main_image.width() < 1 || main_image.height() < 1)
+    if (!visualizer_widget || view_->image().width() < 1 || view_->image().height() < 1)
         return;
     const QImage image = generate_full_image(false, QRect(), false);
     if (!image.isNull())

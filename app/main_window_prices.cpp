@@ -45,11 +45,11 @@ void set_warning(button_round_quillon* button, bool on)
 
 bool MainWindow::annotation_layer_marked() const
 {
-    if (drawing_layer.isNull())
+    if (view_->drawing().isNull())
         return false;
-    const QImage layer = drawing_layer.format() == QImage::Format_ARGB32 || drawing_layer.format() == QImage::Format_RGB32
-                             ? static_cast<const QImage&>(drawing_layer)
-                             : drawing_layer.convertToFormat(QImage::Format_ARGB32);
+    const QImage layer = view_->drawing().format() == QImage::Format_ARGB32 || view_->drawing().format() == QImage::Format_RGB32
+                             ? static_cast<const QImage&>(view_->drawing())
+                             : view_->drawing().convertToFormat(QImage::Format_ARGB32);
     const QRgb first = reinterpret_cast<const QRgb*>(layer.constScanLine(0))[0];
     for (int y = 0; y < layer.height(); ++y) {
         const auto* row = reinterpret_cast<const QRgb*>(layer.constScanLine(y));
@@ -79,11 +79,11 @@ void MainWindow::set_ai_processing_locked(bool locked)
             button->stopSpinner();
         button->setEnabled(starter || !locked);
     }
-    if (annotation_tools)
-        for (QAbstractButton* tool : annotation_tools->buttons())
+    if (view_->drawing_tools())
+        for (QAbstractButton* tool : view_->drawing_tools()->buttons())
             tool->setEnabled(!locked);
-    if (annotation_reset_button)
-        annotation_reset_button->setEnabled(!locked);
+    if (view_->reset_drawing_tool())
+        view_->reset_drawing_tool()->setEnabled(!locked);
     update_token_prices();
     if (!locked)
         ai_starter_button = nullptr;
@@ -110,7 +110,7 @@ void MainWindow::update_token_prices()
         }
     }
     in.selected_thumbnails = selected_thumbnail_count();
-    in.image_loaded = main_view_kind == MainViewKind::local_file || main_view_kind == MainViewKind::cloud_asset;
+    in.image_loaded = view_->kind() == MainViewKind::local_file || view_->kind() == MainViewKind::cloud_asset;
     in.markings = annotation_layer_marked();
 
     token_prices::starter started_by = token_prices::starter::none;
@@ -167,7 +167,7 @@ std::pair<bool, QString> MainWindow::check_fit_for_edit() const
     const auto it = ai_models_available.constFind(current_ai_model_id);
     const vel::api_proxy::ai_model_info* model =
         current_ai_model_id.isEmpty() || it == ai_models_available.constEnd() ? nullptr : &it.value();
-    const QSize size(main_image.width(), main_image.height());
+    const QSize size(view_->image().width(), view_->image().height());
     const QRectF crop = rect_crop().rect;
     const auto fit = token_prices::check_fit_for_edit(model, size, selection_checkbox && selection_checkbox->isChecked(),
                                                       crop);

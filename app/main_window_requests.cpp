@@ -94,7 +94,7 @@ bool MainWindow::send_ai_requests(bool generate, const QList<vel::PromptVariant>
     if (!generate)
         request.source_name = source_image_basename();
     if (replace && !generate && !variants.isEmpty())
-        request.replace_target = std::make_shared<const vel::image_unified<vel::image_freeimage>>(main_image);
+        request.replace_target = std::make_shared<const vel::image_unified<vel::image_freeimage>>(view_->image());
 
     const vel::api_proxy::model_catalogue models = api_service.get_available_models();
     for (int i = 0; i < variants.size(); ++i) {
@@ -200,7 +200,7 @@ bool MainWindow::send_ai_edit_request(const vel::PromptVariant& variant, ai_requ
     QPointer<vel::api_proxy::handle> handle;
     if (!file.isEmpty()) {
         // The file changed on disk since it was loaded: the request takes its new bytes, the view follows.
-        if (QFileInfo(file).lastModified() != main_image_time)
+        if (QFileInfo(file).lastModified() != view_->image_time())
             QTimer::singleShot(0, this, [this, file] { load_image(file); });
         handle = api_service.edit_image(request.model_id, prompt, file, images);
     } else {
@@ -212,16 +212,16 @@ bool MainWindow::send_ai_edit_request(const vel::PromptVariant& variant, ai_requ
 
 bool MainWindow::colour_adjustments_active() const
 {
-    const display_kernel_input in = kernel_input();
+    const display_kernel_input in = view_->kernel_input();
     return in.adjustments_on && (in.chroma != 0 || in.contrast != 0 || in.luminance != 0);
 }
 
 QString MainWindow::unchanged_source_file() const
 {
-    if (main_view_kind != MainViewKind::local_file || (selection_checkbox && selection_checkbox->isChecked())
+    if (view_->kind() != MainViewKind::local_file || (selection_checkbox && selection_checkbox->isChecked())
         || colour_adjustments_active())
         return {};
-    const QFileInfo info(main_view_file);
+    const QFileInfo info(view_->shown_file());
     const QString suffix = info.suffix().toLower();
     if (!info.isFile() || info.size() < 1 || (suffix != QLatin1String("jpg") && suffix != QLatin1String("jpeg")))
         return {};

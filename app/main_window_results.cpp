@@ -142,7 +142,7 @@ void MainWindow::save_ai_result_image(job_ai_processing& job, vel::api_proxy::ha
     if (request.replace && !request.generate) {
         // Into a copy of the image the request was made from: neither an image loaded since nor another
         // variant's result may reach this file.
-        result = request.replace_target ? *request.replace_target : main_image;
+        result = request.replace_target ? *request.replace_target : view_->image();
         image_replace_area_blend(result, *handle.result_image, request.area.topLeft().toPoint(),
                                  request.selection.toRect());
     } else if (request.generate || !request.true_size) {
@@ -171,9 +171,9 @@ void MainWindow::save_ai_result_image(job_ai_processing& job, vel::api_proxy::ha
                                           : vel::write_failure_reason(folder, kept.error_number, kept.size_on_disk());
     // The picture is paid for: it stays in the view while the user decides where it goes.
     show_unsaved_image(kept.image);
-    if (navigator)
-        navigator->zoom_to_fit();
-    ai_result_rescue(this, image_output_filters(true)).offer(kept, path, reason);
+    if (view_->zoom_navigator())
+        view_->zoom_navigator()->zoom_to_fit();
+    ai_result_rescue(this, window_view::image_output_filters(true)).offer(kept, path, reason);
 }
 
 void MainWindow::show_ai_processing_error(const QString& text)

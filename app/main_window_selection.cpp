@@ -188,8 +188,8 @@ void MainWindow::update_local_breadcrumb()
         QString file_name;
         if (hovered_thumbnail && hovered_thumbnail->kind != widget_thumbnail::cloud) {
             file_name = QFileInfo(hovered_thumbnail->path).fileName();
-        } else if (!main_view_file.isEmpty()) {
-            const QFileInfo shown(main_view_file);
+        } else if (!view_->shown_file().isEmpty()) {
+            const QFileInfo shown(view_->shown_file());
             if (shown.isFile() && QFileInfo(shown.absolutePath()) == QFileInfo(project_folder))
                 file_name = shown.fileName();
         }

@@ -235,14 +235,14 @@ void MainWindow::update_thumbnail_bar()
             local_thumbnail_layout->addWidget(tile, 0);
         local_thumbnail_layout->addStretch(1);
         const QFileInfoList previous = std::exchange(last_listing, listing);
-        if (main_view_kind == MainViewKind::local_file && !QFileInfo::exists(main_view_file))
+        if (view_->kind() == MainViewKind::local_file && !QFileInfo::exists(view_->shown_file()))
             QTimer::singleShot(0, this, [this, previous] { follow_gone_file(previous); });
     }
 
     QTimer::singleShot(1, this, [this] {
-        if (main_view_kind == MainViewKind::local_file) {
+        if (view_->kind() == MainViewKind::local_file) {
             for (widget_thumbnail* tile : local_row_tiles()) {
-                if (tile->path == main_view_file) {
+                if (tile->path == view_->shown_file()) {
                     assign_selected_thumbnail(tile);
                     break;
                 }
@@ -259,12 +259,8 @@ void MainWindow::follow_renamed_file(const QString& old_path, const QString& new
     // The scan would take the new name for a newcomer and open the file afresh.
     if (known_files.remove(old_path))
         known_files.insert(new_path);
-    if (main_view_kind != MainViewKind::local_file || main_view_file != old_path)
+    if (!view_->follow_renamed_file(old_path, new_path))
         return;
-    // The view keeps the picture with all that was done to it; only its name changes.
-    main_view_file = new_path;
-    if (image_area)
-        image_area->last_file_name = QFileInfo(new_path).fileName();
     if (settings.value(app_settings::image_loaded).toString() == old_path)
         settings.setValue(app_settings::image_loaded, new_path);
     update_local_breadcrumb();
@@ -274,13 +270,13 @@ void MainWindow::follow_renamed_file(const QString& old_path, const QString& new
 void MainWindow::follow_gone_file(const QFileInfoList& previous)
 {
     // A vanished folder (an unplugged drive) leaves the picture in the view, unsaved work with it.
-    if (main_view_kind != MainViewKind::local_file || QFileInfo::exists(main_view_file) ||
+    if (view_->kind() != MainViewKind::local_file || QFileInfo::exists(view_->shown_file()) ||
         !QFileInfo(project_folder).isDir() ||
-        QFileInfo(QFileInfo(main_view_file).absolutePath()) != QFileInfo(project_folder))
+        QFileInfo(QFileInfo(view_->shown_file()).absolutePath()) != QFileInfo(project_folder))
         return;
     // The file that took its place in the row, else the one before it; none left: the empty folder.
     qsizetype at = 0;
-    while (at < previous.size() && previous[at].absoluteFilePath() != main_view_file)
+    while (at < previous.size() && previous[at].absoluteFilePath() != view_->shown_file())
         ++at;
     for (qsizetype i = at + 1; i < previous.size(); ++i)
         if (QFileInfo(previous[i].absoluteFilePath()).isFile())
@@ -288,7 +284,7 @@ void MainWindow::follow_gone_file(const QFileInfoList& previous)
     for (qsizetype i = std::min(at, previous.size()) - 1; i >= 0; --i)
         if (QFileInfo(previous[i].absoluteFilePath()).isFile())
             return do_load_image(previous[i].absoluteFilePath(), false);
-    show_empty_folder();
+    view_->show_empty_folder();
 }
 
 void MainWindow::handle_loaded_thumbnail(const vel::image_unified<vel::image_freeimage>& image, const QString& path,
@@ -342,7 +338,7 @@ void MainWindow::newcomer_detector(bool only_remember)
         if (!newcomer.isEmpty()) {
             do_load_image(newcomer, false);
             zoom_to_fit();
-            fit_on_load = true;
+            view_->set_fit_on_load(true);
             if (view_stack)
                 view_stack->setCurrentIndex(0);
         }

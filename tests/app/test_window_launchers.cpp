@@ -230,7 +230,7 @@ private slots:
         picture.fill(Qt::darkGreen);
         QVERIFY(picture.save(dir.filePath("main.png")));
         window->do_load_image(dir.filePath("main.png"), false);
-        QTRY_VERIFY(window->main_image.width() == 64);
+        QTRY_VERIFY(window->image_view().image().width() == 64);
         window->visualizer_widget->takeMainImageButton()->click();
         QTRY_COMPARE(relay.count("vis/visualizer/image"), before + 1);
     }
