@@ -189,6 +189,9 @@ private slots:
         QCOMPARE(window->image_view().shown_reference(), 0);
         QVERIFY(window->image_view().close_reference_view_button()->isVisible());
         QTRY_COMPARE(window->image_view().area()->view->view->sceneRect(), QRectF(0, 0, 80, 20));
+        // Fitted to the reference, not to the main picture's extent.
+        QGraphicsView* view = window->image_view().area()->view->view;
+        QTRY_VERIFY(80 * view->transform().m11() <= view->viewport()->width() + 1);
         QTRY_COMPARE(display_pixel_at_scene(*window, {40.5, 10.5}), qRgb(30, 160, 60));
 
         QTest::mouseClick(window->image_view().close_reference_view_button(), Qt::LeftButton);
