@@ -343,7 +343,7 @@ void add_fader_case(const std::string& label, bool busy)
                 // move leaves the navigator's), into images kept between calls as the window's are.
                 auto kept = std::make_shared<std::array<vel::image_unified<vel::image_crossbreed>, 2>>();
                 reference = [&window, kept] {
-                    const vel::image_access_argb32 input = window.image_view().image().to_image_access_argb32();
+                    const vel::image_access_argb32 input = window.get_input_image();
                     const QSize input_size(input.width, input.height);
                     QGraphicsView* view = window.image_view().area()->view->view;
                     const struct
