@@ -20,6 +20,7 @@
 #include "ai_request_data.h"
 #include "job_ai_processing.h"
 #include "main_window_reference_host.h"
+#include "window_project_folder.h"
 #include "ai/model_catalogue.h"
 #include "reference_images_result.h"
 
@@ -72,6 +73,14 @@ class MainWindow : public myvel::main_window
 public:
     explicit MainWindow(QWidget* parent = nullptr);
     ~MainWindow() override;
+
+    // The concerns the window is composed of; each owns its state.
+    window_project_folder& folder() const { return *folder_concern; }
+
+private:
+    std::unique_ptr<window_project_folder> folder_concern;
+
+public:
 
     static MainWindow* instance_;
 
@@ -349,36 +358,28 @@ public:
     void saveQuickStartCardTextFromGui(const QString& seed, const QString& title, const QString& description);
     void updateQuickStartThumbnailFromGui(const QString& seed, const QImage& picture);
 
-    // Thumbnail bar and project folder watching (main_window_thumbnails.cpp)
+    // Project folder: thumbnail bar, watching, tile selection and intake, held by window_project_folder
+    // (main_window_project_folder.cpp)
     QWidget* setup_layout_thumbnail_bar();
     void update_thumbnail_bar();
-    void follow_renamed_file(const QString& old_path, const QString& new_path);
-    void follow_gone_file(const QFileInfoList& previous);
     void newcomer_detector(bool only_remember);
     void set_newcomer_detector_path(const QString& folder);
-    void handle_loaded_thumbnail(const vel::image_unified<vel::image_freeimage>& image, const QString& path,
-                                 QSize full_size);
-    void sync_local_bar_icon();
     void update_menu_project_folder();
     void warn_folder_change_during_ai_processing();
     void apply_transfer_arrow_setting();
-    void select_project_folder();
-    void on_local_bar_fold_clicked();
-    void show_local_bar_context_menu(const QPoint& pos);
-    // Folder of a recent-folders entry: the entry itself when it is a folder, else the folder of its file.
-    static QString folder_of_recent_entry(const QString& entry);
-
-    // Drop and paste intake (main_window_intake.cpp)
+    QList<QPointer<widget_thumbnail>> get_selected_thumbnails() const;
+    void deselect_thumbnails();
+    void assign_selected_thumbnail(QPointer<widget_thumbnail> tile);
+    void mark_thumbnail_for_multi_edit(widget_thumbnail* tile, Qt::KeyboardModifiers modifiers);
+    void open_cloud_asset_in_view(widget_thumbnail* tile, bool keep_marks);
+    bool draw_bt_press_checks();
+    void update_local_breadcrumb();
+    void sync_thumbnail_breadcrumb_hover(QWidget* row, QPoint cursor);
+    // True when a usable project folder is set or has just been chosen.
+    bool validate_dir_save();
     void load_mime(const QMimeData* data, Qt::KeyboardModifiers modifiers);
-    void setFileDragHovering(bool on);
-    void updateFileDragCopyCursorFromModifiers();
-    void applyIncomingFileDropAction(QDropEvent* event);
     // The view widget's drop: reference slots and cloud tiles open in the view, the rest loads.
     void view_drop(QDropEvent* event);
-    // True when the window point lies in the local thumbnail bar.
-    bool inside_local_bar(QPoint window_point) const;
-    // Copy (Ctrl) or Alt held, from the given and the current keyboard modifiers.
-    static bool copy_modifier_held(Qt::KeyboardModifiers modifiers);
     void show_unsaved_image(const vel::image_unified<vel::image_freeimage>& image);
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
@@ -396,28 +397,7 @@ public:
     void moveEvent(QMoveEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
-    // Tile selection, marks and breadcrumb (main_window_selection.cpp)
-    QList<QPointer<widget_thumbnail>> get_selected_thumbnails() const;
-    void deselect_thumbnails();
-    void assign_selected_thumbnail(QPointer<widget_thumbnail> tile);
-    void on_local_thumbnail_clicked(widget_thumbnail* tile, Qt::KeyboardModifiers modifiers);
-    void mark_thumbnail_for_multi_edit(widget_thumbnail* tile, Qt::KeyboardModifiers modifiers);
-    void open_cloud_asset_in_view(widget_thumbnail* tile, bool keep_marks);
-    bool draw_bt_press_checks();
-    void update_local_breadcrumb();
-    void sync_thumbnail_breadcrumb_hover(QWidget* row, QPoint cursor);
-    void clear_thumbnail_breadcrumb_hover(widget_thumbnail* tile);
-    // Index of the tile whose gap-widened range holds the point, -1 for none.
-    static int tile_hit_by(const QList<QRect>& tiles, QPoint point);
-    QList<widget_thumbnail*> local_row_tiles() const;
-
     // Project folder files (main_window_project_files.cpp)
-    // True when a usable project folder is set or has just been chosen.
-    bool validate_dir_save();
-    // The folder chosen in the folder dialog; empty when cancelled.
-    QString ask_project_folder();
-    // Makes the folder the project folder: watched and listed.
-    void use_project_folder(const QString& folder);
     static QString existing_file_in_folder(const QString& folder, const QString& name);
     static bool write_bytes_replacing_file(const QString& path, const QByteArray& bytes, QString* failed_path);
     bool wait_for_cloud_thumbnail(widget_thumbnail* tile);
@@ -526,17 +506,11 @@ public:
 
     // Header, view background and project folder watching
     vel::widget_with_events* header = nullptr;
-    QFileSystemWatcher folder_watcher;
-    QTimer newcomer_timer;
-    bool newcomer_detection_enabled = true;
-    vel::background_image_loader_freeimage* thumbnail_loader = nullptr;
 
     // What the main view shows
     ::main_view_clock* main_view_clock = nullptr;
     // The file named on the command line; it stays the shown image at start.
     QString command_line_file;
-    QString project_folder;
-    QStringList recent_project_folders;
     QPushButton* update_button = nullptr;
 
     // Connector objects
@@ -613,35 +587,9 @@ public:
     button_round_quillon* send_to_ps_button = nullptr;
     button_round_quillon* add_from_ps_button = nullptr;
 
-    // Widgets of the thumbnail bar and the tool sections, which their own builders fill in; the tour
-    // points at them
-    vel::button_dark* select_project_folder_button = nullptr;
-    vel::button_dark_flat* local_bar_fold_button = nullptr;
-
-    // Thumbnail bar, its folder listing and the tile states
-    QHBoxLayout* local_thumbnail_layout = nullptr;
-    vel::scrollarea_with_events* local_thumbnail_scroll = nullptr;
-    thumbnail_bar_icon* local_bar_icon = nullptr;
-    QSet<QString> pending_thumbnails;
-    QMap<QString, int> thumbnail_ratings;
-    QString rated_folder;
-    QMenu* project_folder_menu = nullptr;
-    vel::button_dark* recent_folders_button = nullptr;
-    vel::label* local_breadcrumb_label = nullptr;
-    QWidget* local_bar = nullptr;
-    QWidget* local_bar_header = nullptr;
-    QWidget* local_bar_body = nullptr;
-    QFileInfoList last_listing;
-    QSet<QString> known_files;
-    QPointer<widget_thumbnail> hovered_thumbnail;
 
     QEventLoop* cloud_view_wait_loop = nullptr; // waiting for a cloud asset to reach the view
     bool cloud_view_wait_result = false, close_after_cloud_wait = false; // arrived; closed meanwhile
-
-    // Drag hover over the window or the view
-    bool file_drag_hovering = false;
-    bool file_drag_copy_cursor_shown = false;
-    QTimer* file_drag_cursor_timer = nullptr;
 
     // View area widgets
     vel::button_dark_flat* close_quick_start_button = nullptr;

@@ -130,6 +130,7 @@ void MainWindow::accept_cloud_workspace_file(const QString& connection_id, const
                                              bool replace)
 {
     bool replaced = false;
+    const QString project_folder = folder_concern->project_folder();
     const QString target =
         project_folder.isEmpty() ? QString() : workspace_target(project_folder, file_name, replace, &replaced);
     QString failed;
@@ -145,12 +146,10 @@ void MainWindow::accept_cloud_workspace_file(const QString& connection_id, const
         return;
     }
     // The window's own write is no newcomer: a late download stays unopened, a current one opens once.
-    known_files.insert(QFileInfo(target).absoluteFilePath());
+    folder_concern->note_own_file(target);
     update_thumbnail_bar();
-    if (replaced) {
-        thumbnail_loader->queue_image_load(target, 150, 100);
-        pending_thumbnails.insert(target);
-    }
+    if (replaced)
+        folder_concern->reload_thumbnail(target);
     if (stale)
         return;
     do_load_image(target, false);
@@ -186,10 +185,10 @@ void MainWindow::download_cloud_asset_to_workspace(widget_thumbnail* tile)
         return;
     const QPointer<widget_thumbnail> guarded(tile);
     // Choosing a folder runs a dialog, during which the tile may go.
-    if (!validate_dir_save() || !guarded || project_folder.isEmpty())
+    if (!validate_dir_save() || !guarded || folder_concern->project_folder().isEmpty())
         return;
     const QString name = workspace_name(nexo_asset::workspace_file_name(nexo_asset::asset_from(tile->origin)));
-    const QString existing = existing_file_in_folder(project_folder, name);
+    const QString existing = existing_file_in_folder(folder_concern->project_folder(), name);
     if (existing.isEmpty()) {
         nexo_asset_fetch->start_for_workspace(tile, false);
         return;
@@ -212,12 +211,7 @@ bool MainWindow::download_cloud_asset_to_reference(widget_thumbnail* tile, widge
 
 void MainWindow::set_thumbnail_breadcrumb_hover(widget_thumbnail* tile)
 {
-    if (tile == hovered_thumbnail.data())
-        return;
-    hovered_thumbnail = tile;
-    update_local_breadcrumb();
-    if (nexo_file_bar)
-        nexo_file_bar->set_hovered_thumbnail(tile);
+    folder_concern->set_hovered_thumbnail(tile);
 }
 
 void MainWindow::on_thumbnail_hover_left(widget_thumbnail* tile)

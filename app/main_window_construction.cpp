@@ -9,6 +9,7 @@
 
 #include "prompts/SnippetCollection.h"
 #include "assistant/SystemPromptManager.h"
+#include "assistant/assistant_settings.h"
 #include "prompt_ui/QuickStartGridWidget.h"
 #include "dam/main_view_clock.h"
 #include "dam/nexo_asset_fetch.h"
@@ -20,7 +21,7 @@
 #include "dam/nexo_file_bar.h"
 #include "dam/nexo_sidebar.h"
 #include "dam/nexo_store.h"
-#include "assistant/nexo_thumbnail_cache.h"
+#include "dam/nexo_thumbnail_cache.h"
 #include "prompts/storage_paths.h"
 
 #include "vel/core/settings_save_notice.h"
@@ -60,7 +61,7 @@ MainWindow::MainWindow(QWidget* parent)
     vel::image_freeimage::ignore_non_d50_profile = true;
     apply_d50_fallback_setting();
     view_ = std::make_unique<window_view>(*this);
-    thumbnail_loader = new vel::background_image_loader_freeimage(0, this);
+    folder_concern = std::make_unique<window_project_folder>(*this);
 
     QFontDatabase::addApplicationFont(QStringLiteral(":/images/FreeSans.ttf"));
     QFontDatabase::addApplicationFont(QStringLiteral(":/images/FreeSansBold.ttf"));
@@ -94,9 +95,9 @@ MainWindow::MainWindow(QWidget* parent)
     connect(&library_collection, &vel::SnippetMultiCollection::collectionChanged, this,
             &MainWindow::refreshPromptLibraryUiFromCollections);
 
-    system_prompt_manager = new SystemPromptManager(&settings, QStringLiteral("image_system_prompts/selected_id"),
+    system_prompt_manager = new SystemPromptManager(&settings, assistant_settings::image_system_prompt_selected_id,
                                                     join_path(base, vel::storage_paths::kSystemPromptsGeneral),
-                                                    QStringLiteral("image_system_prompts/items"), this);
+                                                    assistant_settings::image_system_prompt_items, this);
     history_collection = new vel::SnippetCollection(this);
     history_collection->setStoragePath(history_folder);
     history_collection->setDefaultSnippetOptions(2);
@@ -149,8 +150,6 @@ MainWindow::MainWindow(QWidget* parent)
     connect_connector_signals();
     central_layout->addWidget(setup_layout_thumbnail_bar(), 0);
     apply_transfer_arrow_setting();
-    connect(thumbnail_loader, &vel::background_image_loader_freeimage::signal_image_loaded_with_size, this,
-            &MainWindow::handle_loaded_thumbnail, Qt::QueuedConnection);
 
     setup_ai_services();
 
@@ -161,8 +160,9 @@ MainWindow::MainWindow(QWidget* parent)
             child->setAcceptDrops(false);
     }
 
+    // Only a file is opened from the command line: any other argument leaves the last image to come back.
     const QStringList args = QCoreApplication::arguments();
-    if (args.size() > 1) {
+    if (args.size() > 1 && QFileInfo(args[1]).isFile()) {
         qCInfo(main_window_log).noquote() << "args[0]: " + args[1] + " ";
         command_line_file = args[1];
         load_image(command_line_file);
@@ -206,12 +206,7 @@ MainWindow::MainWindow(QWidget* parent)
     photoshop_overlay->setFixedSize(size());
     photoshop_overlay->hide();
 
-    connect(&folder_watcher, &QFileSystemWatcher::directoryChanged, this, [this] { newcomer_detector(false); });
-    connect(&newcomer_timer, &QTimer::timeout, this, [this] { newcomer_detector(false); });
-    newcomer_timer.setSingleShot(true);
-    newcomer_timer.start();
-    newcomer_detector(true);
-    update_thumbnail_bar();
+    folder_concern->start_watching();
 
     setup_preferences();
     setup_shortcuts();
@@ -222,7 +217,6 @@ MainWindow::MainWindow(QWidget* parent)
 MainWindow::~MainWindow()
 {
     view_->loader()->cancel_pending();
-    thumbnail_loader->cancel_pending();
     save_settings();
     if (instance_ == this)
         instance_ = nullptr;

@@ -165,7 +165,7 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event)
     const QEvent::Type type = event->type();
     if (watched->isWidgetType()) {
         auto* widget = static_cast<QWidget*>(watched);
-        if ((local_thumbnail_layout && widget->layout() == local_thumbnail_layout)
+        if (folder_concern->is_local_row(widget)
             || (nexo_file_bar && nexo_file_bar->is_thumbnail_host(widget))) {
             if (type == QEvent::MouseMove || type == QEvent::Leave || type == QEvent::HoverLeave
                 || type == QEvent::HoverMove)
@@ -175,12 +175,12 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event)
     }
     if (view_->area() && watched == view_->area()->view) {
         if (type == QEvent::DragEnter || type == QEvent::DragMove) {
-            setFileDragHovering(true);
-            applyIncomingFileDropAction(static_cast<QDropEvent*>(event));
+            folder_concern->setFileDragHovering(true);
+            folder_concern->applyIncomingFileDropAction(static_cast<QDropEvent*>(event));
             return true;
         }
         if (type == QEvent::DragLeave || type == QEvent::Drop)
-            setFileDragHovering(false);
+            folder_concern->setFileDragHovering(false);
     }
     if (type == QEvent::Resize) {
         if (watched != reference_sidebar)

@@ -69,7 +69,7 @@ void MainWindow::ai_generate_or_edit_multiple_images(bool generate, bool replace
             QMessageBox::Ok | QMessageBox::Cancel) != QMessageBox::Ok)
         return;
 
-    newcomer_detection_enabled = false;
+    folder_concern->set_newcomer_detection_enabled(false);
     for (const QPointer<widget_thumbnail>& tile : tiles) {
         if (!tile)
             continue;
@@ -87,7 +87,7 @@ void MainWindow::ai_generate_or_edit_multiple_images(bool generate, bool replace
         if (!ai_generate_or_edit_image(generate, replace, button, true, multi_mode))
             break;
     }
-    newcomer_detection_enabled = true;
+    folder_concern->set_newcomer_detection_enabled(true);
 }
 
 void MainWindow::uncheck_annotation_tools()

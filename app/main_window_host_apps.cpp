@@ -155,7 +155,7 @@ void MainWindow::take_from_host_app(const host_app& app)
     const QString pattern = app.key == QLatin1String("photoshop") ? tr("From-Photoshop-%1.png")
                             : app.key == QLatin1String("gimp")    ? tr("From-GIMP-%1.png")
                                                                   : tr("From-Affinity-%1.png");
-    const QDir folder(project_folder);
+    const QDir folder(folder_concern->project_folder());
     QString path;
     for (int n = 1;; ++n) {
         path = folder.filePath(pattern.arg(n));

@@ -63,10 +63,10 @@ void MainWindow::save_ai_result(job_ai_processing& job, vel::api_proxy::handle& 
     }
 
     // The folder is scanned once the result is saved (or could not be), not between its steps.
-    const bool detecting = newcomer_detection_enabled;
-    newcomer_detection_enabled = false;
+    const bool detecting = folder_concern->newcomer_detection_enabled();
+    folder_concern->set_newcomer_detection_enabled(false);
     const auto resume_detection = qScopeGuard([this, detecting] {
-        newcomer_detection_enabled = detecting;
+        folder_concern->set_newcomer_detection_enabled(detecting);
         if (detecting)
             newcomer_detector(false);
     });
@@ -97,7 +97,7 @@ void MainWindow::save_ai_result(job_ai_processing& job, vel::api_proxy::handle& 
         else
             qWarning("Gen AI: model bytes are not a decodable image");
     }
-    if (!kept.bytes.isEmpty() && !folder_of(project_folder).isEmpty()) {
+    if (!kept.bytes.isEmpty() && !folder_of(folder_concern->project_folder()).isEmpty()) {
         if (job.cancelled.load())
             return;
         if (save_ai_result_bytes(kept.bytes, base_name, tags, &kept.error_number))
@@ -114,7 +114,7 @@ bool MainWindow::save_ai_result_bytes(const QByteArray& bytes, const QString& ba
         qWarning("Gen AI: model bytes are not a decodable image");
         return false;
     }
-    const QString folder = folder_of(project_folder);
+    const QString folder = folder_of(folder_concern->project_folder());
     if (!QDir(folder).exists() && !QDir().mkpath(folder)) {
         qWarning("Gen AI: could not create the project folder for the raw-bytes save");
         return false;
@@ -156,7 +156,7 @@ void MainWindow::save_ai_result_image(job_ai_processing& job, vel::api_proxy::ha
     if (job.cancelled.load())
         return;
 
-    const QString folder = folder_of(project_folder);
+    const QString folder = folder_of(folder_concern->project_folder());
     const QString path =
         folder.isEmpty() ? QString() : ai_result_files::result_file_path(folder, kept.base_name, QStringLiteral("jpg"));
     qDebug("Result image is %dx%d. Saving to %s", result.width(), result.height(), qUtf8Printable(path));
@@ -197,8 +197,8 @@ bool MainWindow::save_raw_image_bytes_to_workspace(const QByteArray& bytes, cons
             *error_text = text;
         return false;
     };
-    const QString folder = folder_of(project_folder);
-    const QString folder_error = tr("The project folder does not exist and could not be created:\n\n%1").arg(project_folder);
+    const QString folder = folder_of(folder_concern->project_folder());
+    const QString folder_error = tr("The project folder does not exist and could not be created:\n\n%1").arg(folder_concern->project_folder());
     if (folder.isEmpty())
         return fail(folder_error);
     QString format;

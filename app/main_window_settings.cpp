@@ -73,7 +73,7 @@ std::vector<std::pair<QString, QAbstractButton*>> MainWindow::x8_keys() const
 
 void MainWindow::load_settings()
 {
-    project_folder = settings.value(QStringLiteral("dir_save")).toString();
+    folder_concern->load_settings(settings);
     for (const auto& [key, fader] : fader_keys())
         if (fader && settings.contains(key))
             fader->setValue_float(settings.value(key).toFloat(), true);
@@ -85,8 +85,6 @@ void MainWindow::load_settings()
         read_color(settings, app_settings::view_background_color_custom, QColor(ui_color::view_custom)),
         read_color(settings, QStringLiteral("view_background_color"), QColor(ui_color::view_default)));
 
-    recent_project_folders =
-        normalised_recent_folders(settings.value(QStringLiteral("project_folder_previous")).toStringList());
     last_manually_selected_category = settings.value(QStringLiteral("last_manually_selected_category")).toString();
 
     const QPoint ratio = settings.value(QStringLiteral("gen_aspect_ratio"), QPoint(0, 0)).toPoint();
@@ -127,7 +125,7 @@ void MainWindow::load_settings()
     if (command_line_file.isEmpty())
         load_image(path);
 
-    QString folder = project_folder;
+    QString folder = folder_concern->project_folder();
     if (!QFileInfo::exists(folder))
         folder = QFileInfo(command_line_file.isEmpty() ? path : command_line_file).absolutePath();
     set_newcomer_detector_path(folder);
@@ -159,7 +157,7 @@ void MainWindow::run_deferred_startup_step(int step)
 
 void MainWindow::save_settings()
 {
-    settings.setValue(QStringLiteral("dir_save"), project_folder);
+    folder_concern->save_project_folder(settings);
     if (bool_store::get(dont_save_flag, false))
         return;
 
@@ -173,7 +171,7 @@ void MainWindow::save_settings()
     for (const auto& [key, button] : x8_keys())
         if (button)
             settings.setValue(key, button->isChecked());
-    settings.setValue(QStringLiteral("project_folder_previous"), recent_project_folders);
+    folder_concern->save_recent_folders(settings);
     settings.setValue(QStringLiteral("last_manually_selected_category"), last_manually_selected_category);
     settings.setValue(app_settings::window_geometry, saveGeometry());
     settings.setValue(QStringLiteral("gen_aspect_ratio"), gen_aspect_ratio);

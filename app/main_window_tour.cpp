@@ -28,7 +28,7 @@ void MainWindow::setup_guided_tour()
 
     // The tip rests on the button itself and its text above the two bars, over the sidebar: beside
     // the button the text covered the first tiles of the local bar.
-    if (auto* step = tour.add(select_project_folder_button, {1.0, 0.5}, {0, 0.5}, tr("Choose\nWorkspace"), false, false,
+    if (auto* step = tour.add(folder_concern->select_folder_button(), {1.0, 0.5}, {0, 0.5}, tr("Choose\nWorkspace"), false, false,
                               5, 5, {16, 140}, {10, 580}, {0, 0}, {0, 0}))
         step->place_buttons_above_image().pin_arrow_tip_to_anchor();
     tour.add(aspect_combo, {0.05, 1.0}, {1.0, 0}, tr("Choose\nAI Model and\nAspect Ratio"), true, true, 0, 100,
@@ -79,7 +79,7 @@ void MainWindow::on_tour_step_changed()
     for (QAbstractButton* fold : {static_cast<QAbstractButton*>(right_fold_button),
                                   static_cast<QAbstractButton*>(left_fold_button),
                                   static_cast<QAbstractButton*>(header_fold_button),
-                                  static_cast<QAbstractButton*>(local_bar_fold_button)}) {
+                                  folder_concern->fold_button()}) {
         if (fold && fold->isChecked())
             fold->click();
     }

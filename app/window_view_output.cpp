@@ -172,7 +172,7 @@ void window_view::save_image()
     const bool asset_shown = main_view_kind == MainViewKind::cloud_asset;
     QString target;
     QString shown_file = main_view_file;
-    const bool from_dialog = win.recent_project_folders.isEmpty();
+    const bool from_dialog = win.folder().recent_project_folders().isEmpty();
     if (from_dialog) {
         target = save_target_from_dialog();
         if (target.isEmpty())
@@ -181,14 +181,15 @@ void window_view::save_image()
     }
     if (!image_area || image_area->image.width() <= 0 || image_area->image.height() <= 0)
         return;
-    if (!(asset_shown && !win.recent_project_folders.isEmpty()))
-        win.project_folder = QFileInfo(shown_file).absolutePath();
-    if (!win.recent_project_folders.isEmpty()) {
+    if (!(asset_shown && !win.folder().recent_project_folders().isEmpty()))
+        win.folder().set_save_folder(QFileInfo(shown_file).absolutePath());
+    if (!win.folder().recent_project_folders().isEmpty()) {
         const QString suffix =
             QFileInfo(main_view_file).suffix().toLower() == QLatin1String("png") ? QStringLiteral(".png")
                                                                                  : QStringLiteral(".jpeg");
-        target = join_path(win.project_folder, {save_image_name(asset_shown ? main_view_asset : main_view_file,
-                                                            vel::generatedImageTimestampSuffix(), suffix)});
+        target = join_path(win.folder().project_folder(),
+                           {save_image_name(asset_shown ? main_view_asset : main_view_file,
+                                            vel::generatedImageTimestampSuffix(), suffix)});
     }
 
     auto* wait = new dialog_please_wait(&win, tr("Saving..."), tr("Saving... please wait..."));

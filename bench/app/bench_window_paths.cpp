@@ -193,7 +193,7 @@ QWidget* viewport_of(MainWindow& window)
 
 widget_thumbnail* tile_of(MainWindow& window, const QString& path)
 {
-    for (widget_thumbnail* tile : window.local_row_tiles())
+    for (widget_thumbnail* tile : window.folder().local_row_tiles())
         if (QFileInfo(tile->path) == QFileInfo(path))
             return tile;
     return nullptr;
@@ -234,10 +234,10 @@ void add_open_case(const std::string& label, const QString& picture)
             QDir().mkpath(folder);
             const QStringList names = cold_names(picture, folder);
             MainWindow& window = *state->window;
-            window.use_project_folder(folder);
+            window.folder().use_project_folder(folder);
             window.update_thumbnail_bar(); // the folder change does not refresh the bar yet
             spin_until([&] {
-                return window.local_row_tiles().size() == names.size() && window.pending_thumbnails.isEmpty();
+                return window.folder().local_row_tiles().size() == names.size() && !window.folder().thumbnails_pending();
             });
             auto next = std::make_shared<int>(0);
             auto preloads = std::make_shared<int>(0);
@@ -249,9 +249,9 @@ void add_open_case(const std::string& label, const QString& picture)
                 ++*next;
                 widget_thumbnail* tile = tile_of(window, name);
                 if (!tile) {
-                    const auto tiles = window.local_row_tiles();
+                    const auto tiles = window.folder().local_row_tiles();
                     std::fprintf(stderr, "no tile for %s among %d, project %s, first %s\n", qPrintable(name),
-                                 int(tiles.size()), qPrintable(window.project_folder),
+                                 int(tiles.size()), qPrintable(window.folder().project_folder()),
                                  tiles.isEmpty() ? "" : qPrintable(tiles.first()->path));
                     return;
                 }
@@ -383,7 +383,7 @@ void add_create_case(const std::string& label)
         MainWindow& window = *state->window;
         const QString folder = state->files.filePath("results");
         QDir().mkpath(folder);
-        window.use_project_folder(folder);
+        window.folder().use_project_folder(folder);
         window.set_account_credentials(QStringLiteral("demo-token"), QStringLiteral("demo-account"));
         if (window.ai_models_available.isEmpty()) {
             window.api_service.refresh_model_info();

@@ -1,5 +1,6 @@
 #include "connected_window.h"
 
+#include "stored_sign_in.h"
 #include "window_fixture.h"
 
 #include "fake_relay_models.h"
@@ -28,9 +29,7 @@ const QString provider_id = QStringLiteral("archive");
 // The stored connector session of a profile signed in with connection c1, as settings values.
 QVariantMap stored_session(const fake_connector& nexo)
 {
-    vel::nexo::client writer;
-    writer.init_nexo_session(nexo.base_url(), nexo.access_token, nexo.refresh_token);
-    QVariantMap state = writer.session_state();
+    QVariantMap state = signed_in_session_state(nexo);
     QVariantMap connections = state.value(QStringLiteral("connections")).toMap();
     connections.insert(connection_id,
                        QVariantMap{{"access_token", provider_id + "-access"}, {"provider_id", provider_id}});
@@ -78,9 +77,12 @@ MainWindow& connected_window::start(const QVariantMap& stored)
     if (!QTest::qWaitForWindowExposed(window.get()))
         qWarning("The window was not shown");
     const qsizetype assets = dam.listing().size();
+    // A test whose folder lists fewer assets would sit out the whole wait: it fails instead.
     if (!QTest::qWaitFor([&] { return window->nexo_file_bar->thumbnails().size() == assets; }, 10000))
-        qWarning("The asset bar shows %d of %d assets", int(window->nexo_file_bar->thumbnails().size()),
-                 int(assets));
+        QTest::qFail(qPrintable(QStringLiteral("The asset bar shows %1 of %2 assets")
+                                    .arg(window->nexo_file_bar->thumbnails().size())
+                                    .arg(assets)),
+                     __FILE__, __LINE__);
     return *window;
 }
 

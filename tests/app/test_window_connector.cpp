@@ -131,7 +131,7 @@ QString bar_crumb(const MainWindow& window)
 
 QString local_crumb(const MainWindow& window)
 {
-    return window.local_breadcrumb_label->property("label_full_text").toString();
+    return window.folder().breadcrumb_label()->property("label_full_text").toString();
 }
 
 QAbstractButton* bar_button(const nexo_file_bar& bar, const QStringList& tips)
@@ -293,7 +293,7 @@ private slots:
         click_tile(connected.cloud_tile("d1"));
         QTRY_VERIFY(bar_crumb(window).endsWith(" > photo.png"));
         QCOMPARE(local_crumb(window), "Local Assets > " + folder);
-        click_tile(window.local_row_tiles().value(0));
+        click_tile(window.folder().local_row_tiles().value(0));
         QCOMPARE(local_crumb(window), "Local Assets > " + folder + " > l.png");
         QVERIFY(!bar_crumb(window).contains("photo.png"));
 
@@ -301,7 +301,7 @@ private slots:
         QEnterEvent enter(QPointF(5, 5), area->mapTo(&window, QPointF(5, 5)),
                           area->mapToGlobal(QPointF(5, 5)));
         QCoreApplication::sendEvent(area, &enter);
-        QCOMPARE(window.hovered_thumbnail.data(), connected.cloud_tile("d1"));
+        QCOMPARE(window.folder().hovered_thumbnail(), connected.cloud_tile("d1"));
         QCOMPARE(local_crumb(window), "Local Assets > " + folder + " > l.png");
         QVERIFY(bar_crumb(window).endsWith(" > photo.png"));
     }
@@ -329,7 +329,7 @@ private slots:
         relay.sign_in(window);
         window.prompt_box->setVariants({prompt("a red fox")});
         QTRY_VERIFY(window.image_view().ready());
-        QTRY_COMPARE(widget_thumbnail::widget_thumbnail_selected.data(), window.local_row_tiles().value(0));
+        QTRY_COMPARE(widget_thumbnail::widget_thumbnail_selected.data(), window.folder().local_row_tiles().value(0));
 
         click_tile(connected.cloud_tile("d1"), Qt::ControlModifier);
         QVERIFY(connected.cloud_tile("d1")->multi_edit_mark);
@@ -339,7 +339,7 @@ private slots:
         click(window.edit_button);
         QTRY_COMPARE_WITH_TIMEOUT(relay.sent().size(), decodes ? 2 : 1, 20000);
         QTRY_VERIFY_WITH_TIMEOUT(!window.ai_processing_locked, 20000);
-        QVERIFY(window.newcomer_detection_enabled);
+        QVERIFY(window.folder().newcomer_detection_enabled());
         if (decodes) {
             QVERIFY(boxes.boxes.isEmpty());
             const QImage second = bl::test::fake_relay_models::image_of(relay.sent()[1].base_image);
@@ -441,7 +441,6 @@ private slots:
     {
         connected_window connected;
         connected.dam.add("d1", "photo.png", image_bytes(50));
-        connected.dam.add("hit-0", "hit 0.jpg", image_bytes(60));
         connected.nexo.on("/assets/folder/*", bl::test::fake_connector::auth::nexo_and_provider,
                           [&](const bl::test::recorded_request&) {
                               return bl::test::scripted_reply::json(
@@ -456,6 +455,8 @@ private slots:
                           });
         MainWindow& window = connected.start();
         QCOMPARE(window.nexo_file_bar->thumbnails().size(), 1);
+        // Only the search finds the hit: start() waits for a tile of every asset of the DAM.
+        connected.dam.add("hit-0", "hit 0.jpg", image_bytes(60));
         auto* field = window.nexo_file_bar->findChild<nexo_search_box*>()->findChild<QLineEdit*>();
         QTRY_VERIFY(field->isVisible());
 
@@ -565,7 +566,7 @@ private slots:
         QTRY_COMPARE(window.image_view().shown_file(), QFileInfo(target).absoluteFilePath());
         // The tile of the written file, new or replaced, shows the new picture.
         const auto tile_width = [&] {
-            for (widget_thumbnail* tile : window.local_row_tiles())
+            for (widget_thumbnail* tile : window.folder().local_row_tiles())
                 if (tile->path == QFileInfo(target).absoluteFilePath())
                     return tile->full_size.width();
             return 0;
@@ -588,7 +589,7 @@ private slots:
         MainWindow& window = connected.start(bl::test::folder_settings(project.path()));
         click_arrow(connected.cloud_tile("d1"));
         QVERIFY(window.nexo_asset_fetch->is_busy());
-        click(window.local_row_tiles().value(0)->click_area());
+        click(window.folder().local_row_tiles().value(0)->click_area());
         QCOMPARE(QFileInfo(window.image_view().shown_file()).fileName(), QStringLiteral("l.png"));
         QTRY_VERIFY(!window.nexo_asset_fetch->is_busy());
         QTRY_COMPARE(width_of(project.filePath("late.png")), 61);
@@ -628,7 +629,7 @@ private slots:
         QTRY_COMPARE(boxes.boxes.size(), 1);
         QCOMPARE(boxes.boxes[0].title, QStringLiteral("Nexo"));
         QVERIFY(boxes.boxes[0].text.startsWith(QStringLiteral("Could not write:\n\n")));
-        QVERIFY2(boxes.boxes[0].text.contains(window.project_folder), qPrintable(boxes.boxes[0].text));
+        QVERIFY2(boxes.boxes[0].text.contains(window.folder().project_folder()), qPrintable(boxes.boxes[0].text));
         if (!link_out) // and why
             QVERIFY2(boxes.boxes[0].text.endsWith("\n\nThe folder no longer exists."), qPrintable(boxes.boxes[0].text));
         QCOMPARE(width_of(outside), 5);
@@ -655,7 +656,7 @@ private slots:
         boxes.other_dialog = bl::test::choose_folder(project.path());
         click_arrow(connected.cloud_tile("d1"));
         QTRY_COMPARE(width_of(project.filePath("new.png")), 44);
-        QCOMPARE(QFileInfo(window.project_folder), QFileInfo(project.path()));
+        QCOMPARE(QFileInfo(window.folder().project_folder()), QFileInfo(project.path()));
     }
 
     // A dragged DAM tile dropped on the local bar is downloaded there, on the view it is opened,
@@ -673,8 +674,8 @@ private slots:
         QCoreApplication::processEvents();
         QVERIFY(!window.nexo_asset_fetch->is_busy());
 
-        drop_tile_on(window, tile, bl::test::centre_in_window(window, window.local_thumbnail_scroll));
-        QVERIFY(!window.file_drag_hovering);
+        drop_tile_on(window, tile, bl::test::centre_in_window(window, window.folder().thumbnail_scroll()));
+        QVERIFY(!window.folder().file_drag_hovering());
         QTRY_COMPARE(width_of(project.filePath("drop.png")), 47);
 
         drop_tile_on(window, tile, bl::test::centre_in_window(window, window.view_stack));
@@ -721,7 +722,7 @@ private slots:
         const int view_bottom =
             window->view_stack->mapTo(window.get(), QPoint(0, window->view_stack->height())).y();
         const int asset_top = window->nexo_file_bar->mapTo(window.get(), QPoint(0, 0)).y();
-        const int local_top = window->local_bar->mapTo(window.get(), QPoint(0, 0)).y();
+        const int local_top = window->folder().bar()->mapTo(window.get(), QPoint(0, 0)).y();
         QVERIFY(view_bottom <= asset_top);
         QVERIFY(asset_top < local_top);
     }
@@ -733,9 +734,9 @@ private slots:
         QTemporaryDir project;
         write_png(project.filePath(QStringLiteral("l.png")), 30);
         auto window = bl::test::make_window_on_folder(project.path());
-        QTRY_COMPARE(window->local_row_tiles().size(), 1);
+        QTRY_COMPARE(window->folder().local_row_tiles().size(), 1);
         scripted_boxes boxes;
-        click_arrow(window->local_row_tiles().first());
+        click_arrow(window->folder().local_row_tiles().first());
         QCOMPARE(boxes.boxes.size(), 1);
         QCOMPARE(boxes.boxes.first().title, QStringLiteral("Upload"));
     }

@@ -67,7 +67,7 @@ QRgb display_pixel_at_scene(MainWindow& window, QPointF scene)
 
 widget_thumbnail* tile_named(MainWindow& window, const QString& name)
 {
-    for (widget_thumbnail* t : window.local_row_tiles())
+    for (widget_thumbnail* t : window.folder().local_row_tiles())
         if (QFileInfo(t->path).fileName() == name)
             return t;
     return nullptr;

@@ -138,22 +138,22 @@ private slots:
         auto window = bl::test::make_window_on_folder(folder.path());
         window->resize(1200, 900);
         QVERIFY(QTest::qWaitForWindowExposed(window.get()));
-        QTRY_COMPARE(window->local_row_tiles().size(), 2);
-        widget_thumbnail* second = window->local_row_tiles()[1];
+        QTRY_COMPARE(window->folder().local_row_tiles().size(), 2);
+        widget_thumbnail* second = window->folder().local_row_tiles()[1];
         QTRY_VERIFY(second->isVisible() && second->width() > 0);
         QWidget* row = second->parentWidget();
-        QCOMPARE(row->layout(), window->local_thumbnail_layout);
+        QVERIFY(window->folder().is_local_row(row));
 
         QCursor::setPos(second->mapToGlobal(second->rect().center()));
         QMouseEvent move(QEvent::MouseMove, QPointF(row->mapFromGlobal(QCursor::pos())), QPointF(QCursor::pos()),
                          Qt::NoButton, Qt::NoButton, Qt::NoModifier);
         QCoreApplication::sendEvent(row, &move);
-        QCOMPARE(window->hovered_thumbnail.data(), second);
+        QCOMPARE(window->folder().hovered_thumbnail(), second);
 
         QCursor::setPos(window->mapToGlobal(QPoint(5, 5)));
         QEvent leave(QEvent::Leave);
         QCoreApplication::sendEvent(row, &leave);
-        QVERIFY(!window->hovered_thumbnail);
+        QVERIFY(!window->folder().hovered_thumbnail());
     }
 
     void text_drag_follows_the_pointer_until_release()
@@ -202,10 +202,10 @@ private slots:
         data.setText(QStringLiteral("x"));
         QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
         QCoreApplication::sendEvent(view, &enter);
-        QVERIFY(window->file_drag_hovering);
+        QVERIFY(window->folder().file_drag_hovering());
         QDragLeaveEvent leave;
         QCoreApplication::sendEvent(view, &leave);
-        QVERIFY(!window->file_drag_hovering);
+        QVERIFY(!window->folder().file_drag_hovering());
     }
 
     void header_handle_drag_data()

@@ -89,8 +89,8 @@ void click(QWidget* widget, Qt::KeyboardModifiers modifiers = {})
 // Ctrl-clicks every tile of the local bar, once all are listed.
 void mark_all(MainWindow& w, int count)
 {
-    QTRY_COMPARE(w.local_row_tiles().size(), count);
-    for (widget_thumbnail* t : w.local_row_tiles())
+    QTRY_COMPARE(w.folder().local_row_tiles().size(), count);
+    for (widget_thumbnail* t : w.folder().local_row_tiles())
         click(t->click_area(), Qt::ControlModifier);
 }
 
@@ -293,7 +293,7 @@ private slots:
         w = generation_window(project.path());
         QVERIFY(w);
         mark_all(*w, 2);
-        const QList<widget_thumbnail*> tiles = w->local_row_tiles();
+        const QList<widget_thumbnail*> tiles = w->folder().local_row_tiles();
         w->do_load_image(project.filePath("a.png"), true);
         w->selection_checkbox->setChecked(true);
 
@@ -354,7 +354,7 @@ private slots:
         const QRgb second = bl::test::fake_relay_models::image_of(sent[1].base_image).pixel(300, 300);
         QVERIFY(qRed(first) > 200 && qBlue(first) < 50);
         QVERIFY(qBlue(second) > 200 && qRed(second) < 50);
-        QVERIFY(f.w->newcomer_detection_enabled);
+        QVERIFY(f.w->folder().newcomer_detection_enabled());
         QCOMPARE(history_files(*f.w), 1);
     }
 
@@ -372,8 +372,8 @@ private slots:
         // The view shows the selected DAM tile's asset already, so it must not be fetched again.
         click(connected.cloud_tile("d1")->click_area());
         QTRY_COMPARE(window.image_view().shown_asset(), QStringLiteral("blue.png"));
-        QTRY_COMPARE(window.local_row_tiles().size(), 1);
-        click(window.local_row_tiles()[0]->click_area(), Qt::ControlModifier);
+        QTRY_COMPARE(window.folder().local_row_tiles().size(), 1);
+        click(window.folder().local_row_tiles()[0]->click_area(), Qt::ControlModifier);
 
         scripted_boxes boxes;
         click(window.edit_button);
@@ -405,7 +405,7 @@ private slots:
         QCOMPARE(boxes.boxes.size(), 1);
         QCOMPARE(boxes.boxes[0].title, QStringLiteral("No image loaded"));
         QCOMPARE(QFileInfo(f.w->image_view().shown_file()).fileName(), QStringLiteral("b.png"));
-        QVERIFY(f.w->newcomer_detection_enabled);
+        QVERIFY(f.w->folder().newcomer_detection_enabled());
         QCOMPARE(f.w->running_ai_jobs.size(), size_t(1));
         QVERIFY(f.w->ai_processing_locked);
         QTRY_COMPARE(f.sent().size(), 1);
@@ -421,10 +421,10 @@ private slots:
         write_png(project.filePath("b.png"));
         w = generation_window(project.path());
         QVERIFY(w);
-        QTRY_COMPARE(w->local_row_tiles().size(), 2);
+        QTRY_COMPARE(w->folder().local_row_tiles().size(), 2);
         QTRY_VERIFY(w->image_view().ready());
         // A stroke on the shown picture, then a second tile marked.
-        widget_thumbnail* first = w->local_row_tiles()[0];
+        widget_thumbnail* first = w->folder().local_row_tiles()[0];
         click(first->click_area());
         // The tile is selected once its picture has loaded.
         QTRY_COMPARE(widget_thumbnail::widget_thumbnail_selected.data(), first);
@@ -442,7 +442,7 @@ private slots:
         QTest::mouseRelease(viewport, Qt::LeftButton, {}, to);
         click(w->image_view().brush_tool());
         QVERIFY(w->annotation_layer_marked());
-        click(w->local_row_tiles()[1]->click_area(), Qt::ControlModifier);
+        click(w->folder().local_row_tiles()[1]->click_area(), Qt::ControlModifier);
 
         scripted_boxes boxes({QMessageBox::Cancel});
         w->create_button->click();
@@ -450,7 +450,7 @@ private slots:
         QCOMPARE(boxes.boxes[0].title, QStringLiteral("Discard markings?"));
         QVERIFY(!w->ai_processing_locked);
         QCOMPARE(history_files(*w), 0);
-        QVERIFY(w->newcomer_detection_enabled);
+        QVERIFY(w->folder().newcomer_detection_enabled());
     }
 };
 

@@ -179,7 +179,7 @@ private slots:
     {
         auto window = bl::test::make_window_on_folder(QString());
         QVERIFY(QTest::qWaitForWindowExposed(window.get()));
-        window->setFileDragHovering(true);
+        window->folder().setFileDragHovering(true);
         QVERIFY(!QGuiApplication::overrideCursor());
 
         QTest::keyPress(window->windowHandle(), Qt::Key_Control, Qt::ControlModifier);
@@ -196,7 +196,7 @@ private slots:
         const bool restored = !QGuiApplication::overrideCursor();
         QTest::keyRelease(window->windowHandle(), Qt::Key_Control, Qt::NoModifier);
         QVERIFY(restored);
-        QVERIFY(!window->file_drag_cursor_timer->isActive());
+        QVERIFY(!window->folder().file_drag_cursor_polling());
     }
 
     void drop_action()
@@ -205,18 +205,18 @@ private slots:
         QMimeData raw;
         raw.setImageData(QImage(2, 2, QImage::Format_RGB32));
         QDragMoveEvent over(QPoint(5, 5), Qt::CopyAction | Qt::MoveAction, &raw, Qt::LeftButton, Qt::NoModifier);
-        window->applyIncomingFileDropAction(&over);
+        window->folder().applyIncomingFileDropAction(&over);
         QCOMPARE(over.dropAction(), Qt::CopyAction);
         QVERIFY(over.isAccepted());
 
         QMimeData file;
         file.setUrls({QUrl::fromLocalFile("/tmp/x.png")});
         QDragMoveEvent plain(QPoint(5, 5), Qt::CopyAction | Qt::MoveAction, &file, Qt::LeftButton, Qt::NoModifier);
-        window->applyIncomingFileDropAction(&plain);
+        window->folder().applyIncomingFileDropAction(&plain);
         QCOMPARE(plain.dropAction(), Qt::MoveAction);
         QDragMoveEvent held(QPoint(5, 5), Qt::CopyAction | Qt::MoveAction, &file, Qt::LeftButton,
                             Qt::ControlModifier);
-        window->applyIncomingFileDropAction(&held);
+        window->folder().applyIncomingFileDropAction(&held);
         QCOMPARE(held.dropAction(), Qt::CopyAction);
     }
 
@@ -230,13 +230,13 @@ private slots:
         data.setData("application/x-quillon-local-asset", QFileInfo(path).absoluteFilePath().toUtf8());
         data.setUrls({QUrl::fromLocalFile(path)});
 
-        drop_on(*window, bl::test::centre_in_window(*window, window->local_thumbnail_scroll), data);
+        drop_on(*window, bl::test::centre_in_window(*window, window->folder().thumbnail_scroll()), data);
         QVERIFY(window->image_view().shown_file().isEmpty());
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{"a.png"});
 
         drop_on(*window, bl::test::centre_in_window(*window, window->view_stack), data);
         QCOMPARE(window->image_view().shown_file(), QFileInfo(path).absoluteFilePath());
-        QVERIFY(!window->file_drag_hovering);
+        QVERIFY(!window->folder().file_drag_hovering());
     }
 
     void unsaved_reference_saved_on_local_bar()
@@ -253,7 +253,7 @@ private slots:
 
         QMimeData data;
         data.setImageData(picture);
-        drop_on(*window, bl::test::centre_in_window(*window, window->local_thumbnail_scroll), data);
+        drop_on(*window, bl::test::centre_in_window(*window, window->folder().thumbnail_scroll()), data);
         const QStringList files = QDir(dir.path()).entryList(QDir::Files);
         QCOMPARE(files, QStringList{"never-written.png"});
         QVERIFY(screenshots_in(dir.path()).isEmpty());

@@ -287,7 +287,7 @@ private slots:
         QCOMPARE(folderQuestions, 1);
         QVERIFY(script.boxes.isEmpty());
 
-        window->use_project_folder(project.path());
+        window->folder().use_project_folder(project.path());
         emit window->visualizer_widget->fullImageReady("not an image", "idea-1");
         QCOMPARE(script.boxes.size(), 1);
         QCOMPARE(script.boxes.first().title, QString("Save Image from Visual Inpiration Tool Failed"));

@@ -112,25 +112,25 @@ private slots:
         // The folder of b is already listed further down: it moves to the front, not in twice.
         recent[5] = dir.filePath("b");
         auto window = bl::test::make_main_window({{QStringLiteral("project_folder_previous"), recent}});
-        QCOMPARE(window->recent_project_folders, recent);
+        QCOMPARE(window->folder().recent_project_folders(), recent);
         window->do_load_image(a, false);
-        QCOMPARE(window->recent_project_folders.first(), dir.filePath("a"));
-        QCOMPARE(window->recent_project_folders.size(), 10);
-        QCOMPARE(window->project_folder, dir.filePath("a"));
+        QCOMPARE(window->folder().recent_project_folders().first(), dir.filePath("a"));
+        QCOMPARE(window->folder().recent_project_folders().size(), 10);
+        QCOMPARE(window->folder().project_folder(), dir.filePath("a"));
 
         window->do_load_image(b, false);
-        QCOMPARE(window->recent_project_folders.first(), dir.filePath("b"));
-        QCOMPARE(window->recent_project_folders.count(dir.filePath("b")), 1);
-        QCOMPARE(window->recent_project_folders.at(1), dir.filePath("a"));
-        QCOMPARE(window->recent_project_folders.size(), 10);
+        QCOMPARE(window->folder().recent_project_folders().first(), dir.filePath("b"));
+        QCOMPARE(window->folder().recent_project_folders().count(dir.filePath("b")), 1);
+        QCOMPARE(window->folder().recent_project_folders().at(1), dir.filePath("a"));
+        QCOMPARE(window->folder().recent_project_folders().size(), 10);
         QCOMPARE(window->settings.value("image_loaded").toString(), b);
         QCOMPARE(window->image_view().shown_file(), b);
-        QVERIFY(window->folder_watcher.directories().contains(dir.filePath("b/")));
+        QVERIFY(window->folder().watched_folders().contains(dir.filePath("b/")));
 
         // The root is never taken as a folder: nothing changes.
-        const QStringList before = window->recent_project_folders;
+        const QStringList before = window->folder().recent_project_folders();
         window->do_load_image(QStringLiteral("/"), false);
-        QCOMPARE(window->recent_project_folders, before);
+        QCOMPARE(window->folder().recent_project_folders(), before);
         QCOMPARE(window->image_view().shown_file(), b);
     }
 
@@ -156,7 +156,7 @@ private slots:
         QCOMPARE(window->settings.value("image_loaded").toString(), QString());
         QCOMPARE(window->settings.value("settings_file_last_image").toString(), QString());
         QCOMPARE(window->view_stack->currentIndex(), 1);
-        QCOMPARE(window->project_folder, dir.filePath("empty"));
+        QCOMPARE(window->folder().project_folder(), dir.filePath("empty"));
     }
 
     void zoom_kept_relative_to_the_longer_side()

@@ -1,10 +1,10 @@
 #include "bl_test_main.h"
 #include "window_fixture.h"
+#include "window_view_test_access.h"
 
 #include "bridges/exiftool.h"
 #include "fake_relay.h"
 #include "fake_relay_models.h"
-#include "window_view_test_access.h"
 #include "app/service_urls.h"
 #include "prompt_ui/ref_image_bar.h"
 #include "prompt_ui/widget_reference.h"
@@ -262,7 +262,8 @@ private slots:
         const QString shown = write_coordinate_png(dir.filePath("a.png"), {20, 20});
         auto window = started_window();
         window->load_image(shown);
-        window->recent_project_folders.clear();
+        // A fresh profile has no recent folders: the save asks where to go.
+        QVERIFY(window->folder().recent_project_folders().isEmpty());
         QDir(dir.path()).mkpath("chosen");
         const QString target = dir.filePath("chosen/picked.png");
         vel::message_box::scripted_answer = [&](QDialog* dialog) {
@@ -275,10 +276,13 @@ private slots:
         QVERIFY(saving_ended(*window));
         QVERIFY(QFileInfo(target).isFile());
         QCOMPARE(window->image_view().shown_file(), target);
-        QCOMPARE(window->recent_project_folders.first(), dir.filePath("chosen"));
+        QCOMPARE(window->folder().recent_project_folders().first(), dir.filePath("chosen"));
 
-        // Cancelled: nothing is written.
-        window->recent_project_folders.clear();
+        // Cancelled: nothing is written. A new window of a fresh profile asks again.
+        window.reset();
+        window = started_window();
+        window->load_image(shown);
+        QVERIFY(window->folder().recent_project_folders().isEmpty());
         vel::message_box::scripted_answer = [](QDialog* dialog) { dialog->reject(); };
         window->save_image();
         QCOMPARE(files_in(dir.filePath("chosen"), "*").size(), 1);

@@ -259,7 +259,6 @@ private slots:
     {
         relay_window f;
         f.models.serve_image_bytes(model_id, bl::test::encoded(solid({80, 60}, 0xff3366cc), "PNG", 90));
-        f.w->newcomer_timer.stop();
         metadata_writes writes;
         // The folder watcher fires while the metadata is still being written.
         bool opened_early = false;
@@ -271,7 +270,7 @@ private slots:
         QCOMPARE(writes.count, 1);
         QVERIFY(!opened_early);
         QCOMPARE(f.w->image_view().shown_file(), QFileInfo(f.result_path()).absoluteFilePath());
-        QVERIFY(f.w->newcomer_detection_enabled);
+        QVERIFY(f.w->folder().newcomer_detection_enabled());
     }
 
     void result_never_replaces_a_file()

@@ -57,9 +57,9 @@ private slots:
         bl::test::write_png(dir.filePath("a.png"), {10, 10});
         {
             auto window = bl::test::make_window_on_folder(dir.path());
-            QTRY_COMPARE(window->local_row_tiles().size(), 2);
+            QTRY_COMPARE(window->folder().local_row_tiles().size(), 2);
             QTRY_VERIFY(window->image_view().ready());
-            QTest::mouseClick(window->local_row_tiles()[1]->click_area(), Qt::LeftButton);
+            QTest::mouseClick(window->folder().local_row_tiles()[1]->click_area(), Qt::LeftButton);
             QCOMPARE(window->image_view().shown_file(), QFileInfo(shown).absoluteFilePath());
             using bool_store = vel::global_storage<std::string, bool>;
             QTRY_VERIFY(!bool_store::get("lc_dont_save_settings", false));
@@ -88,7 +88,7 @@ private slots:
                  (QStringList{folder, QStringLiteral("/no/such/place")}));
 
         auto window = bl::test::make_main_window({{QStringLiteral("project_folder_previous"), stored}});
-        QCOMPARE(window->recent_project_folders, (QStringList{folder, QStringLiteral("/no/such/place")}));
+        QCOMPARE(window->folder().recent_project_folders(), (QStringList{folder, QStringLiteral("/no/such/place")}));
     }
 
     void stored_values_read_back_data()

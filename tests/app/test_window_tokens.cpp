@@ -77,7 +77,7 @@ private slots:
         QTRY_VERIFY(window->image_view().ready());
         QTRY_COMPARE(window->edit_button->text(), QStringLiteral("Edit (★12)"));
         QCOMPARE(window->create_button->text(), QStringLiteral("Create (★8)"));
-        const QList<widget_thumbnail*> row = window->local_row_tiles();
+        const QList<widget_thumbnail*> row = window->folder().local_row_tiles();
         QCOMPARE(row.size(), 3);
         QTRY_COMPARE(widget_thumbnail::widget_thumbnail_selected.data(), row[0]);
 

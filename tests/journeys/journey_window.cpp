@@ -91,7 +91,7 @@ vel::native_button_combobox* library_prompts(MainWindow* window)
 
 QWidget* local_row(MainWindow* window)
 {
-    return window->local_thumbnail_scroll ? window->local_thumbnail_scroll->widget() : nullptr;
+    return window->folder().thumbnail_scroll() ? window->folder().thumbnail_scroll()->widget() : nullptr;
 }
 
 QList<widget_thumbnail*> local_tiles(MainWindow* window)
