@@ -20,6 +20,7 @@
 #include "ai_request_data.h"
 #include "job_ai_processing.h"
 #include "main_window_reference_host.h"
+#include "window_generation.h"
 #include "window_project_folder.h"
 #include "ai/model_catalogue.h"
 #include "reference_images_result.h"
@@ -78,6 +79,8 @@ public:
     window_project_folder& folder() const { return *folder_concern; }
 
 private:
+    // The image view goes last: the window's event filter reads it while the folder's widgets go.
+    std::unique_ptr<window_view> view_;
     std::unique_ptr<window_project_folder> folder_concern;
 
 public:
@@ -136,17 +139,14 @@ public:
     // Styles (main_window_styles.cpp)
     static void applyGlowEffect(QWidget* widget, int duration_ms);
 
-    // Tokens and prices (main_window_tokens.cpp)
-    void on_api_token_info(const vel::api_proxy::token_info& info);
-    void on_visualizer_token_info(const vel::api_proxy::token_info& info);
+    // Generation entry points; the jobs, models, prices and the lock are the generation object's
+    // (window_generation.h, main_window_generation.cpp)
     void update_ai_token_display();
     void update_token_prices();
     void update_visualizer_action_button_prices();
     void update_model_list();
     QString model_name(const QString& model_id) const;
     void update_gen_edit_warning_icon();
-
-    // Model list and model choice (main_window_models.cpp)
     QMap<QString, vel::api_proxy::ai_model_info> ai_models_enabled() const;
     void set_ai_model(const QString& model_id, const QString& model_name);
     void setModelInActiveVariantAndDefault(const QString& model_id, const QString& model_name);
@@ -154,78 +154,24 @@ public:
     void setGenParamsInUI(const QString& modelId, const QString& modelName, int aspectW, int aspectH, bool glow);
     QString formatTabValidationMessage(int count, const QStringList& tab_names, const QString& one,
                                        const QString& several) const;
-    void connect_prompt_box_variant_signals();
-    // Ids of the relay's first models; they count as seen for settings older than the seen list.
-    static const QStringList& builtin_seen_model_ids();
-
-    // Prices, token display and the processing lock (main_window_prices.cpp)
     void set_ai_processing_locked(bool locked);
     std::pair<bool, QString> check_fit_for_edit() const;
-    // The annotation layer holds marks: it exists and is not of one colour.
-    bool annotation_layer_marked() const;
-    int selected_thumbnail_count() const;
     void ai_cancel_jobs();
-
-    // Generation requests: one relay request per variant (main_window_requests.cpp)
-    // True when every variant was sent or skipped, false when a check stopped the run.
     bool ai_generate_or_edit_image_inner(bool generate, const QList<vel::PromptVariant>& variants, bool replace,
                                          bool true_size, bool multi_mode);
-    bool send_ai_requests(bool generate, const QList<vel::PromptVariant>& variants, bool replace, bool true_size,
-                          bool multi_mode);
-    bool send_ai_generate_request(const vel::PromptVariant& variant, const ai_request_data& request,
-                                  const vel::api_proxy::ai_model_info& model, bool labels, bool multi_mode);
-    bool send_ai_edit_request(const vel::PromptVariant& variant, ai_request_data request,
-                              const vel::api_proxy::ai_model_info& model, bool labels);
-    // The variant's ratio when it has both terms, else the current size.
-    std::pair<int, int> variant_aspect_ratio(const vel::PromptVariant& variant) const;
-    bool colour_adjustments_active() const;
-    // The loaded JPEG file whose own bytes an unchanged edit sends; empty when the rendering must go.
-    QString unchanged_source_file() const;
-    // Unlocks, shows the failed check and ends the run (false).
-    bool stop_ai_run(const QString& title, const QString& text);
-    void register_ai_job(const QPointer<vel::api_proxy::handle>& handle, const ai_request_data& request, bool edit);
-    // A sent request that was not cancelled is still waiting for its completion.
-    bool has_live_ai_job() const;
-
-    // Reference pictures and prompt rewriting of a request (main_window_references.cpp)
-    bool hasSidebarReferenceImagesForVisibilityMap(const QMap<QString, vel::SnippetPictureVariant>& map) const;
-    // mainSize with a side below 1 means no main image; a null map takes every slot holding a picture.
     vel::reference_images_result getReferenceImagesFromSidebar(const vel::api_proxy::ai_model_info& model,
                                                                bool labels, QSize mainSize,
                                                                const QMap<QString, vel::SnippetPictureVariant>* map,
                                                                std::pair<int, int> aspect);
-    static QString check_minimum_size(const vel::api_proxy::ai_model_info& model, int width, int height,
-                                      const QString& name);
-    static QString check_aspect_ratio_limits(const vel::api_proxy::ai_model_info& model, int width, int height,
-                                             const QString& name);
-    // sent_slots: the slot numbers of the pictures sent, in label order.
-    static void replace_refs_with_names_in_prompt(QString& prompt, int imageCount, bool labels,
-                                                  const QList<int>& sent_slots);
-
-    // AI results (main_window_results.cpp)
-    void finish_ai_job(job_ai_processing* job, const QPointer<vel::api_proxy::handle>& handle,
-                       const ai_request_data& request, bool edit);
-    void save_ai_result(job_ai_processing& job, vel::api_proxy::handle& handle, const ai_request_data& request);
-    // The relay's bytes as they came, tagged; false (errno when known) when the decoded image must go instead.
-    bool save_ai_result_bytes(const QByteArray& bytes, const QString& base_name, const vel::exif_tag_map& tags,
-                              int* error_number);
-    void save_ai_result_image(job_ai_processing& job, vel::api_proxy::handle& handle, const ai_request_data& request,
-                              unsaved_ai_result& kept);
-    void show_ai_processing_error(const QString& text);
-    // Image bytes of the visual inspiration tool, named from name_text.
     bool save_raw_image_bytes_to_workspace(const QByteArray& bytes, const QString& name_text,
                                            QString* saved_path = nullptr, QString* error_text = nullptr);
-
-    // Create and Edit buttons and the checked, recorded, locked request (main_window_generation.cpp)
-    void setup_generation_buttons();
-    void on_generation_button_clicked(button_round_quillon* button);
     bool ai_generate_or_edit_image(bool generate, bool replace, button_round_quillon* button, bool from_multi_run,
                                    bool multi_mode);
     void ai_generate_or_edit_multiple_images(bool generate, bool replace, button_round_quillon* button,
                                              bool multi_mode);
-    // Shows the first failed check in a critical box (or the model question for Replace).
-    bool check_generation_request(bool generate, bool replace);
-    void uncheck_annotation_tools();
+    // The annotation layer holds marks: it exists and is not of one colour (main_window_prices.cpp).
+    bool annotation_layer_marked() const;
+    int selected_thumbnail_count() const;
 
     // Prompt history popup (main_window_history.cpp)
     void populatePromptHistory();
@@ -454,38 +400,22 @@ public:
 
     // --- Members in declaration order ---
 
-    // The image view
-    std::unique_ptr<window_view> view_;
+    // Concern objects
+    // Generation jobs with the relay, tokens, prices, models and the processing lock
+    std::unique_ptr<window_generation> generation = std::make_unique<window_generation>(*this);
 
     guided_tour tour;
     QStackedWidget* view_stack = nullptr;
     QuickStartGridWidget* quickstart_grid = nullptr;
 
-    // AI services, tokens and models
-    vel::api_proxy::api_proxy api_service;
+    // AI services
     vel::api_proxy::prompt_visualizer_service visualizer_service;
     // The Visual Inspiration window: made on first use, kept and deleted with the main window.
     std::unique_ptr<QDialog> visualizer_dialog;
     VisualizerWidget* visualizer_widget = nullptr;
-    bool token_valid = false;
-    QString token_plan;
-    int tokens_used = 0;
-    int tokens_limit = 0;
-    QString current_ai_model_id;
-    bool ai_processing_locked = false;
-    QSet<QString> ai_models_disabled;
-    QSharedPointer<QMap<QString, vel::api_proxy::usage_price>> model_prices;
     QSharedPointer<QMap<QString, vel::api_proxy::usage_price>> visualizer_prices;
     int visualizer_price_create = 0;
     int visualizer_price_edit = 0;
-    // Model state: the relay's image models, the chosen size lives in gen_aspect_ratio
-    vel::api_proxy::model_catalogue ai_models_available;
-    int ai_reference_limit_widest = 1;
-    int ai_reference_limit = 0;
-    // The button whose click started the running requests; null when none runs
-    button_round_quillon* ai_starter_button = nullptr;
-    // Sent requests whose completion has not run yet
-    std::vector<std::unique_ptr<job_ai_processing>> running_ai_jobs;
     std::unique_ptr<main_window_reference_host> reference_host_adapter;
 
     // Prompt stores
@@ -525,7 +455,6 @@ public:
     QImage arrow_left_image;
     QImage arrow_right_image;
     QString last_manually_selected_category;
-    QPoint gen_aspect_ratio;
     QSettings settings;
     SystemPromptManager* system_prompt_manager = nullptr;
     bool blink_phase = false;
@@ -543,7 +472,6 @@ public:
 
     // Host-application bridge overlay and view change hook
     vel::photoshop_waiting_overlay* photoshop_overlay = nullptr;
-    bool create_expand_aspect_ratio = false;
     bool first_show_done = false;
 
     // Host-application bridges, made on first use; a changed version setting replaces the Photoshop one

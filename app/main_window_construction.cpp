@@ -73,10 +73,9 @@ MainWindow::MainWindow(QWidget* parent)
     if (auto* log = vel::application_log::instance()) {
         log->add_shortcuts_to(this);
         log->add_command(QStringLiteral("toggle_create_expand_aspect_ratio"), [this](const QString&) {
-            create_expand_aspect_ratio = !create_expand_aspect_ratio;
+            const bool expand = generation->toggle_expand_aspect_ratio();
             qCInfo(main_window_log).noquote()
-                << QStringLiteral("#### Set via command: create_expand_aspect_ratio: %1 ")
-                       .arg(create_expand_aspect_ratio ? 1 : 0);
+                << QStringLiteral("#### Set via command: create_expand_aspect_ratio: %1 ").arg(expand ? 1 : 0);
         }, false);
     }
     vel::input_dialog::new_flat_style = true;
@@ -123,7 +122,7 @@ MainWindow::MainWindow(QWidget* parent)
     setup_connector();
 
     central_layout->addWidget(setup_layout_header(), 0);
-    setup_generation_buttons();
+    generation->setup_generation_buttons();
     auto* row = new QHBoxLayout;
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);

@@ -148,7 +148,7 @@ void MainWindow::closeEvent(QCloseEvent* event)
         return;
     }
     // A dismissed box answers neither: only an explicit Yes closes while work runs.
-    if (ai_processing_locked
+    if (generation->locked()
         && vel::message_box::question(
                this, tr("AI processing is running"),
                tr("AI processing is running. If you close the application, newest results may be lost."),

@@ -1,5 +1,7 @@
 #include "main_window.h"
 
+#include "window_generation.h"
+
 #include "assistant/DialogPromptAI.h"
 #include "prompt_ui/PromptBox.h"
 #include "prompts/SnippetCollection.h"
@@ -143,7 +145,7 @@ void MainWindow::openImageSystemPromptDialogFromGui()
 void MainWindow::openPromptAssistantFromGui()
 {
     const QList<assistant_text_models::entry> models =
-        assistant_text_models::sorted(api_service.get_available_models(vel::api_proxy::ai_model_type::text));
+        assistant_text_models::sorted(generation->relay().get_available_models(vel::api_proxy::ai_model_type::text));
     if (models.isEmpty()) {
         vel::message_box::information(this, tr("AI Prompt Assistant"), tr("No text models are currently available."));
         return;
@@ -151,14 +153,15 @@ void MainWindow::openPromptAssistantFromGui()
     const QString key = assistant_settings::text_model_id;
     const QString preselected =
         assistant_text_models::preselected(models, settings.contains(key), settings.value(key).toString());
-    DialogPromptAI dialog(&api_service, preselected, models, &settings,
+    DialogPromptAI dialog(&generation->relay(), preselected, models, &settings,
                           join_path(app_data_folder, vel::storage_paths::kSystemPromptsAssistant), this);
 
     QMap<QString, vel::api_proxy::usage_price> table;
-    if (api_service.current_full_token_info.valid)
-        table = api_service.current_full_token_info.prices;
-    else if (model_prices)
-        table = *model_prices;
+    const vel::api_proxy::api_proxy& relay = generation->relay();
+    if (relay.current_full_token_info.valid)
+        table = relay.current_full_token_info.prices;
+    else if (const auto prices = generation->prices())
+        table = *prices;
     dialog.setModelTokenPrices(assistant_text_models::prices(models, table));
     dialog.setPromptToBeEdited(prompt_box ? prompt_box->promptText() : QString());
     positionDialogUnderPromptBox(&dialog);

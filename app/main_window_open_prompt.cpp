@@ -1,5 +1,7 @@
 #include "main_window.h"
 
+#include "window_generation.h"
+
 #include "prompt_ui/PromptBox.h"
 #include "prompts/PromptVariantConversion.h"
 #include "prompts/SnippetCollection.h"
@@ -23,18 +25,21 @@ bool MainWindow::openSnippetInMainUi(const vel::Snippet& snippet, vel::SnippetPi
     prompt_box->setPromptText(snippet.text);
 
     QList<vel::PromptVariant> variants = vel::buildPromptVariantsForMainUiOpen(snippet, pictures);
-    const auto known = ai_models_available.constFind(current_ai_model_id);
-    const QString current_name = known == ai_models_available.constEnd() ? QString() : known->display_name;
+    const vel::api_proxy::model_catalogue& models = generation->models();
+    const QString& current_id = generation->current_model_id();
+    const QPoint current_ratio = generation->aspect_ratio();
+    const auto known = models.constFind(current_id);
+    const QString current_name = known == models.constEnd() ? QString() : known->display_name;
     for (vel::PromptVariant& variant : variants) {
         // Stored prompts without model or ratio take the window's current ones.
         if (variant.aiModelId.isEmpty()) {
-            variant.aiModelId = current_ai_model_id;
+            variant.aiModelId = current_id;
             if (variant.aiModelName.isEmpty())
                 variant.aiModelName = current_name;
         }
         if (variant.aspectRatioW < 1 || variant.aspectRatioH < 1) {
-            variant.aspectRatioW = gen_aspect_ratio.x();
-            variant.aspectRatioH = gen_aspect_ratio.y();
+            variant.aspectRatioW = current_ratio.x();
+            variant.aspectRatioH = current_ratio.y();
         }
     }
     prompt_box->setVariants(variants);

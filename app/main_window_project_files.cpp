@@ -69,6 +69,6 @@ void MainWindow::remember_open_cloud_folder(const QString& connection_id)
     // under its provider, as reopening a recent folder expects.
     const QString open_folder = nexo_store->open_folder_id();
     if (!open_folder.isEmpty())
-        nexo_store->add_recent_folder(nexo_store->open_provider_id, open_folder,
+        nexo_store->add_recent_folder(nexo_store->open_provider_id(), open_folder,
                                       nexo_store->folder_display_path(open_folder));
 }

@@ -1,5 +1,7 @@
 #include "main_window.h"
 
+#include "window_generation.h"
+
 #include "prompt_ui/PromptBox.h"
 #include "app_settings.h"
 #include "widget_with_events.h"
@@ -87,18 +89,7 @@ void MainWindow::load_settings()
 
     last_manually_selected_category = settings.value(QStringLiteral("last_manually_selected_category")).toString();
 
-    const QPoint ratio = settings.value(QStringLiteral("gen_aspect_ratio"), QPoint(0, 0)).toPoint();
-    if (ratio.x() > 0 && ratio.y() > 0) {
-        gen_aspect_ratio = ratio;
-        if (prompt_box)
-            prompt_box->setActiveVariantRatio(ratio.x(), ratio.y());
-        if (aspect_combo) {
-            aspect_combo->caption = QStringLiteral("%1:%2").arg(ratio.x()).arg(ratio.y());
-            aspect_combo->update();
-        }
-        update_gen_edit_warning_icon();
-        update_token_prices();
-    }
+    generation->restore_aspect_ratio();
 
     const bool reopen = settings.value(QStringLiteral("settings_reopen"), true).toBool();
     if (reopen) {
@@ -106,14 +97,7 @@ void MainWindow::load_settings()
         QTimer::singleShot(100, this, [this] { run_deferred_startup_step(1); });
     }
 
-    ai_models_disabled.clear();
-    if (settings.contains(app_settings::ai_models_disabled)) {
-        for (const QVariant& id : settings.value(app_settings::ai_models_disabled).toList()) {
-            const QString text = id.toString();
-            if (!text.isEmpty())
-                ai_models_disabled.insert(text);
-        }
-    }
+    generation->restore_disabled_models();
 
     QString path = settings.value(app_settings::image_loaded).toString();
     if (!QFileInfo(path).isFile() && reopen) {
@@ -174,8 +158,7 @@ void MainWindow::save_settings()
     folder_concern->save_recent_folders(settings);
     settings.setValue(QStringLiteral("last_manually_selected_category"), last_manually_selected_category);
     settings.setValue(app_settings::window_geometry, saveGeometry());
-    settings.setValue(QStringLiteral("gen_aspect_ratio"), gen_aspect_ratio);
-    settings.setValue(app_settings::current_ai_model_id, current_ai_model_id);
+    generation->save_settings();
     if (header)
         settings.setValue(app_settings::header_height, header->height());
 }

@@ -1,5 +1,7 @@
 #include "main_window.h"
 
+#include "window_generation.h"
+
 #include "prompt_ui/PromptBox.h"
 #include "prompt_ui/ref_image_bar.h"
 #include "prompt_ui/widget_reference.h"
@@ -68,7 +70,7 @@ void MainWindow::syncRefSlotUIToCurrentTab()
 {
     if (!ref_bar)
         return;
-    ref_bar->applySlotStatesToUI(getCurrentTabPictureVariants(), ai_reference_limit);
+    ref_bar->applySlotStatesToUI(getCurrentTabPictureVariants(), generation->reference_limit());
 }
 
 QMap<QString, vel::SnippetPictureVariant> MainWindow::getCurrentTabPictureVariants() const

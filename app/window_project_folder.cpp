@@ -516,7 +516,7 @@ void window_project_folder::update_menu_project_folder()
         const QString label = QDir::toNativeSeparators(QFileInfo(folder_of_recent_entry(entry)).absoluteFilePath()) + "/";
         QAction* action = add_elided_action(project_folder_menu, label, Qt::ElideMiddle);
         connect(action, &QAction::triggered, this, [this, entry] {
-            if (window.ai_processing_locked) {
+            if (window.generation->locked()) {
                 warn_folder_change_during_ai_processing();
                 return;
             }
@@ -534,7 +534,7 @@ void window_project_folder::warn_folder_change_during_ai_processing()
 
 void window_project_folder::select_project_folder()
 {
-    if (window.ai_processing_locked) {
+    if (window.generation->locked()) {
         warn_folder_change_during_ai_processing();
         return;
     }
@@ -583,7 +583,7 @@ bool window_project_folder::validate_dir_save()
     const QFileInfo folder(project_folder_);
     if (!project_folder_.isEmpty() && folder.isDir() && folder.isReadable())
         return true;
-    if (window.ai_processing_locked) {
+    if (window.generation->locked()) {
         warn_folder_change_during_ai_processing();
         return false;
     }

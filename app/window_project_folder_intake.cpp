@@ -81,7 +81,7 @@ void window_project_folder::load_mime(const QMimeData* data, Qt::KeyboardModifie
 {
     if (!data)
         return;
-    if (window.ai_processing_locked) {
+    if (window.generation->locked()) {
         warn_folder_change_during_ai_processing();
         return;
     }

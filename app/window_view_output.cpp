@@ -2,6 +2,8 @@
 
 #include "main_window.h"
 
+#include "window_generation.h"
+
 #include "prompts/GeneratedImageNames.h"
 #include "ai_result_files.h"
 #include "ai_watermark_geometry.h"
@@ -161,7 +163,7 @@ QByteArray window_view::output_description() const
         win.settings.value(app_settings::metadata_save_ai_model, app_settings::metadata_save_ai_model_default)
             .toBool(),
         metadata_prompt,
-        win.api_service.get_available_models().contains(win.current_ai_model_id)
+        win.generation->relay().get_available_models().contains(win.generation->current_model_id())
             ? std::optional<QString>(metadata_model)
             : std::nullopt);
     return description.isEmpty() ? QByteArray() : ai_result_files::description_text(description).toUtf8();

@@ -143,7 +143,7 @@ void nexo_asset_fetch::on_refresh_error(int error)
         fail_url_refresh(false);
         break;
     case nexo_store::cloud_error::connection_failed:
-        fail_url_refresh(!store || store->pending_recent_folder.provider_id.isEmpty());
+        fail_url_refresh(!store || store->pending_recent_folder().provider_id.isEmpty());
         break;
     }
 }

@@ -87,7 +87,7 @@ QString nexo_asset_upload::provider_of(const QString& connection_id) const
     const QString id = credentials_for(connection_id).provider_id;
     if (!id.isEmpty() || !store)
         return id;
-    return store->open_provider_id;
+    return store->open_provider_id();
 }
 
 QString nexo_asset_upload::dropped_local_file(const QMimeData* data, bool own_drag)

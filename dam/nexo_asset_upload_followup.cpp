@@ -82,7 +82,7 @@ void nexo_asset_upload::retire_ghosts(const QString& connection_id, const QList<
     for (const ghost_entry& g : QList<ghost_entry>(ghosts)) {
         if (!g.tile)
             continue;
-        if (!store || g.folder_id != store->open_folder_id() || g.connection_id != store->open_connection_id) {
+        if (!store || g.folder_id != store->open_folder_id() || g.connection_id != store->open_connection_id()) {
             retire_ghost(g.tile);
             continue;
         }
@@ -103,7 +103,7 @@ void nexo_asset_upload::retire_ghosts(const QString& connection_id, const QList<
 
 void nexo_asset_upload::select_uploaded()
 {
-    if (store && bar && store->open_folder_id() == select_folder && store->open_connection_id == select_connection) {
+    if (store && bar && store->open_folder_id() == select_folder && store->open_connection_id() == select_connection) {
         for (const ghost_entry& g : ghosts)
             if (g.tile && g.asset_id == select_asset)
                 return;
@@ -156,7 +156,7 @@ bool nexo_asset_upload::begin_confirm_reread()
 
 bool nexo_asset_upload::confirm_folder_is_current() const
 {
-    return store && !current.connection_id.isEmpty() && current.connection_id == store->open_connection_id
+    return store && !current.connection_id.isEmpty() && current.connection_id == store->open_connection_id()
            && current.folder_id == store->open_folder_id();
 }
 

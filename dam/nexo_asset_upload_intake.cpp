@@ -55,7 +55,7 @@ QString nexo_asset_upload::refusal() const
         return tr("Nexo could not be reached.");
     if (s.session_state != screen::session::ready)
         return tr("Connect a DAM before uploading.");
-    if (store->open_connection_id.isEmpty() || s.listing_state == screen::listing::signed_out
+    if (store->open_connection_id().isEmpty() || s.listing_state == screen::listing::signed_out
         || s.listing_state == screen::listing::no_connection)
         return tr("Connect a DAM before uploading.");
     if (s.listing_state == screen::listing::login_needed)
@@ -68,10 +68,10 @@ QString nexo_asset_upload::refusal() const
         return tr("This cloud folder is not available.");
     if (store->open_folder_id().isEmpty())
         return tr("Open a cloud folder before uploading.");
-    const connection_credentials c = credentials_for(store->open_connection_id);
+    const connection_credentials c = credentials_for(store->open_connection_id());
     if (c.server.isEmpty() || c.provider_id.isEmpty() || c.nexo_token.isEmpty() || c.provider_token.isEmpty())
         return tr("Connect a DAM before uploading.");
-    if (!store->is_provider_accepting_uploads(provider_of(store->open_connection_id)))
+    if (!store->is_provider_accepting_uploads(provider_of(store->open_connection_id())))
         return tr("This DAM cannot accept uploads.");
     return QString();
 }
@@ -94,7 +94,7 @@ void nexo_asset_upload::request_upload(const QString& path, const widget_thumbna
     entry.tile = tile;
     entry.has_tile = tile != nullptr;
     entry.ask_name = ask_name;
-    entry.connection_id = store->open_connection_id;
+    entry.connection_id = store->open_connection_id();
     entry.folder_id = store->open_folder_id();
     waiting.append(entry);
     continue_waiting();
@@ -108,7 +108,7 @@ void nexo_asset_upload::continue_waiting()
     QStringList dropped;
     for (qsizetype i = waiting.size() - 1; i >= 0; --i) {
         const waiting_upload& w = waiting.at(i);
-        if (reason.isEmpty() && w.connection_id == store->open_connection_id
+        if (reason.isEmpty() && w.connection_id == store->open_connection_id()
             && w.folder_id == store->open_folder_id())
             continue;
         dropped.prepend(QFileInfo(w.path).fileName());
@@ -214,7 +214,7 @@ QStringList nexo_asset_upload::pending_names() const
 {
     QStringList names;
     const auto add = [&](const upload_job& job) {
-        if (!job.path.isEmpty() && job.connection_id == store->open_connection_id
+        if (!job.path.isEmpty() && job.connection_id == store->open_connection_id()
             && job.folder_id == store->open_folder_id())
             names.append(job.target.name);
     };
@@ -299,7 +299,7 @@ void nexo_asset_upload::enqueue(const QString& path, const upload_target& target
     job.target = target;
     if (store) {
         job.folder_id = store->open_folder_id();
-        job.connection_id = store->open_connection_id;
+        job.connection_id = store->open_connection_id();
     }
     job.provider_id = provider_of(job.connection_id);
     if (bar) {

@@ -128,7 +128,7 @@ void nexo_file_bar::build_header()
     connect(search_box, &nexo_search_box::cleared, this, &nexo_file_bar::on_search_cleared);
     row->addWidget(search_box);
 
-    images_only_box = new checkbox_quillon(tr("Show only images"), header, store && store->show_only_images,
+    images_only_box = new checkbox_quillon(tr("Show only images"), header, store && store->show_only_images(),
                                            ui_color::checkbox_quiet);
     fit_images_checkbox();
     connect(images_only_box, &QCheckBox::toggled, this, &nexo_file_bar::on_images_only_toggled);

@@ -19,7 +19,7 @@ void nexo_file_bar::update_search_box()
     search_box->set_help(item.help);
     // What the user is typing stays; a sidebar search is not this field's.
     if (!search_box->has_focus())
-        search_box->show_text(store->query.scope == nexo_store::search_scope::open_folder ? store->query.text
+        search_box->show_text(store->query().scope == nexo_store::search_scope::open_folder ? store->query().text
                                                                                             : QString());
 }
 
@@ -40,7 +40,7 @@ void nexo_file_bar::update_filter_button()
     if (!store || !filter_button)
         return;
     const nexo_store::provider_item item = store->selected_provider_item();
-    const int active = int(store->query.filter_ids.size());
+    const int active = int(store->query().filter_ids.size());
     filter_button->setText(active >= 1 ? QString::number(active) : QString());
     filter_button->setVisible(!item.id.isEmpty());
     const bool enabled = active > 0 || !store->available_filters().isEmpty();
@@ -49,7 +49,7 @@ void nexo_file_bar::update_filter_button()
     if (enabled)
         tip = tr("Filter");
     else if (store->status().listing_state == nexo_store::screen::listing::loading)
-        tip = store->query.text.isEmpty() ? tr("Filters are available once the folder has loaded.")
+        tip = store->query().text.isEmpty() ? tr("Filters are available once the folder has loaded.")
                                           : tr("Filters are available once the search results have loaded.");
     else if (item.supports_parent_id && !item.folder_navigation_disabled)
         tip = tr("%1 doesn't support filters in folder.").arg(item.label);
@@ -64,7 +64,7 @@ void nexo_file_bar::show_filter_menu()
         return;
     QMenu menu(this);
     menu.setStyleSheet(menu_css());
-    const QStringList chosen = store->query.filter_ids;
+    const QStringList chosen = store->query().filter_ids;
     for (const vel::nexo::search_filter& filter : store->available_filters()) {
         if (filter.options.isEmpty())
             continue;
@@ -103,7 +103,7 @@ void nexo_file_bar::on_images_only_toggled(bool on)
     if (!store)
         return;
     store->set_show_only_images(on);
-    show_assets(store->open_connection_id, store->shown_assets(), false, store->is_shown_listing_complete());
+    show_assets(store->open_connection_id(), store->shown_assets(), false, store->is_shown_listing_complete());
 }
 
 QString nexo_file_bar::recent_menu_text(const nexo_store_state::recent_folder& folder) const
@@ -124,15 +124,15 @@ void nexo_file_bar::fill_recent_menu()
         return;
     recent_menu->clear();
     recent_menu->addAction(tr("Recent cloud folders"))->setEnabled(false);
-    const QString tip = store->recent_folders.isEmpty() ? tr("No recent path available") : tr("Recent cloud folders");
+    const QString tip = store->recent_folders().isEmpty() ? tr("No recent path available") : tr("Recent cloud folders");
     if (recent_button)
         recent_button->setToolTip(tip);
-    if (store->recent_folders.isEmpty()) {
+    if (store->recent_folders().isEmpty()) {
         recent_menu->addAction(tip)->setEnabled(false);
         return;
     }
-    for (int i = 0; i < store->recent_folders.size(); ++i) {
-        QAction* a = add_elided_action(recent_menu, recent_menu_text(store->recent_folders[i]), Qt::ElideMiddle);
+    for (int i = 0; i < store->recent_folders().size(); ++i) {
+        QAction* a = add_elided_action(recent_menu, recent_menu_text(store->recent_folders()[i]), Qt::ElideMiddle);
         a->setProperty("row", i);
         connect(a, &QAction::triggered, this, &nexo_file_bar::open_recent_from_sender);
     }
@@ -153,9 +153,9 @@ void nexo_file_bar::open_recent_from_sender()
         return;
     bool ok = false;
     const int row = action->property("row").toInt(&ok);
-    if (!ok || row < 0 || row >= store->recent_folders.size())
+    if (!ok || row < 0 || row >= store->recent_folders().size())
         return;
-    const nexo_store_state::recent_folder folder = store->recent_folders[row];
+    const nexo_store_state::recent_folder folder = store->recent_folders()[row];
     const QString path = folder.folder_name_path.size() < 2 ? folder.folder_path
                                                             : folder.folder_name_path.join(QStringLiteral(" > "));
     store->open_recent_folder(folder.provider_id, folder.folder_id, folder.folder_id_path, path,

@@ -160,9 +160,9 @@ QString nexo_file_bar::folder_path() const
         return {};
     const QString open_id = store->open_state().last_folder_id;
     const QString path = store->folder_display_path(open_id);
-    if (path.isEmpty() && !store->pending_recent_folder.folder_path.isEmpty()
-        && store->pending_recent_folder.folder_id == open_id)
-        return store->pending_recent_folder.folder_path;
+    if (path.isEmpty() && !store->pending_recent_folder().folder_path.isEmpty()
+        && store->pending_recent_folder().folder_id == open_id)
+        return store->pending_recent_folder().folder_path;
     return path;
 }
 
@@ -273,7 +273,7 @@ void nexo_file_bar::show_cloud_error(nexo_store::cloud_error error)
         break;
     case nexo_store::cloud_error::connection_failed:
         apply_hint();
-        if (!store->pending_recent_folder.provider_id.isEmpty())
+        if (!store->pending_recent_folder().provider_id.isEmpty())
             plain_warning(window(), tr("Connection failed"), tr("Nexo could not be reached."));
         break;
     }
@@ -297,22 +297,22 @@ void nexo_file_bar::warn_missing_dam()
 
 QString nexo_file_bar::unavailable_path() const
 {
-    if (!store->error_path.isEmpty())
-        return store->error_path;
-    if (!store->pending_recent_folder.folder_path.isEmpty())
-        return store->pending_recent_folder.folder_path;
+    if (!store->error_path().isEmpty())
+        return store->error_path();
+    if (!store->pending_recent_folder().folder_path.isEmpty())
+        return store->pending_recent_folder().folder_path;
     return folder_path();
 }
 
 QString nexo_file_bar::dam_name_for_error() const
 {
-    const nexo_store::pending_folder& pending = store->pending_recent_folder;
+    const nexo_store::pending_folder& pending = store->pending_recent_folder();
     if (!pending.provider_id.isEmpty()) {
         const QString label = recent_provider_label(pending.provider_id);
         return label.isEmpty() ? pending.provider_id : label;
     }
     const QString provider =
-        store->open_provider_id.isEmpty() ? store->last_connection_provider() : store->open_provider_id;
+        store->open_provider_id().isEmpty() ? store->last_connection_provider() : store->open_provider_id();
     QString name = store->open_connection_label();
     if (const QString label = recent_provider_label(provider); !label.isEmpty())
         name = label;
@@ -321,7 +321,7 @@ QString nexo_file_bar::dam_name_for_error() const
 
 QString nexo_file_bar::recent_provider_label(const QString& provider_id) const
 {
-    for (const auto& recent : store->recent_folders)
+    for (const auto& recent : store->recent_folders())
         if (recent.provider_id == provider_id && !recent.provider_label.isEmpty())
             return recent.provider_label;
     return {};

@@ -91,7 +91,7 @@ void nexo_file_bar::show_assets(const QString& connection_id, const QList<vel::n
     QWidget* host = scroller ? scroller->widget() : nullptr;
     if (host)
         host->setUpdatesEnabled(false);
-    const bool show_only = store && store->show_only_images;
+    const bool show_only = store && store->show_only_images();
     bool foreign = false;
     const QList<widget_thumbnail*> tiles = collect_thumbs(connection_id, foreign);
     if (append) {
@@ -384,7 +384,7 @@ void nexo_file_bar::maybe_load_more()
 
 void nexo_file_bar::on_listed_asset_changed(const QString& connection_id, const QString& asset_id, bool read_again)
 {
-    if (!read_again && store && connection_id == store->open_connection_id)
+    if (!read_again && store && connection_id == store->open_connection_id())
         show_assets(connection_id, listed_assets(), false, listing_complete());
     for (const QPointer<widget_thumbnail>& tile : changing_thumbs)
         if (tile && tile->origin.connection_id == connection_id && tile->origin.asset_id == asset_id

@@ -66,7 +66,7 @@ void nexo_file_bar::show_menu(widget_thumbnail* tile, const QPoint& global_pos)
     if (tile && tile->kind == widget_thumbnail::cloud)
         add_edit_entries(menu, tile);
     if (store->has_asset_query()) {
-        const QString text = store->query.text.isEmpty() ? tr("Clear Filters") : tr("Clear Search");
+        const QString text = store->query().text.isEmpty() ? tr("Clear Filters") : tr("Clear Search");
         connect(menu.addAction(text), &QAction::triggered, this, [this] {
             if (store)
                 store->clear_asset_query();
@@ -119,7 +119,7 @@ void nexo_file_bar::add_edit_entries(QMenu& menu, widget_thumbnail* tile)
     const bool final_listing = store->is_shown_listing_final();
     const bool enabled = !changing_thumbs.contains(QPointer<widget_thumbnail>(tile)) && final_listing;
     const QString tip = final_listing ? QString()
-                        : store->query.text.isEmpty() ? tr("Available once the folder has loaded.")
+                        : store->query().text.isEmpty() ? tr("Available once the folder has loaded.")
                                                       : tr("Available once the search results have loaded.");
     const QString connection_id = tile->origin.connection_id;
     if (can_rename) {
@@ -139,7 +139,7 @@ void nexo_file_bar::add_edit_entries(QMenu& menu, widget_thumbnail* tile)
 
 vel::nexo::asset nexo_file_bar::shown_asset(const widget_thumbnail* tile) const
 {
-    if (!store || !tile || tile->origin.connection_id != store->open_connection_id)
+    if (!store || !tile || tile->origin.connection_id != store->open_connection_id())
         return {};
     for (const vel::nexo::asset& a : store->shown_assets())
         if (a.id == tile->origin.asset_id)

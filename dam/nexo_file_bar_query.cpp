@@ -7,17 +7,17 @@
 
 QString nexo_file_bar::query_search_text() const
 {
-    return store ? store->query.text : QString();
+    return store ? store->query().text : QString();
 }
 
 QString nexo_file_bar::query_folder_id() const
 {
-    return store ? store->query.folder_id : QString();
+    return store ? store->query().folder_id : QString();
 }
 
 int nexo_file_bar::query_filter_count() const
 {
-    return store ? int(store->query.filter_ids.size()) : 0;
+    return store ? int(store->query().filter_ids.size()) : 0;
 }
 
 QList<vel::nexo::asset> nexo_file_bar::listed_assets() const

@@ -38,9 +38,9 @@ nexo_folder_tree::nexo_folder_tree(nexo_store* s, QWidget* parent) : QTreeView(p
     connect(verticalScrollBar(), &QScrollBar::rangeChanged, this, [this] { schedule_horizontal_range(); });
     if (!store)
         return;
-    setModel(store->tree_model);
-    setSelectionModel(store->tree_selection);
-    QAbstractItemModel* m = store->tree_model;
+    setModel(store->tree_model());
+    setSelectionModel(store->tree_selection());
+    QAbstractItemModel* m = store->tree_model();
     connect(m, &QAbstractItemModel::modelReset, this, [this] { schedule_horizontal_range(); });
     connect(m, &QAbstractItemModel::layoutChanged, this, [this] { schedule_horizontal_range(); });
     connect(m, &QAbstractItemModel::rowsInserted, this, [this] { schedule_horizontal_range(); });

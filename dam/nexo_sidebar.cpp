@@ -151,7 +151,7 @@ QWidget* nexo_sidebar::build_account_row()
     QPointer<nexo_store> guarded = store;
     dam_picker->paint_callback = [picker_button, guarded](QPainter& painter) {
         ui_color::paint_dropdown(painter, picker_button);
-        if (guarded && guarded->is_login_needed(guarded->open_connection_id)) {
+        if (guarded && guarded->is_login_needed(guarded->open_connection_id())) {
             painter.setRenderHint(QPainter::Antialiasing);
             painter.setPen(Qt::NoPen);
             painter.setBrush(QColor(ui_color::status_attention));
@@ -331,7 +331,7 @@ void nexo_sidebar::update_search_row()
     search_box->setEnabled(ready);
     search_box->set_help(item.help);
     if (!search_box->has_focus())
-        search_box->show_text(store->query.scope == nexo_store::search_scope::connection ? store->query.text
+        search_box->show_text(store->query().scope == nexo_store::search_scope::connection ? store->query().text
                                                                                            : QString());
     navigation_notice->setVisible(no_navigation);
     navigation_notice->setText(tr("Folder navigation is not supported by %1. Please use the search instead.")

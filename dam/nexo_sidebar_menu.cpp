@@ -137,7 +137,7 @@ void nexo_sidebar::show_recent_searches()
     menu.setStyleSheet(menu_css());
     menu.setToolTipsVisible(true);
     menu.addAction(tr("Recent searches"))->setEnabled(false);
-    const QStringList searches = store->recent_searches.value(store->open_connection_id);
+    const QStringList searches = store->recent_searches().value(store->open_connection_id());
     if (searches.isEmpty())
         menu.addAction(tr("No recent searches"))->setEnabled(false);
     for (const QString& text : searches) {
@@ -151,7 +151,7 @@ void nexo_sidebar::show_recent_searches()
         menu.addSeparator();
         connect(menu.addAction(tr("Clear Recent Searches")), &QAction::triggered, this, [this] {
             if (store)
-                store->clear_recent_searches(store->open_connection_id);
+                store->clear_recent_searches(store->open_connection_id());
         });
     }
     vel::message_box::run_menu(&menu, recent_button->mapToGlobal(QPoint(0, recent_button->height())));

@@ -27,14 +27,14 @@ nexo_store::nexo_store(vel::nexo::client* client, QObject* parent) : QObject(par
     // The diagnostic lines go to the application log.
     connect(this, &nexo_store::log_line, this,
             [](const QString& line) { qCInfo(store_log).noquote() << line; });
-    tree_model = make_tree_model();
-    tree_selection = new QItemSelectionModel(tree_model, this);
+    tree_model_ = make_tree_model();
+    tree_selection_ = new QItemSelectionModel(tree_model_, this);
     connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this, [this] {
         if (save_timer && save_timer->isActive())
             write_browse_state();
     });
     clear_folder_tree();
-    connect(tree_selection, &QItemSelectionModel::currentChanged, this, [this](const QModelIndex& current) {
+    connect(tree_selection_, &QItemSelectionModel::currentChanged, this, [this](const QModelIndex& current) {
         if (updating_tree || !current.isValid())
             return;
         const QString id = current.data(folder_id_role).toString();
@@ -44,7 +44,7 @@ nexo_store::nexo_store(vel::nexo::client* client, QObject* parent) : QObject(par
     connect_client();
     load_recent_folders();
     load_recent_searches();
-    show_only_images = nexo_store_state::load_show_only_images(QSettings(), show_only_images_settings_key);
+    show_only_images_ = nexo_store_state::load_show_only_images(QSettings(), show_only_images_settings_key);
 }
 
 nexo_store::~nexo_store()
@@ -79,7 +79,7 @@ void nexo_store::on_provider_reauth_required(const QString& connection_id)
 {
     emit log_line(QStringLiteral("DAM connection needs login again: %1").arg(connection_id));
     emit providers_changed();
-    if (connection_id != open_connection_id)
+    if (connection_id != open_connection_id_)
         return;
     if (current_operation != operation::none)
         clear_folder_tree();
@@ -163,9 +163,9 @@ nexo_store::screen::access nexo_store::access_now() const
         return has_nexo_session() ? access::unconfirmed : access::no_session;
     if (current_operation == operation::dam_login)
         return access::browser_login;
-    if (is_connection_listed(open_connection_id) && !has_connection(open_connection_id))
+    if (is_connection_listed(open_connection_id_) && !has_connection(open_connection_id_))
         return access::login_needed;
-    return has_connection(open_connection_id) ? access::ready : access::no_connection;
+    return has_connection(open_connection_id_) ? access::ready : access::no_connection;
 }
 
 nexo_store::screen nexo_store::status() const
@@ -189,13 +189,13 @@ nexo_store::screen nexo_store::status() const
     else if (out.session_state != s::session::unconfirmed && out.signed_in)
         out.login = s::login_phase::signed_in;
     out.can_browse = out.session_state != s::session::unconfirmed && out.signed_in && out.idle;
-    out.connection_logged_in = has_connection(open_connection_id);
+    out.connection_logged_in = has_connection(open_connection_id_);
     out.tree_enabled = (out.can_browse || out.session_state == s::session::restoring) &&
                        out.access_state == s::access::ready;
     out.busy = out.session_state == s::session::restoring || is_tree_loading();
     if (has_asset_query())
-        out.more_pages = query.handle && !query.running && !query.loading_more && !query.complete &&
-                         !query.more_failed;
+        out.more_pages = query_.handle && !query_.running && !query_.loading_more && !query_.complete &&
+                         !query_.more_failed;
     else
         out.more_pages = has_more_assets() && !listings.value(open_folder_id()).stalled &&
                          !listings.value(open_folder_id()).complete && !is_loading_listing();
@@ -212,15 +212,15 @@ nexo_store::screen::listing nexo_store::listing_now(const screen& s) const
     if (s.access_state != screen::access::ready)
         return by_access[int(s.access_state)];
     if (has_asset_query()) {
-        if (query.running)
+        if (query_.running)
             return listing::loading;
-        if (query.failed)
-            return query.rejected ? listing::failed : listing::connection_failed;
-        if (query.assets.isEmpty())
+        if (query_.failed)
+            return query_.rejected ? listing::failed : listing::connection_failed;
+        if (query_.assets.isEmpty())
             return listing::empty;
-        if (query.loading_more)
-            return any_visible(query.assets) ? listing::loading_more : listing::loading;
-        return any_visible(query.assets) ? listing::shown : listing::no_images;
+        if (query_.loading_more)
+            return any_visible(query_.assets) ? listing::loading_more : listing::loading;
+        return any_visible(query_.assets) ? listing::shown : listing::no_images;
     }
     const int state = open_folder_state();
     if (s.session_state == screen::session::restoring || state == 1)
@@ -363,7 +363,7 @@ void nexo_store::cancel_operation()
     }
     const bool signed_in = has_nexo_session();
     end_operation(signed_in ? nexo_state::ok : nexo_state::none);
-    if (is_connection_listed(open_connection_id) && !has_connection(open_connection_id))
+    if (is_connection_listed(open_connection_id_) && !has_connection(open_connection_id_))
         rebuild_folder_tree(false, false);
     if (!signed_in)
         clear_folder_tree();

@@ -26,8 +26,8 @@ class QUrl;
 
 // The model and controller of the DAM browser: which connector session and DAM
 // connection are usable and open, the folder tree, the browse state and the
-// recents. It draws nothing and shows no message; widgets read status() and
-// follow its signals.
+// recents. It draws nothing and shows no message; widgets read status() and its
+// accessors, follow its signals, and change its state only through its operations.
 class nexo_store : public QObject
 {
     Q_OBJECT
@@ -287,7 +287,7 @@ public:
     // Changes one listed asset in place: the list, the asset's index, the listing's total.
     using asset_edit = std::function<void(QList<vel::nexo::asset>&, int, int&)>;
 
-    bool has_asset_query() const { return !query.text.isEmpty() || !query.filter_ids.isEmpty(); }
+    bool has_asset_query() const { return !query_.text.isEmpty() || !query_.filter_ids.isEmpty(); }
     bool set_search_text(const QString& text, search_scope scope);
     bool clear_asset_query();
     QList<vel::nexo::search_filter> available_filters() const;
@@ -312,25 +312,22 @@ public:
     bool is_shown_listing_complete() const;
     bool is_shown_listing_final() const;
 
-    asset_query query;
-    QHash<QPair<QString, QString>, QString> chosen_renditions;
-
-    QStandardItemModel* tree_model = nullptr;
-    QItemSelectionModel* tree_selection = nullptr;
-    QHash<QString, nexo_store_state::dam_state> dams;
-    QList<provider_item> providers;
-    QString open_provider_id;
-    QString open_connection_id;
-    QString last_connection_id;
-    QList<nexo_store_state::recent_folder> recent_folders;
-    QHash<QString, QStringList> recent_searches;
-    bool show_only_images = true;
-    pending_folder pending_recent_folder;
-    QTimer* save_timer = nullptr;
+    // What the widgets and the window read; the store alone changes it.
+    const asset_query& query() const { return query_; }
+    QStandardItemModel* tree_model() const { return tree_model_; }
+    QItemSelectionModel* tree_selection() const { return tree_selection_; }
+    const QHash<QString, nexo_store_state::dam_state>& dams() const { return dams_; }
+    const QList<provider_item>& providers() const { return providers_; }
+    const QString& open_provider_id() const { return open_provider_id_; }
+    const QString& open_connection_id() const { return open_connection_id_; }
+    const QList<nexo_store_state::recent_folder>& recent_folders() const { return recent_folders_; }
+    const QHash<QString, QStringList>& recent_searches() const { return recent_searches_; }
+    bool show_only_images() const { return show_only_images_; }
+    const pending_folder& pending_recent_folder() const { return pending_recent_folder_; }
     // Display path of the folder that failed to open, for the bar's error text.
-    QString error_path;
+    const QString& error_path() const { return error_path_; }
     // Delay of the browse-state save after the last change; tests may shorten it.
-    int save_delay_ms = 500;
+    void set_save_delay(int ms) { save_delay_ms = ms; }
 
 signals:
     void log_line(const QString& line);
@@ -441,4 +438,22 @@ private:
     bool updating_tree = false;
     bool opening_pending = false;
     bool login_open_root = false;
+
+    asset_query query_;
+    QHash<QPair<QString, QString>, QString> chosen_renditions;
+    QStandardItemModel* tree_model_ = nullptr;
+    QItemSelectionModel* tree_selection_ = nullptr;
+    QHash<QString, nexo_store_state::dam_state> dams_;
+    QList<provider_item> providers_;
+    QString open_provider_id_;
+    QString open_connection_id_;
+    QString last_connection_id;
+    QList<nexo_store_state::recent_folder> recent_folders_;
+    QHash<QString, QStringList> recent_searches_;
+    bool show_only_images_ = true;
+    pending_folder pending_recent_folder_;
+    // Single shot, named "browse_state_save" once made.
+    QTimer* save_timer = nullptr;
+    QString error_path_;
+    int save_delay_ms = 500;
 };

@@ -41,7 +41,7 @@ nexo_store::provider_item item_from(const vel::nexo::provider& p)
 
 QString nexo_store::provider_label(const QString& provider_id) const
 {
-    for (const provider_item& item : providers)
+    for (const provider_item& item : providers_)
         if (item.id == provider_id && !item.label.isEmpty())
             return item.label;
     return provider_id;
@@ -49,10 +49,10 @@ QString nexo_store::provider_label(const QString& provider_id) const
 
 QStringList nexo_store::ordered_connection_ids() const
 {
-    QStringList ids = dams.keys();
+    QStringList ids = dams_.keys();
     std::sort(ids.begin(), ids.end(), [this](const QString& a, const QString& b) {
-        const int oa = dams.value(a).order;
-        const int ob = dams.value(b).order;
+        const int oa = dams_.value(a).order;
+        const int ob = dams_.value(b).order;
         return oa != ob ? oa < ob : a < b;
     });
     return ids;
@@ -60,12 +60,12 @@ QStringList nexo_store::ordered_connection_ids() const
 
 bool nexo_store::is_connection_listed(const QString& id) const
 {
-    const auto it = dams.constFind(id);
-    if (it == dams.constEnd() || it->provider_id.isEmpty())
+    const auto it = dams_.constFind(id);
+    if (it == dams_.constEnd() || it->provider_id.isEmpty())
         return false;
-    if (providers.isEmpty())
+    if (providers_.isEmpty())
         return true;
-    return std::any_of(providers.cbegin(), providers.cend(),
+    return std::any_of(providers_.cbegin(), providers_.cend(),
                        [&](const provider_item& item) { return item.id == it->provider_id; });
 }
 
@@ -89,7 +89,7 @@ QHash<QString, QString> nexo_store::automatic_connection_names() const
     for (const QString& id : ordered_connection_ids()) {
         if (!is_connection_listed(id))
             continue;
-        const auto& dam = dams[id];
+        const auto& dam = dams_[id];
         const QString custom = cleaned_name(dam.custom_name);
         records.append({id, provider_label(dam.provider_id), ++seen[dam.provider_id], custom.toCaseFolded()});
         if (!custom.isEmpty())
@@ -123,13 +123,13 @@ QList<nexo_store::connection_entry> nexo_store::connections() const
     for (const QString& id : ordered_connection_ids()) {
         if (!is_connection_listed(id))
             continue;
-        const auto& dam = dams[id];
+        const auto& dam = dams_[id];
         const QString custom = dam.custom_name.simplified();
         const bool logged_in = has_connection(id);
         rows.append(
             {dam.provider_id, id, custom.isEmpty() ? automatic.value(id) : custom, logged_in, !logged_in});
     }
-    for (const provider_item& item : providers)
+    for (const provider_item& item : providers_)
         rows.append({item.id, QString(), item.label, false, false});
     return rows;
 }
@@ -138,17 +138,17 @@ QString nexo_store::connection_id_for_provider(const QString& provider_id) const
 {
     if (provider_id.isEmpty())
         return {};
-    if (dams.value(last_connection_id).provider_id == provider_id && dams.contains(last_connection_id))
+    if (dams_.value(last_connection_id).provider_id == provider_id && dams_.contains(last_connection_id))
         return last_connection_id;
-    if (dams.contains(open_connection_id) && dams.value(open_connection_id).provider_id == provider_id)
-        return open_connection_id;
+    if (dams_.contains(open_connection_id_) && dams_.value(open_connection_id_).provider_id == provider_id)
+        return open_connection_id_;
     return earliest_connection_id(provider_id);
 }
 
 QString nexo_store::earliest_connection_id(const QString& provider_id) const
 {
     for (const QString& id : ordered_connection_ids())
-        if (dams.value(id).provider_id == provider_id)
+        if (dams_.value(id).provider_id == provider_id)
             return id;
     return {};
 }
@@ -156,15 +156,15 @@ QString nexo_store::earliest_connection_id(const QString& provider_id) const
 QString nexo_store::first_logged_in_connection(const QString& provider_id) const
 {
     for (const QString& id : ordered_connection_ids())
-        if (has_connection(id) && (provider_id.isEmpty() || dams.value(id).provider_id == provider_id))
+        if (has_connection(id) && (provider_id.isEmpty() || dams_.value(id).provider_id == provider_id))
             return id;
     return {};
 }
 
 nexo_store::provider_item nexo_store::selected_provider_item() const
 {
-    for (const provider_item& item : providers)
-        if (item.id == open_provider_id)
+    for (const provider_item& item : providers_)
+        if (item.id == open_provider_id_)
             return item;
     return {};
 }
@@ -172,10 +172,10 @@ nexo_store::provider_item nexo_store::selected_provider_item() const
 QString nexo_store::open_connection_label() const
 {
     for (const connection_entry& row : connections())
-        if (!row.connection_id.isEmpty() && row.connection_id == open_connection_id && !row.name.isEmpty())
+        if (!row.connection_id.isEmpty() && row.connection_id == open_connection_id_ && !row.name.isEmpty())
             return row.name;
     const QString label = selected_provider_item().label;
-    return label.isEmpty() ? open_provider_id : label;
+    return label.isEmpty() ? open_provider_id_ : label;
 }
 
 QString nexo_store::login_text() const
@@ -185,12 +185,12 @@ QString nexo_store::login_text() const
 
 QString nexo_store::last_connection_provider() const
 {
-    return dams.value(last_connection_id).provider_id;
+    return dams_.value(last_connection_id).provider_id;
 }
 
 bool nexo_store::is_provider_accepting_uploads(const QString& provider_id) const
 {
-    for (const provider_item& item : providers)
+    for (const provider_item& item : providers_)
         if (item.id == provider_id)
             return item.direct_access_helper;
     return true;
@@ -209,16 +209,16 @@ bool nexo_store::is_connection_name_free(const QString& id, const QString& name)
 
 void nexo_store::set_connection_name(const QString& id, const QString& name)
 {
-    if (!dams.contains(id))
+    if (!dams_.contains(id))
         return;
     QString cleaned = cleaned_name(name);
     if (!cleaned.isEmpty() && !is_connection_name_free(id, cleaned))
         return;
     if (cleaned.compare(automatic_connection_name(id), Qt::CaseInsensitive) == 0)
         cleaned.clear();
-    if (cleaned == dams[id].custom_name)
+    if (cleaned == dams_[id].custom_name)
         return;
-    dams[id].custom_name = cleaned;
+    dams_[id].custom_name = cleaned;
     schedule_browse_state_save();
     emit providers_changed();
 }
@@ -231,7 +231,7 @@ QString nexo_store::ensure_connection_id(const QString& provider_id)
     for (const auto& row : nexo_client->connections()) {
         if (row.provider_id != provider_id || !row.has_session)
             continue;
-        dams[row.id].provider_id = provider_id;
+        dams_[row.id].provider_id = provider_id;
         assign_missing_connection_order();
         return row.id;
     }
@@ -242,7 +242,7 @@ void nexo_store::assign_missing_connection_order()
 {
     QStringList unplaced;
     int highest = 0;
-    for (auto it = dams.cbegin(); it != dams.cend(); ++it) {
+    for (auto it = dams_.cbegin(); it != dams_.cend(); ++it) {
         if (it->order < 1)
             unplaced.append(it.key());
         else
@@ -250,7 +250,7 @@ void nexo_store::assign_missing_connection_order()
     }
     std::sort(unplaced.begin(), unplaced.end());
     for (const QString& id : unplaced)
-        dams[id].order = ++highest;
+        dams_[id].order = ++highest;
 }
 
 void nexo_store::adopt_toolkit_connections()
@@ -258,8 +258,8 @@ void nexo_store::adopt_toolkit_connections()
     if (!nexo_client)
         return;
     for (const auto& row : nexo_client->connections())
-        if (!dams.contains(row.id))
-            dams[row.id].provider_id = row.provider_id;
+        if (!dams_.contains(row.id))
+            dams_[row.id].provider_id = row.provider_id;
     assign_missing_connection_order();
     prune_recent_folders();
     prune_recent_searches();
@@ -268,34 +268,34 @@ void nexo_store::adopt_toolkit_connections()
 void nexo_store::open_connection(const QString& id)
 {
     drop_asset_query(false);
-    open_connection_id = id;
+    open_connection_id_ = id;
     announce_folder_state();
     if (id.isEmpty())
         return;
     last_connection_id = id;
-    const QString provider = dams.value(id).provider_id;
+    const QString provider = dams_.value(id).provider_id;
     if (!provider.isEmpty())
-        open_provider_id = provider;
+        open_provider_id_ = provider;
 }
 
 void nexo_store::sync_selected_provider()
 {
-    if (open_provider_id.isEmpty())
+    if (open_provider_id_.isEmpty())
         return;
-    for (const provider_item& item : providers)
-        if (item.id == open_provider_id)
+    for (const provider_item& item : providers_)
+        if (item.id == open_provider_id_)
             return;
-    open_provider_id = providers.isEmpty() ? QString() : providers.first().id;
+    open_provider_id_ = providers_.isEmpty() ? QString() : providers_.first().id;
 }
 
 void nexo_store::select_connection(const QString& id, bool open_root)
 {
-    if (!dams.contains(id) || (id == open_connection_id && dams[id].provider_id == open_provider_id))
+    if (!dams_.contains(id) || (id == open_connection_id_ && dams_[id].provider_id == open_provider_id_))
         return;
     if (refused_by_guard())
         return;
     stash_folder_tree();
-    open_provider_id = dams[id].provider_id;
+    open_provider_id_ = dams_[id].provider_id;
     open_connection(id);
     schedule_browse_state_save();
     if (has_connection(id))
@@ -309,17 +309,17 @@ void nexo_store::select_connection(const QString& id, bool open_root)
 
 void nexo_store::open_provider(const QString& provider_id, bool open_root)
 {
-    const bool known = std::any_of(providers.cbegin(), providers.cend(),
+    const bool known = std::any_of(providers_.cbegin(), providers_.cend(),
                                    [&](const provider_item& item) { return item.id == provider_id; });
     if (!known)
         return;
-    if (provider_id == open_provider_id && !open_connection_id.isEmpty() &&
-        dams.value(open_connection_id).provider_id == provider_id)
+    if (provider_id == open_provider_id_ && !open_connection_id_.isEmpty() &&
+        dams_.value(open_connection_id_).provider_id == provider_id)
         return;
     if (refused_by_guard())
         return;
     stash_folder_tree();
-    open_provider_id = provider_id;
+    open_provider_id_ = provider_id;
     open_connection(ensure_connection_id(provider_id));
     schedule_browse_state_save();
     rebuild_folder_tree(open_root, false);
@@ -327,20 +327,20 @@ void nexo_store::open_provider(const QString& provider_id, bool open_root)
 
 void nexo_store::login_open_connection(bool open_root)
 {
-    if (open_provider_id.isEmpty()) {
+    if (open_provider_id_.isEmpty()) {
         emit log_line(QStringLiteral("Select a provider first."));
         return;
     }
-    if (has_connection(open_connection_id))
+    if (has_connection(open_connection_id_))
         rebuild_folder_tree(open_root, false);
     else
-        begin_connection_login(open_provider_id, open_root, open_connection_id);
+        begin_connection_login(open_provider_id_, open_root, open_connection_id_);
 }
 
 void nexo_store::reconnect(const QString& id)
 {
     select_connection(id, true);
-    if (id == open_connection_id)
+    if (id == open_connection_id_)
         login_open_connection(true);
 }
 
@@ -348,8 +348,8 @@ void nexo_store::connect_available(const QString& provider_id)
 {
     if (provider_id.isEmpty() || !nexo_client || current_operation != operation::none)
         return;
-    if (!providers.isEmpty() &&
-        std::none_of(providers.cbegin(), providers.cend(),
+    if (!providers_.isEmpty() &&
+        std::none_of(providers_.cbegin(), providers_.cend(),
                      [&](const provider_item& item) { return item.id == provider_id; }))
         return;
     if (refused_by_guard())
@@ -367,8 +367,8 @@ void nexo_store::begin_connection_login(const QString& provider_id, bool open_ro
     if (!operation_handle || operation_handle->login_connection_id.isEmpty())
         return;
     const QString id = operation_handle->login_connection_id;
-    open_provider_id = provider_id;
-    dams[id].provider_id = provider_id;
+    open_provider_id_ = provider_id;
+    dams_[id].provider_id = provider_id;
     assign_missing_connection_order();
     open_connection(id);
     schedule_browse_state_save();
@@ -386,7 +386,7 @@ void nexo_store::begin_connection_login(const QString& provider_id, bool open_ro
 
 void nexo_store::on_dam_login_success()
 {
-    emit log_line(QStringLiteral("DAM session stored for %1.").arg(open_provider_id));
+    emit log_line(QStringLiteral("DAM session stored for %1.").arg(open_provider_id_));
     rebuild_folder_tree(login_open_root, false);
     emit providers_changed();
     end_operation(connector_state);
@@ -405,27 +405,27 @@ void nexo_store::on_dam_login_failure(vel::nexo::handle* h)
     emit cloud_error_occurred(gone ? cloud_error::dam_not_available : cloud_error::connection_failed);
     drop_pending_recent_folder();
     end_operation(nexo_state::ok);
-    if (is_connection_listed(open_connection_id) && !has_connection(open_connection_id))
+    if (is_connection_listed(open_connection_id_) && !has_connection(open_connection_id_))
         rebuild_folder_tree(false, false);
 }
 
 void nexo_store::disconnect_connection(const QString& id)
 {
-    if (!dams.contains(id) || refused_by_guard())
+    if (!dams_.contains(id) || refused_by_guard())
         return;
-    const QString provider = dams[id].provider_id;
+    const QString provider = dams_[id].provider_id;
     QString label;
     for (const connection_entry& row : connections())
         if (row.connection_id == id)
             label = row.name;
     if (label.isEmpty())
         label = provider_label(provider);
-    const bool was_open = id == open_connection_id;
+    const bool was_open = id == open_connection_id_;
     if (was_open) {
         drop_asset_query(false);
-        open_connection_id.clear();
+        open_connection_id_.clear();
     }
-    dams.remove(id);
+    dams_.remove(id);
     if (nexo_client)
         nexo_client->remove_connection(id);
     prune_recent_folders();
@@ -439,7 +439,7 @@ void nexo_store::disconnect_connection(const QString& id)
             select_connection(next, true);
             return;
         }
-        if (open_provider_id == provider)
+        if (open_provider_id_ == provider)
             rebuild_folder_tree(false, false);
     }
     schedule_browse_state_save();
@@ -465,7 +465,7 @@ void nexo_store::check_connections()
                 if (nexo_client)
                     nexo_client->remove_connection(id);
                 emit providers_changed();
-                if (id == open_connection_id)
+                if (id == open_connection_id_)
                     rebuild_folder_tree(false, false);
             },
             false, false);
@@ -496,21 +496,21 @@ void nexo_store::list_providers()
 
 void nexo_store::accept_provider_list(const QList<vel::nexo::provider>& list)
 {
-    providers.clear();
+    providers_.clear();
     if (list.isEmpty())
         emit log_line(QStringLiteral("No providers returned."));
     for (const vel::nexo::provider& p : list)
         if (!p.disabled_for_host && !p.unsupported && !p.login_only)
-            providers.append(item_from(p));
-    QString chosen = dams.value(last_connection_id).provider_id;
+            providers_.append(item_from(p));
+    QString chosen = dams_.value(last_connection_id).provider_id;
     if (chosen.isEmpty() && nexo_client && !nexo_client->connected_providers().isEmpty())
         chosen = nexo_client->connected_providers().first();
-    const bool keep_tree = chosen == open_provider_id && root_row_exists();
+    const bool keep_tree = chosen == open_provider_id_ && root_row_exists();
     stash_folder_tree();
-    open_provider_id = chosen;
+    open_provider_id_ = chosen;
     sync_selected_provider();
     adopt_toolkit_connections();
-    open_connection(ensure_connection_id(open_provider_id));
+    open_connection(ensure_connection_id(open_provider_id_));
     bind_recent_connection_ids();
     emit providers_changed();
     connector_state = nexo_state::ok;
@@ -539,9 +539,9 @@ void nexo_store::reject_provider_list(bool no_answer, bool auth_problem)
 void nexo_store::close_connection_and_providers()
 {
     stash_folder_tree();
-    providers.clear();
-    open_provider_id.clear();
+    providers_.clear();
+    open_provider_id_.clear();
     drop_asset_query(false);
-    open_connection_id.clear();
+    open_connection_id_.clear();
     emit providers_changed();
 }

@@ -5,7 +5,7 @@
 bool nexo_store::change_listed_asset(const QString& connection_id, const QString& asset_id,
                                      const asset_edit& edit)
 {
-    if (connection_id != open_connection_id)
+    if (connection_id != open_connection_id_)
         return false;
     const QString open = open_folder_id();
     bool reread_open = false;
@@ -22,16 +22,16 @@ bool nexo_store::change_listed_asset(const QString& connection_id, const QString
     const bool result = reread_open && reread_open_folder();
     if (!has_asset_query())
         return result;
-    if (query.running) {
+    if (query_.running) {
         run_asset_query(true);
         return true;
     }
-    const auto found = std::find_if(query.assets.cbegin(), query.assets.cend(),
+    const auto found = std::find_if(query_.assets.cbegin(), query_.assets.cend(),
                                     [&](const vel::nexo::asset& a) { return a.id == asset_id; });
-    if (found == query.assets.cend())
+    if (found == query_.assets.cend())
         return false;
-    if (query.complete) {
-        edit(query.assets, int(found - query.assets.cbegin()), query.total);
+    if (query_.complete) {
+        edit(query_.assets, int(found - query_.assets.cbegin()), query_.total);
         return false;
     }
     run_asset_query(true);
@@ -99,7 +99,7 @@ void nexo_store::fetch_listed_asset(const QString& connection_id, const QString&
 
 void nexo_store::reread_asset_listings(const QString& connection_id, const QString& asset_id)
 {
-    if (connection_id != open_connection_id)
+    if (connection_id != open_connection_id_)
         return;
     const QString open = open_folder_id();
     bool open_holds_it = false;

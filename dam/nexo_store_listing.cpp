@@ -26,8 +26,8 @@ bool announced_more(const vel::nexo::handle* page)
 const nexo_store_state::dam_state& nexo_store::open_state() const
 {
     static const nexo_store_state::dam_state empty;
-    const auto it = dams.constFind(open_connection_id);
-    return it == dams.constEnd() ? empty : *it;
+    const auto it = dams_.constFind(open_connection_id_);
+    return it == dams_.constEnd() ? empty : *it;
 }
 
 QString nexo_store::open_folder_id() const
@@ -66,8 +66,8 @@ void nexo_store::announce_folder_state()
 
 void nexo_store::set_open_folder_id(const QString& folder_id)
 {
-    if (dams.contains(open_connection_id))
-        dams[open_connection_id].last_folder_id = folder_id;
+    if (dams_.contains(open_connection_id_))
+        dams_[open_connection_id_].last_folder_id = folder_id;
     announce_folder_state();
 }
 
@@ -145,7 +145,7 @@ void nexo_store::delete_unless_kept(vel::nexo::handle* page)
 bool nexo_store::is_current_answer(int answer_generation, const QString& connection_id,
                                    const QString& folder_id, int serial) const
 {
-    return answer_generation == generation && connection_id == open_connection_id &&
+    return answer_generation == generation && connection_id == open_connection_id_ &&
            serial == read_serials.value(folder_id, 0);
 }
 
@@ -202,9 +202,9 @@ void nexo_store::show_open_folder()
         publish_on_read[open] = true;
     const auto it = listings.constFind(open);
     if (it != listings.constEnd())
-        publish_browse_result(open_connection_id, it->folders, it->assets, false, it->complete);
+        publish_browse_result(open_connection_id_, it->folders, it->assets, false, it->complete);
     else
-        publish_browse_result(open_connection_id, {}, {}, false, true);
+        publish_browse_result(open_connection_id_, {}, {}, false, true);
 }
 
 void nexo_store::publish_browse_result(const QString& connection_id, const QList<vel::nexo::folder>& folders,
@@ -223,7 +223,7 @@ void nexo_store::publish_browse_result(const QString& connection_id, const QList
 bool nexo_store::begin_folder_read(const QString& folder_id, bool show, int& serial, int& answer_generation)
 {
     if (!nexo_client || folder_id.isEmpty() || is_name_path_id(folder_id) ||
-        !has_connection(open_connection_id))
+        !has_connection(open_connection_id_))
         return false;
     const bool open = folder_id == open_folder_id();
     if (paging_folders.contains(folder_id)) {
@@ -246,7 +246,7 @@ bool nexo_store::begin_folder_read(const QString& folder_id, bool show, int& ser
     publish_on_read[folder_id] = show;
     announce_folder_state();
     if (show && folder_id == shown_bar_folder)
-        publish_browse_result(open_connection_id, {}, {}, false, true);
+        publish_browse_result(open_connection_id_, {}, {}, false, true);
     emit log_line(tr("browse_folder %1 …").arg(folder_id));
     return true;
 }
@@ -257,7 +257,7 @@ void nexo_store::read_folder(const QString& folder_id, bool show)
     int answer_generation = 0;
     if (!begin_folder_read(folder_id, show, serial, answer_generation))
         return;
-    const QString connection = open_connection_id;
+    const QString connection = open_connection_id_;
     QPointer<vel::nexo::handle> h = nexo_client->browse_folder(connection, folder_id, first_page_size, 1, {});
     if (!h)
         return;
@@ -321,7 +321,7 @@ void nexo_store::save_first_folder_page(const QString& connection_id, const QStr
 void nexo_store::fetch_next_folder_page(vel::nexo::handle* page, const QString& connection_id,
                                         const QString& folder_id, int serial, bool announce)
 {
-    if (!page || !nexo_client || !announced_more(page) || connection_id != open_connection_id ||
+    if (!page || !nexo_client || !announced_more(page) || connection_id != open_connection_id_ ||
         serial != read_serials.value(folder_id, 0))
         return;
     mark_next_page_loading(folder_id, announce);
@@ -407,7 +407,7 @@ void nexo_store::save_next_folder_page(const QString& connection_id, const QStri
         update_tree_from_listing(folder_id);
         reveal_open_folder();
     }
-    if (folder_id == open_folder_id() && connection_id == open_connection_id)
+    if (folder_id == open_folder_id() && connection_id == open_connection_id_)
         publish_browse_result(connection_id, folders, assets, true, listings.value(folder_id).complete);
 }
 
@@ -420,7 +420,7 @@ void nexo_store::finish_folder_listing(const QString& folder_id, vel::nexo::hand
         populate_folder_children(folder_id, it->folders);
         if (folder_id == shown_bar_folder) {
             const folder_listing listing = *it;
-            publish_browse_result(open_connection_id, listing.folders, listing.assets, false, true);
+            publish_browse_result(open_connection_id_, listing.folders, listing.assets, false, true);
         }
     }
     set_folder_paging(folder_id, false);
@@ -451,7 +451,7 @@ void nexo_store::publish_folder_listing(const QString& connection_id, const QStr
 {
     const folder_listing listing = listings.value(folder_id);
     update_tree_from_listing(folder_id);
-    if (show && folder_id == open_folder_id() && connection_id == open_connection_id) {
+    if (show && folder_id == open_folder_id() && connection_id == open_connection_id_) {
         emit log_line(
             tr("Updating thumbnail bar: %1 assets from %2").arg(listing.assets.size()).arg(folder_id));
         publish_browse_result(connection_id, listing.folders, listing.assets, false, listing.complete);
@@ -463,7 +463,7 @@ void nexo_store::publish_folder_listing(const QString& connection_id, const QStr
 bool nexo_store::reread_open_folder()
 {
     const QString open = open_folder_id();
-    if (!nexo_client || open.isEmpty() || is_name_path_id(open) || !has_connection(open_connection_id))
+    if (!nexo_client || open.isEmpty() || is_name_path_id(open) || !has_connection(open_connection_id_))
         return false;
     if (reading_folders.contains(open) || paging_folders.contains(open)) {
         queued_rereads.insert(open);
@@ -486,13 +486,13 @@ void nexo_store::load_next_page()
     if (last_page_folder != open || !announced_more(last_page) || paging_folders.contains(open) ||
         listings.value(open).stalled)
         return;
-    fetch_next_folder_page(last_page, open_connection_id, open, read_serials.value(open, 0), true);
+    fetch_next_folder_page(last_page, open_connection_id_, open, read_serials.value(open, 0), true);
 }
 
 void nexo_store::reject_folder_read(const QString& connection_id, const QString& folder_id,
                                     int answer_generation, int serial, cloud_error error)
 {
-    if (answer_generation != generation || connection_id != open_connection_id ||
+    if (answer_generation != generation || connection_id != open_connection_id_ ||
         serial != read_serials.value(folder_id, 0))
         return;
     set_folder_loading(folder_id, false);
@@ -512,7 +512,7 @@ void nexo_store::reject_folder_read(const QString& connection_id, const QString&
 
 void nexo_store::show_open_folder_error(cloud_error error)
 {
-    error_path = reveal_name_path.isEmpty() ? display_path_for_folder(open_folder_id())
+    error_path_ = reveal_name_path.isEmpty() ? display_path_for_folder(open_folder_id())
                                             : reveal_name_path.join(QStringLiteral(" > "));
     reveal_id_path.clear();
     reveal_name_path.clear();
@@ -524,7 +524,7 @@ void nexo_store::show_open_folder_error(cloud_error error)
         connector_state = nexo_state::unconfirmed;
         announce();
     }
-    publish_browse_result(open_connection_id, {}, {}, false, true);
+    publish_browse_result(open_connection_id_, {}, {}, false, true);
 }
 
 QList<vel::nexo::asset> nexo_store::open_folder_assets() const
@@ -578,9 +578,9 @@ bool nexo_store::is_listing_fetch_needed(const QString& folder_id) const
 int nexo_store::shown_asset_count() const
 {
     if (has_asset_query()) {
-        if (query.total > 0)
-            return query.total;
-        return query.handle && !query.handle->cursor.has_value() ? int(query.assets.size()) : -1;
+        if (query_.total > 0)
+            return query_.total;
+        return query_.handle && !query_.handle->cursor.has_value() ? int(query_.assets.size()) : -1;
     }
     const auto it = listings.constFind(open_folder_id());
     if (it == listings.constEnd())
@@ -592,7 +592,7 @@ int nexo_store::shown_asset_count() const
 
 bool nexo_store::any_visible(const QList<vel::nexo::asset>& assets) const
 {
-    if (!show_only_images)
+    if (!show_only_images_)
         return !assets.isEmpty();
     for (const vel::nexo::asset& a : assets)
         if (vel::isImageAsset(a.name, a.mime_type))

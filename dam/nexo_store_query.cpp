@@ -15,20 +15,20 @@ bool is_name_path_id(const QString& id)
 bool nexo_store::set_search_text(const QString& text, search_scope scope)
 {
     const QString s = text.simplified();
-    if (!s.isEmpty() && s == query.text && scope == query.scope) {
+    if (!s.isEmpty() && s == query_.text && scope == query_.scope) {
         remember_search(s, scope);
         run_asset_query(true);
         return true;
     }
-    if (s.isEmpty() && (query.text.isEmpty() || scope != query.scope))
+    if (s.isEmpty() && (query_.text.isEmpty() || scope != query_.scope))
         return true;
     if (refused_by_guard())
         return false;
-    if (!s.isEmpty() && (!nexo_client || !has_connection(open_connection_id)))
+    if (!s.isEmpty() && (!nexo_client || !has_connection(open_connection_id_)))
         return false;
-    query.text = s;
-    query.scope = scope;
-    query.filter_ids.clear(); // a new text starts without the earlier filter selection
+    query_.text = s;
+    query_.scope = scope;
+    query_.filter_ids.clear(); // a new text starts without the earlier filter selection
     remember_search(s, scope);
     run_asset_query(false);
     return true;
@@ -39,8 +39,8 @@ QString nexo_store::folder_for_new_search() const
     const QString open = open_folder_id();
     if (open.isEmpty() || is_name_path_id(open) || open == root_folder_id)
         return {};
-    for (const provider_item& p : providers)
-        if (p.id == open_provider_id)
+    for (const provider_item& p : providers_)
+        if (p.id == open_provider_id_)
             return p.supports_parent_id ? open : QString();
     return {};
 }
@@ -52,50 +52,50 @@ void nexo_store::run_asset_query(bool rerun)
         show_open_folder();
         return;
     }
-    ++query.generation;
-    if (query.handle)
-        query.handle->deleteLater();
-    query.handle.clear();
-    query.assets.clear();
-    query.total = 0;
-    query.running = query.loading_more = query.complete = false;
-    query.more_failed = query.failed = query.rejected = false;
-    if (!nexo_client || !has_connection(open_connection_id)) {
-        query.failed = true;
+    ++query_.generation;
+    if (query_.handle)
+        query_.handle->deleteLater();
+    query_.handle.clear();
+    query_.assets.clear();
+    query_.total = 0;
+    query_.running = query_.loading_more = query_.complete = false;
+    query_.more_failed = query_.failed = query_.rejected = false;
+    if (!nexo_client || !has_connection(open_connection_id_)) {
+        query_.failed = true;
         emit asset_query_changed();
-        drop_query_thumbnails(open_connection_id);
+        drop_query_thumbnails(open_connection_id_);
         return;
     }
-    const QString connection = open_connection_id;
-    query.connection_id = connection;
-    if (!query.text.isEmpty())
-        query.folder_id = query.scope == search_scope::open_folder ? folder_for_new_search() : QString();
+    const QString connection = open_connection_id_;
+    query_.connection_id = connection;
+    if (!query_.text.isEmpty())
+        query_.folder_id = query_.scope == search_scope::open_folder ? folder_for_new_search() : QString();
     else
-        query.folder_id = open_folder_id();
-    query.running = true;
+        query_.folder_id = open_folder_id();
+    query_.running = true;
     emit asset_query_changed();
     emit browse_result(connection, {}, {}, false, !rerun);
-    const bool with_text = !query.text.isEmpty();
+    const bool with_text = !query_.text.isEmpty();
     QPointer<vel::nexo::handle> h =
-        with_text ? nexo_client->search(connection, query.text, query.filter_ids, query_page_size, 1,
-                                        query.folder_id)
-                  : nexo_client->browse_folder(connection, query.folder_id, query_page_size, 1, query.filter_ids);
-    const int answer_generation = query.generation;
+        with_text ? nexo_client->search(connection, query_.text, query_.filter_ids, query_page_size, 1,
+                                        query_.folder_id)
+                  : nexo_client->browse_folder(connection, query_.folder_id, query_page_size, 1, query_.filter_ids);
+    const int answer_generation = query_.generation;
     watch(
         h, with_text ? QStringLiteral("search") : QStringLiteral("browse_folder filtered"),
         [this, answer_generation, connection](vel::nexo::handle* page) {
-            if (answer_generation == query.generation)
+            if (answer_generation == query_.generation)
                 save_first_query_page(connection, page);
             else
                 page->deleteLater();
         },
         [this, answer_generation, connection](vel::nexo::handle* page) {
-            if (answer_generation != query.generation)
+            if (answer_generation != query_.generation)
                 return;
-            query.running = false;
-            query.failed = true;
-            query.rejected = classify_answer(page) == cloud_error::path_not_available;
-            query.complete = true;
+            query_.running = false;
+            query_.failed = true;
+            query_.rejected = classify_answer(page) == cloud_error::path_not_available;
+            query_.complete = true;
             emit asset_query_changed();
             drop_query_thumbnails(connection);
         },
@@ -104,41 +104,41 @@ void nexo_store::run_asset_query(bool rerun)
 
 void nexo_store::save_first_query_page(const QString& connection_id, vel::nexo::handle* h)
 {
-    query.handle = h;
-    query.assets = h->assets;
-    query.filters = h->search_filters;
-    query.total = h->total_assets;
-    query.complete = !h->cursor.has_value();
-    query.running = false;
+    query_.handle = h;
+    query_.assets = h->assets;
+    query_.filters = h->search_filters;
+    query_.total = h->total_assets;
+    query_.complete = !h->cursor.has_value();
+    query_.running = false;
     emit asset_query_changed();
-    emit browse_result(connection_id, {}, query.assets, false, query.complete);
+    emit browse_result(connection_id, {}, query_.assets, false, query_.complete);
 }
 
 void nexo_store::fetch_next_query_page()
 {
-    if (!nexo_client || !query.handle || query.complete || query.more_failed || query.running ||
-        query.loading_more)
+    if (!nexo_client || !query_.handle || query_.complete || query_.more_failed || query_.running ||
+        query_.loading_more)
         return;
-    query.loading_more = true;
+    query_.loading_more = true;
     emit loading_more_changed(true);
     emit status_changed();
-    QPointer<vel::nexo::handle> h = query.text.isEmpty() ? nexo_client->browse_folder_more(query.handle, 1)
-                                                         : nexo_client->search_more(query.handle, 1);
-    const int answer_generation = query.generation;
-    const QString connection = query.connection_id;
+    QPointer<vel::nexo::handle> h = query_.text.isEmpty() ? nexo_client->browse_folder_more(query_.handle, 1)
+                                                         : nexo_client->search_more(query_.handle, 1);
+    const int answer_generation = query_.generation;
+    const QString connection = query_.connection_id;
     watch(
         h, QStringLiteral("more results"),
         [this, answer_generation, connection](vel::nexo::handle* page) {
-            if (answer_generation == query.generation)
+            if (answer_generation == query_.generation)
                 save_next_query_page(connection, page);
             else
                 page->deleteLater();
         },
         [this, answer_generation](vel::nexo::handle*) {
-            if (answer_generation != query.generation)
+            if (answer_generation != query_.generation)
                 return;
-            query.loading_more = false;
-            query.more_failed = true;
+            query_.loading_more = false;
+            query_.more_failed = true;
             emit loading_more_changed(false);
             emit status_changed();
         },
@@ -147,13 +147,13 @@ void nexo_store::fetch_next_query_page()
 
 void nexo_store::save_next_query_page(const QString& connection_id, vel::nexo::handle* h)
 {
-    if (query.handle && query.handle != h)
-        query.handle->deleteLater();
-    query.handle = h;
-    query.assets.append(h->assets);
-    query.complete = !h->cursor.has_value();
-    query.loading_more = false;
-    emit browse_result(connection_id, {}, h->assets, true, query.complete);
+    if (query_.handle && query_.handle != h)
+        query_.handle->deleteLater();
+    query_.handle = h;
+    query_.assets.append(h->assets);
+    query_.complete = !h->cursor.has_value();
+    query_.loading_more = false;
+    emit browse_result(connection_id, {}, h->assets, true, query_.complete);
     emit loading_more_changed(false);
     emit status_changed();
 }
@@ -161,17 +161,17 @@ void nexo_store::save_next_query_page(const QString& connection_id, vel::nexo::h
 void nexo_store::drop_asset_query(bool force)
 {
     const bool active = has_asset_query();
-    if (!force && !active && !query.handle)
+    if (!force && !active && !query_.handle)
         return;
     const bool clear_tiles = force || active;
-    if (query.handle)
-        query.handle->deleteLater();
-    const int kept_generation = query.generation;
-    query = asset_query{};
-    query.generation = kept_generation + 1;
+    if (query_.handle)
+        query_.handle->deleteLater();
+    const int kept_generation = query_.generation;
+    query_ = asset_query{};
+    query_.generation = kept_generation + 1;
     emit asset_query_changed();
     if (clear_tiles)
-        drop_query_thumbnails(open_connection_id);
+        drop_query_thumbnails(open_connection_id_);
 }
 
 void nexo_store::drop_query_thumbnails(const QString& connection_id)
@@ -195,13 +195,13 @@ bool nexo_store::refresh_shown_assets()
     if (!has_asset_query())
         return reread_open_folder();
     run_asset_query(true);
-    return query.running;
+    return query_.running;
 }
 
 QList<vel::nexo::search_filter> nexo_store::available_filters() const
 {
     if (has_asset_query())
-        return query.filters;
+        return query_.filters;
     const auto it = listings.constFind(open_folder_id());
     return it == listings.constEnd() ? QList<vel::nexo::search_filter>{} : it->filters;
 }
@@ -214,7 +214,7 @@ QStringList nexo_store::filter_ids_after_pick(const QString& option_id) const
                                              [&](const vel::nexo::filter_option& o) { return o.id == option_id; });
         const bool multi = picked_here ? filter.multi_choice : true;
         for (const vel::nexo::filter_option& o : filter.options) {
-            const bool chosen = query.filter_ids.contains(o.id);
+            const bool chosen = query_.filter_ids.contains(o.id);
             if (o.id == option_id ? !chosen : chosen && multi)
                 ids.append(o.id);
         }
@@ -224,15 +224,15 @@ QStringList nexo_store::filter_ids_after_pick(const QString& option_id) const
 
 bool nexo_store::set_filter_ids(const QStringList& ids)
 {
-    if (ids == query.filter_ids)
+    if (ids == query_.filter_ids)
         return true;
     if (refused_by_guard())
         return false;
-    if (!ids.isEmpty() && (!nexo_client || !has_connection(open_connection_id)))
+    if (!ids.isEmpty() && (!nexo_client || !has_connection(open_connection_id_)))
         return false;
-    query.filters = available_filters();
-    query.filter_ids = ids;
-    for (vel::nexo::search_filter& filter : query.filters)
+    query_.filters = available_filters();
+    query_.filter_ids = ids;
+    for (vel::nexo::search_filter& filter : query_.filters)
         for (vel::nexo::filter_option& o : filter.options)
             o.is_active = ids.contains(o.id);
     run_asset_query(false);
@@ -255,21 +255,21 @@ void nexo_store::set_chosen_rendition(const QString& connection_id, const QStrin
 
 QList<vel::nexo::asset> nexo_store::shown_assets() const
 {
-    return has_asset_query() ? query.assets : open_folder_assets();
+    return has_asset_query() ? query_.assets : open_folder_assets();
 }
 
 bool nexo_store::is_shown_listing_complete() const
 {
-    return has_asset_query() ? query.complete : is_open_folder_complete();
+    return has_asset_query() ? query_.complete : is_open_folder_complete();
 }
 
 bool nexo_store::is_shown_listing_final() const
 {
     if (!has_asset_query())
         return is_open_folder_final();
-    if (query.running || query.loading_more)
+    if (query_.running || query_.loading_more)
         return false;
-    if (!query.handle || query.complete)
+    if (!query_.handle || query_.complete)
         return true;
-    return query.more_failed;
+    return query_.more_failed;
 }

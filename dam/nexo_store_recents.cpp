@@ -24,17 +24,17 @@ void nexo_store::load_browse_state()
     const auto loaded = nexo_store_state::load_browse_state(QSettings(), browse_state_settings_key, stale);
     if (!loaded)
         return;
-    dams = loaded->dams;
-    for (auto& dam : dams)
+    dams_ = loaded->dams;
+    for (auto& dam : dams_)
         dam.expanded_folders.removeIf([](const QString& id) { return id.isEmpty() || is_name_path_id(id); });
     last_connection_id.clear();
     QString chosen = loaded->last_provider;
-    if (!chosen.isEmpty() && !dams.contains(chosen))
+    if (!chosen.isEmpty() && !dams_.contains(chosen))
         chosen = connection_id_for_provider(chosen);
     assign_missing_connection_order();
-    open_provider_id.clear();
-    if (dams.contains(chosen) && !dams[chosen].provider_id.isEmpty())
-        open_provider_id = dams[chosen].provider_id;
+    open_provider_id_.clear();
+    if (dams_.contains(chosen) && !dams_[chosen].provider_id.isEmpty())
+        open_provider_id_ = dams_[chosen].provider_id;
     open_connection(chosen);
     adopt_toolkit_connections();
     bind_recent_connection_ids();
@@ -47,7 +47,7 @@ void nexo_store::write_browse_state()
     if (save_timer)
         save_timer->stop();
     QSettings settings;
-    nexo_store_state::save_browse_state(settings, browse_state_settings_key, {last_connection_id, dams});
+    nexo_store_state::save_browse_state(settings, browse_state_settings_key, {last_connection_id, dams_});
 }
 
 void nexo_store::schedule_browse_state_save()
@@ -55,6 +55,7 @@ void nexo_store::schedule_browse_state_save()
     stash_folder_tree();
     if (!save_timer) {
         save_timer = new QTimer(this);
+        save_timer->setObjectName(QStringLiteral("browse_state_save"));
         save_timer->setSingleShot(true);
         connect(save_timer, &QTimer::timeout, this, &nexo_store::write_browse_state);
     }
@@ -64,7 +65,7 @@ void nexo_store::schedule_browse_state_save()
 void nexo_store::load_recent_folders()
 {
     bool stale = false;
-    recent_folders = nexo_store_state::load_recent_folders(QSettings(), recent_folders_settings_key, stale);
+    recent_folders_ = nexo_store_state::load_recent_folders(QSettings(), recent_folders_settings_key, stale);
     if (!stale)
         return;
     save_recent_folders();
@@ -74,25 +75,25 @@ void nexo_store::load_recent_folders()
 void nexo_store::save_recent_folders()
 {
     QSettings settings;
-    nexo_store_state::save_recent_folders(settings, recent_folders_settings_key, recent_folders);
+    nexo_store_state::save_recent_folders(settings, recent_folders_settings_key, recent_folders_);
 }
 
 void nexo_store::load_recent_searches()
 {
-    recent_searches = nexo_store_state::load_recent_searches(QSettings(), recent_searches_settings_key);
+    recent_searches_ = nexo_store_state::load_recent_searches(QSettings(), recent_searches_settings_key);
 }
 
 void nexo_store::save_recent_searches()
 {
     QSettings settings;
-    nexo_store_state::save_recent_searches(settings, recent_searches_settings_key, recent_searches);
+    nexo_store_state::save_recent_searches(settings, recent_searches_settings_key, recent_searches_);
 }
 
 void nexo_store::set_show_only_images(bool value)
 {
-    if (value == show_only_images)
+    if (value == show_only_images_)
         return;
-    show_only_images = value;
+    show_only_images_ = value;
     QSettings settings;
     nexo_store_state::save_show_only_images(settings, show_only_images_settings_key, value);
 }
@@ -102,19 +103,19 @@ void nexo_store::add_recent_folder(const QString& provider_id, const QString& fo
 {
     if (provider_id.isEmpty() || folder_id.isEmpty())
         return;
-    const bool open = provider_id == open_provider_id;
+    const bool open = provider_id == open_provider_id_;
     nexo_store_state::recent_folder entry;
     entry.provider_id = provider_id;
     entry.folder_id = folder_id;
     entry.folder_path = folder_path;
-    entry.connection_id = open ? open_connection_id : QString();
+    entry.connection_id = open ? open_connection_id_ : QString();
     const QString open_label = open ? open_connection_label() : QString();
     entry.provider_label = !open_label.isEmpty() ? open_label : provider_label(provider_id);
-    for (int i = 0; i < recent_folders.size(); ++i) {
-        const auto& r = recent_folders[i];
+    for (int i = 0; i < recent_folders_.size(); ++i) {
+        const auto& r = recent_folders_[i];
         if (r.connection_id == entry.connection_id && r.provider_id == provider_id &&
             r.folder_id == folder_id) {
-            recent_folders.removeAt(i);
+            recent_folders_.removeAt(i);
             break;
         }
     }
@@ -126,9 +127,9 @@ void nexo_store::add_recent_folder(const QString& provider_id, const QString& fo
         entry.folder_path = entry.folder_name_path.join(QStringLiteral(" > "));
     entry.folder_id_path = ids_for_names(entry.folder_name_path, folder_id, folder_id_path_for(folder_id));
     entry.last_used = QDateTime::currentDateTimeUtc();
-    recent_folders.prepend(entry);
-    while (recent_folders.size() > recents_kept)
-        recent_folders.removeLast();
+    recent_folders_.prepend(entry);
+    while (recent_folders_.size() > recents_kept)
+        recent_folders_.removeLast();
     save_recent_folders();
     emit recent_folders_changed();
 }
@@ -136,10 +137,10 @@ void nexo_store::add_recent_folder(const QString& provider_id, const QString& fo
 void nexo_store::prune_recent_folders()
 {
     bool removed = false;
-    for (int i = int(recent_folders.size()) - 1; i >= 0; --i) {
-        const QString& id = recent_folders[i].connection_id;
-        if (!id.isEmpty() && !dams.contains(id)) {
-            recent_folders.removeAt(i);
+    for (int i = int(recent_folders_.size()) - 1; i >= 0; --i) {
+        const QString& id = recent_folders_[i].connection_id;
+        if (!id.isEmpty() && !dams_.contains(id)) {
+            recent_folders_.removeAt(i);
             removed = true;
         }
     }
@@ -152,7 +153,7 @@ void nexo_store::prune_recent_folders()
 void nexo_store::prune_recent_searches()
 {
     const qsizetype removed =
-        recent_searches.removeIf([this](const auto& entry) { return !dams.contains(entry.key()); });
+        recent_searches_.removeIf([this](const auto& entry) { return !dams_.contains(entry.key()); });
     if (removed > 0)
         save_recent_searches();
 }
@@ -160,7 +161,7 @@ void nexo_store::prune_recent_searches()
 void nexo_store::bind_recent_connection_ids()
 {
     bool changed = false;
-    for (auto& r : recent_folders) {
+    for (auto& r : recent_folders_) {
         if (repair_recent_provider(r)) {
             changed = true;
             continue;
@@ -181,8 +182,8 @@ bool nexo_store::repair_recent_provider(nexo_store_state::recent_folder& r) cons
 {
     // Earlier releases stored the connection's id where the provider's belongs; such an entry
     // could never be opened again. The connection tells which provider it was.
-    const auto dam = dams.constFind(r.provider_id);
-    if (dam == dams.constEnd() || dam->provider_id.isEmpty() || dam->provider_id == r.provider_id)
+    const auto dam = dams_.constFind(r.provider_id);
+    if (dam == dams_.constEnd() || dam->provider_id.isEmpty() || dam->provider_id == r.provider_id)
         return false;
     const QString connection_id = r.provider_id;
     if (r.connection_id.isEmpty())
@@ -197,9 +198,9 @@ bool nexo_store::repair_recent_provider(nexo_store_state::recent_folder& r) cons
 
 void nexo_store::remember_search(const QString& text, search_scope scope)
 {
-    if (scope != search_scope::connection || text.isEmpty() || open_connection_id.isEmpty())
+    if (scope != search_scope::connection || text.isEmpty() || open_connection_id_.isEmpty())
         return;
-    QStringList& list = recent_searches[open_connection_id];
+    QStringList& list = recent_searches_[open_connection_id_];
     list.removeIf([&](const QString& old) { return old.compare(text, Qt::CaseInsensitive) == 0; });
     list.prepend(text);
     while (list.size() > recents_kept)
@@ -209,7 +210,7 @@ void nexo_store::remember_search(const QString& text, search_scope scope)
 
 void nexo_store::clear_recent_searches(const QString& key)
 {
-    recent_searches.remove(key);
+    recent_searches_.remove(key);
     save_recent_searches();
 }
 
@@ -290,8 +291,8 @@ QString nexo_store::display_path_for_folder(const QString& folder_id) const
 {
     if (find_folder_item(nullptr, folder_id))
         return folder_name_path_for(folder_id).join(QStringLiteral(" > "));
-    for (const auto& r : recent_folders) {
-        if (r.folder_id != folder_id || r.connection_id != open_connection_id)
+    for (const auto& r : recent_folders_) {
+        if (r.folder_id != folder_id || r.connection_id != open_connection_id_)
             continue;
         if (!r.folder_path.isEmpty())
             return r.folder_path;
@@ -313,13 +314,13 @@ void nexo_store::open_recent_folder(const QString& provider_id, const QString& f
         drop_asset_query(false);
         show_open_folder();
     }
-    const bool changed = provider_id != pending_recent_folder.provider_id ||
-                         connection_id != pending_recent_folder.connection_id;
-    const bool login_tried = pending_recent_folder.login_tried;
-    pending_recent_folder = {provider_id, connection_id, folder_id, folder_id_path, folder_path, login_tried};
+    const bool changed = provider_id != pending_recent_folder_.provider_id ||
+                         connection_id != pending_recent_folder_.connection_id;
+    const bool login_tried = pending_recent_folder_.login_tried;
+    pending_recent_folder_ = {provider_id, connection_id, folder_id, folder_id_path, folder_path, login_tried};
     if (current_operation != operation::none && !changed)
         return;
-    pending_recent_folder.login_tried = false;
+    pending_recent_folder_.login_tried = false;
     if (current_operation != operation::none)
         return;
     if (is_nexo_ready()) {
@@ -333,8 +334,8 @@ void nexo_store::open_recent_folder(const QString& provider_id, const QString& f
 
 void nexo_store::open_pending_recent_folder()
 {
-    if (opening_pending || pending_recent_folder.provider_id.isEmpty() ||
-        pending_recent_folder.folder_id.isEmpty())
+    if (opening_pending || pending_recent_folder_.provider_id.isEmpty() ||
+        pending_recent_folder_.folder_id.isEmpty())
         return;
     if (!is_nexo_ready() || current_operation != operation::none)
         return;
@@ -344,32 +345,32 @@ void nexo_store::open_pending_recent_folder()
         return;
     }
     opening_pending = true;
-    const pending_folder pending = pending_recent_folder;
+    const pending_folder pending = pending_recent_folder_;
     if (!pending.connection_id.isEmpty()) {
-        if (!dams.contains(pending.connection_id)) {
+        if (!dams_.contains(pending.connection_id)) {
             fail_pending_folder();
             opening_pending = false;
             return;
         }
-        if (pending.connection_id != open_connection_id)
+        if (pending.connection_id != open_connection_id_)
             select_connection(pending.connection_id, false);
     } else {
         const QString earliest = earliest_connection_id(pending.provider_id);
-        if (earliest.isEmpty() && pending.provider_id != open_provider_id)
+        if (earliest.isEmpty() && pending.provider_id != open_provider_id_)
             open_provider(pending.provider_id, false);
-        else if (!earliest.isEmpty() && earliest != open_connection_id)
+        else if (!earliest.isEmpty() && earliest != open_connection_id_)
             select_connection(earliest, false);
     }
-    if (open_provider_id != pending.provider_id) {
+    if (open_provider_id_ != pending.provider_id) {
         fail_pending_folder();
-    } else if (has_connection(open_connection_id)) {
+    } else if (has_connection(open_connection_id_)) {
         select_folder(pending.folder_id, pending.folder_id_path, pending.folder_path);
     } else if (pending.login_tried) {
         drop_pending_recent_folder();
     } else if (nexo_client && nexo_client->has_provider_session(pending.provider_id)) {
         fail_pending_folder();
     } else {
-        pending_recent_folder.login_tried = true;
+        pending_recent_folder_.login_tried = true;
         login_open_connection(false);
         if (current_operation == operation::none)
             drop_pending_recent_folder();
@@ -385,12 +386,12 @@ void nexo_store::fail_pending_folder()
 
 void nexo_store::drop_pending_recent_folder()
 {
-    pending_recent_folder = pending_folder{};
+    pending_recent_folder_ = pending_folder{};
 }
 
 void nexo_store::finish_pending_recent_folder_if_shown()
 {
-    const QString& id = pending_recent_folder.folder_id;
+    const QString& id = pending_recent_folder_.folder_id;
     if (!id.isEmpty() && id == open_folder_id() && find_folder_item(nullptr, id) && !is_loading_listing())
         drop_pending_recent_folder();
 }

@@ -207,7 +207,7 @@ QStandardItem* nexo_store::find_folder_item(QStandardItem* start, const QString&
         return nullptr;
     if (start && id_of(start) == folder_id)
         return start;
-    QStandardItem* parent = start ? start : tree_model->invisibleRootItem();
+    QStandardItem* parent = start ? start : tree_model_->invisibleRootItem();
     for (int row = 0; row < parent->rowCount(); ++row)
         if (QStandardItem* found = find_folder_item(parent->child(row), folder_id))
             return found;
@@ -281,8 +281,8 @@ void nexo_store::reapply_expansion_at(QStandardItem* row)
 void nexo_store::reapply_expansions()
 {
     updating_tree = true;
-    for (int i = 0; i < tree_model->rowCount(); ++i)
-        reapply_expansion_at(tree_model->item(i));
+    for (int i = 0; i < tree_model_->rowCount(); ++i)
+        reapply_expansion_at(tree_model_->item(i));
     updating_tree = false;
     reselect_open_folder();
 }
@@ -292,9 +292,9 @@ void nexo_store::reselect_open_folder()
     QStandardItem* item = find_folder_item(nullptr, open_folder_id());
     if (!item)
         return;
-    if (tree_selection->currentIndex() != item->index()) {
+    if (tree_selection_->currentIndex() != item->index()) {
         updating_tree = true;
-        tree_selection->setCurrentIndex(item->index(), QItemSelectionModel::ClearAndSelect);
+        tree_selection_->setCurrentIndex(item->index(), QItemSelectionModel::ClearAndSelect);
         updating_tree = false;
     }
     emit folder_expand_changed(open_folder_id(), true);
@@ -304,8 +304,8 @@ void nexo_store::set_folder_expanded(const QString& folder_id, bool expanded)
 {
     if (folder_id.isEmpty())
         return;
-    if (dams.contains(open_connection_id)) {
-        auto& set = dams[open_connection_id].expanded_folders;
+    if (dams_.contains(open_connection_id_)) {
+        auto& set = dams_[open_connection_id_].expanded_folders;
         const bool was = set.contains(folder_id);
         if (expanded)
             set.insert(folder_id);
@@ -328,7 +328,7 @@ void nexo_store::load_expanded_folders()
 void nexo_store::clear_folder_tree()
 {
     updating_tree = true;
-    tree_model->clear();
+    tree_model_->clear();
     updating_tree = false;
     drop_asset_query(false);
     publish_browse_result(QString(), {}, {}, false, true);
@@ -344,7 +344,7 @@ void nexo_store::rebuild_folder_tree(bool read, bool keep_if_root)
     reveal_name_path.clear();
     drop_folder_last_page();
     ++generation;
-    if (!nexo_client || !has_connection(open_connection_id)) {
+    if (!nexo_client || !has_connection(open_connection_id_)) {
         clear_folder_tree();
         return;
     }
@@ -355,14 +355,14 @@ void nexo_store::rebuild_folder_tree(bool read, bool keep_if_root)
         for (auto it = open_state().folder_tree.cbegin(); it != open_state().folder_tree.cend(); ++it)
             listings.insert(it.key(), folder_listing{it.value(), {}, {}, 0, false, false});
         updating_tree = true;
-        tree_model->clear();
-        tree_model->appendRow(new_folder_item(root_folder_id, tr("Root")));
+        tree_model_->clear();
+        tree_model_->appendRow(new_folder_item(root_folder_id, tr("Root")));
         updating_tree = false;
         if (listings.contains(root_folder_id))
             populate_folder_children(root_folder_id, listings.value(root_folder_id).folders);
     }
-    if (dams.contains(open_connection_id))
-        dams[open_connection_id].expanded_folders.insert(root_folder_id);
+    if (dams_.contains(open_connection_id_))
+        dams_[open_connection_id_].expanded_folders.insert(root_folder_id);
     emit folder_expand_changed(root_folder_id, true);
     reapply_expansions();
     if (read) {
@@ -378,11 +378,11 @@ void nexo_store::rebuild_folder_tree(bool read, bool keep_if_root)
 
 void nexo_store::stash_folder_tree()
 {
-    if (!dams.contains(open_connection_id))
+    if (!dams_.contains(open_connection_id_))
         return;
-    auto& entry = dams[open_connection_id];
-    if (!open_provider_id.isEmpty())
-        entry.provider_id = open_provider_id;
+    auto& entry = dams_[open_connection_id_];
+    if (!open_provider_id_.isEmpty())
+        entry.provider_id = open_provider_id_;
     if (listings.isEmpty())
         return;
     entry.folder_tree.clear();
@@ -408,8 +408,8 @@ void nexo_store::reveal_open_folder()
         if (!row)
             continue;
         const QString row_id = id_of(row);
-        if (dams.contains(open_connection_id))
-            dams[open_connection_id].expanded_folders.insert(row_id);
+        if (dams_.contains(open_connection_id_))
+            dams_[open_connection_id_].expanded_folders.insert(row_id);
         emit folder_expand_changed(row_id, true);
         parent = row;
     }

@@ -338,7 +338,7 @@ private slots:
         scripted_boxes boxes({QMessageBox::Ok});
         click(window.edit_button);
         QTRY_COMPARE_WITH_TIMEOUT(relay.sent().size(), decodes ? 2 : 1, 20000);
-        QTRY_VERIFY_WITH_TIMEOUT(!window.ai_processing_locked, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!window.generation->locked(), 20000);
         QVERIFY(window.folder().newcomer_detection_enabled());
         if (decodes) {
             QVERIFY(boxes.boxes.isEmpty());
@@ -387,9 +387,9 @@ private slots:
         scripted_boxes boxes({QMessageBox::Ok});
         click_tile(connected.cloud_tile("d1"));
         QTRY_COMPARE(window.image_view().kind(), MainViewKind::cloud_asset);
-        QCOMPARE(window.nexo_store->recent_folders.size(), 1);
-        QCOMPARE(window.nexo_store->recent_folders[0].provider_id, QStringLiteral("archive"));
-        QCOMPARE(window.nexo_store->recent_folders[0].connection_id, QStringLiteral("c1"));
+        QCOMPARE(window.nexo_store->recent_folders().size(), 1);
+        QCOMPARE(window.nexo_store->recent_folders()[0].provider_id, QStringLiteral("archive"));
+        QCOMPARE(window.nexo_store->recent_folders()[0].connection_id, QStringLiteral("c1"));
 
         QSignalSpy errors(window.nexo_store, &nexo_store::cloud_error_occurred);
         {
@@ -397,7 +397,7 @@ private slots:
             click(bar_button(*window.nexo_file_bar, {"Recent cloud folders"}));
         }
         // Opened, or refused: either way nothing is pending any more.
-        QTRY_VERIFY(window.nexo_store->pending_recent_folder.folder_id.isEmpty());
+        QTRY_VERIFY(window.nexo_store->pending_recent_folder().folder_id.isEmpty());
         QVERIFY(errors.isEmpty());
         QVERIFY(boxes.boxes.isEmpty());
     }
@@ -418,9 +418,9 @@ private slots:
         connected_window connected;
         connected.dam.add("d1", "photo.png", image_bytes(50));
         MainWindow& window = connected.start({{key, stored}});
-        QTRY_COMPARE(window.nexo_store->recent_folders.value(0).provider_id, QStringLiteral("archive"));
-        QCOMPARE(window.nexo_store->recent_folders[0].connection_id, QStringLiteral("c1"));
-        QCOMPARE(window.nexo_store->recent_folders[0].provider_label, QStringLiteral("Archive"));
+        QTRY_COMPARE(window.nexo_store->recent_folders().value(0).provider_id, QStringLiteral("archive"));
+        QCOMPARE(window.nexo_store->recent_folders()[0].connection_id, QStringLiteral("c1"));
+        QCOMPARE(window.nexo_store->recent_folders()[0].provider_label, QStringLiteral("Archive"));
         const QJsonObject saved = stored_recents(key);
         QCOMPARE(saved.value("folders").toArray().at(0).toObject().value("provider_id").toString(),
                  QStringLiteral("archive"));
@@ -431,7 +431,7 @@ private slots:
             menu_choice choice([](const QAction* a) { return a->property("row").isValid(); });
             click(bar_button(*window.nexo_file_bar, {"Recent cloud folders"}));
         }
-        QTRY_VERIFY(window.nexo_store->pending_recent_folder.folder_id.isEmpty());
+        QTRY_VERIFY(window.nexo_store->pending_recent_folder().folder_id.isEmpty());
         QVERIFY(errors.isEmpty());
         QVERIFY(boxes.boxes.isEmpty());
     }
@@ -594,7 +594,7 @@ private slots:
         QTRY_VERIFY(!window.nexo_asset_fetch->is_busy());
         QTRY_COMPARE(width_of(project.filePath("late.png")), 61);
         QCOMPARE(QFileInfo(window.image_view().shown_file()).fileName(), QStringLiteral("l.png"));
-        QVERIFY(window.nexo_store->recent_folders.isEmpty());
+        QVERIFY(window.nexo_store->recent_folders().isEmpty());
     }
 
     void failed_writes_data()

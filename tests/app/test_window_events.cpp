@@ -266,19 +266,19 @@ private slots:
         auto window = bl::test::make_window_on_folder(project.path(), relay.stored());
         relay.sign_in(*window);
         relay.start_held_request(*window);
-        QVERIFY(window->ai_processing_locked);
+        QVERIFY(window->generation->locked());
         scripted_boxes boxes({QMessageBox::StandardButton(answer)});
         QCloseEvent event;
         window->closeEvent(&event);
         QCOMPARE(event.isAccepted(), closes);
         QCOMPARE(boxes.boxes.size(), 1);
         QCOMPARE(boxes.boxes[0].title, QStringLiteral("AI processing is running"));
-        QVERIFY(window->ai_processing_locked);
+        QVERIFY(window->generation->locked());
 
         // Cancelled from its button, nothing runs: the window closes without a question.
         boxes.answers = {QMessageBox::Yes};
         window->create_button->click();
-        QVERIFY(!window->ai_processing_locked);
+        QVERIFY(!window->generation->locked());
         QCloseEvent idle;
         window->closeEvent(&idle);
         QVERIFY(idle.isAccepted());

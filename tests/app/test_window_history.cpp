@@ -228,8 +228,8 @@ private slots:
         // The first enabled tab with text is active.
         QCOMPARE(w->prompt_box->activeVariantIndex(), 1);
         QCOMPARE(w->prompt_box->promptText(), QStringLiteral("owl at night @ref2"));
-        QCOMPARE(w->current_ai_model_id, QStringLiteral("flux2k"));
-        QCOMPARE(w->gen_aspect_ratio, QPoint(16, 9));
+        QCOMPARE(w->generation->current_model_id(), QStringLiteral("flux2k"));
+        QCOMPARE(w->generation->aspect_ratio(), QPoint(16, 9));
         QVERIFY(w->ref_bar->referenceSlots().size() >= 2);
         QVERIFY(!w->ref_bar->referenceSlots()[0]->hasImage());
         QVERIFY(w->ref_bar->referenceSlots()[1]->hasImage());
@@ -284,7 +284,7 @@ private slots:
         if (restored) {
             QVERIFY(boxes.boxes.isEmpty());
             QCOMPARE(w->prompt_box->promptText(), QStringLiteral("a glass owl"));
-            QCOMPARE(w->current_ai_model_id, QStringLiteral("flux2k"));
+            QCOMPARE(w->generation->current_model_id(), QStringLiteral("flux2k"));
         } else {
             QCOMPARE(boxes.boxes.size(), 1);
             QCOMPARE(boxes.boxes[0].title, QStringLiteral("No prompt data"));

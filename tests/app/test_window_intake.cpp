@@ -161,7 +161,7 @@ private slots:
 
         // A running request locks the window.
         relay.start_held_request(*window);
-        QVERIFY(window->ai_processing_locked);
+        QVERIFY(window->generation->locked());
         QMimeData file;
         file.setUrls({QUrl::fromLocalFile(write_png(elsewhere.filePath("a.png")))});
         window->load_mime(&file, Qt::NoModifier);

@@ -330,12 +330,12 @@ private slots:
         window = bl::test::make_main_window({{QLatin1String(relay_base_url_key), relay.base_url()},
                                              {"ai_models_disabled", QStringList{"img-caps"}}});
         window->set_account_credentials(QStringLiteral("token"), QStringLiteral("licence"));
-        if (window->ai_models_available.isEmpty()) {
-            QSignalSpy loaded(&window->api_service, &vel::api_proxy::base_service::available_models_changed);
-            window->api_service.refresh_model_info();
+        if (window->generation->models().isEmpty()) {
+            QSignalSpy loaded(&window->generation->relay(), &vel::api_proxy::base_service::available_models_changed);
+            window->generation->relay().refresh_model_info();
             QVERIFY(loaded.wait(10000));
         }
-        QVERIFY(window->api_service.model_infos.contains("txt-writer"));
+        QVERIFY(window->generation->relay().model_infos.contains("txt-writer"));
 
         QStringList modelEntries, ratioEntries;
         ScriptedDialogs script;

@@ -322,7 +322,7 @@ private slots:
         // JPEG-coded: near the colour.
         QVERIFY(qGreen(first.pixel(300, 300)) > 200 && qRed(first.pixel(300, 300)) < 50);
         QVERIFY(qBlue(second.pixel(300, 300)) > 200 && qRed(second.pixel(300, 300)) < 50);
-        QTRY_VERIFY_WITH_TIMEOUT(!window->ai_processing_locked, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!window->generation->locked(), 20000);
     }
 
     void marks_data()
@@ -508,7 +508,7 @@ private slots:
         int dialogs = 0;
         boxes.other_dialog = [&](QDialog*) { ++dialogs; };
         relay.start_held_request(*window);
-        QVERIFY(window->ai_processing_locked);
+        QVERIFY(window->generation->locked());
 
         click(window->folder().select_folder_button());
         {

@@ -39,26 +39,26 @@ private slots:
     {
         auto window = bl::test::make_main_window();
         // Invalid visualizer information changes nothing.
-        window->on_visualizer_token_info(info(false, "none", 1, 2));
-        QVERIFY(!window->token_valid);
+        window->generation->on_visualizer_token_info(info(false, "none", 1, 2));
+        QVERIFY(!window->generation->token_info().valid);
 
         // Before the relay has reported, the visualizer's information is taken whole.
-        window->on_visualizer_token_info(info(true, "vis-plan", 5, 50));
-        QCOMPARE(window->token_plan, QStringLiteral("vis-plan"));
+        window->generation->on_visualizer_token_info(info(true, "vis-plan", 5, 50));
+        QCOMPARE(window->generation->token_info().subscription, QStringLiteral("vis-plan"));
         QCOMPARE(window->token_label->text(), QStringLiteral("Tokens: 5/50"));
 
-        window->on_api_token_info(info(true, "pro", 10, 100));
-        QCOMPARE(window->token_plan, QStringLiteral("pro"));
-        window->on_visualizer_token_info(info(true, "vis-plan", 12, 120));
-        QCOMPARE(window->token_plan, QStringLiteral("pro"));
-        QCOMPARE(window->tokens_used, 12);
-        QCOMPARE(window->tokens_limit, 120);
+        window->generation->on_api_token_info(info(true, "pro", 10, 100));
+        QCOMPARE(window->generation->token_info().subscription, QStringLiteral("pro"));
+        window->generation->on_visualizer_token_info(info(true, "vis-plan", 12, 120));
+        QCOMPARE(window->generation->token_info().subscription, QStringLiteral("pro"));
+        QCOMPARE(window->generation->token_info().used, 12);
+        QCOMPARE(window->generation->token_info().limit, 120);
         QCOMPARE(window->token_label->text(), QStringLiteral("Tokens: 12/120"));
         QVERIFY(window->token_label->toolTip().endsWith(QStringLiteral("\nYour current subscription: pro")));
 
         // The relay's own report always counts, an invalid one too.
-        window->on_api_token_info(info(false, QString(), 0, 0));
-        QVERIFY(!window->token_valid);
+        window->generation->on_api_token_info(info(false, QString(), 0, 0));
+        QVERIFY(!window->generation->token_info().valid);
     }
 
     // Marked tiles turn the buttons into multi-image ones priced per image; with "Selection", the
@@ -128,18 +128,18 @@ private slots:
         QFETCH(bool, set);
         auto window = bl::test::make_main_window();
         window->set_account_credentials(token, second);
-        QCOMPARE(window->api_service.auth_token, set ? token : QString());
+        QCOMPARE(window->generation->relay().auth_token, set ? token : QString());
         QCOMPARE(window->visualizer_service.auth_token, set ? token : QString());
         QCOMPARE(window->visualizer_service.auth_id, set ? second : QString());
 
         // A later sign-in with a new pair replaces it.
         window->set_account_credentials("tok2", "lic2");
-        QCOMPARE(window->api_service.auth_token, QStringLiteral("tok2"));
-        QCOMPARE(window->api_service.auth_id, QStringLiteral("lic2"));
+        QCOMPARE(window->generation->relay().auth_token, QStringLiteral("tok2"));
+        QCOMPARE(window->generation->relay().auth_id, QStringLiteral("lic2"));
 
         // Half a pair (a sign-out, a rejected token) leaves the services none.
         window->set_account_credentials(token, second);
-        QCOMPARE(window->api_service.auth_token, set ? token : QString());
+        QCOMPARE(window->generation->relay().auth_token, set ? token : QString());
         QCOMPARE(window->visualizer_service.auth_id, set ? second : QString());
     }
 

@@ -68,7 +68,7 @@ nexo_store& nexo_store_fixture::store()
 {
     if (!made) {
         made = std::make_unique<nexo_store>(client.get());
-        made->save_delay_ms = 50;
+        made->set_save_delay(50);
     }
     return *made;
 }

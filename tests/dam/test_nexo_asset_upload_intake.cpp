@@ -254,7 +254,7 @@ void test_nexo_asset_upload_intake::refusals()
     if (setup == 0)
         nexo_upload::set_helper_path_for_tests(f.files.filePath("nowhere"));
     if (setup == 1)
-        f.store().query.text = "harbour";
+        QVERIFY(f.store().set_search_text("harbour", nexo_store::search_scope::open_folder));
     if (setup == 3)
         f.client->set_base_url("nexo");
     upload_access::request_upload(f.uploader(), f.local_file("photo.jpg"), false);

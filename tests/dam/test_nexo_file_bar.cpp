@@ -7,6 +7,8 @@
 #include "dam/widget_thumbnail.h"
 
 #include <QBoxLayout>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -87,19 +89,26 @@ void test_nexo_file_bar::breadcrumb()
     fx.bar->refresh_breadcrumb();
     QCOMPARE(fx.bar->breadcrumb_text(), QStringLiteral("Nexo"));
 
-    nexo_store& store = fx.f.store();
-    nexo_store::provider_item photos;
-    photos.id = "archive";
-    photos.label = "Photos";
-    store.providers = {photos};
-    store.open_provider_id = "archive";
-    fx.bar->show_assets("a1", {fx.asset("id1", "cat.jpg"), fx.asset("id2")}, false, true);
-    QCOMPARE(fx.bar->breadcrumb_text(), QStringLiteral("Nexo / Photos"));
+    // The connection is shown by its provider's label, its open folder with the listing's count.
+    fx.f.provider_list = QJsonArray{bl::test::provider_json("archive", "Photos")};
+    fx.f.nexo->on("/assets/folder/root", bl::test::fake_connector::auth::nexo_and_provider,
+                  [](const bl::test::recorded_request&) {
+                      const QJsonArray assets{
+                          QJsonObject{{"id", "id1"}, {"name", "cat.jpg"}, {"mimeType", "image/png"}},
+                          QJsonObject{{"id", "id2"}, {"mimeType", "image/png"}}};
+                      return bl::test::scripted_reply::json(
+                          QJsonObject{{"folders", QJsonArray{}}, {"assets", assets}});
+                  });
+    fx.f.restore();
+    QTRY_COMPARE(fx.bar->thumbnails().size(), 2);
+    QTRY_VERIFY(fx.f.store().is_open_folder_complete());
+    const QString folder = QStringLiteral("Nexo / Photos > Root (2 results)");
+    QTRY_COMPARE(fx.bar->breadcrumb_text(), folder);
     fx.bar->set_hovered_thumbnail(fx.bar->thumbnails().at(1));
-    QCOMPARE(fx.bar->breadcrumb_text(), QStringLiteral("Nexo / Photos > id2"));
+    QCOMPARE(fx.bar->breadcrumb_text(), folder + " > id2");
     fx.bar->set_hovered_thumbnail(nullptr);
     fx.bar->set_workspace_crumb("local.png");
-    QCOMPARE(fx.bar->breadcrumb_text(), QStringLiteral("Nexo / Photos > local.png"));
+    QCOMPARE(fx.bar->breadcrumb_text(), folder + " > local.png");
 }
 
 void test_nexo_file_bar::connection_failed_shows_hint_only()
@@ -112,7 +121,7 @@ void test_nexo_file_bar::connection_failed_shows_hint_only()
     QCOMPARE(boxes, 0);
     QCOMPARE(fx.bar->hint(), QStringLiteral("Connection failed."));
 
-    fx.f.store().pending_recent_folder.provider_id = "archive";
+    fx.f.store().open_recent_folder("archive", "f1", {}, "Root > F1", QString()); // waits for Nexo
     emit fx.f.store().cloud_error_occurred(nexo_store::cloud_error::connection_failed);
     QCOMPARE(boxes, 1);
 }
@@ -127,9 +136,13 @@ void test_nexo_file_bar::dam_names_stay_plain_text()
         shown = box->text();
         format = box->textFormat();
     };
-    fx.f.store().error_path = "<b>x</b>";
-    emit fx.f.store().cloud_error_occurred(nexo_store::cloud_error::path_not_available);
-    QCOMPARE(shown, QStringLiteral("The selected cloud folder could not be opened:\n\n<b>x</b>"));
+    fx.f.restore();
+    QTRY_VERIFY(fx.f.store().is_open_folder_complete());
+    fx.f.nexo->script("/assets/folder/id-x",
+                      {bl::test::fake_connector::error_reply(404, "folder-not-found", "No.")});
+    fx.f.store().select_folder("id-x", {}, "<b>x</b>");
+    QTRY_VERIFY(!shown.isEmpty());
+    QCOMPARE(shown, QStringLiteral("The selected cloud folder could not be opened:\n\nRoot > <b>x</b>"));
     QCOMPARE(format, Qt::PlainText);
     for (QLabel* label : fx.bar->findChildren<QLabel*>())
         QCOMPARE(label->textFormat(), Qt::PlainText);

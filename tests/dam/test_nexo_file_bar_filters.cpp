@@ -123,7 +123,7 @@ void test_nexo_file_bar_filters::search_field_keeps_typing_and_skips_sidebar_sea
     filter_bar b;
     b.dam.search_hits["cats"] = 2;
     QVERIFY(b.store().set_search_text("cats", scope::connection));
-    QTRY_VERIFY(!b.store().query.running);
+    QTRY_VERIFY(!b.store().query().running);
     QCOMPARE(b.search_field()->text(), QString()); // a sidebar search is not the bar's
 
     QLineEdit* field = b.search_field();
@@ -135,8 +135,8 @@ void test_nexo_file_bar_filters::search_field_keeps_typing_and_skips_sidebar_sea
     QCOMPARE(field->text(), QStringLiteral("do"));
     QTest::keyClicks(field, "gs");
     QTest::keyClick(field, Qt::Key_Return);
-    QCOMPARE(b.store().query.text, QStringLiteral("dogs"));
-    QCOMPARE(b.store().query.scope, scope::open_folder);
+    QCOMPARE(b.store().query().text, QStringLiteral("dogs"));
+    QCOMPARE(b.store().query().scope, scope::open_folder);
 }
 
 void test_nexo_file_bar_filters::filter_button_states()
@@ -157,7 +157,7 @@ void test_nexo_file_bar_filters::filter_button_states()
     QVERIFY(button->isEnabled() && button->isVisible());
     QCOMPARE(button->text(), QString());
     QVERIFY(b.store().set_filter_ids({"k1", "multi$a"}));
-    QTRY_VERIFY(!b.store().query.running);
+    QTRY_VERIFY(!b.store().query().running);
     QCOMPARE(button->text(), QStringLiteral("2"));
 }
 
@@ -180,8 +180,8 @@ void test_nexo_file_bar_filters::filter_menu_marks_and_picks()
 
     QStringList texts = b.run_menu(b.filter_button(), "k1");
     QCOMPARE(texts, (QStringList{"kind", "k1", "k2", "tags", "multi$a (0)", "multi$b"}));
-    QTRY_COMPARE(b.store().query.filter_ids, QStringList{"k1"});
-    QTRY_VERIFY(!b.store().query.running);
+    QTRY_COMPARE(b.store().query().filter_ids, QStringList{"k1"});
+    QTRY_VERIFY(!b.store().query().running);
 
     QHash<QString, QPair<bool, bool>> marks; // checked, enabled
     texts = b.run_menu(b.filter_button(), QString(), &marks);
@@ -191,7 +191,7 @@ void test_nexo_file_bar_filters::filter_menu_marks_and_picks()
     QCOMPARE(marks["multi$b"], qMakePair(false, true));
 
     b.run_menu(b.filter_button(), "Clear Filters");
-    QVERIFY(b.store().query.filter_ids.isEmpty());
+    QVERIFY(b.store().query().filter_ids.isEmpty());
     texts = b.run_menu(b.filter_button(), QString());
     QVERIFY(!texts.contains("Clear Filters"));
 }
@@ -208,7 +208,9 @@ void test_nexo_file_bar_filters::recent_folders_menu()
     nexo_store_state::recent_folder named{"archive", "Archive", "a1", "id-Docs", "Root > Docs",
                                           {"root", "id-Docs"}, {"Root", "Docs"}, {}};
     nexo_store_state::recent_folder bare{"archive", "Archive", "", "f9", "", {}, {}, {}};
-    b.store().recent_folders = {named, bare};
+    QSettings settings;
+    nexo_store_state::save_recent_folders(settings, nexo_store::recent_folders_settings_key, {named, bare});
+    b.store().load_recent_folders();
     b.store().set_connection_name("a1", "Studio");
     const QStringList texts = b.run_menu(recent, "Studio / Root > Docs");
     QCOMPARE(texts, (QStringList{"Recent cloud folders", "Studio / Root > Docs", "Archive / f9"}));

@@ -3,6 +3,7 @@
 #include "dam/widget_thumbnail.h"
 
 #include <QHBoxLayout>
+#include <QJsonArray>
 #include <QTest>
 
 using bl::test::nexo_bar_fixture;
@@ -18,11 +19,9 @@ private slots:
 void test_nexo_file_bar_screenshot::bar_with_tiles_and_local_row()
 {
     nexo_bar_fixture fx;
-    nexo_store::provider_item photos;
-    photos.id = "archive";
-    photos.label = "Photos";
-    fx.f.store().providers = {photos};
-    fx.f.store().open_provider_id = "archive";
+    fx.f.provider_list = QJsonArray{bl::test::provider_json("archive", "Photos")};
+    fx.f.restore();
+    QTRY_VERIFY(fx.f.store().is_open_folder_complete());
     QList<vel::nexo::asset> assets = fx.assets(7);
     assets[1].mime_type = "image/svg+xml";
     assets[1].name = "drawing";

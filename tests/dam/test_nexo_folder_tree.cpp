@@ -142,7 +142,7 @@ void test_nexo_folder_tree::column_is_at_least_the_viewport()
 
     f.dam.folders["root"] = {folder_names({"B"}), 0};
     f.store().reread_open_folder();
-    QTRY_COMPARE(f.store().tree_model->item(0)->rowCount(), 1);
+    QTRY_COMPARE(f.store().tree_model()->item(0)->rowCount(), 1);
     QTRY_COMPARE(tree.header()->sectionSize(0), std::max(tree.viewport()->width(), tree.sizeHintForColumn(0) + 8));
     QCOMPARE(tree.header()->sectionSize(0), tree.viewport()->width());
 }

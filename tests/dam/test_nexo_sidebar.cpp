@@ -222,16 +222,16 @@ void test_nexo_sidebar::sidebar_search_is_remembered_and_refusal_restores()
     QLineEdit* field = field_of(sidebar.search());
     QTest::keyClicks(field, "cats");
     QTest::keyClick(field, Qt::Key_Return);
-    QCOMPARE(f.store().query.text, QStringLiteral("cats"));
-    QCOMPARE(f.store().query.scope, nexo_store::search_scope::connection);
-    QCOMPARE(f.store().recent_searches.value("a1"), QStringList{"cats"});
-    QTRY_VERIFY(!f.store().query.running);
+    QCOMPARE(f.store().query().text, QStringLiteral("cats"));
+    QCOMPARE(f.store().query().scope, nexo_store::search_scope::connection);
+    QCOMPARE(f.store().recent_searches().value("a1"), QStringList{"cats"});
+    QTRY_VERIFY(!f.store().query().running);
 
     box_recorder boxes;
     f.store().set_transfer_guard([] { return true; });
     field->setText("dogs");
     QTest::keyClick(field, Qt::Key_Return);
-    QCOMPARE(f.store().query.text, QStringLiteral("cats"));
+    QCOMPARE(f.store().query().text, QStringLiteral("cats"));
     QCOMPARE(field->text(), QStringLiteral("cats")); // the box shows the store's search again
     QCOMPARE(boxes.texts.size(), 1);
 }

@@ -185,7 +185,7 @@ void test_nexo_sidebar_picker::rename_to_a_taken_name_stays_open()
     vel::message_box::scripted_answer = nullptr;
     QCOMPARE(boxes, QStringList{"A connection with this name already exists."});
     QVERIFY(stayed_open);
-    QCOMPARE(f.store().dams["a1"].custom_name, QString());
+    QCOMPARE(f.store().dams()["a1"].custom_name, QString());
 }
 
 BL_TEST_MAIN(test_nexo_sidebar_picker)

@@ -64,10 +64,10 @@ void test_nexo_store_connections::automatic_names_skip_custom_names()
     f.restore();
     nexo_store& store = f.store();
     store.set_connection_name("v1", "archive (2)");
-    QCOMPARE(store.dams["v1"].custom_name, QStringLiteral("archive (2)"));
+    QCOMPARE(store.dams()["v1"].custom_name, QStringLiteral("archive (2)"));
     // A second Archive connection may not take another connection's custom name.
-    store.dams["a2"].provider_id = "archive";
-    store.assign_missing_connection_order();
+    f.add_connection("a2", "archive");
+    store.adopt_toolkit_connections();
     QCOMPARE(store.automatic_connection_name("a2"), QStringLiteral("Archive (3)"));
     QCOMPARE(names_of(store).mid(0, 3), (QStringList{"Archive", "archive (2)", "Archive (3)"}));
 }
@@ -83,17 +83,17 @@ void test_nexo_store_connections::custom_names_are_cleaned_and_checked()
 
     const QString long_name = "  " + QString(50, 'x') + "   \t" + QString(50, 'y');
     store.set_connection_name("a1", long_name);
-    const QString kept = store.dams["a1"].custom_name;
+    const QString kept = store.dams()["a1"].custom_name;
     QCOMPARE(kept.size(), 80);
     QCOMPARE(kept, (QString(50, 'x') + " " + QString(50, 'y')).left(80));
 
     store.set_connection_name("a1", "ARCHIVE");
-    QCOMPARE(store.dams["a1"].custom_name, QString()); // the automatic name again
+    QCOMPARE(store.dams()["a1"].custom_name, QString()); // the automatic name again
     QCOMPARE(store.connections().first().name, QStringLiteral("Archive"));
 
     const int before = int(changes.size());
     store.set_connection_name("a1", "  archive   (2) "); // a2's name, case and blanks aside
-    QCOMPARE(store.dams["a1"].custom_name, QString());
+    QCOMPARE(store.dams()["a1"].custom_name, QString());
     QCOMPARE(changes.size(), before);
     QVERIFY(!store.is_connection_name_free("a1", "ARCHIVE (2)"));
     QVERIFY(store.is_connection_name_free("a2", "Archive (2)"));
@@ -107,7 +107,7 @@ void test_nexo_store_connections::disabled_providers_leave_every_connection_list
     f.provider_list = {provider_json("archive", "Archive", true), provider_json("vault", "Vault", true)};
     f.restore();
     nexo_store& store = f.store();
-    QVERIFY(store.providers.isEmpty());
+    QVERIFY(store.providers().isEmpty());
     QVERIFY(store.connector() == nexo_store::nexo_state::ok);
     QCOMPARE(store.connections().size(), 2);
     QVERIFY(store.is_connection_listed("a1") && store.is_connection_listed("v1"));
@@ -148,7 +148,7 @@ void test_nexo_store_connections::provider_list_failures()
     QTEST(int(f.store().connector()), "state");
     if (!line.isEmpty())
         QVERIFY(lines.contains(QVariantList{line}));
-    QVERIFY(f.store().open_connection_id.isEmpty() || f.store().connector() != nexo_store::nexo_state::none);
+    QVERIFY(f.store().open_connection_id().isEmpty() || f.store().connector() != nexo_store::nexo_state::none);
 }
 
 void test_nexo_store_connections::dam_login_failures_data()
@@ -189,10 +189,10 @@ void test_nexo_store_connections::dam_login_stores_the_new_connection()
     nexo_store& store = f.store();
     f.logins->queue.append(plan().pending(1));
     store.connect_available("vault");
-    const QString id = store.open_connection_id;
+    const QString id = store.open_connection_id();
     QTRY_VERIFY(store.current() == nexo_store::operation::none);
     QVERIFY(f.client->has_connection(id));
-    QCOMPARE(store.dams.value(id).provider_id, QStringLiteral("vault"));
+    QCOMPARE(store.dams().value(id).provider_id, QStringLiteral("vault"));
     QCOMPARE(store.status().access_state, nexo_store::screen::access::ready);
     QCOMPARE(f.nexo->count("/auth/login"), 3); // the start and two polls
 }
@@ -206,22 +206,22 @@ void test_nexo_store_connections::disconnecting_the_open_connection_opens_anothe
     f.restore();
     nexo_store& store = f.store();
     store.select_connection("a2", true);
-    QCOMPARE(store.open_connection_id, QStringLiteral("a2"));
+    QCOMPARE(store.open_connection_id(), QStringLiteral("a2"));
     QSignalSpy lines(&store, &nexo_store::log_line);
 
     store.disconnect_connection("a2");
-    QCOMPARE(store.open_connection_id, QStringLiteral("a1")); // same provider first
+    QCOMPARE(store.open_connection_id(), QStringLiteral("a1")); // same provider first
     QVERIFY(!f.client->connections().isEmpty() && !f.client->has_connection("a2"));
     QVERIFY(lines.contains(QVariantList{"Disconnected Archive (2)."}));
 
     store.disconnect_connection("a1");
-    QCOMPARE(store.open_connection_id, QStringLiteral("v1")); // then any provider
-    QCOMPARE(store.open_provider_id, QStringLiteral("vault"));
+    QCOMPARE(store.open_connection_id(), QStringLiteral("v1")); // then any provider
+    QCOMPARE(store.open_provider_id(), QStringLiteral("vault"));
 
     store.disconnect_connection("v1");
-    QVERIFY(store.open_connection_id.isEmpty());
-    QCOMPARE(store.tree_model->rowCount(), 0);
-    QVERIFY(store.dams.isEmpty());
+    QVERIFY(store.open_connection_id().isEmpty());
+    QCOMPARE(store.tree_model()->rowCount(), 0);
+    QVERIFY(store.dams().isEmpty());
 }
 
 void test_nexo_store_connections::guard_refuses_every_switch()
@@ -243,15 +243,15 @@ void test_nexo_store_connections::guard_refuses_every_switch()
     store.connect_available("vault");
     store.open_recent_folder("vault", "f1", {"root", "f1"}, "Root > F1", "v1");
     QCOMPARE(refusals.size(), 3);
-    QCOMPARE(store.open_connection_id, QStringLiteral("a1"));
+    QCOMPARE(store.open_connection_id(), QStringLiteral("a1"));
     QVERIFY(store.current() == nexo_store::operation::none);
-    QVERIFY(store.pending_recent_folder.folder_id.isEmpty());
+    QVERIFY(store.pending_recent_folder().folder_id.isEmpty());
     QTest::qWait(20);
     QCOMPARE(f.nexo->total_count(), requests);
 
     busy = false;
     store.select_connection("v1", true);
-    QCOMPARE(store.open_connection_id, QStringLiteral("v1"));
+    QCOMPARE(store.open_connection_id(), QStringLiteral("v1"));
     store.set_transfer_guard({});
     store.select_connection("a1", true);
     QCOMPARE(refusals.size(), 3);
@@ -292,7 +292,7 @@ void test_nexo_store_connections::start_up_check_removes_only_refused_connection
     QTRY_VERIFY(f.nexo->count("/assets/folder/*") >= 1);
     QTest::qWait(50);
     QCOMPARE(f.client->has_connection("a1"), !removed);
-    QVERIFY(f.store().dams.contains("a1")); // stays listed, for a new login
+    QVERIFY(f.store().dams().contains("a1")); // stays listed, for a new login
 }
 
 BL_TEST_MAIN(test_nexo_store_connections)

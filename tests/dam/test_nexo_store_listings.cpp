@@ -138,7 +138,7 @@ void test_nexo_store_listings::first_page_failures()
     QCOMPARE(errors[0][0].value<nexo_store::cloud_error>(), error);
     QTEST(f.store().open_folder_state(), "state");
     QTEST(int(f.store().connector()), "connector");
-    QCOMPARE(f.store().error_path, QStringLiteral("Root > Docs"));
+    QCOMPARE(f.store().error_path(), QStringLiteral("Root > Docs"));
     QCOMPARE(f.results.last(), (QVariantList{0, 0, false, true}));
 }
 
@@ -157,7 +157,7 @@ void test_nexo_store_listings::refused_switches_answer_once()
     QTRY_COMPARE(refusals.size(), 1);
     QTest::qWait(20);
     QCOMPARE(refusals.size(), 1);
-    const QModelIndex current = f.store().tree_selection->currentIndex();
+    const QModelIndex current = f.store().tree_selection()->currentIndex();
     QCOMPARE(current.data(nexo_store::folder_id_role).toString(), QStringLiteral("root"));
 }
 
@@ -168,7 +168,7 @@ void test_nexo_store_listings::tree_rows_in_natural_order()
     f.dam.folders["id-Folder 1"] = {{}, 0};
     f.open();
     QTRY_VERIFY(f.store().is_open_folder_complete());
-    QStandardItemModel* model = f.store().tree_model;
+    QStandardItemModel* model = f.store().tree_model();
     QCOMPARE(model->rowCount(), 1);
     QStandardItem* root = model->item(0);
     QCOMPARE(root->text(), QStringLiteral("Root"));
@@ -277,14 +277,14 @@ void test_nexo_store_listings::stored_levels_show_before_any_answer()
     QObject::connect(&f.store(), &nexo_store::folder_expand_changed, &f.store(),
                      [&](const QString& id, bool on) { if (on) expanded << id; });
     f.restore();
-    QStandardItem* root = f.store().tree_model->item(0);
+    QStandardItem* root = f.store().tree_model()->item(0);
     QVERIFY(root && root->rowCount() == 1);
     QStandardItem* docs = root->child(0);
     QCOMPARE(docs->text(), QStringLiteral("Docs"));
     QCOMPARE(docs->rowCount(), 1);
     QCOMPARE(docs->child(0)->text(), QStringLiteral("2024"));
     QVERIFY(expanded.contains("id-Docs") && expanded.contains("root"));
-    QCOMPARE(f.store().tree_selection->currentIndex(), docs->child(0)->index());
+    QCOMPARE(f.store().tree_selection()->currentIndex(), docs->child(0)->index());
     QVERIFY(f.store().is_tree_loading());
 }
 
@@ -317,7 +317,7 @@ void test_nexo_store_listings::reveal_by_names()
     if (!error_path.isEmpty()) {
         QTRY_COMPARE(errors.size(), 1);
         QCOMPARE(errors[0][0].value<nexo_store::cloud_error>(), nexo_store::cloud_error::path_not_available);
-        QCOMPARE(f.store().error_path, error_path);
+        QCOMPARE(f.store().error_path(), error_path);
         return;
     }
     QTRY_COMPARE(f.store().open_folder_id(), QStringLiteral("id-2024"));
@@ -325,7 +325,7 @@ void test_nexo_store_listings::reveal_by_names()
     QCOMPARE(f.results.last(), (QVariantList{0, 3, false, true}));
     const QSet<QString> expanded = f.store().open_state().expanded_folders;
     QVERIFY(expanded.contains("id-Docs") && expanded.contains("id-2024"));
-    QCOMPARE(f.store().folder_id_of(f.store().tree_selection->currentIndex()), QStringLiteral("id-2024"));
+    QCOMPARE(f.store().folder_id_of(f.store().tree_selection()->currentIndex()), QStringLiteral("id-2024"));
     QVERIFY(errors.isEmpty());
 }
 

@@ -7,6 +7,7 @@
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 
 using namespace bl::test;
 
@@ -65,10 +66,10 @@ void test_nexo_store_persistence::browse_state_round_trip_writes_only_what_is_se
                    "a3":{"provider_id":"vault","custom_name":"Mine","order":4}}})");
     nexo_store& store = f.store();
     store.restore_saved_state();
-    QCOMPARE(store.dams.size(), 2);
-    QCOMPARE(store.dams["a1"].expanded_folders, QSet<QString>{"f1"});
-    QCOMPARE(store.dams["a1"].folder_tree.value("root").size(), 1);
-    QCOMPARE(store.open_connection_id, QStringLiteral("a1"));
+    QCOMPARE(store.dams().size(), 2);
+    QCOMPARE(store.dams()["a1"].expanded_folders, QSet<QString>{"f1"});
+    QCOMPARE(store.dams()["a1"].folder_tree.value("root").size(), 1);
+    QCOMPARE(store.open_connection_id(), QStringLiteral("a1"));
     store.write_browse_state();
 
     const QString text = QSettings().value(nexo_store::browse_state_settings_key).toString();
@@ -110,13 +111,14 @@ void test_nexo_store_persistence::older_and_newer_browse_states()
     store_text(nexo_store::browse_state_settings_key, json);
     nexo_store& store = f.store();
     store.restore_saved_state();
-    QVERIFY(store.dams.isEmpty());
+    QVERIFY(store.dams().isEmpty());
     bool stale = false;
     const auto loaded =
         nexo_store_state::load_browse_state(QSettings(), nexo_store::browse_state_settings_key, stale);
     QCOMPARE(stale, rewritten);
     QTEST(loaded ? loaded->last_provider : QString(), "last");
-    QCOMPARE(store.save_timer && store.save_timer->isActive(), rewritten);
+    const QTimer* save = store.findChild<QTimer*>("browse_state_save");
+    QCOMPARE(save && save->isActive(), rewritten);
     if (rewritten) {
         QTRY_COMPARE(stored(nexo_store::browse_state_settings_key).value("version").toInt(), 3);
         QCOMPARE(stored(nexo_store::browse_state_settings_key).value("dams").toObject().size(), 0);
@@ -131,8 +133,8 @@ void test_nexo_store_persistence::provider_as_last_connection_opens_its_connecti
                R"({"version":3,"last_provider":"vault","dams":{"a1":{"provider_id":"archive","order":1},
                    "v1":{"provider_id":"vault","order":2}}})");
     f.restore();
-    QCOMPARE(f.store().open_connection_id, QStringLiteral("v1"));
-    QCOMPARE(f.store().open_provider_id, QStringLiteral("vault"));
+    QCOMPARE(f.store().open_connection_id(), QStringLiteral("v1"));
+    QCOMPARE(f.store().open_provider_id(), QStringLiteral("vault"));
 }
 
 void test_nexo_store_persistence::changes_within_the_delay_write_once()
@@ -141,17 +143,19 @@ void test_nexo_store_persistence::changes_within_the_delay_write_once()
     f.add_connection("a1", "archive");
     f.restore();
     nexo_store& store = f.store();
-    QTRY_VERIFY(!store.save_timer->isActive());
-    store.save_delay_ms = 10000;
+    QTimer* save = store.findChild<QTimer*>("browse_state_save");
+    QVERIFY(save);
+    QTRY_VERIFY(!save->isActive());
+    store.set_save_delay(10000);
     store.set_connection_name("a1", "First");
     store.set_connection_name("a1", "Second");
-    QVERIFY(store.save_timer->isActive());
+    QVERIFY(save->isActive());
     QVERIFY(!QSettings().value(nexo_store::browse_state_settings_key).toString().contains("Second"));
-    QCOMPARE(store.save_timer->remainingTime() > 5000, true); // restarted by the second change
-    store.save_timer->setInterval(10);
-    store.save_timer->start();
+    QCOMPARE(save->remainingTime() > 5000, true); // restarted by the second change
+    save->setInterval(10);
+    save->start();
     QTRY_VERIFY(QSettings().value(nexo_store::browse_state_settings_key).toString().contains("Second"));
-    QVERIFY(!store.save_timer->isActive());
+    QVERIFY(!save->isActive());
 }
 
 void test_nexo_store_persistence::pending_save_is_written_at_the_end()
@@ -159,7 +163,7 @@ void test_nexo_store_persistence::pending_save_is_written_at_the_end()
     nexo_store_fixture f;
     f.add_connection("a1", "archive");
     f.restore();
-    f.store().save_delay_ms = 10000;
+    f.store().set_save_delay(10000);
     f.store().set_connection_name("a1", "Kept at quit");
     f.made.reset();
     QVERIFY(QSettings().value(nexo_store::browse_state_settings_key).toString().contains("Kept at quit"));
@@ -186,7 +190,7 @@ void test_nexo_store_persistence::stale_recent_folders_are_replaced_at_once()
     nexo_store_fixture f;
     store_text(nexo_store::recent_folders_settings_key, json);
     nexo_store& store = f.store();
-    QVERIFY(store.recent_folders.isEmpty());
+    QVERIFY(store.recent_folders().isEmpty());
     const QString now = QSettings().value(nexo_store::recent_folders_settings_key).toString();
     QCOMPARE(now, rewritten ? QStringLiteral(R"({"folders":[],"version":1})") : QString::fromUtf8(json));
 }
@@ -207,18 +211,18 @@ void test_nexo_store_persistence::recent_folders_load_whole_and_add_keeps_ten()
         QJsonDocument(QJsonObject{{"version", 1}, {"folders", folders}}).toJson(QJsonDocument::Compact));
     f.restore();
     nexo_store& store = f.store();
-    QCOMPARE(store.recent_folders.size(), 13);
-    QCOMPARE(store.recent_folders.last().connection_id, QStringLiteral("a1"));
-    QCOMPARE(store.recent_folders.last().folder_name_path, (QStringList{"Root", "Docs", "2024"}));
+    QCOMPARE(store.recent_folders().size(), 13);
+    QCOMPARE(store.recent_folders().last().connection_id, QStringLiteral("a1"));
+    QCOMPARE(store.recent_folders().last().folder_name_path, (QStringList{"Root", "Docs", "2024"}));
 
     QSignalSpy changes(&store, &nexo_store::recent_folders_changed);
     store.add_recent_folder("archive", "f5", "Root > F5");
     QCOMPARE(changes.size(), 1);
-    QCOMPARE(store.recent_folders.size(), 10);
-    QCOMPARE(store.recent_folders.first().folder_id, QStringLiteral("f5"));
-    QCOMPARE(store.recent_folders.first().connection_id, QStringLiteral("a1"));
-    QCOMPARE(store.recent_folders.first().folder_name_path, (QStringList{"Root", "F5"}));
-    QCOMPARE(std::count_if(store.recent_folders.cbegin(), store.recent_folders.cend(),
+    QCOMPARE(store.recent_folders().size(), 10);
+    QCOMPARE(store.recent_folders().first().folder_id, QStringLiteral("f5"));
+    QCOMPARE(store.recent_folders().first().connection_id, QStringLiteral("a1"));
+    QCOMPARE(store.recent_folders().first().folder_name_path, (QStringList{"Root", "F5"}));
+    QCOMPARE(std::count_if(store.recent_folders().cbegin(), store.recent_folders().cend(),
                            [](const auto& r) { return r.folder_id == "f5"; }),
              1);
     const QJsonArray saved = stored(nexo_store::recent_folders_settings_key).value("folders").toArray();
@@ -238,13 +242,13 @@ void test_nexo_store_persistence::recent_searches_keep_one_spelling_first()
         QJsonDocument(QJsonObject{{"a1", twelve}, {"gone", QJsonArray{"x"}}}).toJson(QJsonDocument::Compact));
     f.restore();
     nexo_store& store = f.store();
-    QCOMPARE(store.recent_searches.value("a1").size(), 10);
-    QVERIFY(!store.recent_searches.contains("gone")); // no such connection
+    QCOMPARE(store.recent_searches().value("a1").size(), 10);
+    QVERIFY(!store.recent_searches().contains("gone")); // no such connection
 
     store.remember_search("cat", nexo_store::search_scope::connection);
     store.remember_search("Cat", nexo_store::search_scope::connection);
     store.remember_search("bar only", nexo_store::search_scope::open_folder);
-    const QStringList list = store.recent_searches.value("a1");
+    const QStringList list = store.recent_searches().value("a1");
     QCOMPARE(list.size(), 10);
     QCOMPARE(list.first(), QStringLiteral("Cat"));
     QCOMPARE(list.filter(QRegularExpression("^cat$", QRegularExpression::CaseInsensitiveOption)).size(), 1);
@@ -276,7 +280,7 @@ void test_nexo_store_persistence::recent_folder_of_a_deleted_connection_is_dropp
     store.open_recent_folder("archive", "f1", {"root", "f1"}, "Root > F1", "deleted");
     QCOMPARE(errors.size(), 1);
     QCOMPARE(errors[0][0].value<nexo_store::cloud_error>(), nexo_store::cloud_error::dam_not_available);
-    QVERIFY(store.pending_recent_folder.provider_id.isEmpty());
+    QVERIFY(store.pending_recent_folder().provider_id.isEmpty());
 
     store.open_recent_folder("archive", "f1", {"root", "f1"}, "Root > F1", "a1");
     QCOMPARE(store.open_folder_id(), QStringLiteral("f1"));

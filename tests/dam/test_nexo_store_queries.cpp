@@ -29,7 +29,7 @@ struct query_fixture : listing_fixture
     }
 
     QList<recorded_request> searches() const { return nexo->requests_to("/assets/search"); }
-    void wait_for_query() { QTRY_VERIFY(!store().query.running && !store().query.loading_more); }
+    void wait_for_query() { QTRY_VERIFY(!store().query().running && !store().query().loading_more); }
 
     // Search handles still alive (not yet deleted).
     int search_handles() const
@@ -82,9 +82,9 @@ void test_nexo_store_queries::sidebar_texts_rerun_and_drop_filters()
     QVERIFY(f.store().set_filter_ids({"k1"}));
     f.wait_for_query();
     QVERIFY(f.store().set_search_text("  cats ", scope::connection));
-    QVERIFY(f.store().query.filter_ids.isEmpty());
+    QVERIFY(f.store().query().filter_ids.isEmpty());
     f.wait_for_query();
-    QCOMPARE(f.store().query.assets.size(), 4);
+    QCOMPARE(f.store().query().assets.size(), 4);
     QCOMPARE(f.store().shown_asset_count(), 4);
     QCOMPARE(f.store().status().listing_state, screen::listing::shown);
     QCOMPARE(f.searches().size(), 1);
@@ -96,11 +96,11 @@ void test_nexo_store_queries::sidebar_texts_rerun_and_drop_filters()
     QCOMPARE(f.results.last(), (QVariantList{0, 0, false, false}));
     f.wait_for_query();
     QCOMPARE(f.searches().size(), 2);
-    QCOMPARE(f.store().recent_searches.value("a1").value(0), QStringLiteral("cats"));
+    QCOMPARE(f.store().recent_searches().value("a1").value(0), QStringLiteral("cats"));
 
     // Clearing the bar's field does not touch the sidebar's search.
     QVERIFY(f.store().set_search_text("", scope::open_folder));
-    QCOMPARE(f.store().query.text, QStringLiteral("cats"));
+    QCOMPARE(f.store().query().text, QStringLiteral("cats"));
     QCOMPARE(f.searches().size(), 2);
 
     QVERIFY(f.store().clear_asset_query());
@@ -134,7 +134,7 @@ void test_nexo_store_queries::bar_search_limits_to_the_folder()
     QCOMPARE(sent.hasQueryItem("parentId"), !parent.isEmpty());
     QCOMPARE(sent.queryItemValue("parentId"), parent);
     QCOMPARE(sent.queryItemValue("size"), QStringLiteral("100"));
-    QVERIFY(f.store().recent_searches.value("a1").isEmpty()); // only sidebar searches are remembered
+    QVERIFY(f.store().recent_searches().value("a1").isEmpty()); // only sidebar searches are remembered
 }
 
 void test_nexo_store_queries::answer_after_a_text_change_is_dropped()
@@ -148,8 +148,8 @@ void test_nexo_store_queries::answer_after_a_text_change_is_dropped()
     f.wait_for_query();
     QTRY_COMPARE(f.search_handles(), 1); // the answer of "first" was released
     QTest::qWait(20);
-    QCOMPARE(f.store().query.text, QStringLiteral("second"));
-    QCOMPARE(f.store().query.assets.size(), 2);
+    QCOMPARE(f.store().query().text, QStringLiteral("second"));
+    QCOMPARE(f.store().query().assets.size(), 2);
     QCOMPARE(f.results.last(), (QVariantList{0, 2, false, true}));
 }
 
@@ -222,8 +222,8 @@ void test_nexo_store_queries::further_pages_come_when_asked()
     f.nexo->script("/assets/search", {fake_connector::error_reply(404, "gone", "Gone.")});
     f.store().load_next_page();
     f.wait_for_query();
-    QVERIFY(f.store().query.more_failed);
-    QCOMPARE(f.store().query.assets.size(), 200);
+    QVERIFY(f.store().query().more_failed);
+    QCOMPARE(f.store().query().assets.size(), 200);
     QVERIFY(!f.store().status().more_pages);
     QVERIFY(f.store().is_shown_listing_final());
     QCOMPARE(f.store().status().listing_state, screen::listing::shown);
@@ -250,11 +250,11 @@ void test_nexo_store_queries::first_page_failures()
     f.nexo->script("/assets/search", {answer, answer, answer, answer, answer, answer});
     QVERIFY(f.store().set_search_text("x", scope::connection));
     f.wait_for_query();
-    QVERIFY(f.store().query.failed && f.store().query.complete);
-    QTEST(f.store().query.rejected, "rejected");
+    QVERIFY(f.store().query().failed && f.store().query().complete);
+    QTEST(f.store().query().rejected, "rejected");
     QTEST(int(f.store().status().listing_state), "listing");
     QCOMPARE(f.results.last(), (QVariantList{0, 0, false, true}));
-    QCOMPARE(f.store().query.text, QStringLiteral("x")); // kept, so it can be run again
+    QCOMPARE(f.store().query().text, QStringLiteral("x")); // kept, so it can be run again
 }
 
 void test_nexo_store_queries::refused_query_changes_keep_the_query()
@@ -270,8 +270,8 @@ void test_nexo_store_queries::refused_query_changes_keep_the_query()
     QVERIFY(!f.store().set_filter_ids({"k1"}));
     QVERIFY(!f.store().clear_asset_query());
     QCOMPARE(refusals.size(), 3);
-    QCOMPARE(f.store().query.text, QStringLiteral("kept"));
-    QCOMPARE(f.store().query.assets.size(), 1);
+    QCOMPARE(f.store().query().text, QStringLiteral("kept"));
+    QCOMPARE(f.store().query().assets.size(), 1);
     QCOMPARE(f.searches().size(), 1);
 }
 
@@ -284,10 +284,10 @@ void test_nexo_store_queries::edits_of_a_query_result()
     f.wait_for_query();
     // A complete result is edited in place.
     f.store().remove_listed_asset("a1", "hit-few-2");
-    QCOMPARE(f.store().query.total, 4);
-    QCOMPARE(f.store().query.assets.size(), 4);
+    QCOMPARE(f.store().query().total, 4);
+    QCOMPARE(f.store().query().assets.size(), 4);
     f.store().rename_listed_asset("a1", "hit-few-0", "renamed.jpg");
-    QCOMPARE(f.store().query.assets[0].name, QStringLiteral("renamed.jpg"));
+    QCOMPARE(f.store().query().assets[0].name, QStringLiteral("renamed.jpg"));
     QCOMPARE(changes.size(), 2);
     QCOMPARE(changes[0], (QVariantList{"a1", "hit-few-2", false}));
     QCOMPARE(f.searches().size(), 1);
@@ -304,7 +304,7 @@ void test_nexo_store_queries::edits_of_a_query_result()
     // Another connection's asset changes nothing.
     f.store().rename_listed_asset("elsewhere", "hit-lots-0", "x.jpg");
     QCOMPARE(changes.last(), (QVariantList{"elsewhere", "hit-lots-0", false}));
-    QCOMPARE(f.store().query.assets[0].name, QStringLiteral("hit 0.jpg"));
+    QCOMPARE(f.store().query().assets[0].name, QStringLiteral("hit 0.jpg"));
 }
 
 void test_nexo_store_queries::edits_of_folder_listings()
@@ -365,9 +365,9 @@ void test_nexo_store_queries::refresh_without_a_usable_connection_fails()
     f.dam.search_hits["cats"] = 2;
     QVERIFY(f.store().set_search_text("cats", scope::connection));
     f.wait_for_query();
-    f.store().open_connection_id = "gone"; // a connection the client does not know
+    f.client->remove_connection("a1"); // the client no longer knows the open connection
     QVERIFY(!f.store().refresh_shown_assets());
-    QVERIFY(f.store().query.failed);
+    QVERIFY(f.store().query().failed);
     QCOMPARE(f.results.last(), (QVariantList{0, 0, false, true}));
     QVERIFY(!f.store().set_search_text("dogs", scope::connection));
 }

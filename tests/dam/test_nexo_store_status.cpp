@@ -78,9 +78,9 @@ void test_nexo_store_status::restore_shows_restoring_until_the_provider_list()
     QCOMPARE(s.session_state, screen::session::ready);
     QCOMPARE(s.access_state, screen::access::ready);
     QVERIFY(s.can_browse && s.signed_in && s.connection_logged_in && s.tree_enabled);
-    QCOMPARE(store.open_connection_id, QStringLiteral("c1"));
-    QCOMPARE(store.tree_model->rowCount(), 1);
-    QCOMPARE(store.tree_model->item(0)->data(nexo_store::folder_id_role).toString(), QStringLiteral("root"));
+    QCOMPARE(store.open_connection_id(), QStringLiteral("c1"));
+    QCOMPARE(store.tree_model()->rowCount(), 1);
+    QCOMPARE(store.tree_model()->item(0)->data(nexo_store::folder_id_role).toString(), QStringLiteral("root"));
 }
 
 void test_nexo_store_status::dam_login_is_busy_and_can_be_cancelled()
@@ -99,7 +99,7 @@ void test_nexo_store_status::dam_login_is_busy_and_can_be_cancelled()
     QCOMPARE(s.login, screen::login_phase::busy);
     QCOMPARE(s.listing_state, screen::listing::loading);
     QCOMPARE(store.access_text(s.access_state), QStringLiteral("Complete the login in the browser."));
-    const QString id = store.open_connection_id;
+    const QString id = store.open_connection_id();
     QVERIFY(!id.isEmpty());
 
     store.cancel_operation();
