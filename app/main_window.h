@@ -65,6 +65,7 @@
 #include <vector>
 
 #include "main_window_forward.h"
+#include "window_view.h"
 
 // The program's one main window. Its methods are split by concern over main_window_<concern>.cpp.
 class MainWindow : public myvel::main_window
@@ -79,6 +80,8 @@ public:
     window_project_folder& folder() const { return *folder_concern; }
 
 private:
+    // The image view goes last: the window's event filter reads it while the folder's widgets go.
+    std::unique_ptr<window_view> view_;
     std::unique_ptr<window_project_folder> folder_concern;
 
 public:
@@ -128,14 +131,10 @@ public:
     void on_left_fold_clicked();
     void on_right_fold_clicked();
     void setup_navigator();
-    void paint_navigator_panel(QPainter& painter);
 
     // View area (main_window_view.cpp)
     QWidget* setup_layout_view();
-    void setup_text_panel(QWidget* view);
     QWidget* setup_quick_start_page();
-    void setup_view_background_menu();
-    void set_view_background_color(const QColor& color);
     void show_quick_start_page();
 
     // Styles (main_window_styles.cpp)
@@ -206,76 +205,16 @@ public:
     // Makes the window the reference slots' host and wires the bar's picture arrivals.
     void install_reference_host();
 
-    // Display (main_window_display.cpp)
+    // The image view's entry points; the work and the state are window_view's (main_window_view.cpp)
     void update_image(const QRect& area = QRect());
     void update_icc_lut();
     void zoom_to_fit();
     void calc_image(vel::image_access_argb32 source, vel::image_unified<vel::image_crossbreed>& dest, const QRect& tile,
                     const QRect& area, bool no_clipping_hatch, bool apply_display_table, bool include_drawing_layer);
-    // A fader's value as the kernel and the settings take it (10^(p / 100000) for a logarithmic one).
-    static float fader_float(const vel::fader* fader);
-    // The kernel's inputs from the colour controls and the current mapping; read on the GUI thread.
-    display_kernel_input kernel_input() const;
-    void compute_in_bands(vel::image_access_argb32 source, vel::image_unified<vel::image_crossbreed>& dest,
-                          const QRect& region, bool no_clipping_hatch, bool apply_display_table,
-                          bool include_drawing_layer);
-    void set_mapping_from_view(QGraphicsView* view, QSize input, double device_pixel_ratio);
-    void refit_for_new_input(vel::image_access_argb32 input);
-    void fill_display_black();
-
-    // Colour controls and the "AI" label (main_window_adjustments.cpp)
     void setup_layout_general_color_manipulation(QVBoxLayout* target);
-    void reset_adjustments();
-    // The x8 button of a fader was clicked; `positive_only` keeps the fader unchanged at or below 0.
-    void on_x8_clicked(vel::fader_long_round* fader, QAbstractButton* button, const std::array<float, 3>& normal,
-                       const std::array<float, 3>& strong, bool positive_only);
-    void setup_watermark_row(QVBoxLayout* content);
-    // Corner from the pointer's place in the button, or the next corner when the pointer is elsewhere.
-    void choose_watermark_corner();
-    // An empty path chooses no label.
-    void choose_watermark(const QString& path);
-    // The label images offered: the ".png" files of the label folder.
-    static QStringList watermark_label_paths(const QString& folder);
-    void paint_watermark_chooser(QPainter& painter);
     // The "AI" label's rectangle in image pixels for the chosen label and corner.
     QRectF ai_watermark_rect() const;
-
-    // Drawing tools (main_window_drawing.cpp)
     void setup_layout_drawing(QVBoxLayout* target);
-    void on_drawing_tool_toggled(QAbstractButton* button, bool on);
-    void switch_drawing_tools_off();
-    void reset_drawing();
-    // Brush radius in scene pixels at the view's zoom; the eraser's is `eraser_scale` times larger.
-    float brush_radius(bool eraser) const;
-    // One segment of a brush or eraser stroke from p1 to p0 (scene points), repainting only its area.
-    void draw_stroke(QPointF p0, QPointF p1, QPointF p2, bool pressed);
-
-    // View interaction (main_window_interaction.cpp)
-    void install_view_handlers();
-    void pan_view(int dx, int dy);
-    void centre_view_on_offset(QPoint delta);
-    void view_pre_paint();
-    void view_press(QMouseEvent* event);
-    void view_release(QMouseEvent* event);
-    void view_click(QMouseEvent* event);
-    void view_move(QMouseEvent* event, bool& pass_on);
-    void view_overlay_paint(QPainter& painter);
-    void on_image_area_loaded();
-    void on_view_change();
-    void mouseMoveEvent(QMouseEvent* event) override;
-
-    // Text annotations (main_window_text_tool.cpp)
-    // Keeps the pending text inside the image; true when it moved it (the caller lays it out again).
-    bool correct_text_position();
-    void paint_pending_text(QPainter& painter);
-    int annotation_font_pixels(double zoom) const;
-    void confirm_text();
-    void cancel_text();
-    void end_text_tool();
-    void start_text_drag();
-    void follow_text_drag();
-
-    // Image loading (main_window_loading.cpp)
     void do_load_image(const QString& path, bool keep_project_folder);
     void load_image(const QString& path);
     void show_cloud_image_in_view(vel::image_unified<vel::image_freeimage> image, const QString& asset_name);
@@ -287,25 +226,17 @@ public:
     QString source_image_basename() const;
     template<class Image>
     void fixup_image(Image& image) const;
-    void prepare_main_image_for_view();
-    void apply_zoom_on_load();
-    void read_metadata_prompt(const QString& path);
-    void preload_neighbours(const QString& path);
-    void switch_project_folder(const QString& folder, const QString& path);
-    void show_empty_folder();
-
-    // Output (main_window_output.cpp)
     vel::image_access_argb32 get_input_image();
     vel::grabbable_rect& rect_crop();
     const vel::grabbable_rect& rect_crop() const;
     vel::image_unified<vel::image_crossbreed> generate_full_image(bool include_annotations, const QRect& area,
                                                                   bool include_watermark);
-    void save_image(); // shows "Saving..."; write_saved_image does the work on the next turn
-    void write_saved_image(QWidget* saving_box, const QString& target, bool from_dialog);
-    QString save_target_from_dialog();
-    QByteArray output_description() const;
-    static QString image_output_filters(bool with_png);
-    static vel::image_unified<vel::image_freeimage> image_unified_from_access(vel::image_access_argb32 access);
+    void save_image(); // shows "Saving..."; the file is written on the next turn
+    void mouseMoveEvent(QMouseEvent* event) override;
+    window_view& image_view() const { return *view_; }
+
+    // The project folder follows an image opened in the view (main_window_loading.cpp)
+    void switch_project_folder(const QString& folder, const QString& path);
 
     // Project folder: thumbnail bar, watching, tile selection and intake, held by window_project_folder
     // (main_window_project_folder.cpp)
@@ -407,19 +338,10 @@ public:
     // Generation jobs with the relay, tokens, prices, models and the processing lock
     std::unique_ptr<window_generation> generation = std::make_unique<window_generation>(*this);
 
-    // Display state and the tour
-    bool view_update_blocked = false;
     guided_tour tour;
-    vel::widget_image_area* image_area = nullptr;
-    float text_size_factor = 0.02f;
-    QColor view_background_color_custom;
-    QColor view_background_color;
     QStackedWidget* view_stack = nullptr;
     QuickStartGridWidget* quickstart_grid = nullptr;
 
-    // The annotation tools that the lock disables (the drawing tools fill them in)
-    QButtonGroup* annotation_tools = nullptr;
-    QAbstractButton* annotation_reset_button = nullptr;
     std::unique_ptr<main_window_reference_host> reference_host_adapter;
 
     // Prompt stores
@@ -427,19 +349,12 @@ public:
 
     // Header, view background and project folder watching
     vel::widget_with_events* header = nullptr;
-    QImage checkerboard;
-    vel::background_image_loader_freeimage* image_loader = nullptr;
 
     // What the main view shows
-    MainViewKind main_view_kind = MainViewKind::none;
     ::main_view_clock* main_view_clock = nullptr;
-    QString main_view_file;
     // The file named on the command line; it stays the shown image at start.
     QString command_line_file;
-    cmsHPROFILE view_display_profile = nullptr;
     QPushButton* update_button = nullptr;
-    bool view_redraw_forced = false;
-    bool view_ready = false;
 
     // Connector objects
     ::nexo_file_bar* nexo_file_bar = nullptr;
@@ -453,46 +368,18 @@ public:
     QImage arrow_left_image;
     QImage arrow_right_image;
     QSettings settings;
-    int shown_reference_index = -1;
     bool blink_phase = false;
     QTimer blink_timer;
-    vel::navigator_zoom_widget_2* navigator = nullptr;
-    bool fit_on_load = true;
-    vel::image_unified<vel::image_crossbreed> watermark_image;
-    QString watermark_path;
-    widget_watermark_corner* watermark_corner_button = nullptr;
     QFont ui_bold_font;
 
     // Storage folders
     QString app_data_folder;
 
-    // Images of the view and the display colour pipeline
-    vel::image_unified<vel::image_freeimage> main_image;
-    vel::image_unified<vel::image_crossbreed> drawing_layer;
-    QDateTime main_image_time;
-    cmsHPROFILE display_profile = nullptr;
-    // The display look-up table, taken once with the window and refilled per image.
-    display_icc_lut icc_lut;
-    cmsHTRANSFORM icc_transform = nullptr;
 
-    // Mapping of the display or output computation in progress
-    QRect visible_area;
-    QPointF view_offset;
-    float view_scale = 1;
 
-    // Per-image state of the view: asset name, stored prompt, selection and the zoom kept across images
-    QString main_view_asset;
-    QString metadata_prompt;
-    QString metadata_model;
-    vel::grabbable_rect main_selection;
-    int zoom_long_side = 0;
-    float zoom_centre_x = 0;
-    float zoom_centre_y = 0;
-    double zoom_scale = 0;
 
     // Host-application bridge overlay and view change hook
     vel::photoshop_waiting_overlay* photoshop_overlay = nullptr;
-    std::function<void()> lambda_view_change = [this] { on_view_change(); };
     bool first_show_done = false;
 
     // Host-application bridges, made on first use; a changed version setting replaces the Photoshop one
@@ -536,53 +423,15 @@ public:
     button_round_quillon* send_to_ps_button = nullptr;
     button_round_quillon* add_from_ps_button = nullptr;
 
-    // Widgets of the tool sections, which their own builders fill in; the tour points at them
-    button_round_quillon* text_tool_button = nullptr;
-    button_round_quillon* brush_tool_button = nullptr;
-    button_round_quillon* eraser_tool_button = nullptr;
-    button_round_quillon* reset_drawing_button = nullptr;
-    QButtonGroup* drawing_tool_group = nullptr;
-    vel::native_button_combobox* watermark_chooser = nullptr;
-    vel::fader_long_round* chroma_fader = nullptr;
-    vel::fader_long_round* contrast_fader = nullptr;
-    vel::fader_long_round* luminance_fader = nullptr;
-    vel::button_dark_flat* contrast_x8_button = nullptr;
-    vel::button_dark_flat* chroma_x8_button = nullptr;
-    vel::button_dark_flat* luminance_x8_button = nullptr;
-    vel::button_dark* adjustments_button = nullptr;
-    vel::widget_fold* adjustments_fold = nullptr;
 
     QEventLoop* cloud_view_wait_loop = nullptr; // waiting for a cloud asset to reach the view
     bool cloud_view_wait_result = false, close_after_cloud_wait = false; // arrived; closed meanwhile
 
     // View area widgets
-    QWidget* text_panel = nullptr;
-    vel::button_dark* text_move_button = nullptr;
-    vel::textedit* text_edit = nullptr;
-    vel::button_dark* text_confirm_button = nullptr;
-    vel::button_dark* text_cancel_button = nullptr;
-    vel::button_dark_flat* close_ref_view_button = nullptr;
     vel::button_dark_flat* close_quick_start_button = nullptr;
-    QMenu* view_background_menu = nullptr;
 
-    // Drawing and the pending text annotation, in scene pixels unless said otherwise
-    QColor draw_color{255, 0, 0};
-    float eraser_scale = 5.0f;
-    QPointF text_position{-1, -1};
-    // In view pixels, from the last overlay paint
-    QRect text_rect;
-    bool text_stuck_right = false;
-    bool text_stuck_bottom = false;
-    QPointF text_drag_offset;
-    bool text_dragging = false;
     // Window coordinates of the last mouse move the window saw
     QPoint last_mouse_position;
-    // Radius of the last press's dot, where the next stroke starts
-    float last_press_radius = -1;
-    // The view transform of the previous paint and the visible area of the previous view change
-    QTransform painted_transform;
-    bool painted_transform_known = false;
-    QRect old_visible_area;
 
     // --- The concerns the window is composed of ---
 private:

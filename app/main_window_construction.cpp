@@ -29,7 +29,6 @@
 #include "vel/image/background_image_loader_freeimage.h"
 #include "vel/image/image_freeimage.h"
 #include "vel/log/application_log.h"
-#include "vel/system/monitor_profile_helper.h"
 #include "vel/ui/button_dark.h"
 #include "vel/ui/graphics_view.h"
 #include "vel/ui/graphics_view_navigation.h"
@@ -52,30 +51,16 @@
 
 MainWindow* MainWindow::instance_ = nullptr;
 
-namespace {
-QImage make_checkerboard()
-{
-    QImage board(80, 80, QImage::Format_ARGB32);
-    board.fill(QColor(ui_color::checker_dark));
-    const QRgb light = QColor(ui_color::checker_light).rgba();
-    for (int y = 0; y < 80; ++y)
-        for (int x = 0; x < 80; ++x)
-            if ((x >= 40) != (y >= 40))
-                board.setPixel(x, y, light);
-    return board;
-}
-} // namespace
 
 MainWindow::MainWindow(QWidget* parent)
-    : myvel::main_window(parent), tour(this), view_background_color_custom(ui_color::view_custom),
-      view_background_color(ui_color::view_default)
+    : myvel::main_window(parent), tour(this)
 {
     vel::timer::hierarchy_mode_default() = true;
     vel::button_dark::enable_padding = false;
     // The loaders' threads read the profile switches: set them before those start.
     vel::image_freeimage::ignore_non_d50_profile = true;
     apply_d50_fallback_setting();
-    image_loader = new vel::background_image_loader_freeimage(10, this);
+    view_ = std::make_unique<window_view>(*this);
     folder_concern = std::make_unique<window_project_folder>(*this);
 
     QFontDatabase::addApplicationFont(QStringLiteral(":/images/FreeSans.ttf"));
@@ -104,8 +89,6 @@ MainWindow::MainWindow(QWidget* parent)
     QDir(base).mkpath(QStringLiteral("."));
     app_data_folder = base + "/";
     library_concern = std::make_unique<window_library>(*this, base);
-
-    view_display_profile = vel::monitor_profile_helper::get_primary_display_profile();
 
     arrow_down_image = QImage(QStringLiteral(":/gui/checkbox/icon_arrow_down_2.png"));
     arrow_up_image = QImage(QStringLiteral(":/gui/checkbox/icon_arrow_up_2.png"));
@@ -156,17 +139,11 @@ MainWindow::MainWindow(QWidget* parent)
     central_layout->addWidget(setup_layout_thumbnail_bar(), 0);
     apply_transfer_arrow_setting();
 
-    display_profile = vel::monitor_profile_helper::get_primary_display_profile();
-
     setup_ai_services();
 
-    checkerboard = make_checkerboard();
-    if (image_area && image_area->view && image_area->view->view)
-        image_area->view->view->background_texture = checkerboard;
-    if (navigator && navigator->navigation)
-        navigator->navigation->background_texture = checkerboard;
+    view_->install_checkerboard();
 
-    if (image_area && image_area->view) {
+    if (vel::widget_image_area* image_area = view_->area(); image_area && image_area->view) {
         for (QWidget* child : image_area->view->findChildren<QWidget*>())
             child->setAcceptDrops(false);
     }
@@ -194,7 +171,7 @@ MainWindow::MainWindow(QWidget* parent)
 
     load_settings();
 
-    if (main_view_file.isEmpty() || !QFileInfo(main_view_file).isFile())
+    if (view_->shown_file().isEmpty() || !QFileInfo(view_->shown_file()).isFile())
         show_quick_start_page();
 
     qApp->installEventFilter(this);
@@ -204,8 +181,8 @@ MainWindow::MainWindow(QWidget* parent)
 
     connect(&blink_timer, &QTimer::timeout, this, [this] {
         blink_phase = !blink_phase;
-        if (image_area)
-            image_area->update();
+        if (view_->area())
+            view_->area()->update();
     });
     connect(qApp, &QCoreApplication::aboutToQuit, this, [this] {
         save_settings();
@@ -227,14 +204,8 @@ MainWindow::MainWindow(QWidget* parent)
 
 MainWindow::~MainWindow()
 {
-    image_loader->cancel_pending();
+    view_->loader()->cancel_pending();
     save_settings();
-    if (view_display_profile)
-        cmsCloseProfile(view_display_profile);
-    if (display_profile)
-        cmsCloseProfile(display_profile);
-    if (icc_transform)
-        cmsDeleteTransform(icc_transform);
     if (instance_ == this)
         instance_ = nullptr;
 }

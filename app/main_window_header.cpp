@@ -200,8 +200,8 @@ void MainWindow::setup_header_generation_column()
     selection_checkbox = new checkbox_quillon(tr("Selection"), nullptr, false, ui_color::checkbox_quiet);
     connect(selection_checkbox, &QCheckBox::toggled, this, [this] {
         update_token_prices();
-        if (image_area)
-            image_area->update();
+        if (view_->area())
+            view_->area()->update();
         update_gen_edit_warning_icon();
     });
     row3->addWidget(selection_checkbox);

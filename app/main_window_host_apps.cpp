@@ -125,8 +125,8 @@ void MainWindow::send_to_host_app(const host_app& app)
     vel::image_unified<vel::image_freeimage> copy;
     if (!output.isNull()) {
         copy = vel::image_unified<vel::image_freeimage>(output);
-        if (main_image.profile)
-            copy.set_icc_profile(main_image.profile);
+        if (view_->image().profile)
+            copy.set_icc_profile(view_->image().profile);
     }
     if (copy.width() > 0 && copy.save(temp, -1, vel::save_libraries::freeimage, false, false, true)) {
         if (app.key == QLatin1String("photoshop"))

@@ -83,7 +83,7 @@ void MainWindow::open_settings()
     parameters.available_models = &models;
     parameters.ai_models_disabled = &disabled;
     dialog_settings dialog(parameters, this);
-    dialog.custom_background_color = view_background_color_custom;
+    dialog.custom_background_color = view_->custom_background();
     connect(&dialog, &dialog_settings::settingsChanged, this, &MainWindow::onPromptHistorySettingsChanged);
     // Cancelled or not, the stored values are applied again below.
     vel::message_box::run_modal(&dialog);
@@ -96,12 +96,8 @@ void MainWindow::apply_stored_settings(const QString& previous_language, const Q
     updateSendToButtonLabels();
     apply_transfer_arrow_setting();
 
-    const bool was_custom = view_background_color == view_background_color_custom;
-    view_background_color_custom =
-        settings.value(app_settings::view_background_color_custom, QColor(ui_color::view_custom))
-            .value<QColor>();
-    if (was_custom)
-        view_background_color = view_background_color_custom;
+    view_->change_custom_background(
+        settings.value(app_settings::view_background_color_custom, QColor(ui_color::view_custom)).value<QColor>());
 
     apply_d50_fallback_setting();
 

@@ -9,11 +9,11 @@
 
 bool MainWindow::annotation_layer_marked() const
 {
-    if (drawing_layer.isNull())
+    if (view_->drawing().isNull())
         return false;
-    const QImage layer = drawing_layer.format() == QImage::Format_ARGB32 || drawing_layer.format() == QImage::Format_RGB32
-                             ? static_cast<const QImage&>(drawing_layer)
-                             : drawing_layer.convertToFormat(QImage::Format_ARGB32);
+    const QImage layer = view_->drawing().format() == QImage::Format_ARGB32 || view_->drawing().format() == QImage::Format_RGB32
+                             ? static_cast<const QImage&>(view_->drawing())
+                             : view_->drawing().convertToFormat(QImage::Format_ARGB32);
     const QRgb first = reinterpret_cast<const QRgb*>(layer.constScanLine(0))[0];
     // Row by row against a row of the first pixel: the library's compare reads a picture's
     // untouched layer (every load makes one) many times faster than a loop over pixels.

@@ -49,7 +49,7 @@ bool MainWindow::wait_for_cloud_thumbnail(widget_thumbnail* tile)
     } else {
         cloud_view_wait_loop = nullptr;
     }
-    return main_view_kind == MainViewKind::cloud_asset;
+    return view_->kind() == MainViewKind::cloud_asset;
 }
 
 void MainWindow::finish_cloud_view_wait(bool arrived)

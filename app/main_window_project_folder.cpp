@@ -104,17 +104,7 @@ void MainWindow::view_drop(QDropEvent* event)
 
 void MainWindow::show_unsaved_image(const vel::image_unified<vel::image_freeimage>& image)
 {
-    if (image.width() <= 0 || image.height() <= 0 || !image_area)
-        return;
-    main_image = image;
-    main_image_time = QDateTime::currentDateTime();
-    prepare_main_image_for_view();
-    setup_main_view(MainViewKind::reference, QString());
-    settings.setValue(app_settings::image_loaded, QString());
-    if (view_stack)
-        view_stack->setCurrentIndex(0);
-    view_redraw_forced = true;
-    update_image(QRect());
+    view_->show_unsaved_image(image);
 }
 
 void MainWindow::dragEnterEvent(QDragEnterEvent* event)

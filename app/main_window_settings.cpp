@@ -61,16 +61,16 @@ QStringList MainWindow::normalised_recent_folders(const QStringList& stored)
 std::vector<std::pair<QString, vel::fader*>> MainWindow::fader_keys() const
 {
     // "constrast" is the key's stored spelling.
-    return {{QStringLiteral("slider_constrast"), contrast_fader},
-            {QStringLiteral("slider_chroma"), chroma_fader},
-            {QStringLiteral("slider_luminance"), luminance_fader}};
+    return {{QStringLiteral("slider_constrast"), view_->faders()[0]},
+            {QStringLiteral("slider_chroma"), view_->faders()[1]},
+            {QStringLiteral("slider_luminance"), view_->faders()[2]}};
 }
 
 std::vector<std::pair<QString, QAbstractButton*>> MainWindow::x8_keys() const
 {
-    return {{QStringLiteral("cb_multiply_chroma"), chroma_x8_button},
-            {QStringLiteral("cb_multiply_contrast"), contrast_x8_button},
-            {QStringLiteral("cb_multiply_luminance"), luminance_x8_button}};
+    return {{QStringLiteral("cb_multiply_chroma"), view_->x8_buttons()[1]},
+            {QStringLiteral("cb_multiply_contrast"), view_->x8_buttons()[0]},
+            {QStringLiteral("cb_multiply_luminance"), view_->x8_buttons()[2]}};
 }
 
 void MainWindow::load_settings()
@@ -83,9 +83,9 @@ void MainWindow::load_settings()
         if (button && settings.contains(key))
             button->setChecked(settings.value(key).toBool());
 
-    view_background_color_custom =
-        read_color(settings, app_settings::view_background_color_custom, QColor(ui_color::view_custom));
-    view_background_color = read_color(settings, QStringLiteral("view_background_color"), QColor(ui_color::view_default));
+    view_->restore_backgrounds(
+        read_color(settings, app_settings::view_background_color_custom, QColor(ui_color::view_custom)),
+        read_color(settings, QStringLiteral("view_background_color"), QColor(ui_color::view_default)));
 
     library().restore_last_category(settings.value(QStringLiteral("last_manually_selected_category")).toString());
 
@@ -122,23 +122,18 @@ void MainWindow::run_deferred_startup_step(int step)
     switch (step) {
     case 1:
         bool_store::erase(dont_save_flag);
-        if (navigator)
-            navigator->zoom_to_fit();
+        if (view_->zoom_navigator())
+            view_->zoom_navigator()->zoom_to_fit();
         QTimer::singleShot(50, this, [this] { run_deferred_startup_step(2); });
         break;
     case 2:
-        view_redraw_forced = true;
-        view_ready = true;
-        update_icc_lut();
-        update_image();
+        view_->become_ready();
         QTimer::singleShot(50, this, [this] { run_deferred_startup_step(3); });
         break;
     default:
-        if (navigator) {
-            navigator->zoom_to_fit();
-            auto view_change = lambda_view_change;
-            if (view_change)
-                connect(navigator, &vel::navigator_zoom_widget_2::view_changed, this, view_change);
+        if (view_->zoom_navigator()) {
+            view_->zoom_navigator()->zoom_to_fit();
+            view_->follow_navigator_changes();
         }
         break;
     }
@@ -151,12 +146,12 @@ void MainWindow::save_settings()
         return;
 
     QString last_image;
-    if (image_area && !image_area->last_folder.isEmpty() && !image_area->last_file_name.isEmpty())
-        last_image = QDir(image_area->last_folder).filePath(image_area->last_file_name);
+    if (view_->area() && !view_->area()->last_folder.isEmpty() && !view_->area()->last_file_name.isEmpty())
+        last_image = QDir(view_->area()->last_folder).filePath(view_->area()->last_file_name);
     settings.setValue(app_settings::settings_file_last_image, last_image);
     for (const auto& [key, fader] : fader_keys())
         if (fader)
-            settings.setValue(key, fader_float(fader));
+            settings.setValue(key, window_view::fader_float(fader));
     for (const auto& [key, button] : x8_keys())
         if (button)
             settings.setValue(key, button->isChecked());

@@ -61,8 +61,8 @@ void MainWindow::applyActiveVariantToSidebar()
         slot->rect_crop.last_valid = setting.rectCrop;
         slot->update();
     }
-    if (shown_reference_index >= 0 && image_area)
-        image_area->update();
+    if (view_->shown_reference() >= 0 && view_->area())
+        view_->area()->update();
     syncRefSlotUIToCurrentTab();
 }
 

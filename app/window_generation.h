@@ -100,7 +100,7 @@ public:
     // True when every variant was sent or skipped, false when a check stopped the run.
     bool ai_generate_or_edit_image_inner(bool generate, const QList<vel::PromptVariant>& variants, bool replace,
                                          bool true_size, bool multi_mode);
-    // Sent requests whose completion has not run yet, cancelled or not.
+    // Sent requests whose completion is still to run, cancelled or not.
     std::size_t running_jobs() const { return running_ai_jobs.size(); }
     // A sent request that was not cancelled is still waiting for its completion.
     bool has_live_ai_job() const;
@@ -180,6 +180,6 @@ private:
     bool ai_processing_locked = false;
     // The button whose click started the running requests; null when none runs
     button_round_quillon* ai_starter_button = nullptr;
-    // Sent requests whose completion has not run yet
+    // Sent requests whose completion is still to run
     std::vector<std::unique_ptr<job_ai_processing>> running_ai_jobs;
 };

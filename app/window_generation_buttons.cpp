@@ -80,10 +80,10 @@ void window_generation::ai_generate_or_edit_multiple_images(bool generate, bool 
             QString name = QFileInfo(tile->path).fileName();
             if (name.isEmpty())
                 name = nexo_asset::display_name(tile->origin.name, tile->origin.asset_id);
-            if (!(w.main_view_kind == MainViewKind::cloud_asset && w.main_view_asset == name) &&
+            if (!(w.image_view().kind() == MainViewKind::cloud_asset && w.image_view().shown_asset() == name) &&
                 !w.wait_for_cloud_thumbnail(tile))
                 break;
-        } else if (!(w.main_view_kind == MainViewKind::local_file && w.main_view_file == tile->path)) {
+        } else if (!(w.image_view().kind() == MainViewKind::local_file && w.image_view().shown_file() == tile->path)) {
             w.do_load_image(tile->path, true);
         }
         if (!ai_generate_or_edit_image(generate, replace, button, true, multi_mode))
@@ -94,14 +94,14 @@ void window_generation::ai_generate_or_edit_multiple_images(bool generate, bool 
 
 void window_generation::uncheck_annotation_tools()
 {
-    if (!w.annotation_tools)
+    if (!w.image_view().drawing_tools())
         return;
-    const bool exclusive = w.annotation_tools->exclusive();
-    w.annotation_tools->setExclusive(false);
-    for (QAbstractButton* tool : w.annotation_tools->buttons())
+    const bool exclusive = w.image_view().drawing_tools()->exclusive();
+    w.image_view().drawing_tools()->setExclusive(false);
+    for (QAbstractButton* tool : w.image_view().drawing_tools()->buttons())
         if (tool->isChecked())
             tool->setChecked(false);
-    w.annotation_tools->setExclusive(exclusive);
+    w.image_view().drawing_tools()->setExclusive(exclusive);
 }
 
 bool window_generation::check_generation_request(bool generate, bool replace)
@@ -136,7 +136,7 @@ bool window_generation::check_generation_request(bool generate, bool replace)
             tr("No aspect ratio selected"),
             tabs_message(found.without_ratio, tr("You have to select an aspect ratio."),
                          tr("The following enabled tab(s) have no valid aspect ratio selected: %1")));
-    if (!generate && (w.main_image.width() <= 0 || w.main_image.height() <= 0))
+    if (!generate && (w.image_view().image().width() <= 0 || w.image_view().image().height() <= 0))
         return critical(tr("No image loaded"), tr("You have to load a main image to edit."));
     if (found.recommend_other_model &&
         vel::message_box::question(

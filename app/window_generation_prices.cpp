@@ -58,11 +58,11 @@ void window_generation::set_ai_processing_locked(bool locked)
             button->stopSpinner();
         button->setEnabled(starter || !locked);
     }
-    if (w.annotation_tools)
-        for (QAbstractButton* tool : w.annotation_tools->buttons())
+    if (w.image_view().drawing_tools())
+        for (QAbstractButton* tool : w.image_view().drawing_tools()->buttons())
             tool->setEnabled(!locked);
-    if (w.annotation_reset_button)
-        w.annotation_reset_button->setEnabled(!locked);
+    if (w.image_view().reset_drawing_tool())
+        w.image_view().reset_drawing_tool()->setEnabled(!locked);
     update_token_prices();
     if (!locked)
         ai_starter_button = nullptr;
@@ -89,7 +89,7 @@ void window_generation::update_token_prices()
         }
     }
     in.selected_thumbnails = w.selected_thumbnail_count();
-    in.image_loaded = w.main_view_kind == MainViewKind::local_file || w.main_view_kind == MainViewKind::cloud_asset;
+    in.image_loaded = w.image_view().kind() == MainViewKind::local_file || w.image_view().kind() == MainViewKind::cloud_asset;
     in.markings = w.annotation_layer_marked();
 
     token_prices::starter started_by = token_prices::starter::none;
@@ -124,7 +124,7 @@ std::pair<bool, QString> window_generation::check_fit_for_edit() const
     const auto it = ai_models_available.constFind(current_ai_model_id);
     const vel::api_proxy::ai_model_info* model =
         current_ai_model_id.isEmpty() || it == ai_models_available.constEnd() ? nullptr : &it.value();
-    const QSize size(w.main_image.width(), w.main_image.height());
+    const QSize size(w.image_view().image().width(), w.image_view().image().height());
     const QRectF crop = w.rect_crop().rect;
     const auto fit = token_prices::check_fit_for_edit(model, size, w.selection_checkbox && w.selection_checkbox->isChecked(),
                                                       crop);

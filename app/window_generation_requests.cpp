@@ -98,7 +98,7 @@ bool window_generation::send_ai_requests(bool generate, const QList<vel::PromptV
     if (!generate)
         request.source_name = w.source_image_basename();
     if (replace && !generate && !variants.isEmpty())
-        request.replace_target = std::make_shared<const vel::image_unified<vel::image_freeimage>>(w.main_image);
+        request.replace_target = std::make_shared<const vel::image_unified<vel::image_freeimage>>(w.image_view().image());
 
     const vel::api_proxy::model_catalogue models = api_service.get_available_models();
     for (int i = 0; i < variants.size(); ++i) {
@@ -202,7 +202,7 @@ bool window_generation::send_ai_edit_request(const vel::PromptVariant& variant, 
     QPointer<vel::api_proxy::handle> handle;
     if (!file.isEmpty()) {
         // The file changed on disk since it was loaded: the request takes its new bytes, the view follows.
-        if (QFileInfo(file).lastModified() != w.main_image_time)
+        if (QFileInfo(file).lastModified() != w.image_view().image_time())
             QTimer::singleShot(0, &w, [this, file] { w.load_image(file); });
         handle = api_service.edit_image(request.model_id, prompt, file, images);
     } else {
@@ -214,16 +214,16 @@ bool window_generation::send_ai_edit_request(const vel::PromptVariant& variant, 
 
 bool window_generation::colour_adjustments_active() const
 {
-    const display_kernel_input in = w.kernel_input();
+    const display_kernel_input in = w.image_view().kernel_input();
     return in.adjustments_on && (in.chroma != 0 || in.contrast != 0 || in.luminance != 0);
 }
 
 QString window_generation::unchanged_source_file() const
 {
-    if (w.main_view_kind != MainViewKind::local_file || (w.selection_checkbox && w.selection_checkbox->isChecked())
+    if (w.image_view().kind() != MainViewKind::local_file || (w.selection_checkbox && w.selection_checkbox->isChecked())
         || colour_adjustments_active())
         return {};
-    const QFileInfo info(w.main_view_file);
+    const QFileInfo info(w.image_view().shown_file());
     const QString suffix = info.suffix().toLower();
     if (!info.isFile() || info.size() < 1 || (suffix != QLatin1String("jpg") && suffix != QLatin1String("jpeg")))
         return {};

@@ -144,7 +144,7 @@ void window_generation::save_ai_result_image(job_ai_processing& job, vel::api_pr
     if (request.replace && !request.generate) {
         // Into a copy of the image the request was made from: neither an image loaded since nor another
         // variant's result may reach this file.
-        result = request.replace_target ? *request.replace_target : w.main_image;
+        result = request.replace_target ? *request.replace_target : w.image_view().image();
         image_replace_area_blend(result, *handle.result_image, request.area.topLeft().toPoint(),
                                  request.selection.toRect());
     } else if (request.generate || !request.true_size) {
@@ -173,9 +173,9 @@ void window_generation::save_ai_result_image(job_ai_processing& job, vel::api_pr
                                           : vel::write_failure_reason(folder, kept.error_number, kept.size_on_disk());
     // The picture is paid for: it stays in the view while the user decides where it goes.
     w.show_unsaved_image(kept.image);
-    if (w.navigator)
-        w.navigator->zoom_to_fit();
-    ai_result_rescue(&w, w.image_output_filters(true)).offer(kept, path, reason);
+    if (w.image_view().zoom_navigator())
+        w.image_view().zoom_navigator()->zoom_to_fit();
+    ai_result_rescue(&w, window_view::image_output_filters(true)).offer(kept, path, reason);
 }
 
 void window_generation::show_ai_processing_error(const QString& text)

@@ -111,15 +111,15 @@ void window_library::onPromptHistorySettingsChanged()
 
 void window_library::loadPromptFromExifToGui()
 {
-    if (window.metadata_prompt.isEmpty()) {
+    if (window.image_view().stored_prompt().isEmpty()) {
         vel::message_box::information(
             &window, tr("No prompt data"),
             tr("This image does not contain any prompt information in its metadata."), QMessageBox::Ok);
         return;
     }
     if (window.prompt_box) {
-        window.prompt_box->setPromptText(window.metadata_prompt);
+        window.prompt_box->setPromptText(window.image_view().stored_prompt());
         MainWindow::applyGlowEffect(window.prompt_box, 500);
     }
-    window.setGenParamsInUI(QString(), window.metadata_model, 0, 0, true);
+    window.setGenParamsInUI(QString(), window.image_view().stored_model(), 0, 0, true);
 }

@@ -229,7 +229,7 @@ void window_library::openVisualInspirationFromGui()
 
 void window_library::onVisualizerTakeMainImage()
 {
-    if (!visualizer_widget || window.main_image.width() < 1 || window.main_image.height() < 1)
+    if (!visualizer_widget || window.image_view().image().width() < 1 || window.image_view().image().height() < 1)
         return;
     const QImage image = window.generate_full_image(false, QRect(), false);
     if (!image.isNull())

@@ -357,14 +357,14 @@ void window_project_folder::update_thumbnail_bar()
             local_thumbnail_layout->addWidget(tile, 0);
         local_thumbnail_layout->addStretch(1);
         const QFileInfoList previous = std::exchange(last_listing, listing);
-        if (window.main_view_kind == MainViewKind::local_file && !QFileInfo::exists(window.main_view_file))
+        if (window.image_view().kind() == MainViewKind::local_file && !QFileInfo::exists(window.image_view().shown_file()))
             QTimer::singleShot(0, this, [this, previous] { follow_gone_file(previous); });
     }
 
     QTimer::singleShot(1, this, [this] {
-        if (window.main_view_kind == MainViewKind::local_file) {
+        if (window.image_view().kind() == MainViewKind::local_file) {
             for (widget_thumbnail* tile : local_row_tiles()) {
-                if (tile->path == window.main_view_file) {
+                if (tile->path == window.image_view().shown_file()) {
                     assign_selected_thumbnail(tile);
                     break;
                 }
@@ -381,12 +381,8 @@ void window_project_folder::follow_renamed_file(const QString& old_path, const Q
     // The scan would take the new name for a newcomer and open the file afresh.
     if (known_files.remove(old_path))
         known_files.insert(new_path);
-    if (window.main_view_kind != MainViewKind::local_file || window.main_view_file != old_path)
+    if (!window.image_view().follow_renamed_file(old_path, new_path))
         return;
-    // The view keeps the picture with all that was done to it; only its name changes.
-    window.main_view_file = new_path;
-    if (window.image_area)
-        window.image_area->last_file_name = QFileInfo(new_path).fileName();
     if (window.settings.value(app_settings::image_loaded).toString() == old_path)
         window.settings.setValue(app_settings::image_loaded, new_path);
     update_local_breadcrumb();
@@ -396,13 +392,13 @@ void window_project_folder::follow_renamed_file(const QString& old_path, const Q
 void window_project_folder::follow_gone_file(const QFileInfoList& previous)
 {
     // A vanished folder (an unplugged drive) leaves the picture in the view, unsaved work with it.
-    if (window.main_view_kind != MainViewKind::local_file || QFileInfo::exists(window.main_view_file) ||
+    if (window.image_view().kind() != MainViewKind::local_file || QFileInfo::exists(window.image_view().shown_file()) ||
         !QFileInfo(project_folder_).isDir() ||
-        QFileInfo(QFileInfo(window.main_view_file).absolutePath()) != QFileInfo(project_folder_))
+        QFileInfo(QFileInfo(window.image_view().shown_file()).absolutePath()) != QFileInfo(project_folder_))
         return;
     // The file that took its place in the row, else the one before it; none left: the empty folder.
     qsizetype at = 0;
-    while (at < previous.size() && previous[at].absoluteFilePath() != window.main_view_file)
+    while (at < previous.size() && previous[at].absoluteFilePath() != window.image_view().shown_file())
         ++at;
     for (qsizetype i = at + 1; i < previous.size(); ++i)
         if (QFileInfo(previous[i].absoluteFilePath()).isFile())
@@ -410,7 +406,7 @@ void window_project_folder::follow_gone_file(const QFileInfoList& previous)
     for (qsizetype i = std::min(at, previous.size()) - 1; i >= 0; --i)
         if (QFileInfo(previous[i].absoluteFilePath()).isFile())
             return window.do_load_image(previous[i].absoluteFilePath(), false);
-    window.show_empty_folder();
+    window.image_view().show_empty_folder();
 }
 
 void window_project_folder::handle_loaded_thumbnail(const vel::image_unified<vel::image_freeimage>& image, const QString& path,
@@ -464,7 +460,7 @@ void window_project_folder::newcomer_detector(bool only_remember)
         if (!newcomer.isEmpty()) {
             window.do_load_image(newcomer, false);
             window.zoom_to_fit();
-            window.fit_on_load = true;
+            window.image_view().set_fit_on_load(true);
             if (window.view_stack)
                 window.view_stack->setCurrentIndex(0);
         }

@@ -149,9 +149,9 @@ void window_project_folder::load_mime(const QMimeData* data, Qt::KeyboardModifie
         } else {
             window.show_unsaved_image(unified_of(picture));
         }
-        if (window.navigator)
-            window.navigator->zoom_to_fit();
-        if (!window.fit_on_load)
+        if (window.image_view().zoom_navigator())
+            window.image_view().zoom_navigator()->zoom_to_fit();
+        if (!window.image_view().fits_on_load())
             window.relative_zoom_pop();
         return;
     }

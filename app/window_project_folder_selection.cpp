@@ -190,8 +190,8 @@ void window_project_folder::update_local_breadcrumb()
         QString file_name;
         if (hovered_thumbnail_ && hovered_thumbnail_->kind != widget_thumbnail::cloud) {
             file_name = QFileInfo(hovered_thumbnail_->path).fileName();
-        } else if (!window.main_view_file.isEmpty()) {
-            const QFileInfo shown(window.main_view_file);
+        } else if (!window.image_view().shown_file().isEmpty()) {
+            const QFileInfo shown(window.image_view().shown_file());
             if (shown.isFile() && QFileInfo(shown.absolutePath()) == QFileInfo(project_folder_))
                 file_name = shown.fileName();
         }

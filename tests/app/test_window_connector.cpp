@@ -96,7 +96,7 @@ void press(MainWindow& window, Qt::Key key)
 {
     window.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&window));
-    QTest::keyClick(window.image_area, key);
+    QTest::keyClick(window.image_view().area(), key);
 }
 
 // A dragged tile let go at a window point; the drag itself is the tile's own (QDrag).
@@ -210,9 +210,9 @@ private slots:
         QSettings().setValue(vel::image_freeimage::image_decode_max_megapixels_key, 0.05);
 
         click_tile(connected.cloud_tile("good"));
-        QTRY_COMPARE(window.main_view_kind, MainViewKind::cloud_asset);
-        QCOMPARE(window.main_view_asset, QStringLiteral("a.png"));
-        QCOMPARE(window.main_image.width(), 70);
+        QTRY_COMPARE(window.image_view().kind(), MainViewKind::cloud_asset);
+        QCOMPARE(window.image_view().shown_asset(), QStringLiteral("a.png"));
+        QCOMPARE(window.image_view().image().width(), 70);
         QCOMPARE(widget_thumbnail::widget_thumbnail_selected.data(), connected.cloud_tile("good"));
         QVERIFY(bar_crumb(window).endsWith(" > a.png"));
         QVERIFY(boxes.boxes.isEmpty());
@@ -221,8 +221,8 @@ private slots:
         QTRY_COMPARE(boxes.boxes.size(), 1);
         QCOMPARE(boxes.boxes[0].title, QStringLiteral("Nexo"));
         QCOMPARE(boxes.boxes[0].text, told);
-        QCOMPARE(window.main_view_asset, QStringLiteral("a.png"));
-        QCOMPARE(window.main_image.width(), 70);
+        QCOMPARE(window.image_view().shown_asset(), QStringLiteral("a.png"));
+        QCOMPARE(window.image_view().image().width(), 70);
     }
 
     void an_asset_decodes_off_the_gui_thread_data()
@@ -250,7 +250,7 @@ private slots:
                     if (name != "large.png")
                         return;
                     handed_over = true;
-                    kind_when_handed_over = window.main_view_kind;
+                    kind_when_handed_over = window.image_view().kind();
                     // Posted now, so it runs while the decode still goes on.
                     if (meanwhile == "other")
                         QTimer::singleShot(0, &window, [&] { click_tile(connected.cloud_tile("small")); });
@@ -269,11 +269,11 @@ private slots:
             return;
         }
         const QString shown = meanwhile == "other" ? "small.png" : "large.png";
-        QTRY_COMPARE(window.main_view_asset, shown);
+        QTRY_COMPARE(window.image_view().shown_asset(), shown);
         QThreadPool::globalInstance()->waitForDone();
         QCoreApplication::processEvents();
-        QCOMPARE(window.main_view_asset, shown);
-        QCOMPARE(window.main_image.width(), meanwhile == "other" ? 30 : 5000);
+        QCOMPARE(window.image_view().shown_asset(), shown);
+        QCOMPARE(window.image_view().image().width(), meanwhile == "other" ? 30 : 5000);
         QCOMPARE(widget_thumbnail::widget_thumbnail_selected.data(),
                  connected.cloud_tile(meanwhile == "other" ? "small" : "large"));
         QVERIFY(boxes.boxes.isEmpty());
@@ -328,7 +328,7 @@ private slots:
         MainWindow& window = connected.start(stored);
         relay.sign_in(window);
         window.prompt_box->setVariants({prompt("a red fox")});
-        QTRY_VERIFY(window.view_ready);
+        QTRY_VERIFY(window.image_view().ready());
         QTRY_COMPARE(widget_thumbnail::widget_thumbnail_selected.data(), window.folder().local_row_tiles().value(0));
 
         click_tile(connected.cloud_tile("d1"), Qt::ControlModifier);
@@ -360,20 +360,20 @@ private slots:
         const QList<widget_thumbnail*> row = window.nexo_file_bar->thumbnails();
         QCOMPARE(row.size(), 3);
         click_tile(row[0]);
-        QTRY_COMPARE(window.main_image.width(), 41);
+        QTRY_COMPARE(window.image_view().image().width(), 41);
 
         press(window, Qt::Key_D);
-        QTRY_COMPARE(window.main_image.width(), 42);
+        QTRY_COMPARE(window.image_view().image().width(), 42);
         QCOMPARE(widget_thumbnail::widget_thumbnail_selected.data(), row[1]);
         press(window, Qt::Key_Right);
-        QTRY_COMPARE(window.main_image.width(), 43);
+        QTRY_COMPARE(window.image_view().image().width(), 43);
         // Past the end nothing opens.
         press(window, Qt::Key_D);
         QCOMPARE(window.nexo_asset_fetch->is_busy(), false);
         QCOMPARE(widget_thumbnail::widget_thumbnail_selected.data(), row[2]);
         press(window, Qt::Key_A);
-        QTRY_COMPARE(window.main_image.width(), 42);
-        QCOMPARE(window.main_view_asset, QStringLiteral("two.png"));
+        QTRY_COMPARE(window.image_view().image().width(), 42);
+        QCOMPARE(window.image_view().shown_asset(), QStringLiteral("two.png"));
     }
 
     // An asset taken into the view leaves its folder in the asset bar's recent menu, and that entry
@@ -386,7 +386,7 @@ private slots:
         MainWindow& window = connected.start();
         scripted_boxes boxes({QMessageBox::Ok});
         click_tile(connected.cloud_tile("d1"));
-        QTRY_COMPARE(window.main_view_kind, MainViewKind::cloud_asset);
+        QTRY_COMPARE(window.image_view().kind(), MainViewKind::cloud_asset);
         QCOMPARE(window.nexo_store->recent_folders().size(), 1);
         QCOMPARE(window.nexo_store->recent_folders()[0].provider_id, QStringLiteral("archive"));
         QCOMPARE(window.nexo_store->recent_folders()[0].connection_id, QStringLiteral("c1"));
@@ -464,7 +464,7 @@ private slots:
         QTest::keyClick(field, Qt::Key_Return);
         QTRY_VERIFY(connected.cloud_tile("hit-0"));
         click_tile(connected.cloud_tile("hit-0"));
-        QTRY_COMPARE(window.main_view_asset, QStringLiteral("hit 0.jpg"));
+        QTRY_COMPARE(window.image_view().shown_asset(), QStringLiteral("hit 0.jpg"));
         QVERIFY(bar_crumb(window).endsWith(" > hit 0.jpg"));
         // The pointer rests on the hit while the keys clear the search.
         thumbnail_button_events* area = connected.cloud_tile("hit-0")->click_area();
@@ -477,7 +477,7 @@ private slots:
         QTRY_VERIFY(connected.cloud_tile("d1"));
         QTRY_VERIFY(!connected.cloud_tile("hit-0"));
         QTRY_VERIFY2(!bar_crumb(window).contains("hit 0.jpg"), qPrintable(bar_crumb(window)));
-        QCOMPARE(window.main_view_asset, QStringLiteral("hit 0.jpg"));
+        QCOMPARE(window.image_view().shown_asset(), QStringLiteral("hit 0.jpg"));
     }
 
     void reference_slot_takes_a_dragged_tile()
@@ -563,7 +563,7 @@ private slots:
         QTRY_COMPARE(width_of(target), 61);
         if (written != QLatin1String("photo.png"))
             QCOMPARE(width_of(project.filePath("photo.png")), 5);
-        QTRY_COMPARE(window.main_view_file, QFileInfo(target).absoluteFilePath());
+        QTRY_COMPARE(window.image_view().shown_file(), QFileInfo(target).absoluteFilePath());
         // The tile of the written file, new or replaced, shows the new picture.
         const auto tile_width = [&] {
             for (widget_thumbnail* tile : window.folder().local_row_tiles())
@@ -590,10 +590,10 @@ private slots:
         click_arrow(connected.cloud_tile("d1"));
         QVERIFY(window.nexo_asset_fetch->is_busy());
         click(window.folder().local_row_tiles().value(0)->click_area());
-        QCOMPARE(QFileInfo(window.main_view_file).fileName(), QStringLiteral("l.png"));
+        QCOMPARE(QFileInfo(window.image_view().shown_file()).fileName(), QStringLiteral("l.png"));
         QTRY_VERIFY(!window.nexo_asset_fetch->is_busy());
         QTRY_COMPARE(width_of(project.filePath("late.png")), 61);
-        QCOMPARE(QFileInfo(window.main_view_file).fileName(), QStringLiteral("l.png"));
+        QCOMPARE(QFileInfo(window.image_view().shown_file()).fileName(), QStringLiteral("l.png"));
         QVERIFY(window.nexo_store->recent_folders().isEmpty());
     }
 
@@ -633,7 +633,7 @@ private slots:
         if (!link_out) // and why
             QVERIFY2(boxes.boxes[0].text.endsWith("\n\nThe folder no longer exists."), qPrintable(boxes.boxes[0].text));
         QCOMPARE(width_of(outside), 5);
-        QVERIFY(window.main_view_file.isEmpty());
+        QVERIFY(window.image_view().shown_file().isEmpty());
     }
 
     // Without a project folder the download asks for one; declined, nothing happens.
@@ -679,8 +679,8 @@ private slots:
         QTRY_COMPARE(width_of(project.filePath("drop.png")), 47);
 
         drop_tile_on(window, tile, bl::test::centre_in_window(window, window.view_stack));
-        QTRY_COMPARE(window.main_view_kind, MainViewKind::cloud_asset);
-        QCOMPARE(window.main_view_asset, QStringLiteral("drop.png"));
+        QTRY_COMPARE(window.image_view().kind(), MainViewKind::cloud_asset);
+        QCOMPARE(window.image_view().shown_asset(), QStringLiteral("drop.png"));
         QVERIFY(boxes.boxes.isEmpty());
     }
 

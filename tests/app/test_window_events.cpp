@@ -88,23 +88,23 @@ private slots:
         QVERIFY(window);
         window->view_stack->setCurrentIndex(0);
         window->load_image(write_png(dir.filePath("e.png"), {300, 200}));
-        QAbstractButton* button = tool == "brush"    ? window->brush_tool_button
-                                  : tool == "eraser" ? window->eraser_tool_button
-                                                     : window->text_tool_button;
+        QAbstractButton* button = tool == "brush"    ? window->image_view().brush_tool()
+                                  : tool == "eraser" ? window->image_view().eraser_tool()
+                                                     : window->image_view().text_tool();
         window->setWindowState(window->windowState() | Qt::WindowFullScreen);
         button->click();
         QVERIFY(button->isChecked());
         if (tool == "text") {
             bl::test::click_image(*window, {20, 20});
-            QVERIFY(window->text_panel->isVisible());
+            QVERIFY(window->image_view().text_entry_panel()->isVisible());
         }
 
         run_shortcut(*window, Qt::Key_Escape);
         QVERIFY(!button->isChecked());
         QVERIFY(window->windowState() & Qt::WindowFullScreen);
         // Leaving a tool also gives up a pending text.
-        QCOMPARE(window->text_position, QPointF(-1, -1));
-        QVERIFY(window->text_panel->isHidden());
+        QCOMPARE(window->image_view().pending_text_position(), QPointF(-1, -1));
+        QVERIFY(window->image_view().text_entry_panel()->isHidden());
 
         run_shortcut(*window, Qt::Key_Escape);
         QVERIFY(!(window->windowState() & Qt::WindowFullScreen));
@@ -162,42 +162,42 @@ private slots:
         QVERIFY(window);
         window->view_stack->setCurrentIndex(0);
         window->load_image(write_png(dir.filePath("t.png"), {600, 400}));
-        window->image_area->view->set_zoom_level(1);
-        window->image_area->view->view->centerOn(300, 200);
+        window->image_view().area()->view->set_zoom_level(1);
+        window->image_view().area()->view->view->centerOn(300, 200);
         QCoreApplication::processEvents();
-        window->text_tool_button->click();
+        window->image_view().text_tool()->click();
         bl::test::click_image(*window, {100, 100});
-        QCOMPARE(window->text_position, QPointF(100, 100));
-        QWidget* viewport = window->image_area->view->view->viewport();
+        QCOMPARE(window->image_view().pending_text_position(), QPointF(100, 100));
+        QWidget* viewport = window->image_view().area()->view->view->viewport();
         const auto place = [&](QPointF scene) {
-            QCursor::setPos(viewport->mapToGlobal(window->image_area->view->view->mapFromScene(scene)));
+            QCursor::setPos(viewport->mapToGlobal(window->image_view().area()->view->view->mapFromScene(scene)));
         };
         place({110, 105});
-        window->start_text_drag();
-        QVERIFY(window->text_dragging);
+        QTest::mousePress(window->image_view().text_move(), Qt::LeftButton);
+        QVERIFY(window->image_view().text_dragged());
 
         // Moves over any widget carry the text; the grab offset stays.
         place({210, 155});
         QMouseEvent move(QEvent::MouseMove, QPointF(1, 1), QPointF(QCursor::pos()), Qt::NoButton, Qt::LeftButton,
                          Qt::NoModifier);
         QCoreApplication::sendEvent(window->centralWidget(), &move);
-        QCOMPARE(window->text_position, QPointF(200, 150));
+        QCOMPARE(window->image_view().pending_text_position(), QPointF(200, 150));
 
         QMouseEvent up(QEvent::MouseButtonRelease, QPointF(1, 1), QPointF(QCursor::pos()), Qt::LeftButton,
                        Qt::NoButton, Qt::NoModifier);
         QCoreApplication::sendEvent(window->centralWidget(), &up);
-        QVERIFY(!window->text_dragging);
-        QCOMPARE(window->image_area->cursor().shape(), Qt::ArrowCursor);
+        QVERIFY(!window->image_view().text_dragged());
+        QCOMPARE(window->image_view().area()->cursor().shape(), Qt::ArrowCursor);
         place({300, 300});
         QCoreApplication::sendEvent(window->centralWidget(), &move);
-        QCOMPARE(window->text_position, QPointF(200, 150));
+        QCOMPARE(window->image_view().pending_text_position(), QPointF(200, 150));
     }
 
     void drag_over_the_view_ends_on_leave()
     {
         auto window = shown_window();
         QVERIFY(window);
-        QWidget* view = window->image_area->view;
+        QWidget* view = window->image_view().area()->view;
         QMimeData data;
         data.setText(QStringLiteral("x"));
         QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
@@ -296,11 +296,11 @@ private slots:
 
         QFileOpenEvent folder(dir.path());
         QVERIFY(window->event(&folder));
-        QVERIFY(window->image_area->image.width() != 7);
+        QVERIFY(window->image_view().area()->image.width() != 7);
 
         QFileOpenEvent file(path);
         QVERIFY(window->event(&file));
-        QCOMPARE(window->image_area->image.width(), 7);
+        QCOMPARE(window->image_view().area()->image.width(), 7);
     }
 
     void ctrl_w_closes_the_active_dialog()

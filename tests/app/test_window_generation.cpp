@@ -75,7 +75,7 @@ struct relay_window
         relay_side.sign_in(*w);
         w->set_gen_size({1, 1}, QStringLiteral("1:1"));
         w->prompt_box->setVariants({tab(QStringLiteral("a red fox"))});
-        QTRY_VERIFY(w->view_ready);
+        QTRY_VERIFY(w->image_view().ready());
     }
 
     QList<bl::test::fake_relay_models::image_request> sent() const { return relay_side.sent(); }
@@ -368,10 +368,10 @@ private slots:
         MainWindow& window = connected.start(bl::test::folder_settings(project.path(), relay.stored()));
         relay.sign_in(window);
         window.prompt_box->setVariants({tab(QStringLiteral("a red fox"))});
-        QTRY_VERIFY(window.view_ready);
+        QTRY_VERIFY(window.image_view().ready());
         // The view shows the selected DAM tile's asset already, so it must not be fetched again.
         click(connected.cloud_tile("d1")->click_area());
-        QTRY_COMPARE(window.main_view_asset, QStringLiteral("blue.png"));
+        QTRY_COMPARE(window.image_view().shown_asset(), QStringLiteral("blue.png"));
         QTRY_COMPARE(window.folder().local_row_tiles().size(), 1);
         click(window.folder().local_row_tiles()[0]->click_area(), Qt::ControlModifier);
 
@@ -404,7 +404,7 @@ private slots:
         // The first image went out; the second has no picture, so c.png is never loaded.
         QCOMPARE(boxes.boxes.size(), 1);
         QCOMPARE(boxes.boxes[0].title, QStringLiteral("No image loaded"));
-        QCOMPARE(QFileInfo(f.w->main_view_file).fileName(), QStringLiteral("b.png"));
+        QCOMPARE(QFileInfo(f.w->image_view().shown_file()).fileName(), QStringLiteral("b.png"));
         QVERIFY(f.w->folder().newcomer_detection_enabled());
         QCOMPARE(f.w->generation->running_jobs(), size_t(1));
         QVERIFY(f.w->generation->locked());
@@ -422,15 +422,15 @@ private slots:
         w = generation_window(project.path());
         QVERIFY(w);
         QTRY_COMPARE(w->folder().local_row_tiles().size(), 2);
-        QTRY_VERIFY(w->view_ready);
+        QTRY_VERIFY(w->image_view().ready());
         // A stroke on the shown picture, then a second tile marked.
         widget_thumbnail* first = w->folder().local_row_tiles()[0];
         click(first->click_area());
         // The tile is selected once its picture has loaded.
         QTRY_COMPARE(widget_thumbnail::widget_thumbnail_selected.data(), first);
-        click(w->brush_tool_button);
+        click(w->image_view().brush_tool());
         // The view's pointer trail follows the global cursor.
-        QWidget* viewport = w->image_area->view->view->viewport();
+        QWidget* viewport = w->image_view().area()->view->view->viewport();
         const QPoint from = viewport->rect().center();
         const QPoint to = from + QPoint(20, 10);
         QCursor::setPos(viewport->mapToGlobal(from));
@@ -440,7 +440,7 @@ private slots:
                          Qt::LeftButton, Qt::NoModifier);
         QCoreApplication::sendEvent(viewport, &move);
         QTest::mouseRelease(viewport, Qt::LeftButton, {}, to);
-        click(w->brush_tool_button);
+        click(w->image_view().brush_tool());
         QVERIFY(w->annotation_layer_marked());
         click(w->folder().local_row_tiles()[1]->click_area(), Qt::ControlModifier);
 

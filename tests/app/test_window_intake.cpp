@@ -90,8 +90,8 @@ private slots:
         data.setUrls({QUrl::fromLocalFile(dir.filePath("in/a.png")), QUrl::fromLocalFile(dir.filePath("in/b.png"))});
         window->load_mime(&data, Qt::KeyboardModifiers(modifiers));
 
-        QCOMPARE(window->main_view_file, QFileInfo(dir.filePath(shown)).absoluteFilePath());
-        QCOMPARE(window->main_image.get(0, 0).value, QColor(Qt::green).rgba());
+        QCOMPARE(window->image_view().shown_file(), QFileInfo(dir.filePath(shown)).absoluteFilePath());
+        QCOMPARE(window->image_view().image().get(0, 0).value, QColor(Qt::green).rgba());
         QCOMPARE(QDir(dir.filePath("project")).entryList(QDir::Files), folder_after);
         QVERIFY(boxes.boxes.isEmpty());
     }
@@ -118,9 +118,9 @@ private slots:
             auto window = bl::test::make_window_on_folder(QString());
             window->settings.setValue("image_loaded", dir.filePath("before.png"));
             window->load_mime(&data, Qt::NoModifier);
-            QCOMPARE(window->main_view_kind, MainViewKind::reference);
-            QVERIFY(window->main_view_file.isEmpty());
-            QCOMPARE(window->main_image.width(), 5);
+            QCOMPARE(window->image_view().kind(), MainViewKind::reference);
+            QVERIFY(window->image_view().shown_file().isEmpty());
+            QCOMPARE(window->image_view().image().width(), 5);
             QCOMPARE(window->settings.value("image_loaded").toString(), QString());
             QCOMPARE(window->view_stack->currentIndex(), 0);
         }
@@ -141,8 +141,8 @@ private slots:
         QCOMPARE(boxes.boxes.size(), 1);
         QCOMPARE(boxes.boxes[0].title, QStringLiteral("Error"));
         QVERIFY(boxes.boxes[0].text.startsWith(QStringLiteral("Could not write: ") + gone + "/Screenshot "));
-        QCOMPARE(window->main_view_kind, MainViewKind::reference);
-        QCOMPARE(window->main_image.width(), 6);
+        QCOMPARE(window->image_view().kind(), MainViewKind::reference);
+        QCOMPARE(window->image_view().image().width(), 6);
     }
 
     void refused_or_empty()
@@ -171,7 +171,7 @@ private slots:
         QCOMPARE(boxes.boxes.size(), 3);
         QCOMPARE(boxes.boxes[1].title, QStringLiteral("AI processing in progress"));
         QCOMPARE(boxes.boxes[2].title, QStringLiteral("AI processing in progress"));
-        QVERIFY(window->main_view_file.isEmpty());
+        QVERIFY(window->image_view().shown_file().isEmpty());
         QVERIFY(screenshots_in(dir.path()).isEmpty());
     }
 
@@ -231,11 +231,11 @@ private slots:
         data.setUrls({QUrl::fromLocalFile(path)});
 
         drop_on(*window, bl::test::centre_in_window(*window, window->folder().thumbnail_scroll()), data);
-        QVERIFY(window->main_view_file.isEmpty());
+        QVERIFY(window->image_view().shown_file().isEmpty());
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{"a.png"});
 
         drop_on(*window, bl::test::centre_in_window(*window, window->view_stack), data);
-        QCOMPARE(window->main_view_file, QFileInfo(path).absoluteFilePath());
+        QCOMPARE(window->image_view().shown_file(), QFileInfo(path).absoluteFilePath());
         QVERIFY(!window->folder().file_drag_hovering());
     }
 

@@ -231,7 +231,7 @@ private slots:
         picture.fill(Qt::darkGreen);
         QVERIFY(picture.save(dir.filePath("main.png")));
         window->do_load_image(dir.filePath("main.png"), false);
-        QTRY_VERIFY(window->main_image.width() == 64);
+        QTRY_VERIFY(window->image_view().image().width() == 64);
         window->library().visualizer_widget_shown()->takeMainImageButton()->click();
         QTRY_COMPARE(relay.count("vis/visualizer/image"), before + 1);
     }

@@ -161,14 +161,14 @@ private slots:
     void custom_background_is_stored()
     {
         auto window = bl::test::make_main_window({{QStringLiteral("view_background_color_custom"), QColor(10, 20, 30)}});
-        const QList<QAction*> actions = window->view_background_menu->actions();
+        const QList<QAction*> actions = window->image_view().background_menu()->actions();
         QCOMPARE(actions.size(), 7);
         QCOMPARE(actions.last()->text(), QStringLiteral("Custom"));
         actions.last()->trigger();
-        QCOMPARE(window->view_background_color, QColor(10, 20, 30));
+        QCOMPARE(window->image_view().background(), QColor(10, 20, 30));
         QCOMPARE(QSettings().value(QStringLiteral("view_background_color")).value<QColor>(), QColor(10, 20, 30));
         actions[4]->trigger();
-        QCOMPARE(window->view_background_color, QColor(ui_color::view_default));
+        QCOMPARE(window->image_view().background(), QColor(ui_color::view_default));
     }
 
     void quick_start_page_without_image()

@@ -395,21 +395,21 @@ private slots:
         w->resize(1200, 900);
         w->show();
         QVERIFY(QTest::qWaitForWindowExposed(w));
-        QTRY_VERIFY(w->view_ready);
+        QTRY_VERIFY(w->image_view().ready());
         QTemporaryDir dir;
         w->load_image(bl::test::write_png(dir.filePath("main.png"), {200, 150}));
         w->ref_bar->slotAt(1)->loadImageFromData(png(40, 30), "two.png");
         QTRY_VERIFY(w->ref_bar->slotAt(1)->hasImage());
         QTRY_COMPARE(w->prompt_box->editor()->references(), (QList<QString>{"main", "ref2"}));
 
-        w->brush_tool_button->click();
+        w->image_view().brush_tool()->click();
         bl::test::show_at(*w, 1, {100, 75});
         bl::test::drag_over_image(*w, {40, 40}, {80, 40});
         QCOMPARE(w->prompt_box->editor()->references(), (QList<QString>{"main", "ref2", "annotations"}));
 
         {
             scripted_boxes boxes({QMessageBox::Yes});
-            w->reset_drawing_button->click();
+            w->image_view().reset_drawing_tool()->click();
         }
         QCOMPARE(w->prompt_box->editor()->references(), (QList<QString>{"main", "ref2"}));
     }

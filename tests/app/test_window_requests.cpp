@@ -5,6 +5,7 @@
 #include "test_files.h"
 #include "view_input.h"
 #include "window_fixture.h"
+#include "window_view_test_access.h"
 
 #include "bridges/exiftool.h"
 #include "prompt_ui/ref_image_bar.h"
@@ -150,7 +151,7 @@ struct relay_window
     {
         w->resize(1200, 900);
         w->show();
-        return QTest::qWaitForWindowExposed(w.get()) && QTest::qWaitFor([&] { return w->view_ready; });
+        return QTest::qWaitForWindowExposed(w.get()) && QTest::qWaitFor([&] { return w->image_view().ready(); });
     }
 
     // The relay's catalogue gives the image model other values, and the window asks for it again.
@@ -270,12 +271,12 @@ private slots:
         bool opened_early = false;
         writes.before_write = [&](const QString& path) {
             f.w->newcomer_detector(false);
-            opened_early = f.w->main_view_file == QFileInfo(path).absoluteFilePath();
+            opened_early = f.w->image_view().shown_file() == QFileInfo(path).absoluteFilePath();
         };
         QVERIFY(f.run(true, {variant("owl")}));
         QCOMPARE(writes.count, 1);
         QVERIFY(!opened_early);
-        QCOMPARE(f.w->main_view_file, QFileInfo(f.result_path()).absoluteFilePath());
+        QCOMPARE(f.w->image_view().shown_file(), QFileInfo(f.result_path()).absoluteFilePath());
         QVERIFY(f.w->folder().newcomer_detection_enabled());
     }
 
@@ -386,7 +387,7 @@ private slots:
             QVERIFY(f.show());
             bl::test::draw_selection(*f.w, QRect(0, 0, 160, 120));
         } else if (change == "fader") {
-            f.w->contrast_fader->setValue(300);
+            f.w->image_view().faders()[0]->setValue(300);
         } else if (change == "fit") {
             f.change_edge_length_limit(160);
         }
@@ -450,7 +451,7 @@ private slots:
         put_reference(*f.w, 0, solid({200, 150}, 0xff00ff00));
         // A red brush stroke across (20, 20).
         QVERIFY(f.show());
-        f.w->brush_tool_button->click();
+        f.w->image_view().brush_tool()->click();
         bl::test::show_at(*f.w, 1, {100, 75});
         bl::test::drag_over_image(*f.w, {12, 20}, {28, 20});
         QVERIFY(f.run(false, {variant("fix it")}));
@@ -470,11 +471,11 @@ private slots:
         f.models.serve_image_bytes(model_id, bl::test::encoded(solid({96, 96}, 0xffff0000), "PNG", 90));
         f.load_source("base.png", bl::test::encoded(solid({200, 200}, 0xff00ff00), "PNG", 90));
         f.w->selection_checkbox->setChecked(true);
-        f.w->main_selection.rect = QRectF(0.05, 0.05, 0.5, 0.5); // 100 x 100 at (10, 10)
+        window_view_test_access::selection(f.w->image_view()).rect = QRectF(0.05, 0.05, 0.5, 0.5); // 100 x 100 at (10, 10)
         f.w->set_ai_processing_locked(true);
         QVERIFY(f.w->ai_generate_or_edit_image_inner(false, {variant("red")}, true, false, false));
         // An image loaded meanwhile never reaches the result.
-        f.w->main_image.fill(vel::pixel_argb{0xff000000});
+        window_view_test_access::image(f.w->image_view()).fill(vel::pixel_argb{0xff000000});
         f.wait_for_results();
 
         // The area (-15, -15, 150, 150) clipped to the image.
@@ -511,7 +512,7 @@ private slots:
         relay_window f;
         f.models.serve_image_bytes(model_id, bl::test::encoded(solid({96, 64}, 0xff2040c0), "JPEG", 90));
         f.load_source("big.png", bl::test::encoded(solid({1000, 800}, 0xff808080), "PNG", 90));
-        f.w->main_selection.rect = QRectF(0, 0, 0.6407, 0.60025); // 640.7 x 480.2
+        window_view_test_access::selection(f.w->image_view()).rect = QRectF(0, 0, 0.6407, 0.60025); // 640.7 x 480.2
         QVERIFY(f.run(false, {variant("scale")}, false, true));
         QCOMPARE(f.results().size(), 1);
         QCOMPARE(QFileInfo(f.result_path()).suffix(), QStringLiteral("jpg"));

@@ -165,8 +165,8 @@ private slots:
         scripted_boxes boxes({QMessageBox::Yes});
         bool shown_while_asked = false;
         boxes.other_dialog = [&](QDialog* dialog) {
-            shown_while_asked = w->main_view_kind == MainViewKind::reference
-                                && w->main_image.width() == fake_relay_models::drawn_image().width();
+            shown_while_asked = w->image_view().kind() == MainViewKind::reference
+                                && w->image_view().image().width() == fake_relay_models::drawn_image().width();
             auto* files = qobject_cast<QFileDialog*>(dialog);
             QVERIFY(files);
             QCOMPARE(files->selectedFiles().value(0).section('/', -1).left(10), QStringLiteral("a red fox "));
@@ -202,8 +202,8 @@ private slots:
         scripted_boxes boxes({QMessageBox::No});
         create(*w);
         QCOMPARE(boxes.boxes.size(), 1);
-        QCOMPARE(w->main_view_kind, MainViewKind::reference);
-        QCOMPARE(w->main_image.width(), fake_relay_models::drawn_image().width());
+        QCOMPARE(w->image_view().kind(), MainViewKind::reference);
+        QCOMPARE(w->image_view().image().width(), fake_relay_models::drawn_image().width());
         QVERIFY(QFileInfo(folder_state.path).isFile());
     }
 

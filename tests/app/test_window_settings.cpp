@@ -58,9 +58,9 @@ private slots:
         {
             auto window = bl::test::make_window_on_folder(dir.path());
             QTRY_COMPARE(window->folder().local_row_tiles().size(), 2);
-            QTRY_VERIFY(window->view_ready);
+            QTRY_VERIFY(window->image_view().ready());
             QTest::mouseClick(window->folder().local_row_tiles()[1]->click_area(), Qt::LeftButton);
-            QCOMPARE(window->main_view_file, QFileInfo(shown).absoluteFilePath());
+            QCOMPARE(window->image_view().shown_file(), QFileInfo(shown).absoluteFilePath());
             using bool_store = vel::global_storage<std::string, bool>;
             QTRY_VERIFY(!bool_store::get("lc_dont_save_settings", false));
             window->close();
@@ -72,8 +72,8 @@ private slots:
         stored.insert("settings_file_last_image", QFileInfo(shown).absoluteFilePath());
         stored.insert("image_loaded", dir.filePath("gone.png"));
         auto again = bl::test::make_main_window(stored);
-        QCOMPARE(again->main_view_file, QFileInfo(shown).absoluteFilePath());
-        QCOMPARE(again->main_image.width(), 30);
+        QCOMPARE(again->image_view().shown_file(), QFileInfo(shown).absoluteFilePath());
+        QCOMPARE(again->image_view().image().width(), 30);
     }
 
     void recent_folders_are_normalised()
@@ -120,12 +120,12 @@ private slots:
         if (stored.contains("view_background_color")) {
             const QVariant v = stored.value("view_background_color");
             const QColor expected = v.typeId() == QMetaType::QString ? QColor(v.toString()) : v.value<QColor>();
-            QCOMPARE(window->view_background_color, expected);
+            QCOMPARE(window->image_view().background(), expected);
         } else {
-            QCOMPARE(window->view_background_color, QColor(ui_color::view_default));
+            QCOMPARE(window->image_view().background(), QColor(ui_color::view_default));
         }
         if (stored.contains("view_background_color_custom"))
-            QCOMPARE(window->view_background_color_custom, QColor(0, 255, 0));
+            QCOMPARE(window->image_view().custom_background(), QColor(0, 255, 0));
     }
 };
 

@@ -65,7 +65,7 @@ vel::PromptVariant prompt(const QString& text)
 
 QString shown_name(const MainWindow& window)
 {
-    return QFileInfo(window.main_view_file).fileName();
+    return QFileInfo(window.image_view().shown_file()).fileName();
 }
 
 QString local_crumb(const MainWindow& window)
@@ -77,7 +77,7 @@ QString local_crumb(const MainWindow& window)
 std::unique_ptr<MainWindow> window_on(const QString& folder, const QVariantMap& stored = {})
 {
     auto window = bl::test::make_window_on_folder(folder, stored);
-    if (!QTest::qWaitFor([&] { return window->view_ready && !window->folder().bar_icon()->is_busy(); }))
+    if (!QTest::qWaitFor([&] { return window->image_view().ready() && !window->folder().bar_icon()->is_busy(); }))
         qWarning("The window on %s did not settle", qPrintable(folder));
     return window;
 }
@@ -97,7 +97,7 @@ void press(MainWindow& window, Qt::Key key)
 {
     window.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&window));
-    QTest::keyClick(window.image_area, key);
+    QTest::keyClick(window.image_view().area(), key);
 }
 
 // Picks, in the next menu the window runs, the first action (submenus included) that matches.
@@ -268,7 +268,7 @@ private slots:
         // What was there at start never opens, nor does a file while it is empty.
         QFile(dir.filePath("empty.png")).open(QIODevice::WriteOnly);
         next_scan();
-        QVERIFY(window->main_view_file.isEmpty());
+        QVERIFY(window->image_view().shown_file().isEmpty());
 
         // Two files arrive: one of them opens, both get tiles.
         write_png(dir.filePath("new2.png"));
@@ -366,7 +366,7 @@ private slots:
         for (widget_thumbnail* tile : row)
             got << tile->multi_edit_mark;
         QCOMPARE(got, marks);
-        QVERIFY(window.main_view_file.isEmpty());
+        QVERIFY(window.image_view().shown_file().isEmpty());
     }
 
     void selection_list_and_plain_click()
@@ -400,7 +400,7 @@ private slots:
         click_tile(row[0]);
         QVERIFY(!row[2]->multi_edit_mark);
         QVERIFY(!row[3]->multi_edit_mark);
-        QCOMPARE(window->main_view_file, row[0]->path);
+        QCOMPARE(window->image_view().shown_file(), row[0]->path);
         QTRY_COMPARE(widget_thumbnail::widget_thumbnail_selected.data(), row[0]);
     }
 
@@ -446,15 +446,15 @@ private slots:
         // One selected tile: the brush starts without a question.
         click_tile(row[0]);
         QTRY_COMPARE(widget_thumbnail::widget_thumbnail_selected.data(), row[0]);
-        click(window->brush_tool_button);
-        QVERIFY(window->brush_tool_button->isChecked());
+        click(window->image_view().brush_tool());
+        QVERIFY(window->image_view().brush_tool()->isChecked());
         QVERIFY(boxes.boxes.isEmpty());
-        click(window->brush_tool_button);
-        QVERIFY(!window->brush_tool_button->isChecked());
+        click(window->image_view().brush_tool());
+        QVERIFY(!window->image_view().brush_tool()->isChecked());
 
         click_tile(row[1], Qt::ControlModifier);
-        click(window->brush_tool_button);
-        QCOMPARE(window->brush_tool_button->isChecked(), allowed);
+        click(window->image_view().brush_tool());
+        QCOMPARE(window->image_view().brush_tool()->isChecked(), allowed);
         QCOMPARE(boxes.boxes.size(), 1);
         QCOMPARE(boxes.boxes[0].title, QStringLiteral("Continue with single image edit?"));
         QCOMPARE(row[1]->multi_edit_mark, !allowed);
@@ -581,8 +581,8 @@ private slots:
         QCOMPARE(local_crumb(*window), "Local Assets > " + folder + " > renamed.png");
         QTRY_COMPARE(row_names(*window), QStringList({"b.png", "renamed.png"}));
         QTRY_VERIFY(widget_thumbnail::widget_thumbnail_selected &&
-                    widget_thumbnail::widget_thumbnail_selected->path == window->main_view_file);
-        QCOMPARE(window->main_view_kind, MainViewKind::local_file);
+                    widget_thumbnail::widget_thumbnail_selected->path == window->image_view().shown_file());
+        QCOMPARE(window->image_view().kind(), MainViewKind::local_file);
 
         {
             menu_choice remove([](const QAction* a) { return a->text() == "Delete file"; });
@@ -594,7 +594,7 @@ private slots:
             menu_choice remove([](const QAction* a) { return a->text() == "Delete file"; });
             open_tile_menu(window->folder().local_row_tiles()[0]);
         }
-        QTRY_COMPARE(window->main_view_kind, MainViewKind::none);
+        QTRY_COMPARE(window->image_view().kind(), MainViewKind::none);
         QCOMPARE(local_crumb(*window), "Local Assets > " + folder);
         QCOMPARE(window->view_stack->currentIndex(), 1);
     }

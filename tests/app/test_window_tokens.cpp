@@ -74,7 +74,7 @@ private slots:
         stored.insert("image_loaded", dir.filePath("a.png"));
         auto window = bl::test::make_window_on_folder(dir.path(), stored);
         relay.sign_in(*window);
-        QTRY_VERIFY(window->view_ready);
+        QTRY_VERIFY(window->image_view().ready());
         QTRY_COMPARE(window->edit_button->text(), QStringLiteral("Edit (★12)"));
         QCOMPARE(window->create_button->text(), QStringLiteral("Create (★8)"));
         const QList<widget_thumbnail*> row = window->folder().local_row_tiles();
@@ -98,15 +98,15 @@ private slots:
         QVERIFY(window->selection_checkbox->isChecked());
         QCOMPARE(window->edit_button->text(), QStringLiteral("Replace (★12)"));
         QVERIFY(!window->edit_button->accent);
-        vel::graphics_view* view = window->image_area->view->view;
+        vel::graphics_view* view = window->image_view().area()->view->view;
         QWidget* viewport = view->viewport();
         const QPoint corner = view->mapFromScene(QPointF(599, 599));
         const QPoint inside = view->mapFromScene(QPointF(200, 200));
         QTest::mousePress(viewport, Qt::LeftButton, {}, corner);
         QTest::mouseMove(viewport, inside);
         QTest::mouseRelease(viewport, Qt::LeftButton, {}, inside);
-        QVERIFY2(window->main_selection.rect.width() < 0.5,
-                 qPrintable(QString::number(window->main_selection.rect.width())));
+        QVERIFY2(window->image_view().selection().rect.width() < 0.5,
+                 qPrintable(QString::number(window->image_view().selection().rect.width())));
         QVERIFY(window->edit_button->accent);
         QVERIFY(window->create_button->accent);
     }

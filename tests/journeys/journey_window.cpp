@@ -101,7 +101,7 @@ QList<widget_thumbnail*> local_tiles(MainWindow* window)
 
 QWidget* main_view(MainWindow* window)
 {
-    return window->image_area;
+    return window->image_view().area();
 }
 
 nexo_file_bar* dam_bar(QWidget* window)
