@@ -22,6 +22,7 @@
 #include "main_window_reference_host.h"
 #include "window_library.h"
 #include "window_generation.h"
+#include "window_header.h"
 #include "window_project_folder.h"
 #include "ai/model_catalogue.h"
 #include "reference_images_result.h"
@@ -78,10 +79,14 @@ public:
 
     // The concerns the window is composed of; each owns its state.
     window_project_folder& folder() const { return *folder_concern; }
+    // The prompt box, the choosers, Create and Edit and the header's buttons (window_header.h).
+    window_header& header() const { return *header_concern; }
 
 private:
     // The image view goes last: the window's event filter reads it while the folder's widgets go.
     std::unique_ptr<window_view> view_;
+    // The header goes after the concerns that read its widgets.
+    std::unique_ptr<window_header> header_concern = std::make_unique<window_header>(*this);
     std::unique_ptr<window_project_folder> folder_concern;
 
 public:
@@ -109,20 +114,6 @@ public:
     // Keys of the faders and of the x8 buttons, in the order they are read and written.
     std::vector<std::pair<QString, vel::fader*>> fader_keys() const;
     std::vector<std::pair<QString, QAbstractButton*>> x8_keys() const;
-
-    // Header (main_window_header.cpp)
-    QWidget* setup_layout_header();
-    int getMaxGenCreateEditReplaceCropButtonWidth() const;
-    void setup_header_prompt_box();
-    void setup_header_generation_column();
-    void setup_header_settings_column();
-    // Spacing before the settings column for an Edit button of that width: 20 at 97 px, 0 from 121 px.
-    static int settings_column_spacing(int edit_button_width);
-    QAbstractButton* make_prompt_action_button(int kind);
-    void on_header_fold_clicked();
-    void on_header_resized();
-    void on_header_height_changed(int height);
-    void on_nexo_toggle_clicked();
 
     // Sidebars (main_window_sidebars.cpp)
     QWidget* setup_sidebar_left();
@@ -300,6 +291,9 @@ public:
     void set_thumbnail_breadcrumb_hover(widget_thumbnail* tile);
     void on_thumbnail_hover_left(widget_thumbnail* tile);
     void place_nexo_logo_toggle();
+    // The header's Connected Assets toggle, placed by place_nexo_logo_toggle.
+    void make_nexo_toggle_button(QWidget* header_content);
+    void on_nexo_toggle_clicked();
 
     // Settings dialog, about box, update notice and system information (main_window_preferences.cpp)
     void setup_preferences();
@@ -344,17 +338,10 @@ public:
 
     std::unique_ptr<main_window_reference_host> reference_host_adapter;
 
-    // Prompt stores
-    vel::PromptBox* prompt_box = nullptr;
-
-    // Header, view background and project folder watching
-    vel::widget_with_events* header = nullptr;
-
     // What the main view shows
     ::main_view_clock* main_view_clock = nullptr;
     // The file named on the command line; it stays the shown image at start.
     QString command_line_file;
-    QPushButton* update_button = nullptr;
 
     // Connector objects
     ::nexo_file_bar* nexo_file_bar = nullptr;
@@ -391,21 +378,7 @@ public:
 
     // --- Widgets of the layout ---
 
-    // Header widgets
-    QSize fold_button_size{18, 9};
-    vel::widget_with_events* header_content = nullptr;
-    QHBoxLayout* header_layout = nullptr;
-    widget_resize_handle* header_resize_handle = nullptr;
-    vel::button_dark_flat* header_fold_button = nullptr;
     vel::button_dark_flat* nexo_toggle_button = nullptr;
-    vel::native_button_combobox* model_combo = nullptr;
-    vel::native_button_combobox* aspect_combo = nullptr;
-    button_round_quillon* create_button = nullptr;
-    button_round_quillon* edit_button = nullptr;
-    checkbox_quillon* selection_checkbox = nullptr;
-    checkbox_quillon* true_size_checkbox = nullptr;
-    vel::button_dark* settings_button = nullptr;
-    vel::button_dark* info_button = nullptr;
 
     // Sidebar widgets
     ::nexo_sidebar* nexo_sidebar = nullptr;

@@ -18,6 +18,7 @@
 #include "vel/ui/ask_replace.h"
 #include "vel/ui/button_dark_flat.h"
 #include "vel/ui/message_box.h"
+#include "vel/ui/palette.h"
 
 #include <QCursor>
 #include <QDateTime>
@@ -25,6 +26,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QLayout>
+#include <QPainter>
 #include <QTimer>
 
 #include <algorithm>
@@ -222,6 +224,7 @@ void MainWindow::on_thumbnail_hover_left(widget_thumbnail* tile)
 
 void MainWindow::place_nexo_logo_toggle()
 {
+    vel::PromptBox* prompt_box = header_concern->prompt_box();
     QWidget* tabs = prompt_box ? prompt_box->findChild<QWidget*>(QStringLiteral("variantTabContainer")) : nullptr;
     if (!nexo_toggle_button || !tabs)
         return;
@@ -230,4 +233,37 @@ void MainWindow::place_nexo_logo_toggle()
     nexo_toggle_button->move(0, y);
     nexo_toggle_button->raise();
     nexo_toggle_button->show();
+}
+
+void MainWindow::make_nexo_toggle_button(QWidget* header_content)
+{
+    nexo_toggle_button = construct_untitled_button_dark_flat(header_content);
+    nexo_toggle_button->setCheckable(true);
+    nexo_toggle_button->setChecked(false);
+    nexo_toggle_button->setToolTip(tr("Show or hide Connected Assets"));
+    nexo_toggle_button->set_type(QStringLiteral("blank"));
+    nexo_toggle_button->setStyleSheet(QStringLiteral("QPushButton{background:transparent;border:none;}")
+                                      + ui_color::tooltip_css());
+    const QImage collapse_image(QStringLiteral(":/images/connected_assets_collapse.png"));
+    const QImage expand_image(QStringLiteral(":/images/connected_assets_expand.png"));
+    nexo_toggle_button->setFixedSize(collapse_image.size() / 2);
+    nexo_toggle_button->custom_paint = [this, collapse_image, expand_image](QPainter& painter) {
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.drawImage(nexo_toggle_button->rect(), nexo_toggle_button->isChecked() ? expand_image : collapse_image);
+    };
+    connect(nexo_toggle_button, &QPushButton::clicked, this, &MainWindow::on_nexo_toggle_clicked);
+}
+
+void MainWindow::on_nexo_toggle_clicked()
+{
+    if (tour.current_step() >= 0) {
+        nexo_toggle_button->setChecked(false);
+        return;
+    }
+    const bool c = nexo_toggle_button->isChecked();
+    if (nexo_sidebar)
+        nexo_sidebar->set_collapsed(c);
+    if (nexo_file_bar)
+        nexo_file_bar->set_collapsed(c);
+    QTimer::singleShot(1, this, [this] { update_image(); });
 }

@@ -110,7 +110,7 @@ MainWindow::MainWindow(QWidget* parent)
     main_view_clock = new ::main_view_clock(this);
     setup_connector();
 
-    central_layout->addWidget(setup_layout_header(), 0);
+    central_layout->addWidget(header_concern->setup_layout_header(), 0);
     generation->setup_generation_buttons();
     auto* row = new QHBoxLayout;
     row->setContentsMargins(0, 0, 0, 0);

@@ -5,7 +5,6 @@
 class QAbstractButton;
 class QButtonGroup;
 class QGraphicsView;
-class QHBoxLayout;
 class QCloseEvent;
 class QDragEnterEvent;
 class QDragLeaveEvent;
@@ -15,14 +14,12 @@ class QMenu;
 class QMimeData;
 class QMouseEvent;
 class QPainter;
-class QPushButton;
 class QVBoxLayout;
 class QStackedWidget;
 class QWidget;
 class QuickStartGridWidget;
 class SystemPromptManager;
 class VisualizerWidget;
-class checkbox_quillon;
 class widget_watermark_corner;
 class button_round_quillon;
 class main_view_clock;
@@ -32,7 +29,6 @@ class nexo_sidebar;
 class nexo_store;
 class ref_image_bar;
 class thumbnail_bar_icon;
-class widget_resize_handle;
 class widget_reference;
 class widget_thumbnail;
 class QEventLoop;
@@ -40,7 +36,6 @@ class QScrollArea;
 struct unsaved_ai_result;
 
 namespace vel {
-class PromptBox;
 class SnippetCollection;
 class background_image_loader_freeimage;
 class button_dark;
@@ -57,7 +52,6 @@ class fader;
 class fader_long_round;
 class widget_fold;
 class widget_image_area;
-class widget_with_events;
 namespace nexo {
 class client;
 }

@@ -47,10 +47,10 @@ QString compiler_line()
 
 void MainWindow::setup_preferences()
 {
-    if (settings_button)
-        connect(settings_button, &QPushButton::clicked, this, &MainWindow::open_settings);
-    if (info_button)
-        connect(info_button, &QPushButton::clicked, this, &MainWindow::open_about_box);
+    if (header_concern->settings_button())
+        connect(header_concern->settings_button(), &QPushButton::clicked, this, &MainWindow::open_settings);
+    if (header_concern->info_button())
+        connect(header_concern->info_button(), &QPushButton::clicked, this, &MainWindow::open_about_box);
     information_entries = QSharedPointer<QMap<QString, QString>>::create();
     make_shortcut(information_entries);
 }
@@ -222,11 +222,11 @@ QString MainWindow::system_information_text(const QMap<QString, QString>& entrie
 
 void MainWindow::update_available(const QString& version, const QUrl& url)
 {
-    if (update_notice_dismissed || !update_button)
+    if (update_notice_dismissed || !header_concern->update_button())
         return;
-    QObject::disconnect(update_button, &QPushButton::clicked, nullptr, nullptr);
-    update_button->show();
-    connect(update_button, &QPushButton::clicked, this, [this, version, url] {
+    QObject::disconnect(header_concern->update_button(), &QPushButton::clicked, nullptr, nullptr);
+    header_concern->update_button()->show();
+    connect(header_concern->update_button(), &QPushButton::clicked, this, [this, version, url] {
         const auto answer = vel::message_box::question(
             this, tr("Update Available"),
             tr("A new version of %1 is available.\n\nYou are using version %2 but %3 is available.")
@@ -236,6 +236,6 @@ void MainWindow::update_available(const QString& version, const QUrl& url)
             vel::desktop_launcher::open_web_page(this, tr("Update Available"), url);
         else
             update_notice_dismissed = true;
-        update_button->hide();
+        header_concern->update_button()->hide();
     });
 }

@@ -159,6 +159,6 @@ void MainWindow::save_settings()
     settings.setValue(QStringLiteral("last_manually_selected_category"), library().last_category());
     settings.setValue(app_settings::window_geometry, saveGeometry());
     generation->save_settings();
-    if (header)
+    if (QWidget* header = header_concern->widget())
         settings.setValue(app_settings::header_height, header->height());
 }

@@ -189,14 +189,7 @@ QWidget* MainWindow::setup_sidebar_right()
     token_label = new vel::label(QString());
     grid->addWidget(token_label, 0, 0, Qt::AlignLeft);
 
-    update_button = new QPushButton(tr("Update Available"), this);
-    update_button->setFixedSize(150, 20);
-    update_button->setStyleSheet(QStringLiteral("QPushButton{border-radius: 5px;background-color:rgb(67,140,66);color:%1}"
-                                                "QPushButton::hover{border: 2px solid %2;}")
-                                     .arg(ui_color::css(ui_color::text_preview), ui_color::css(ui_color::text_list))
-                                 + ui_color::tooltip_css());
-    update_button->hide();
-    grid->addWidget(update_button, 0, 1);
+    grid->addWidget(header_concern->make_update_button(this), 0, 1);
 
     update_token_prices();
 

@@ -22,6 +22,7 @@ void MainWindow::setup_guided_tour()
         if (tools_scroll)
             tools_scroll->verticalScrollBar()->setValue(tools_scroll->verticalScrollBar()->maximum());
     };
+    vel::PromptBox* prompt_box = header_concern->prompt_box();
     QAbstractButton* save_button = prompt_box ? prompt_box->actionButton(vel::PromptBox::ActionButton::Plus) : nullptr;
     QAbstractButton* history_button = prompt_box ? prompt_box->actionButton(vel::PromptBox::ActionButton::Menu) : nullptr;
     QWidget* variant_tabs = prompt_box ? prompt_box->findChild<QWidget*>(QStringLiteral("variantTabContainer")) : nullptr;
@@ -31,13 +32,13 @@ void MainWindow::setup_guided_tour()
     if (auto* step = tour.add(folder_concern->select_folder_button(), {1.0, 0.5}, {0, 0.5}, tr("Choose\nWorkspace"), false, false,
                               5, 5, {16, 140}, {10, 580}, {0, 0}, {0, 0}))
         step->place_buttons_above_image().pin_arrow_tip_to_anchor();
-    tour.add(aspect_combo, {0.05, 1.0}, {1.0, 0}, tr("Choose\nAI Model and\nAspect Ratio"), true, true, 0, 100,
+    tour.add(header_concern->aspect_combo(), {0.05, 1.0}, {1.0, 0}, tr("Choose\nAI Model and\nAspect Ratio"), true, true, 0, 100,
              {5, 95}, {95, 5}, {0, 0}, {0, 0});
-    tour.add(info_button, {0.3, 1.0}, {1.0, 0}, tr("Watch Tutorials or Reopen\nthis Guided Tour here."), true, true, 0,
+    tour.add(header_concern->info_button(), {0.3, 1.0}, {1.0, 0}, tr("Watch Tutorials or Reopen\nthis Guided Tour here."), true, true, 0,
              60, {0, 55}, {55, 5}, {0, 0}, {0, 0});
     tour.add(reference_scroll, {1.0, 0.5}, {0, 0.5}, tr("Drag & Drop\nReference\nImages here."), false, false, 120, 20,
              {105, 55}, {5, 55}, {0, 0}, {0, 0});
-    tour.add(edit_button, {0.05, 0.6}, {1.0, 0},
+    tour.add(header_concern->edit_button(), {0.05, 0.6}, {1.0, 0},
              tr("\"Edit\" includes the main image,\nwhile \"Create\" does not.\nReference images are always sent."),
              true, true, 0, 100, {0, 95}, {95, 5}, {0, 0}, {0, 0});
     if (auto* step = tour.add(view_->text_tool(), {0, 0.1}, {1.0, 0},
@@ -74,11 +75,11 @@ void MainWindow::on_tour_step_changed()
         view_->adjustments_section()->set_folded(false);
         view_->adjustments_section()->fold_locked = true;
     }
-    if (header_resize_handle)
-        header_resize_handle->locked = true;
+    if (widget_resize_handle* handle = header_concern->resize_handle())
+        handle->locked = true;
     for (QAbstractButton* fold : {static_cast<QAbstractButton*>(right_fold_button),
                                   static_cast<QAbstractButton*>(left_fold_button),
-                                  static_cast<QAbstractButton*>(header_fold_button),
+                                  static_cast<QAbstractButton*>(header_concern->fold_button()),
                                   folder_concern->fold_button()}) {
         if (fold && fold->isChecked())
             fold->click();
@@ -90,6 +91,6 @@ void MainWindow::on_tour_finished()
     settings.setValue(QStringLiteral("start_tour"), false);
     if (view_->adjustments_section())
         view_->adjustments_section()->fold_locked = false;
-    if (header_resize_handle)
-        header_resize_handle->locked = false;
+    if (widget_resize_handle* handle = header_concern->resize_handle())
+        handle->locked = false;
 }

@@ -20,6 +20,7 @@ void MainWindow::install_reference_host()
 
 void MainWindow::update_prompt_references()
 {
+    vel::PromptBox* prompt_box = header_concern->prompt_box();
     if (!prompt_box || !ref_bar)
         return;
     QList<QString> names{QStringLiteral("main")};
@@ -32,6 +33,7 @@ void MainWindow::update_prompt_references()
 
 void MainWindow::syncSidebarToActiveVariant()
 {
+    vel::PromptBox* prompt_box = header_concern->prompt_box();
     if (!prompt_box || !ref_bar)
         return;
     const int active = prompt_box->activeVariantIndex();
@@ -46,6 +48,7 @@ void MainWindow::syncSidebarToActiveVariant()
 
 void MainWindow::applyActiveVariantToSidebar()
 {
+    vel::PromptBox* prompt_box = header_concern->prompt_box();
     if (!prompt_box || !ref_bar)
         return;
     const int active = prompt_box->activeVariantIndex();
@@ -75,6 +78,7 @@ void MainWindow::syncRefSlotUIToCurrentTab()
 
 QMap<QString, vel::SnippetPictureVariant> MainWindow::getCurrentTabPictureVariants() const
 {
+    vel::PromptBox* prompt_box = header_concern->prompt_box();
     if (!prompt_box)
         return {};
     const int active = prompt_box->activeVariantIndex();
@@ -85,6 +89,7 @@ QMap<QString, vel::SnippetPictureVariant> MainWindow::getCurrentTabPictureVarian
 
 void MainWindow::syncOneRefSlotToAllVariants(const QString& name)
 {
+    vel::PromptBox* prompt_box = header_concern->prompt_box();
     if (!prompt_box || !ref_bar)
         return;
     const int active = prompt_box->activeVariantIndex();
@@ -107,6 +112,7 @@ void MainWindow::syncOneRefSlotToAllVariants(const QString& name)
 
 void MainWindow::onReferenceImageLoaded(const QString& name)
 {
+    vel::PromptBox* prompt_box = header_concern->prompt_box();
     if (!prompt_box || prompt_box->activeVariantIndex() < 0)
         return;
     syncSidebarToActiveVariant();

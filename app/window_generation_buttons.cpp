@@ -19,14 +19,14 @@
 
 void window_generation::setup_generation_buttons()
 {
-    if (w.create_button)
-        QObject::connect(w.create_button, &QPushButton::clicked, &w,
-                         [this] { on_generation_button_clicked(w.create_button); });
-    if (w.edit_button)
-        QObject::connect(w.edit_button, &QPushButton::clicked, &w,
-                         [this] { on_generation_button_clicked(w.edit_button); });
-    if (w.prompt_box)
-        QObject::connect(w.prompt_box, &vel::PromptBox::backButtonClicked, &w, &MainWindow::loadPromptFromExifToGui);
+    if (w.header().create_button())
+        QObject::connect(w.header().create_button(), &QPushButton::clicked, &w,
+                         [this] { on_generation_button_clicked(w.header().create_button()); });
+    if (w.header().edit_button())
+        QObject::connect(w.header().edit_button(), &QPushButton::clicked, &w,
+                         [this] { on_generation_button_clicked(w.header().edit_button()); });
+    if (w.header().prompt_box())
+        QObject::connect(w.header().prompt_box(), &vel::PromptBox::backButtonClicked, &w, &MainWindow::loadPromptFromExifToGui);
 }
 
 void window_generation::on_generation_button_clicked(button_round_quillon* button)
@@ -36,9 +36,9 @@ void window_generation::on_generation_button_clicked(button_round_quillon* butto
         ai_cancel_jobs();
         return;
     }
-    const bool create = button == w.create_button;
+    const bool create = button == w.header().create_button();
     const bool several = w.get_selected_thumbnails().size() >= 2;
-    if (w.selection_checkbox && w.selection_checkbox->isChecked()) {
+    if (w.header().selection_checkbox() && w.header().selection_checkbox()->isChecked()) {
         if (several) {
             if (vel::message_box::warning(
                     &w, tr("Continue with single image edit?"),
@@ -116,7 +116,7 @@ bool window_generation::check_generation_request(bool generate, bool replace)
         return critical(tr("No aspect ratio selected"), tr("You have to select an aspect ratio."));
 
     const auto found = generation_checks::find_tab_problems(
-        w.prompt_box->variants(), api_service.get_available_models(vel::api_proxy::ai_model_type::image),
+        w.header().prompt_box()->variants(), api_service.get_available_models(vel::api_proxy::ai_model_type::image),
         current_ai_model_id, gen_aspect_ratio, generate, replace);
     const auto tabs_message = [&](const QStringList& names, const QString& one, const QString& several) {
         return formatTabValidationMessage(found.enabled_count, names, one, several);
@@ -155,7 +155,7 @@ bool window_generation::ai_generate_or_edit_image(bool generate, bool replace, b
 {
     w.setup_reference_image_view(-1);
     uncheck_annotation_tools();
-    if (!w.library().history() || !w.prompt_box || !w.validate_dir_save())
+    if (!w.library().history() || !w.header().prompt_box() || !w.validate_dir_save())
         return false;
     if (!check_generation_request(generate, replace))
         return false;
@@ -165,13 +165,13 @@ bool window_generation::ai_generate_or_edit_image(bool generate, bool replace, b
     vel::timer t("AI: Start generating or editing image", true, 0, vel::timer::hierarchy_mode_default(),
                  true);
     QList<vel::PromptVariant> enabled;
-    for (const vel::PromptVariant& variant : w.prompt_box->variants())
+    for (const vel::PromptVariant& variant : w.header().prompt_box()->variants())
         if (variant.enabled)
             enabled.append(variant);
 
     ai_starter_button = button;
     set_ai_processing_locked(true);
-    const bool true_size = w.true_size_checkbox && w.true_size_checkbox->isChecked();
+    const bool true_size = w.header().true_size_checkbox() && w.header().true_size_checkbox()->isChecked();
     if (from_multi_run)
         return ai_generate_or_edit_image_inner(generate, enabled, replace, true_size, multi_mode);
     QTimer::singleShot(1, &w, [this, generate, enabled, replace, true_size, multi_mode] {

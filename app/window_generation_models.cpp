@@ -69,12 +69,12 @@ void window_generation::update_model_list()
     }
 
     const auto enabled = ai_models_enabled();
-    if (!w.model_combo)
+    if (!w.header().model_combo())
         return;
-    w.model_combo->clear();
+    w.header().model_combo()->clear();
 
     if (enabled.isEmpty()) {
-        w.model_combo->add_button(ai_models_available.isEmpty() ? tr("No models available")
+        w.header().model_combo()->add_button(ai_models_available.isEmpty() ? tr("No models available")
                                                               : tr("No models activated, check your settings."),
                                 std::function<void()>([] {}));
         return;
@@ -91,13 +91,13 @@ void window_generation::update_model_list()
         qDebug("Model: %s (id=%s)", qPrintable(model.display_name), qPrintable(id));
         ai_reference_limit_widest = std::max(ai_reference_limit_widest, model.reference_image_limit);
         const QString name = model.display_name;
-        auto* entry = w.model_combo->add_button(name, std::function<void()>([this, id, name] { set_ai_model(id, name); }));
+        auto* entry = w.header().model_combo()->add_button(name, std::function<void()>([this, id, name] { set_ai_model(id, name); }));
         add_left_aligned_button_style(entry);
     }
-    w.model_combo->add_separator();
-    auto* more = w.model_combo->add_button(tr("Activate More"), std::function<void()>([this] {
-        if (w.settings_button)
-            w.settings_button->click();
+    w.header().model_combo()->add_separator();
+    auto* more = w.header().model_combo()->add_button(tr("Activate More"), std::function<void()>([this] {
+        if (w.header().settings_button())
+            w.header().settings_button()->click();
     }));
     add_left_aligned_button_style(more);
 
@@ -129,9 +129,9 @@ void window_generation::set_ai_model(const QString& model_id, const QString& mod
 {
     setModelInActiveVariantAndDefault(model_id, model_name);
     const vel::api_proxy::ai_model_info model = ai_models_available.value(model_id);
-    if (w.model_combo) {
-        w.model_combo->caption = model_name;
-        w.model_combo->update();
+    if (w.header().model_combo()) {
+        w.header().model_combo()->caption = model_name;
+        w.header().model_combo()->update();
     }
     ai_reference_limit = model.reference_image_limit;
     if (w.ref_bar)
@@ -141,11 +141,11 @@ void window_generation::set_ai_model(const QString& model_id, const QString& mod
     update_token_prices();
 
     const vel::api_proxy::aspect_ratio current{gen_aspect_ratio.x(), gen_aspect_ratio.y()};
-    if (w.aspect_combo) {
-        w.aspect_combo->clear();
+    if (w.header().aspect_combo()) {
+        w.header().aspect_combo()->clear();
         for (const auto& ratio : model.create_ratios) {
             const QString text = QStringLiteral("%1:%2").arg(ratio.w).arg(ratio.h);
-            auto* entry = w.aspect_combo->add_button(text, std::function<void(QString)>([this, ratio](const QString& t) {
+            auto* entry = w.header().aspect_combo()->add_button(text, std::function<void(QString)>([this, ratio](const QString& t) {
                 set_gen_size({ratio.w, ratio.h}, t);
             }));
             entry->custom_paint = [entry, ratio](QPainter& painter) { paint_ratio_icon(painter, entry, ratio.w, ratio.h); };
@@ -159,21 +159,21 @@ void window_generation::setModelInActiveVariantAndDefault(const QString& model_i
 {
     current_ai_model_id = model_id;
     w.settings.setValue(app_settings::current_ai_model_id, model_id);
-    if (w.prompt_box)
-        w.prompt_box->setActiveVariantModel(model_id, model_name);
+    if (w.header().prompt_box())
+        w.header().prompt_box()->setActiveVariantModel(model_id, model_name);
 }
 
 void window_generation::set_gen_size(QPair<int, int> size, const QString& text)
 {
     gen_aspect_ratio = QPoint(size.first, size.second);
-    if (w.prompt_box)
-        w.prompt_box->setActiveVariantRatio(size.first, size.second);
-    if (w.aspect_combo) {
+    if (w.header().prompt_box())
+        w.header().prompt_box()->setActiveVariantRatio(size.first, size.second);
+    if (w.header().aspect_combo()) {
         if (size.first > 0 && size.second > 0)
-            w.aspect_combo->caption = QStringLiteral("%1:%2").arg(size.first).arg(size.second);
+            w.header().aspect_combo()->caption = QStringLiteral("%1:%2").arg(size.first).arg(size.second);
         else if (!text.isEmpty())
-            w.aspect_combo->caption = text;
-        w.aspect_combo->update();
+            w.header().aspect_combo()->caption = text;
+        w.header().aspect_combo()->update();
     }
     update_gen_edit_warning_icon();
     update_token_prices();
@@ -182,7 +182,7 @@ void window_generation::set_gen_size(QPair<int, int> size, const QString& text)
 void window_generation::setGenParamsInUI(const QString& modelId, const QString& modelName, int aspectW, int aspectH,
                                   bool glow)
 {
-    if (w.model_combo && (!modelId.isEmpty() || !modelName.isEmpty())) {
+    if (w.header().model_combo() && (!modelId.isEmpty() || !modelName.isEmpty())) {
         const auto& available = ai_models_available;
         QString chosen;
         if (available.contains(modelId)) {
@@ -195,23 +195,23 @@ void window_generation::setGenParamsInUI(const QString& modelId, const QString& 
                 }
         }
         if (!chosen.isEmpty() && chosen == current_ai_model_id) {
-            w.model_combo->caption = available[chosen].display_name;
-            w.model_combo->update();
+            w.header().model_combo()->caption = available[chosen].display_name;
+            w.header().model_combo()->update();
         } else if (!chosen.isEmpty()) {
             set_ai_model(chosen, available[chosen].display_name);
             if (glow)
-                MainWindow::applyGlowEffect(w.model_combo, 500);
+                MainWindow::applyGlowEffect(w.header().model_combo(), 500);
         } else if (!modelId.isEmpty()) {
-            w.model_combo->caption = tr("Select AI Model");
-            w.model_combo->update();
+            w.header().model_combo()->caption = tr("Select AI Model");
+            w.header().model_combo()->update();
             if (glow)
-                MainWindow::applyGlowEffect(w.model_combo, 500);
+                MainWindow::applyGlowEffect(w.header().model_combo(), 500);
         }
     }
     if (aspectW > 0 && aspectH > 0 && QPoint(aspectW, aspectH) != gen_aspect_ratio) {
         set_gen_size({aspectW, aspectH}, QString());
-        if (glow && w.aspect_combo)
-            MainWindow::applyGlowEffect(w.aspect_combo, 500);
+        if (glow && w.header().aspect_combo())
+            MainWindow::applyGlowEffect(w.header().aspect_combo(), 500);
     }
 }
 
@@ -223,26 +223,26 @@ QString window_generation::formatTabValidationMessage(int count, const QStringLi
 
 void window_generation::connect_prompt_box_variant_signals()
 {
-    if (!w.prompt_box)
+    if (!w.header().prompt_box())
         return;
     auto active_in_list = [this] {
-        const int i = w.prompt_box->activeVariantIndex();
-        return i >= 0 && i < w.prompt_box->variants().size();
+        const int i = w.header().prompt_box()->activeVariantIndex();
+        return i >= 0 && i < w.header().prompt_box()->variants().size();
     };
     auto apply_active_params = [this] {
-        const auto& v = w.prompt_box->variants()[w.prompt_box->activeVariantIndex()];
+        const auto& v = w.header().prompt_box()->variants()[w.header().prompt_box()->activeVariantIndex()];
         setGenParamsInUI(v.aiModelId, v.aiModelName, v.aspectRatioW, v.aspectRatioH, true);
     };
-    QObject::connect(w.prompt_box, &vel::PromptBox::variantAboutToChange, &w, [this] {
-        if (w.prompt_box->activeVariantIndex() >= 0)
+    QObject::connect(w.header().prompt_box(), &vel::PromptBox::variantAboutToChange, &w, [this] {
+        if (w.header().prompt_box()->activeVariantIndex() >= 0)
             w.syncSidebarToActiveVariant();
     });
-    QObject::connect(w.prompt_box, &vel::PromptBox::variantChanged, &w, [this, active_in_list, apply_active_params] {
+    QObject::connect(w.header().prompt_box(), &vel::PromptBox::variantChanged, &w, [this, active_in_list, apply_active_params] {
         if (active_in_list())
             apply_active_params();
         w.applyActiveVariantToSidebar();
     });
-    QObject::connect(w.prompt_box, &vel::PromptBox::activeVariantGenParamsChanged, &w, [active_in_list, apply_active_params] {
+    QObject::connect(w.header().prompt_box(), &vel::PromptBox::activeVariantGenParamsChanged, &w, [active_in_list, apply_active_params] {
         if (active_in_list())
             apply_active_params();
     });
@@ -253,11 +253,11 @@ void window_generation::restore_aspect_ratio()
     const QPoint ratio = w.settings.value(QStringLiteral("gen_aspect_ratio"), QPoint(0, 0)).toPoint();
     if (ratio.x() > 0 && ratio.y() > 0) {
         gen_aspect_ratio = ratio;
-        if (w.prompt_box)
-            w.prompt_box->setActiveVariantRatio(ratio.x(), ratio.y());
-        if (w.aspect_combo) {
-            w.aspect_combo->caption = QStringLiteral("%1:%2").arg(ratio.x()).arg(ratio.y());
-            w.aspect_combo->update();
+        if (w.header().prompt_box())
+            w.header().prompt_box()->setActiveVariantRatio(ratio.x(), ratio.y());
+        if (w.header().aspect_combo()) {
+            w.header().aspect_combo()->caption = QStringLiteral("%1:%2").arg(ratio.x()).arg(ratio.y());
+            w.header().aspect_combo()->update();
         }
         update_gen_edit_warning_icon();
         update_token_prices();

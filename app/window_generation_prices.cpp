@@ -47,8 +47,8 @@ void set_warning(button_round_quillon* button, bool on)
 void window_generation::set_ai_processing_locked(bool locked)
 {
     ai_processing_locked = locked;
-    const bool known = ai_starter_button && (ai_starter_button == w.create_button || ai_starter_button == w.edit_button);
-    for (button_round_quillon* button : {w.create_button, w.edit_button}) {
+    const bool known = ai_starter_button && (ai_starter_button == w.header().create_button() || ai_starter_button == w.header().edit_button());
+    for (button_round_quillon* button : {w.header().create_button(), w.header().edit_button()}) {
         if (!button)
             continue;
         const bool starter = !known || ai_starter_button == button;
@@ -71,9 +71,9 @@ void window_generation::set_ai_processing_locked(bool locked)
 void window_generation::update_token_prices()
 {
     token_prices::price_input in;
-    in.has_prompt_box = w.prompt_box != nullptr;
-    if (w.prompt_box)
-        in.variants = w.prompt_box->variants();
+    in.has_prompt_box = w.header().prompt_box() != nullptr;
+    if (w.header().prompt_box())
+        in.variants = w.header().prompt_box()->variants();
     in.current_model_id = current_ai_model_id;
     for (auto it = ai_models_available.cbegin(); it != ai_models_available.cend(); ++it)
         in.catalogue_ids.insert(it.key());
@@ -93,17 +93,17 @@ void window_generation::update_token_prices()
     in.markings = w.annotation_layer_marked();
 
     token_prices::starter started_by = token_prices::starter::none;
-    if (ai_starter_button && ai_starter_button == w.create_button)
+    if (ai_starter_button && ai_starter_button == w.header().create_button())
         started_by = token_prices::starter::create;
-    else if (ai_starter_button && ai_starter_button == w.edit_button)
+    else if (ai_starter_button && ai_starter_button == w.header().edit_button())
         started_by = token_prices::starter::edit;
     const auto labels = token_prices::labels(token_prices::compute_prices(in), in.has_prompt_box, ai_processing_locked,
-                                             started_by, w.selection_checkbox && w.selection_checkbox->isChecked(),
+                                             started_by, w.header().selection_checkbox() && w.header().selection_checkbox()->isChecked(),
                                              in.selected_thumbnails);
-    if (w.create_button)
-        w.create_button->setText(labels.create);
-    if (w.edit_button)
-        w.edit_button->setText(labels.edit);
+    if (w.header().create_button())
+        w.header().create_button()->setText(labels.create);
+    if (w.header().edit_button())
+        w.header().edit_button()->setText(labels.edit);
 }
 
 void window_generation::update_ai_token_display()
@@ -126,42 +126,42 @@ std::pair<bool, QString> window_generation::check_fit_for_edit() const
         current_ai_model_id.isEmpty() || it == ai_models_available.constEnd() ? nullptr : &it.value();
     const QSize size(w.image_view().image().width(), w.image_view().image().height());
     const QRectF crop = w.rect_crop().rect;
-    const auto fit = token_prices::check_fit_for_edit(model, size, w.selection_checkbox && w.selection_checkbox->isChecked(),
+    const auto fit = token_prices::check_fit_for_edit(model, size, w.header().selection_checkbox() && w.header().selection_checkbox()->isChecked(),
                                                       crop);
     return {fit.fits, fit.text};
 }
 
 void window_generation::update_gen_edit_warning_icon()
 {
-    if (!w.edit_button)
+    if (!w.header().edit_button())
         return;
     const bool fits = check_fit_for_edit().first;
-    const bool selection = w.selection_checkbox && w.selection_checkbox->isChecked();
-    set_warning(w.edit_button, !fits);
-    set_warning(w.create_button, !fits && selection);
+    const bool selection = w.header().selection_checkbox() && w.header().selection_checkbox()->isChecked();
+    set_warning(w.header().edit_button(), !fits);
+    set_warning(w.header().create_button(), !fits && selection);
 
     if (w.selected_thumbnail_count() >= 2) {
-        if (w.create_button)
-            w.create_button->setToolTip(
+        if (w.header().create_button())
+            w.header().create_button()->setToolTip(
                 tr("Multi Image Edit Mode. Similar to the normal Edit button but edits all marked images\n"
                    "and uses the selected aspect ratio instead of the aspect ratio of the main image."));
-        w.edit_button->setToolTip(tr("Multi Image Edit Mode. Just like the normal Edit button but edits all marked images."));
+        w.header().edit_button()->setToolTip(tr("Multi Image Edit Mode. Just like the normal Edit button but edits all marked images."));
         return;
     }
     const QString resolution = tr(resolution_text());
     if (selection) {
-        if (w.create_button)
-            w.create_button->setToolTip(
+        if (w.header().create_button())
+            w.header().create_button()->setToolTip(
                 tr("Only send the part within the selection to the AI. The rest of the image will be ignored.\n") +
                 resolution);
-        w.edit_button->setToolTip(tr("Only send the part within the selection to the AI, and the result will then be "
+        w.header().edit_button()->setToolTip(tr("Only send the part within the selection to the AI, and the result will then be "
                                    "placed within this selection.\n") +
                                 resolution);
     } else {
-        if (w.create_button)
-            w.create_button->setToolTip(tr("Creates a new image using any selected reference images and the selected "
+        if (w.header().create_button())
+            w.header().create_button()->setToolTip(tr("Creates a new image using any selected reference images and the selected "
                                          "aspect ratio. The main image is not used in this process."));
-        w.edit_button->setToolTip(tr("Includes the main image and processes it.\n") + resolution);
+        w.header().edit_button()->setToolTip(tr("Includes the main image and processes it.\n") + resolution);
     }
 }
 

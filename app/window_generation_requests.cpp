@@ -220,7 +220,7 @@ bool window_generation::colour_adjustments_active() const
 
 QString window_generation::unchanged_source_file() const
 {
-    if (w.image_view().kind() != MainViewKind::local_file || (w.selection_checkbox && w.selection_checkbox->isChecked())
+    if (w.image_view().kind() != MainViewKind::local_file || (w.header().selection_checkbox() && w.header().selection_checkbox()->isChecked())
         || colour_adjustments_active())
         return {};
     const QFileInfo info(w.image_view().shown_file());

@@ -178,9 +178,9 @@ void window_library::removeSavedPromptFromGui(const vel::Snippet& snippet, const
     if (category.isEmpty()) {
         if (history_collection)
             history_collection->removeSnippetWithSeed(snippet.seed);
-        if (row && window.prompt_box && window.prompt_box->promptField()) {
+        if (row && window.header().prompt_box() && window.header().prompt_box()->promptField()) {
             vel::clear_layout(row);
-            window.prompt_box->promptField()->remove_and_delete_item(row);
+            window.header().prompt_box()->promptField()->remove_and_delete_item(row);
         }
         return;
     }

@@ -152,10 +152,10 @@ void window_library::addPromptToLibraryFromGui()
     const vel::SnippetPictureMap pictures =
         window.ref_bar ? window.ref_bar->getReferencePictureBase64(false) : vel::SnippetPictureMap();
     auto dialog = makePromptDialog(library_collection.collections().keys(), last_manually_selected_category, hasImages);
-    if (window.prompt_box) {
-        dialog->setVariants(window.prompt_box->variants());
-        dialog->setActiveVariantIndex(window.prompt_box->activeVariantIndex());
-        dialog->setPromptText(window.prompt_box->promptText().trimmed());
+    if (window.header().prompt_box()) {
+        dialog->setVariants(window.header().prompt_box()->variants());
+        dialog->setActiveVariantIndex(window.header().prompt_box()->activeVariantIndex());
+        dialog->setPromptText(window.header().prompt_box()->promptText().trimmed());
     }
     dialog->setReferencePicturesForPreview(pictures);
     for (;;) {
@@ -176,12 +176,12 @@ void window_library::addPromptToLibraryFromGui()
             name, QString(), collectionForLibraryCategory(category), std::move(request), tr("My Prompt Library"),
             tr("Could not save prompt \"%1\" in category \"%2\".").arg(name, category), &stored);
         if (!again) {
-            if (window.prompt_box) {
+            if (window.header().prompt_box()) {
                 const QList<vel::PromptVariant> variants = dialog->getAllVariants();
-                window.prompt_box->setVariants(variants);
+                window.header().prompt_box()->setVariants(variants);
                 // The stored text trims tab A when it is tab A's; another tab's text never replaces it.
                 if (!variants.isEmpty() && stored.text == variants.first().text.trimmed())
-                    window.prompt_box->setPromptText(stored.text);
+                    window.header().prompt_box()->setPromptText(stored.text);
             }
             return;
         }

@@ -34,7 +34,7 @@ QHBoxLayout* window_library::createHistoryItemUI(const vel::Snippet& entry)
     auto* open = new vel::button_dark;
     open->set_type(QStringLiteral("blank"));
     open->setStyleSheet(open->styleSheet() + QStringLiteral("QPushButton{text-align:left;}"));
-    window.prompt_box->configurePopupButton(open, entry.name.isEmpty() ? entry.text : entry.name, entry.seed);
+    window.header().prompt_box()->configurePopupButton(open, entry.name.isEmpty() ? entry.text : entry.name, entry.seed);
 
     auto* remove = new vel::button_dark;
     remove->set_type(QStringLiteral("blank"));
@@ -54,32 +54,32 @@ QHBoxLayout* window_library::createHistoryItemUI(const vel::Snippet& entry)
 
 void window_library::populatePromptHistory()
 {
-    if (!history_collection || !window.prompt_box || !window.prompt_box->promptField())
+    if (!history_collection || !window.header().prompt_box() || !window.header().prompt_box()->promptField())
         return;
     history_collection->loadSnippets(vel::SnippetLoadDepth::Metadata);
     // Oldest first, each on top: the newest ends up first.
     for (const vel::Snippet& entry : history_collection->getSortedItems(false))
-        window.prompt_box->promptField()->add_layout(createHistoryItemUI(entry), true);
+        window.header().prompt_box()->promptField()->add_layout(createHistoryItemUI(entry), true);
 }
 
 bool window_library::restorePromptFromHistory(const vel::Snippet& entry)
 {
     if (!openSnippetInMainUi(entry, history_collection))
         return false;
-    if (window.prompt_box && window.prompt_box->promptField())
-        window.prompt_box->promptField()->hidePopup();
+    if (window.header().prompt_box() && window.header().prompt_box()->promptField())
+        window.header().prompt_box()->promptField()->hidePopup();
     return true;
 }
 
 void window_library::record_prompt_in_history()
 {
-    const QString text = window.prompt_box->promptText();
+    const QString text = window.header().prompt_box()->promptText();
     window.syncSidebarToActiveVariant();
     vel::SnippetPictureMap pictures;
     if (window.ref_bar)
         pictures = window.ref_bar->getReferencePictureBase64(false);
     const vel::Snippet item = vel::appendPromptToHistoryCollection(
-        history_collection, text, window.prompt_box->variants(), std::move(pictures));
+        history_collection, text, window.header().prompt_box()->variants(), std::move(pictures));
     // An empty record would count as a copy of other entries: nothing is removed then.
     if (item.seed.isEmpty()) {
         qWarning("Prompt history: the prompt could not be stored in \"%s\".", qUtf8Printable(history_folder));
@@ -88,9 +88,9 @@ void window_library::record_prompt_in_history()
     QSet<QString> removed = history_collection->removeDuplicatesOf(item);
     if (history_collection->getItems().size() > history_limit(window.settings))
         removed.unite(history_collection->removeOldest());
-    window.prompt_box->removePopupButtons(removed);
-    if (window.prompt_box->promptField())
-        window.prompt_box->promptField()->add_layout(createHistoryItemUI(item), true);
+    window.header().prompt_box()->removePopupButtons(removed);
+    if (window.header().prompt_box()->promptField())
+        window.header().prompt_box()->promptField()->add_layout(createHistoryItemUI(item), true);
 }
 
 void window_library::onPromptHistorySettingsChanged()
@@ -105,8 +105,8 @@ void window_library::onPromptHistorySettingsChanged()
             break;
         removed.unite(oldest);
     }
-    if (!removed.isEmpty() && window.prompt_box)
-        window.prompt_box->removePopupButtons(removed);
+    if (!removed.isEmpty() && window.header().prompt_box())
+        window.header().prompt_box()->removePopupButtons(removed);
 }
 
 void window_library::loadPromptFromExifToGui()
@@ -117,9 +117,9 @@ void window_library::loadPromptFromExifToGui()
             tr("This image does not contain any prompt information in its metadata."), QMessageBox::Ok);
         return;
     }
-    if (window.prompt_box) {
-        window.prompt_box->setPromptText(window.image_view().stored_prompt());
-        MainWindow::applyGlowEffect(window.prompt_box, 500);
+    if (window.header().prompt_box()) {
+        window.header().prompt_box()->setPromptText(window.image_view().stored_prompt());
+        MainWindow::applyGlowEffect(window.header().prompt_box(), 500);
     }
     window.setGenParamsInUI(QString(), window.image_view().stored_model(), 0, 0, true);
 }

@@ -54,10 +54,10 @@ void warnPlain(QWidget* parent, const QString& title, const QString& text)
 
 void window_library::connect_launchers()
 {
-    if (window.prompt_box) {
-        connect(window.prompt_box, &vel::PromptBox::promptSettingsButtonClicked, this,
+    if (window.header().prompt_box()) {
+        connect(window.header().prompt_box(), &vel::PromptBox::promptSettingsButtonClicked, this,
                 &window_library::openImageSystemPromptDialogFromGui);
-        connect(window.prompt_box, &vel::PromptBox::aiChatButtonClicked, this, &window_library::openPromptAssistantFromGui);
+        connect(window.header().prompt_box(), &vel::PromptBox::aiChatButtonClicked, this, &window_library::openPromptAssistantFromGui);
     }
     if (visual_inspiration_button)
         connect(visual_inspiration_button, &QPushButton::clicked, this, &window_library::openVisualInspirationFromGui);
@@ -67,13 +67,13 @@ void window_library::connect_launchers()
 
 void window_library::positionDialogUnderPromptBox(QDialog* dialog)
 {
-    if (!dialog || !window.prompt_box)
+    if (!dialog || !window.header().prompt_box())
         return;
     dialog->adjustSize();
     dialog->resize(dialog->width(), std::max(dialog->height(), dialog->minimumHeight()));
     const QScreen* shown_on = window.screen();
     const QRect screen_rect = shown_on ? shown_on->geometry() : QRect(0, 0, 1, 1);
-    const QRect box(window.prompt_box->mapToGlobal(QPoint(0, 0)), window.prompt_box->size());
+    const QRect box(window.header().prompt_box()->mapToGlobal(QPoint(0, 0)), window.header().prompt_box()->size());
     dialog->move(dialog_placement::beside_box(box, dialog->size(), screen_rect));
 }
 
@@ -165,11 +165,11 @@ void window_library::openPromptAssistantFromGui()
     else if (const auto prices = window.generation->prices())
         table = *prices;
     dialog.setModelTokenPrices(assistant_text_models::prices(models, table));
-    dialog.setPromptToBeEdited(window.prompt_box ? window.prompt_box->promptText() : QString());
+    dialog.setPromptToBeEdited(window.header().prompt_box() ? window.header().prompt_box()->promptText() : QString());
     positionDialogUnderPromptBox(&dialog);
     connect(&dialog, &DialogPromptAI::applyRequested, this, [this](const QString& text) {
-        if (window.prompt_box)
-            window.prompt_box->setPromptText(text);
+        if (window.header().prompt_box())
+            window.header().prompt_box()->setPromptText(text);
     });
     vel::message_box::run_modal(&dialog);
 }

@@ -11,7 +11,7 @@
 
 bool window_library::openSnippetInMainUi(const vel::Snippet& snippet, vel::SnippetCollection* collection)
 {
-    if (!collection || !window.prompt_box)
+    if (!collection || !window.header().prompt_box())
         return false;
     vel::Snippet full;
     if (!collection->tryGetFullyLoadedSnippet(snippet.seed, &full))
@@ -21,10 +21,10 @@ bool window_library::openSnippetInMainUi(const vel::Snippet& snippet, vel::Snipp
 
 bool window_library::openSnippetInMainUi(const vel::Snippet& snippet, vel::SnippetPictureMap pictures)
 {
-    if (!window.prompt_box)
+    if (!window.header().prompt_box())
         return false;
-    window.prompt_box->setActiveVariant(0);
-    window.prompt_box->setPromptText(snippet.text);
+    window.header().prompt_box()->setActiveVariant(0);
+    window.header().prompt_box()->setPromptText(snippet.text);
 
     QList<vel::PromptVariant> variants = vel::buildPromptVariantsForMainUiOpen(snippet, pictures);
     const vel::api_proxy::model_catalogue& models = window.generation->models();
@@ -44,19 +44,19 @@ bool window_library::openSnippetInMainUi(const vel::Snippet& snippet, vel::Snipp
             variant.aspectRatioH = current_ratio.y();
         }
     }
-    window.prompt_box->setVariants(variants);
+    window.header().prompt_box()->setVariants(variants);
     if (window.ref_bar)
         window.ref_bar->loadReferencePicturesFromBase64(pictures);
 
-    const int active = window.prompt_box->activeVariantIndex();
-    if (active >= 0 && active < window.prompt_box->variants().size()) {
-        const vel::PromptVariant& shown = window.prompt_box->variants()[active];
+    const int active = window.header().prompt_box()->activeVariantIndex();
+    if (active >= 0 && active < window.header().prompt_box()->variants().size()) {
+        const vel::PromptVariant& shown = window.header().prompt_box()->variants()[active];
         window.setGenParamsInUI(shown.aiModelId, shown.aiModelName, shown.aspectRatioW, shown.aspectRatioH, true);
     }
     window.applyActiveVariantToSidebar();
 
-    const int main_index = vel::mainPromptVariantIndex(window.prompt_box->variants());
+    const int main_index = vel::mainPromptVariantIndex(window.header().prompt_box()->variants());
     if (main_index > 0)
-        window.prompt_box->setActiveVariant(main_index);
+        window.header().prompt_box()->setActiveVariant(main_index);
     return true;
 }

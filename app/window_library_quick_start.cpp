@@ -71,8 +71,8 @@ void window_library::openQuickStartSnippet(const QString& seed)
     vel::SnippetCollection* collection = nullptr;
     vel::Snippet snippet;
     if (quickstart_collection.tryGetBySeed(seed, &collection, &snippet) && openSnippetInMainUi(snippet, collection)
-        && window.prompt_box && window.prompt_box->promptField())
-        window.prompt_box->promptField()->hidePopup();
+        && window.header().prompt_box() && window.header().prompt_box()->promptField())
+        window.header().prompt_box()->promptField()->hidePopup();
 }
 
 void window_library::editQuickStartPromptFromGui(const QString& seed)

@@ -262,7 +262,7 @@ QWidget* window_project_folder::setup_layout_thumbnail_bar()
 
     local_bar_fold_button = construct_untitled_button_dark_flat(local_bar);
     local_bar_fold_button->move(10, 0);
-    local_bar_fold_button->setFixedSize(window.fold_button_size);
+    local_bar_fold_button->setFixedSize(window.header().fold_button_size());
     local_bar_fold_button->setCheckable(true);
     local_bar_fold_button->set_type(QStringLiteral("blank"));
     local_bar_fold_button->custom_paint = [this](QPainter& painter) {

@@ -124,7 +124,7 @@ void window_view::view_press(QMouseEvent* event)
         swap_cursor(image_area, Qt::OpenHandCursor, Qt::ClosedHandCursor);
     } else {
         swap_cursor(image_area, Qt::OpenHandCursor, Qt::ClosedHandCursor);
-        if (is_checked(win.selection_checkbox))
+        if (is_checked(win.header().selection_checkbox()))
             rect_crop().handle_press(image_area, event,
                                      QRect(0, 0, image_area->image.width() - 1, image_area->image.height() - 1));
     }
@@ -175,7 +175,7 @@ void window_view::view_move(QMouseEvent* event, bool& pass_on)
         draw_stroke(p0, p1, p2, false);
         pass_on = false;
     } else {
-        const bool selection = is_checked(win.selection_checkbox);
+        const bool selection = is_checked(win.header().selection_checkbox());
         const QRect bounds(0, 0, image_area->image.width() - 1, image_area->image.height() - 1);
         if (selection && !drawing_tool && !is_checked(text_tool_button))
             rect_crop().handle_move(image_area, event, bounds, 0.0f);
@@ -218,7 +218,7 @@ void window_view::view_overlay_paint(QPainter& painter)
     if (is_checked(text_tool_button) && text_position != QPointF(-1, -1))
         paint_pending_text(painter);
 
-    if (is_checked(win.selection_checkbox)) {
+    if (is_checked(win.header().selection_checkbox())) {
         const QRectF crop = rect_crop().rect;
         const QRectF scene = view->sceneRect();
         const QRectF shown(crop.x() * scene.width(), crop.y() * scene.height(), crop.width() * scene.width(),

@@ -233,8 +233,8 @@ void window_view::read_metadata_prompt(const QString& path)
         metadata_prompt = fields.prompt;
         metadata_model = fields.model;
     }
-    if (win.prompt_box)
-        win.prompt_box->setActionButtonState(vel::PromptBox::ActionButton::Back,
+    if (win.header().prompt_box())
+        win.header().prompt_box()->setActionButtonState(vel::PromptBox::ActionButton::Back,
                                          metadata_prompt.isEmpty() ? vel::PromptBox::ActionButtonState::Inactive
                                                                    : vel::PromptBox::ActionButtonState::Active);
 }
@@ -323,8 +323,8 @@ void window_view::setup_main_view(MainViewKind kind, const QString& text)
     win.update_prompt_references();
     metadata_prompt.clear();
     metadata_model.clear();
-    if (win.prompt_box)
-        win.prompt_box->setActionButtonState(vel::PromptBox::ActionButton::Back,
+    if (win.header().prompt_box())
+        win.header().prompt_box()->setActionButtonState(vel::PromptBox::ActionButton::Back,
                                          vel::PromptBox::ActionButtonState::Inactive);
     if (image_area && close_ref_view_button)
         setup_reference_image_view(-1);

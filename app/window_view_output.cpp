@@ -83,7 +83,7 @@ vel::image_unified<vel::image_crossbreed> window_view::generate_full_image(bool 
     const QSize size(main_image.width(), main_image.height());
     if (size.width() <= 0 || size.height() <= 0)
         return {};
-    const bool selection_on = win.selection_checkbox && win.selection_checkbox->isChecked();
+    const bool selection_on = win.header().selection_checkbox() && win.header().selection_checkbox()->isChecked();
     const QRect out = display_mapping::output_area(selection_on, area, size, rect_crop().rect);
     if (out.width() <= 0 || out.height() <= 0)
         return {};

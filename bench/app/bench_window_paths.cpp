@@ -392,7 +392,7 @@ void add_create_case(const std::string& label)
         window.set_ai_model(QStringLiteral("demo-image"), QStringLiteral("Demo Image"));
         vel::PromptVariant variant;
         variant.text = QStringLiteral("a lighthouse at dusk");
-        window.prompt_box->setVariants({variant});
+        window.header().prompt_box()->setVariants({variant});
         window.set_gen_size({3, 2}, QString()); // Create asks for a ratio first
         auto first = std::make_shared<double>(-1);
         auto relay_ms = std::make_shared<std::vector<double>>();
@@ -402,7 +402,7 @@ void add_create_case(const std::string& label)
             paint_counter painted(viewport_of(window));
             QElapsedTimer clock;
             clock.start();
-            QTest::mouseClick(window.create_button, Qt::LeftButton);
+            QTest::mouseClick(window.header().create_button(), Qt::LeftButton);
             spin_until([&] { return window.image_view().shown_file() != before && !window.generation->locked(); }, 30000);
             painted.wait_for_next();
             const double ms = clock.nsecsElapsed() / 1e6;

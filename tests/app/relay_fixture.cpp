@@ -37,8 +37,8 @@ void relay_fixture::start_held_request(MainWindow& window)
     window.set_gen_size({1, 1}, QStringLiteral("1:1"));
     vel::PromptVariant fox;
     fox.text = QStringLiteral("a fox");
-    window.prompt_box->setVariants({fox});
-    window.create_button->click();
+    window.header().prompt_box()->setVariants({fox});
+    window.header().create_button()->click();
 }
 
 QList<fake_relay_models::image_request> relay_fixture::sent() const

@@ -35,7 +35,7 @@ private slots:
             shot = screenshot::pictureOf(QList<QWidget*>{window.get(), dialog});
             dialog_rect = dialog->frameGeometry();
         };
-        window->prompt_box->actionButton(vel::PromptBox::ActionButton::PromptSettings)->click();
+        window->header().prompt_box()->actionButton(vel::PromptBox::ActionButton::PromptSettings)->click();
         vel::message_box::scripted_answer = nullptr;
         QVERIFY(!shot.isNull());
         const QString path = screenshot::save(shot, "image_system_prompt_dialog");

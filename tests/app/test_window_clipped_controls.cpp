@@ -53,9 +53,9 @@ private slots:
         }
         auto window = bl::test::make_shown_window(QSize(1280, 800));
         QVERIFY(window);
-        vel::native_button_combobox* field = window->prompt_box->promptField();
+        vel::native_button_combobox* field = window->header().prompt_box()->promptField();
         QTRY_COMPARE(field->get_buttons().size(), 6);
-        QTest::mouseClick(window->prompt_box->actionButton(vel::PromptBox::ActionButton::Menu), Qt::LeftButton);
+        QTest::mouseClick(window->header().prompt_box()->actionButton(vel::PromptBox::ActionButton::Menu), Qt::LeftButton);
         QTRY_VERIFY(field->is_popup_visible());
         QWidget* popup = field->get_buttons().first()->window();
         QVERIFY(QTest::qWaitForWindowExposed(popup));

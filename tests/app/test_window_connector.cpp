@@ -327,16 +327,16 @@ private slots:
         stored.insert("image_loaded", project.filePath("a.png"));
         MainWindow& window = connected.start(stored);
         relay.sign_in(window);
-        window.prompt_box->setVariants({prompt("a red fox")});
+        window.header().prompt_box()->setVariants({prompt("a red fox")});
         QTRY_VERIFY(window.image_view().ready());
         QTRY_COMPARE(widget_thumbnail::widget_thumbnail_selected.data(), window.folder().local_row_tiles().value(0));
 
         click_tile(connected.cloud_tile("d1"), Qt::ControlModifier);
         QVERIFY(connected.cloud_tile("d1")->multi_edit_mark);
-        QVERIFY2(window.edit_button->text().startsWith(QStringLiteral("Edit Original (★")),
-                 qPrintable(window.edit_button->text()));
+        QVERIFY2(window.header().edit_button()->text().startsWith(QStringLiteral("Edit Original (★")),
+                 qPrintable(window.header().edit_button()->text()));
         scripted_boxes boxes({QMessageBox::Ok});
-        click(window.edit_button);
+        click(window.header().edit_button());
         QTRY_COMPARE_WITH_TIMEOUT(relay.sent().size(), decodes ? 2 : 1, 20000);
         QTRY_VERIFY_WITH_TIMEOUT(!window.generation->locked(), 20000);
         QVERIFY(window.folder().newcomer_detection_enabled());
@@ -705,10 +705,10 @@ private slots:
     {
         auto window = bl::test::make_shown_window({1400, 900});
         QVERIFY(window);
-        auto* tabs = window->prompt_box->findChild<QWidget*>(QStringLiteral("variantTabContainer"));
+        auto* tabs = window->header().prompt_box()->findChild<QWidget*>(QStringLiteral("variantTabContainer"));
         QVERIFY(tabs);
         const QRect toggle = window->nexo_toggle_button->geometry();
-        const int tab_row_middle = window->prompt_box->geometry().bottom() - tabs->height() / 2;
+        const int tab_row_middle = window->header().prompt_box()->geometry().bottom() - tabs->height() / 2;
         QCOMPARE(toggle.x(), 0);
         QVERIFY(qAbs(toggle.center().y() - tab_row_middle) <= 1);
         QVERIFY(window->nexo_toggle_button->isVisible());

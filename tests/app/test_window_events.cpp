@@ -225,18 +225,18 @@ private slots:
         auto window = shown_window();
         QVERIFY(window);
         if (tour)
-            window->header_resize_handle->locked = true;
-        QWidget* handle = window->header_resize_handle;
+            window->header().resize_handle()->locked = true;
+        QWidget* handle = window->header().resize_handle();
         const QPoint start = handle->rect().center();
         QTest::mousePress(handle, Qt::LeftButton, {}, start);
         QMouseEvent move(QEvent::MouseMove, QPointF(start + QPoint(0, dy)),
                          QPointF(handle->mapToGlobal(start + QPoint(0, dy))), Qt::NoButton, Qt::LeftButton,
                          Qt::NoModifier);
         QCoreApplication::sendEvent(handle, &move);
-        QCOMPARE(window->header->minimumHeight(), height);
-        QTRY_VERIFY(window->header->height() >= height);
+        QCOMPARE(window->header().widget()->minimumHeight(), height);
+        QTRY_VERIFY(window->header().widget()->height() >= height);
         QTest::mouseRelease(handle, Qt::LeftButton, {}, start + QPoint(0, dy));
-        QCOMPARE(window->settings.value(QStringLiteral("header_height")).toInt(), window->header->height());
+        QCOMPARE(window->settings.value(QStringLiteral("header_height")).toInt(), window->header().widget()->height());
     }
 
     void resize_follows_the_window()
@@ -277,7 +277,7 @@ private slots:
 
         // Cancelled from its button, nothing runs: the window closes without a question.
         boxes.answers = {QMessageBox::Yes};
-        window->create_button->click();
+        window->header().create_button()->click();
         QVERIFY(!window->generation->locked());
         QCloseEvent idle;
         window->closeEvent(&idle);

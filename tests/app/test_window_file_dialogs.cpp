@@ -58,7 +58,7 @@ private slots:
             picture = screenshot::pictureOf(*chooser);
             dialog->reject();
         };
-        QTest::mouseClick(window->create_button, Qt::LeftButton);
+        QTest::mouseClick(window->header().create_button(), Qt::LeftButton);
         vel::message_box::scripted_answer = nullptr;
 
         QCOMPARE(title, QStringLiteral("Select Project Folder"));

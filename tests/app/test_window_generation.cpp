@@ -74,7 +74,7 @@ struct relay_window
         w = bl::test::make_window_on_folder(folder, relay_side.stored());
         relay_side.sign_in(*w);
         w->set_gen_size({1, 1}, QStringLiteral("1:1"));
-        w->prompt_box->setVariants({tab(QStringLiteral("a red fox"))});
+        w->header().prompt_box()->setVariants({tab(QStringLiteral("a red fox"))});
         QTRY_VERIFY(w->image_view().ready());
     }
 
@@ -107,7 +107,7 @@ int history_files(const MainWindow& w)
 QStringList history_rows(const MainWindow& w)
 {
     QStringList texts;
-    for (const QPushButton* b : w.prompt_box->promptField()->get_buttons())
+    for (const QPushButton* b : w.header().prompt_box()->promptField()->get_buttons())
         if (b->property("seed").isValid())
             texts << b->property("fullText").toString();
     return texts;
@@ -124,7 +124,7 @@ std::unique_ptr<MainWindow> generation_window(const QString& folder)
     w->show();
     w->set_ai_model(QStringLiteral("pro"), QStringLiteral("Nano Banana Pro"));
     w->set_gen_size({1, 1}, QStringLiteral("1:1"));
-    w->prompt_box->setVariants({tab(QStringLiteral("a red fox"))});
+    w->header().prompt_box()->setVariants({tab(QStringLiteral("a red fox"))});
     return w;
 }
 
@@ -187,16 +187,16 @@ private slots:
         else if (change == "no ratio")
             w->set_gen_size({0, 0}, QString());
         else if (change == "blank B")
-            w->prompt_box->setVariants({tab("fox"), tab(" "), tab("owl")});
+            w->header().prompt_box()->setVariants({tab("fox"), tab(" "), tab("owl")});
         else if (change == "blank")
-            w->prompt_box->setVariants({tab("")});
+            w->header().prompt_box()->setVariants({tab("")});
         else if (change == "unknown model")
-            w->prompt_box->setVariants({tab("fox", "gone")});
+            w->header().prompt_box()->setVariants({tab("fox", "gone")});
         else if (change == "unknown model B")
-            w->prompt_box->setVariants({tab("fox"), tab("owl", "gone")});
+            w->header().prompt_box()->setVariants({tab("fox"), tab("owl", "gone")});
 
         scripted_boxes boxes;
-        (create ? w->create_button : w->edit_button)->click();
+        (create ? w->header().create_button() : w->header().edit_button())->click();
         QCOMPARE(boxes.boxes.size(), 1);
         QTEST(boxes.boxes[0].title, "title");
         QTEST(boxes.boxes[0].text, "text");
@@ -208,16 +208,16 @@ private slots:
     void create_records_the_prompt_and_locks()
     {
         scripted_boxes boxes;
-        w->create_button->click();
+        w->header().create_button()->click();
         QVERIFY(boxes.boxes.isEmpty());
         QCOMPARE(history_files(*w), 1);
         QCOMPARE(history_rows(*w), QStringList{"a red fox"});
         QVERIFY(w->generation->locked());
-        QCOMPARE(w->generation->starter_button(), w->create_button);
+        QCOMPARE(w->generation->starter_button(), w->header().create_button());
 
         // A second click on the starter button asks to cancel; Yes unlocks.
         boxes.answers = {QMessageBox::Yes};
-        w->create_button->click();
+        w->header().create_button()->click();
         QCOMPARE(boxes.boxes.size(), 1);
         QCOMPARE(boxes.boxes[0].title, QStringLiteral("Cancel Processing?"));
         QVERIFY(!w->generation->locked());
@@ -236,7 +236,7 @@ private slots:
         scripted_boxes boxes;
         QTest::ignoreMessage(QtWarningMsg,
                              QRegularExpression("Prompt history: the prompt could not be stored"));
-        w->create_button->click();
+        w->header().create_button()->click();
         QVERIFY(boxes.boxes.isEmpty());
         QVERIFY(history_rows(*w).isEmpty());
         QVERIFY(w->generation->locked());
@@ -264,10 +264,10 @@ private slots:
         write_png(project.filePath("main.png"));
         w->do_load_image(project.filePath("main.png"), true);
         w->set_ai_model(model, w->model_name(model));
-        w->selection_checkbox->setChecked(true);
+        w->header().selection_checkbox()->setChecked(true);
 
         scripted_boxes boxes({answer});
-        w->edit_button->click();
+        w->header().edit_button()->click();
         QCOMPARE(boxes.boxes.size(), asks ? 1 : 0);
         if (asks) {
             QCOMPARE(boxes.boxes[0].title, QStringLiteral("Nano Banana Pro or FLUX.3 recommended"));
@@ -295,10 +295,10 @@ private slots:
         mark_all(*w, 2);
         const QList<widget_thumbnail*> tiles = w->folder().local_row_tiles();
         w->do_load_image(project.filePath("a.png"), true);
-        w->selection_checkbox->setChecked(true);
+        w->header().selection_checkbox()->setChecked(true);
 
         scripted_boxes boxes({answer});
-        w->create_button->click();
+        w->header().create_button()->click();
         QCOMPARE(boxes.boxes.size(), 1);
         QCOMPARE(boxes.boxes[0].title, QStringLiteral("Continue with single image edit?"));
         const bool ok = answer == QMessageBox::Ok;
@@ -325,7 +325,7 @@ private slots:
         });
 
         scripted_boxes boxes;
-        f.w->create_button->click();
+        f.w->header().create_button()->click();
         QVERIFY(f.w->generation->locked());
         QTRY_VERIFY_WITH_TIMEOUT(f.w->generation->running_jobs() == 0 && !f.w->generation->locked(), 20000);
         QVERIFY(boxes.boxes.isEmpty());
@@ -333,7 +333,7 @@ private slots:
         const QStringList results = QDir(project.path()).entryList(QDir::Files);
         QCOMPARE(results.size(), 1);
         QVERIFY2(results.first().startsWith(QLatin1String("a red fox ")), qPrintable(results.first()));
-        QVERIFY(f.w->create_button->isEnabled() && f.w->edit_button->isEnabled());
+        QVERIFY(f.w->header().create_button()->isEnabled() && f.w->header().edit_button()->isEnabled());
     }
 
     void multi_image_run_sends_one_request_each_in_order()
@@ -345,7 +345,7 @@ private slots:
         mark_all(*f.w, 2);
 
         scripted_boxes boxes;
-        f.w->edit_button->click();
+        f.w->header().edit_button()->click();
         QTRY_VERIFY_WITH_TIMEOUT(f.w->generation->running_jobs() == 0, 20000);
         QVERIFY(boxes.boxes.isEmpty());
         const auto sent = f.sent();
@@ -367,7 +367,7 @@ private slots:
         connected.dam.add("d1", "blue.png", bl::test::connected_window::png({600, 600}, Qt::blue));
         MainWindow& window = connected.start(bl::test::folder_settings(project.path(), relay.stored()));
         relay.sign_in(window);
-        window.prompt_box->setVariants({tab(QStringLiteral("a red fox"))});
+        window.header().prompt_box()->setVariants({tab(QStringLiteral("a red fox"))});
         QTRY_VERIFY(window.image_view().ready());
         // The view shows the selected DAM tile's asset already, so it must not be fetched again.
         click(connected.cloud_tile("d1")->click_area());
@@ -376,7 +376,7 @@ private slots:
         click(window.folder().local_row_tiles()[0]->click_area(), Qt::ControlModifier);
 
         scripted_boxes boxes;
-        click(window.edit_button);
+        click(window.header().edit_button());
         QTRY_COMPARE_WITH_TIMEOUT(relay.sent().size(), 2, 20000);
         QTRY_VERIFY_WITH_TIMEOUT(window.generation->running_jobs() == 0, 20000);
         QVERIFY(boxes.boxes.isEmpty());
@@ -400,7 +400,7 @@ private slots:
         f.relay.script("proxy/img-gen", {bl::test::scripted_reply::failing(bl::test::fault::stall)});
 
         scripted_boxes boxes;
-        f.w->edit_button->click();
+        f.w->header().edit_button()->click();
         // The first image went out; the second has no picture, so c.png is never loaded.
         QCOMPARE(boxes.boxes.size(), 1);
         QCOMPARE(boxes.boxes[0].title, QStringLiteral("No image loaded"));
@@ -445,7 +445,7 @@ private slots:
         click(w->folder().local_row_tiles()[1]->click_area(), Qt::ControlModifier);
 
         scripted_boxes boxes({QMessageBox::Cancel});
-        w->create_button->click();
+        w->header().create_button()->click();
         QCOMPARE(boxes.boxes.size(), 1);
         QCOMPARE(boxes.boxes[0].title, QStringLiteral("Discard markings?"));
         QVERIFY(!w->generation->locked());

@@ -65,7 +65,7 @@ int history_files()
 QList<QPushButton*> row_buttons(const MainWindow& w)
 {
     QList<QPushButton*> found;
-    for (QPushButton* b : w.prompt_box->promptField()->get_buttons())
+    for (QPushButton* b : w.header().prompt_box()->promptField()->get_buttons())
         if (b->property("seed").isValid())
             found << b;
     return found;
@@ -122,9 +122,9 @@ private slots:
         QVERIFY(w);
         w->populatePromptHistory();
         QCOMPARE(rows(*w).size(), 200);
-        w->prompt_box->setPromptText(QStringLiteral("a new prompt"));
+        w->header().prompt_box()->setPromptText(QStringLiteral("a new prompt"));
         scripted_boxes boxes;
-        w->create_button->click();
+        w->header().create_button()->click();
         QVERIFY(boxes.boxes.isEmpty());
         QCOMPARE(history_files(), 200);
         const QStringList shown = rows(*w);
@@ -140,9 +140,9 @@ private slots:
         auto w = history_window(project.path());
         QVERIFY(w);
         w->populatePromptHistory();
-        w->prompt_box->setPromptText(QStringLiteral("p0"));
+        w->header().prompt_box()->setPromptText(QStringLiteral("p0"));
         scripted_boxes boxes;
-        w->create_button->click();
+        w->header().create_button()->click();
         QCOMPARE(history_files(), 3);
         QCOMPARE(rows(*w), (QStringList{"p0", "p2", "p1"}));
     }
@@ -172,7 +172,7 @@ private slots:
         QVERIFY(w);
         w->populatePromptHistory();
         QList<QPushButton*> trash;
-        for (QPushButton* b : w->prompt_box->promptField()->get_buttons())
+        for (QPushButton* b : w->header().prompt_box()->promptField()->get_buttons())
             if (!b->property("seed").isValid())
                 trash << b;
         QCOMPARE(trash.size(), 2);
@@ -211,13 +211,13 @@ private slots:
         auto w = history_window(project.path());
         QVERIFY(w);
         w->populatePromptHistory();
-        w->prompt_box->promptField()->showPopup();
-        QVERIFY(w->prompt_box->promptField()->is_popup_visible());
+        w->header().prompt_box()->promptField()->showPopup();
+        QVERIFY(w->header().prompt_box()->promptField()->is_popup_visible());
         const QList<QPushButton*> buttons = row_buttons(*w);
         QCOMPARE(buttons.size(), 1);
         buttons.first()->click();
 
-        const QList<vel::PromptVariant>& tabs = w->prompt_box->variants();
+        const QList<vel::PromptVariant>& tabs = w->header().prompt_box()->variants();
         QCOMPARE(tabs.size(), 2);
         // The tab without model or ratio took the current ones.
         QCOMPARE(tabs[0].aiModelId, QStringLiteral("pro"));
@@ -226,14 +226,14 @@ private slots:
         QCOMPARE(tabs[1].aiModelId, QStringLiteral("flux2k"));
         QCOMPARE(QPoint(tabs[1].aspectRatioW, tabs[1].aspectRatioH), QPoint(16, 9));
         // The first enabled tab with text is active.
-        QCOMPARE(w->prompt_box->activeVariantIndex(), 1);
-        QCOMPARE(w->prompt_box->promptText(), QStringLiteral("owl at night @ref2"));
+        QCOMPARE(w->header().prompt_box()->activeVariantIndex(), 1);
+        QCOMPARE(w->header().prompt_box()->promptText(), QStringLiteral("owl at night @ref2"));
         QCOMPARE(w->generation->current_model_id(), QStringLiteral("flux2k"));
         QCOMPARE(w->generation->aspect_ratio(), QPoint(16, 9));
         QVERIFY(w->ref_bar->referenceSlots().size() >= 2);
         QVERIFY(!w->ref_bar->referenceSlots()[0]->hasImage());
         QVERIFY(w->ref_bar->referenceSlots()[1]->hasImage());
-        QVERIFY(!w->prompt_box->promptField()->is_popup_visible());
+        QVERIFY(!w->header().prompt_box()->promptField()->is_popup_visible());
     }
 
     void vanished_entry_opens_nothing()
@@ -242,14 +242,14 @@ private slots:
         auto w = history_window(project.path());
         QVERIFY(w);
         w->populatePromptHistory();
-        w->prompt_box->setPromptText(QStringLiteral("kept"));
+        w->header().prompt_box()->setPromptText(QStringLiteral("kept"));
         for (const QString& name : QDir(history_path()).entryList(QDir::Files))
             if (name != QLatin1String("snippets.index.json"))
                 QFile::remove(QDir(history_path()).filePath(name));
         scripted_boxes boxes;
         QVERIFY(!w->library().restorePromptFromHistory(w->library().history()->getItems().first()));
         QVERIFY(boxes.boxes.isEmpty());
-        QCOMPARE(w->prompt_box->promptText(), QStringLiteral("kept"));
+        QCOMPARE(w->header().prompt_box()->promptText(), QStringLiteral("kept"));
     }
 
     void prompt_from_picture_data()
@@ -277,20 +277,20 @@ private slots:
         auto w = history_window(project.path());
         QVERIFY(w);
         w->do_load_image(path, true);
-        w->prompt_box->setPromptText(QStringLiteral("before"));
+        w->header().prompt_box()->setPromptText(QStringLiteral("before"));
 
         scripted_boxes boxes;
-        emit w->prompt_box->backButtonClicked();
+        emit w->header().prompt_box()->backButtonClicked();
         if (restored) {
             QVERIFY(boxes.boxes.isEmpty());
-            QCOMPARE(w->prompt_box->promptText(), QStringLiteral("a glass owl"));
+            QCOMPARE(w->header().prompt_box()->promptText(), QStringLiteral("a glass owl"));
             QCOMPARE(w->generation->current_model_id(), QStringLiteral("flux2k"));
         } else {
             QCOMPARE(boxes.boxes.size(), 1);
             QCOMPARE(boxes.boxes[0].title, QStringLiteral("No prompt data"));
             QCOMPARE(boxes.boxes[0].text,
                      QStringLiteral("This image does not contain any prompt information in its metadata."));
-            QCOMPARE(w->prompt_box->promptText(), QStringLiteral("before"));
+            QCOMPARE(w->header().prompt_box()->promptText(), QStringLiteral("before"));
         }
     }
 };

@@ -157,7 +157,7 @@ private slots:
     {
         scripted_host host;
         scripted_boxes boxes;
-        window->selection_checkbox->setChecked(true);
+        window->header().selection_checkbox()->setChecked(true);
         window_view_test_access::selection(window->image_view()).rect = QRectF(0.5, 0, 0.5, 1);
         window->send_to_host_app({"photoshop", "Adobe Photoshop"});
         QCOMPARE(host.scripts.size(), 1);

@@ -6,6 +6,7 @@
 #include "scripted_boxes.h"
 #include "app/service_urls.h"
 #include "window_fixture.h"
+#include "window_header_test_access.h"
 #include "window_library_test_access.h"
 
 #include "assistant/DialogPromptAI.h"
@@ -71,16 +72,15 @@ private slots:
         QDialog dialog(window.get());
         dialog.setMinimumSize(300, 200);
         window->positionDialogUnderPromptBox(&dialog);
-        const QRect box(window->prompt_box->mapToGlobal(QPoint(0, 0)), window->prompt_box->size());
+        const QRect box(window->header().prompt_box()->mapToGlobal(QPoint(0, 0)), window->header().prompt_box()->size());
         QCOMPARE(dialog.pos(), dialog_placement::beside_box(box, dialog.size(), window->screen()->geometry()));
         QVERIFY(dialog.height() >= 200);
 
         // No prompt box: nothing moves.
         dialog.move(3, 4);
-        QPointer<vel::PromptBox> kept = window->prompt_box;
-        window->prompt_box = nullptr;
+        vel::PromptBox* kept = window_header_test_access::swap_prompt_box(window->header(), nullptr);
         window->positionDialogUnderPromptBox(&dialog);
-        window->prompt_box = kept;
+        window_header_test_access::swap_prompt_box(window->header(), kept);
         QCOMPARE(dialog.pos(), QPoint(3, 4));
     }
 
@@ -97,7 +97,7 @@ private slots:
             title = d->windowTitle();
             d->findChild<SystemPromptWidget*>()->setSelectedById("p2", true);
         };
-        window->prompt_box->actionButton(vel::PromptBox::ActionButton::PromptSettings)->click();
+        window->header().prompt_box()->actionButton(vel::PromptBox::ActionButton::PromptSettings)->click();
         QCOMPARE(title, QString("Image System Prompt"));
         QCOMPARE(manager->systemPromptId(), QString("p1"));
 
@@ -108,7 +108,7 @@ private slots:
                 if (b->text() == "OK")
                     b->click();
         };
-        window->prompt_box->actionButton(vel::PromptBox::ActionButton::PromptSettings)->click();
+        window->header().prompt_box()->actionButton(vel::PromptBox::ActionButton::PromptSettings)->click();
         QCOMPARE(manager->systemPromptId(), QString("p2"));
     }
 
@@ -129,7 +129,7 @@ private slots:
                     b->click();
             stillOpen = d->isVisible();
         };
-        window->prompt_box->actionButton(vel::PromptBox::ActionButton::PromptSettings)->click();
+        window->header().prompt_box()->actionButton(vel::PromptBox::ActionButton::PromptSettings)->click();
         QVERIFY(stillOpen);
         QVERIFY2(heightOpen > heightClosed, qPrintable(QString("%1 -> %2").arg(heightClosed).arg(heightOpen)));
 
@@ -137,7 +137,7 @@ private slots:
         window_library_test_access::drop_image_system_prompts(window->library());
         int opened = 0;
         script.other_dialog = [&](QDialog*) { ++opened; };
-        window->prompt_box->actionButton(vel::PromptBox::ActionButton::PromptSettings)->click();
+        window->header().prompt_box()->actionButton(vel::PromptBox::ActionButton::PromptSettings)->click();
         QCOMPARE(opened, 0);
     }
 
@@ -146,7 +146,7 @@ private slots:
         scripted_boxes script;
         int dialogs = 0;
         script.other_dialog = [&](QDialog*) { ++dialogs; };
-        window->prompt_box->actionButton(vel::PromptBox::ActionButton::AiChat)->click();
+        window->header().prompt_box()->actionButton(vel::PromptBox::ActionButton::AiChat)->click();
         QCOMPARE(dialogs, 0);
         QCOMPARE(script.boxes.size(), 1);
         QCOMPARE(script.boxes.first().title, QString("AI Prompt Assistant"));
@@ -160,7 +160,7 @@ private slots:
         f.relay.price_information = QJsonObject{{"t-b", bl::test::fake_relay::price("tokens", 4, 0)}};
         QVERIFY(f.sign_in());
         window = std::move(f.w);
-        window->prompt_box->setPromptText("a cat");
+        window->header().prompt_box()->setPromptText("a cat");
         scripted_boxes script;
         QString selected, edited, buttonText;
         script.other_dialog = [&](QDialog* d) {
@@ -170,10 +170,10 @@ private slots:
             edited = dialog->promptToBeEdited();
             emit dialog->applyRequested("a vivid cat");
         };
-        window->prompt_box->actionButton(vel::PromptBox::ActionButton::AiChat)->click();
+        window->header().prompt_box()->actionButton(vel::PromptBox::ActionButton::AiChat)->click();
         QCOMPARE(selected, QString("t-b"));
         QCOMPARE(edited, QString("a cat"));
-        QCOMPARE(window->prompt_box->promptText(), QString("a vivid cat"));
+        QCOMPARE(window->header().prompt_box()->promptText(), QString("a vivid cat"));
     }
 
     void visualInspirationIsOneWindow()
@@ -325,7 +325,7 @@ private slots:
         else
             QVERIFY(reason.isEmpty());
         if (opened) {
-            const QList<vel::PromptVariant>& variants = window->prompt_box->variants();
+            const QList<vel::PromptVariant>& variants = window->header().prompt_box()->variants();
             QCOMPARE(variants.size(), 1);
             QCOMPARE(variants.first().label, QString("A"));
             QCOMPARE(variants.first().text, QString("a red fox"));
@@ -357,8 +357,8 @@ private slots:
         const QStringList before = tempPromptFiles();
         QString reason;
         QVERIFY2(window->openVisualizerPromptInMainUi(json, &reason), qPrintable(reason));
-        QCOMPARE(window->prompt_box->variants().size(), 2);
-        QCOMPARE(window->prompt_box->variants().at(1).text, QString("a blue fox"));
+        QCOMPARE(window->header().prompt_box()->variants().size(), 2);
+        QCOMPARE(window->header().prompt_box()->variants().at(1).text, QString("a blue fox"));
         QVERIFY(window->ref_bar->slotAt(0)->hasImage());
         QCOMPARE(tempPromptFiles(), before);
 
@@ -370,10 +370,9 @@ private slots:
         QCOMPARE(script.boxes.first().title, QString("Get Prompt Failed"));
         QVERIFY(!script.boxes.first().text.isEmpty());
 
-        QPointer<vel::PromptBox> kept = window->prompt_box;
-        window->prompt_box = nullptr;
+        vel::PromptBox* kept = window_header_test_access::swap_prompt_box(window->header(), nullptr);
         QVERIFY(!window->openVisualizerPromptInMainUi("a red fox", &reason));
-        window->prompt_box = kept;
+        window_header_test_access::swap_prompt_box(window->header(), kept);
         QCOMPARE(reason, QString("The prompt editor is not available."));
     }
 

@@ -38,8 +38,8 @@ private slots:
         if (stored.isValid())
             values.insert(QStringLiteral("header_height"), stored);
         auto window = bl::test::make_main_window(values);
-        QCOMPARE(window->header->minimumHeight(), expected);
-        QCOMPARE(window->header_content->minimumHeight(), expected - 10);
+        QCOMPARE(window->header().widget()->minimumHeight(), expected);
+        QCOMPARE(window->header().content()->minimumHeight(), expected - 10);
     }
 
     void folds_open_and_close()
@@ -64,11 +64,11 @@ private slots:
         window->right_fold_button->click();
         QTRY_COMPARE(window->tools_scroll->width(), 340);
 
-        window->header_fold_button->click();
-        QTRY_COMPARE(window->header->height(), 12);
-        QVERIFY(window->header_content->isHidden());
-        window->header_fold_button->click();
-        QVERIFY(window->header_content->isVisible());
+        window->header().fold_button()->click();
+        QTRY_COMPARE(window->header().widget()->height(), 12);
+        QVERIFY(window->header().content()->isHidden());
+        window->header().fold_button()->click();
+        QVERIFY(window->header().content()->isVisible());
 
         window->nexo_toggle_button->click();
         QVERIFY(window->nexo_sidebar->is_collapsed());
@@ -89,11 +89,11 @@ private slots:
         window->tour.set_step(1);
         QTRY_COMPARE(window->reference_sidebar->width(), 200);
         for (vel::button_dark_flat* fold : {window->left_fold_button, window->right_fold_button,
-                                            window->header_fold_button, window->nexo_toggle_button}) {
+                                            window->header().fold_button(), window->nexo_toggle_button}) {
             fold->click();
             QVERIFY(!fold->isChecked());
         }
-        QVERIFY(window->header_content->isVisible());
+        QVERIFY(window->header().content()->isVisible());
         QCOMPARE(window->tools_scroll->width(), 340);
         QVERIFY(!window->nexo_sidebar->is_collapsed());
         window->nexo_sidebar->set_collapsed(true);
@@ -118,7 +118,7 @@ private slots:
     {
         QFETCH(int, width);
         QFETCH(int, spacing);
-        QCOMPARE(MainWindow::settings_column_spacing(width), spacing);
+        QCOMPARE(window_header::settings_column_spacing(width), spacing);
     }
 
     void tinted_button_size_data()

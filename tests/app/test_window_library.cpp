@@ -277,7 +277,7 @@ private slots:
         writePrompt(library + "/Pets/cat.json", "Cat", "Pets", "u-old");
         writePrompt(library + "/Pets/cat2.json", " cat ", "Pets", "u-old2");
         window->loadPromptStoresOnFirstShow();
-        window->prompt_box->setPromptText("a new cat");
+        window->header().prompt_box()->setPromptText("a new cat");
         ScriptedDialogs script;
         QString reopenedName;
         script.answers.push_back(fillPrompt("Pets", "CAT"));
@@ -315,7 +315,7 @@ private slots:
         QFETCH(QString, second);
         QFETCH(bool, firstEnabled);
         QFETCH(QString, stored);
-        vel::PromptBox* box = window->prompt_box;
+        vel::PromptBox* box = window->header().prompt_box();
         QTest::keyClicks(box->editor(), "a cat");
         qobject_cast<QPushButton*>(box->tabButtons().last())->click(); // "+": a new, empty tab B
         QTest::keyClicks(box->editor(), second);
@@ -368,7 +368,7 @@ private slots:
             ratioEntries = entryTexts(dialog->ratioEditor());
             clickButton(d, "Cancel");
         });
-        window->prompt_box->actionButton(vel::PromptBox::ActionButton::Plus)->click();
+        window->header().prompt_box()->actionButton(vel::PromptBox::ActionButton::Plus)->click();
         QCOMPARE(modelEntries, (QStringList{"Not saved", "IMG-GEN", "IMG-SPARSE"}));
         QVERIFY2(!ratioEntries.contains("4:3") && !ratioEntries.contains("3:4"), qPrintable(ratioEntries.join(' ')));
         QVERIFY(ratioEntries.contains("16:9"));
@@ -381,7 +381,7 @@ private slots:
     {
         writePrompt(library + "/a_b/x.json", "x", "a/b");
         window->loadPromptStoresOnFirstShow();
-        window->prompt_box->setPromptText("y text");
+        window->header().prompt_box()->setPromptText("y text");
         ScriptedDialogs script;
         script.answers.push_back(fillPrompt("a:b", "y"));
         window->addPromptToLibraryFromGui();
@@ -542,12 +542,12 @@ private slots:
                 row = b;
         QVERIFY(row);
         row->click();
-        QCOMPARE(window->prompt_box->promptText(), QString("cat text"));
+        QCOMPARE(window->header().prompt_box()->promptText(), QString("cat text"));
 
         window->ensureQuickStartLoaded();
         emit window->quickstart_grid->openSnippetRequested(
             SnippetCollection::seedFromFilePath(quickstart + "/Birds/owl.json"));
-        QCOMPARE(window->prompt_box->promptText(), QString("owl text"));
+        QCOMPARE(window->header().prompt_box()->promptText(), QString("owl text"));
 
         // The row outlives its category until the next rebuild.
         SnippetMultiCollection& prompts = window_library_test_access::library_prompts(window->library());
@@ -555,7 +555,7 @@ private slots:
         QVERIFY(!prompts.renameCategory("Pets", "Animals", library).isEmpty());
         prompts.blockSignals(false);
         row->click();
-        QCOMPARE(window->prompt_box->promptText(), QString("owl text"));
+        QCOMPARE(window->header().prompt_box()->promptText(), QString("owl text"));
     }
 
     // A refresh asked for while one runs is not lost: it runs from the event loop afterwards.

@@ -27,7 +27,7 @@ using bl::test::write_png;
 
 bool button_dimmed(const MainWindow& window)
 {
-    QAbstractButton* button = window.prompt_box->actionButton(vel::PromptBox::ActionButton::Back);
+    QAbstractButton* button = window.header().prompt_box()->actionButton(vel::PromptBox::ActionButton::Back);
     return button && button->graphicsEffect() != nullptr;
 }
 

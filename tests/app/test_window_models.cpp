@@ -63,7 +63,7 @@ void close_settings_dialog(MainWindow& w)
     scripted_boxes boxes;
     // Left open, the box is closed without an answer: nothing of it is stored.
     boxes.other_dialog = [](QDialog*) {};
-    w.settings_button->click();
+    w.header().settings_button()->click();
 }
 
 QByteArray png(int w, int h)
@@ -91,7 +91,7 @@ private slots:
                            {{"ai_models_disabled", QStringList()}});
         QVERIFY(f.sign_in());
         QCOMPARE(f.w->generation->disabled_models(), QSet<QString>{"b-new"});
-        QCOMPARE(entries(f.w->model_combo), (QStringList{"Builtin", "Other", "Activate More"}));
+        QCOMPARE(entries(f.w->header().model_combo()), (QStringList{"Builtin", "Other", "Activate More"}));
         QCOMPARE(stored_set("ai_models_disabled"), QSet<QString>{"b-new"});
         QVERIFY(stored_set("ai_model_ids_seen").contains(builtin));
         QVERIFY(stored_set("ai_model_ids_seen").contains("b-new"));
@@ -102,14 +102,14 @@ private slots:
         QSettings().setValue("ai_models_disabled", QStringList());
         close_settings_dialog(*f.w);
         QVERIFY(f.w->generation->disabled_models().isEmpty());
-        QVERIFY(entries(f.w->model_combo).contains("Newcomer"));
+        QVERIFY(entries(f.w->header().model_combo()).contains("Newcomer"));
 
         // An empty catalogue keeps the user's choices for when it returns.
         QSettings().setValue("ai_models_disabled", QStringList{"c-other"});
         close_settings_dialog(*f.w);
         QCOMPARE(f.w->generation->disabled_models(), QSet<QString>{"c-other"});
         QVERIFY(f.offer({}));
-        QCOMPARE(entries(f.w->model_combo), QStringList{"No models available"});
+        QCOMPARE(entries(f.w->header().model_combo()), QStringList{"No models available"});
         QCOMPARE(f.w->generation->disabled_models(), QSet<QString>{"c-other"});
         QCOMPARE(stored_set("ai_models_disabled"), QSet<QString>{"c-other"});
         QVERIFY(stored_set("ai_model_ids_seen").contains("b-new"));
@@ -121,15 +121,15 @@ private slots:
                            {{"current_ai_model_id", "gone"}, {"ai_models_disabled", QStringList{"id-3"}}});
         QVERIFY(f.sign_in());
         MainWindow* w = f.w.get();
-        QCOMPARE(entries(w->model_combo), (QStringList{"alpha", "Beta", "Activate More"}));
+        QCOMPARE(entries(w->header().model_combo()), (QStringList{"alpha", "Beta", "Activate More"}));
         // The stored id is no longer offered: the first model by id.
         QCOMPARE(w->generation->current_model_id(), QStringLiteral("id-1"));
-        QCOMPARE(w->model_combo->caption, QStringLiteral("Beta"));
+        QCOMPARE(w->header().model_combo()->caption, QStringLiteral("Beta"));
         QCOMPARE(QSettings().value("current_ai_model_id").toString(), QStringLiteral("id-1"));
         // Slots: the widest limit of the enabled models; the current model's own limit.
         QCOMPARE(w->ref_bar->widgetCount(), 5);
         QCOMPARE(w->ref_bar->modelLimit(), 2);
-        QCOMPARE(w->prompt_box->variants()[0].aiModelId, QStringLiteral("id-1"));
+        QCOMPARE(w->header().prompt_box()->variants()[0].aiModelId, QStringLiteral("id-1"));
     }
 
     void chooser_without_enabled_models_data()
@@ -146,10 +146,10 @@ private slots:
         QFETCH(QString, entry);
         catalogue_window f(catalogue ? QList<offered_model>{{"m", "M"}} : QList<offered_model>{},
                            {{"ai_models_disabled", QStringList{"m"}}});
-        const QString caption = f.w->model_combo->caption;
+        const QString caption = f.w->header().model_combo()->caption;
         QVERIFY(f.sign_in());
-        QCOMPARE(entries(f.w->model_combo), QStringList{entry});
-        QCOMPARE(f.w->model_combo->caption, caption);
+        QCOMPARE(entries(f.w->header().model_combo()), QStringList{entry});
+        QCOMPARE(f.w->header().model_combo()->caption, caption);
         QVERIFY(f.w->generation->current_model_id().isEmpty());
     }
 
@@ -159,28 +159,28 @@ private slots:
         QVERIFY(f.sign_in());
         MainWindow* w = f.w.get();
         w->set_gen_size({16, 9}, QString());
-        QVERIFY(pick(w->model_combo, "A"));
+        QVERIFY(pick(w->header().model_combo(), "A"));
         QCOMPARE(w->generation->aspect_ratio(), QPoint(2, 1));
-        QCOMPARE(entries(w->aspect_combo), (QStringList{"1:1", "3:2", "2:1"}));
-        QCOMPARE(w->prompt_box->variants()[0].aspectRatioW, 2);
-        QVERIFY(pick(w->model_combo, "B"));
-        QCOMPARE(w->aspect_combo->caption, QStringLiteral("21:9"));
+        QCOMPARE(entries(w->header().aspect_combo()), (QStringList{"1:1", "3:2", "2:1"}));
+        QCOMPARE(w->header().prompt_box()->variants()[0].aspectRatioW, 2);
+        QVERIFY(pick(w->header().model_combo(), "B"));
+        QCOMPARE(w->header().aspect_combo()->caption, QStringLiteral("21:9"));
         QCOMPARE(w->ref_bar->modelLimit(), 4);
 
         // No current size: nothing is chosen and the chooser keeps its text.
         w->set_gen_size({0, 0}, QString());
-        QVERIFY(pick(w->model_combo, "A"));
+        QVERIFY(pick(w->header().model_combo(), "A"));
         QCOMPARE(w->generation->aspect_ratio(), QPoint(0, 0));
-        QCOMPARE(w->aspect_combo->caption, QStringLiteral("21:9"));
+        QCOMPARE(w->header().aspect_combo()->caption, QStringLiteral("21:9"));
 
         // An unknown id (a stored tab's model the relay no longer offers): the given name, no
         // reference limit, no ratios, the size kept.
         w->set_gen_size({3, 2}, QString());
         w->set_ai_model("unknown", "Shown Name");
-        QCOMPARE(w->model_combo->caption, QStringLiteral("Shown Name"));
+        QCOMPARE(w->header().model_combo()->caption, QStringLiteral("Shown Name"));
         QCOMPARE(w->generation->current_model_id(), QStringLiteral("unknown"));
         QCOMPARE(w->ref_bar->modelLimit(), 0);
-        QVERIFY(entries(w->aspect_combo).isEmpty());
+        QVERIFY(entries(w->header().aspect_combo()).isEmpty());
         QCOMPARE(w->generation->aspect_ratio(), QPoint(3, 2));
     }
 
@@ -192,18 +192,18 @@ private slots:
         QCOMPARE(w->generation->current_model_id(), QStringLiteral("a"));
 
         w->setGenParamsInUI("nope", "A", 0, 0, false);
-        QCOMPARE(w->model_combo->caption, QStringLiteral("A")); // by name
+        QCOMPARE(w->header().model_combo()->caption, QStringLiteral("A")); // by name
         w->setGenParamsInUI("nope", "", 0, 0, false);
-        QCOMPARE(w->model_combo->caption, QStringLiteral("Select AI Model"));
+        QCOMPARE(w->header().model_combo()->caption, QStringLiteral("Select AI Model"));
         QCOMPARE(w->generation->current_model_id(), QStringLiteral("a"));
         w->setGenParamsInUI("", "No Such Name", 0, 0, false);
-        QCOMPARE(w->model_combo->caption, QStringLiteral("Select AI Model"));
+        QCOMPARE(w->header().model_combo()->caption, QStringLiteral("Select AI Model"));
         // The current model and ratio only set the text again.
         w->set_gen_size({16, 9}, QString());
         w->setGenParamsInUI("a", "", 16, 9, true);
-        QCOMPARE(w->model_combo->caption, QStringLiteral("A"));
-        QVERIFY(!w->model_combo->graphicsEffect());
-        QVERIFY(!w->aspect_combo->graphicsEffect());
+        QCOMPARE(w->header().model_combo()->caption, QStringLiteral("A"));
+        QVERIFY(!w->header().model_combo()->graphicsEffect());
+        QVERIFY(!w->header().aspect_combo()->graphicsEffect());
         w->setGenParamsInUI("b", "", 1, 1, false);
         QCOMPARE(w->generation->current_model_id(), QStringLiteral("b"));
         QCOMPARE(w->generation->aspect_ratio(), QPoint(1, 1));
@@ -223,20 +223,20 @@ private slots:
         w->ref_bar->slotAt(1)->loadImageFromData(png(40, 30), "two.png");
         QTRY_VERIFY(w->ref_bar->slotAt(1)->hasImage());
         // The slots' refresh runs from the event loop.
-        QTRY_COMPARE(w->create_button->text(), QStringLiteral("Create (★16)"));
-        QCOMPARE(w->edit_button->text(), QStringLiteral("Edit (★0)")); // nothing loaded
+        QTRY_COMPARE(w->header().create_button()->text(), QStringLiteral("Create (★16)"));
+        QCOMPARE(w->header().edit_button()->text(), QStringLiteral("Edit (★0)")); // nothing loaded
 
         // A second tab with ref2 off: counted for tab A only.
-        w->prompt_box->addVariant();
-        w->prompt_box->setVariantPictureVariants(1, {{"ref2", {false, QRectF(0, 0, 1, 1)}}});
+        w->header().prompt_box()->addVariant();
+        w->header().prompt_box()->setVariantPictureVariants(1, {{"ref2", {false, QRectF(0, 0, 1, 1)}}});
         w->update_token_prices();
-        QCOMPARE(w->create_button->text(), QStringLiteral("Create (★28)"));
+        QCOMPARE(w->header().create_button()->text(), QStringLiteral("Create (★28)"));
 
-        w->prompt_box->setVariantModelAndRatio(0, "unpriced", "U", 1, 1);
-        w->prompt_box->setVariantModelAndRatio(1, "unpriced", "U", 1, 1);
+        w->header().prompt_box()->setVariantModelAndRatio(0, "unpriced", "U", 1, 1);
+        w->header().prompt_box()->setVariantModelAndRatio(1, "unpriced", "U", 1, 1);
         w->update_token_prices();
-        QCOMPARE(w->create_button->text(), QStringLiteral("Create (★?)"));
-        QCOMPARE(w->edit_button->text(), QStringLiteral("Edit (★?)"));
+        QCOMPARE(w->header().create_button()->text(), QStringLiteral("Create (★?)"));
+        QCOMPARE(w->header().edit_button()->text(), QStringLiteral("Edit (★?)"));
     }
 
     void token_counter_data()
@@ -280,27 +280,27 @@ private slots:
         relay.sign_in(*w);
         relay.start_held_request(*w);
         QTRY_VERIFY(w->generation->locked());
-        QVERIFY(w->create_button->spinning);
-        QVERIFY(w->create_button->isEnabled());
-        QCOMPARE(w->create_button->text(), QStringLiteral("Cancel"));
-        QVERIFY(!w->edit_button->isEnabled());
-        QVERIFY(!w->edit_button->spinning);
-        QVERIFY(w->edit_button->text().startsWith("Edit"));
+        QVERIFY(w->header().create_button()->spinning);
+        QVERIFY(w->header().create_button()->isEnabled());
+        QCOMPARE(w->header().create_button()->text(), QStringLiteral("Cancel"));
+        QVERIFY(!w->header().edit_button()->isEnabled());
+        QVERIFY(!w->header().edit_button()->spinning);
+        QVERIFY(w->header().edit_button()->text().startsWith("Edit"));
 
         {
             scripted_boxes boxes({QMessageBox::Yes});
-            w->create_button->click();
+            w->header().create_button()->click();
         }
         QVERIFY(!w->generation->locked());
         QVERIFY(!w->generation->starter_button());
-        QVERIFY(w->edit_button->isEnabled() && !w->create_button->spinning);
-        QVERIFY(w->create_button->text().startsWith("Create"));
+        QVERIFY(w->header().edit_button()->isEnabled() && !w->header().create_button()->spinning);
+        QVERIFY(w->header().create_button()->text().startsWith("Create"));
 
         // Locked by no button of the two: both read "Cancel".
         w->set_ai_processing_locked(true);
-        QCOMPARE(w->create_button->text(), QStringLiteral("Cancel"));
-        QCOMPARE(w->edit_button->text(), QStringLiteral("Cancel"));
-        QVERIFY(w->create_button->isEnabled() && w->edit_button->isEnabled());
+        QCOMPARE(w->header().create_button()->text(), QStringLiteral("Cancel"));
+        QCOMPARE(w->header().edit_button()->text(), QStringLiteral("Cancel"));
+        QVERIFY(w->header().create_button()->isEnabled() && w->header().edit_button()->isEnabled());
     }
 
     void cancel_asks_and_marks_every_job()
@@ -316,12 +316,12 @@ private slots:
         fox.text = QStringLiteral("a fox");
         vel::PromptVariant owl;
         owl.text = QStringLiteral("an owl");
-        w->prompt_box->setVariants({fox, owl});
-        w->create_button->click();
+        w->header().prompt_box()->setVariants({fox, owl});
+        w->header().create_button()->click();
         QTRY_COMPARE(w->generation->running_jobs(), size_t(2));
         {
             scripted_boxes boxes({QMessageBox::No});
-            w->create_button->click();
+            w->header().create_button()->click();
             QCOMPARE(boxes.boxes.size(), 1);
             QCOMPARE(boxes.boxes[0].title, QStringLiteral("Cancel Processing?"));
             QCOMPARE(boxes.boxes[0].text, QStringLiteral("Do you really want to ignore the result of the AI processing?"));
@@ -330,10 +330,10 @@ private slots:
         QCOMPARE(w->generation->live_jobs(), size_t(2));
         {
             scripted_boxes boxes({QMessageBox::Yes});
-            w->create_button->click();
+            w->header().create_button()->click();
         }
         QVERIFY(!w->generation->locked());
-        QVERIFY(w->create_button->isEnabled() && w->edit_button->isEnabled());
+        QVERIFY(w->header().create_button()->isEnabled() && w->header().edit_button()->isEnabled());
         QCOMPARE(w->generation->running_jobs(), size_t(2));
         QCOMPARE(w->generation->live_jobs(), size_t(0));
     }
@@ -346,22 +346,22 @@ private slots:
         widget_reference* ref1 = w->ref_bar->slotAt(0);
         ref1->loadImageFromData(png(40, 30), "one.png");
         QTRY_VERIFY(ref1->hasImage());
-        w->prompt_box->addVariant(); // tab B, active
-        w->prompt_box->setActiveVariant(0);
+        w->header().prompt_box()->addVariant(); // tab B, active
+        w->header().prompt_box()->setActiveVariant(0);
 
         // Tab A: ref1 off with a crop; switching writes A's map from the slots.
         ref1->setButtonEyeChecked(false);
         ref1->rect_crop.rect = QRectF(0.1, 0.2, 0.5, 0.5);
-        w->prompt_box->setVariantPictureVariants(1, {});
-        w->prompt_box->setActiveVariant(1);
-        const auto a = w->prompt_box->getVariantPictureVariants(0);
+        w->header().prompt_box()->setVariantPictureVariants(1, {});
+        w->header().prompt_box()->setActiveVariant(1);
+        const auto a = w->header().prompt_box()->getVariantPictureVariants(0);
         QVERIFY(a.contains("ref1") && !a["ref1"].active);
         QCOMPARE(a["ref1"].rectCrop, QRectF(0.1, 0.2, 0.5, 0.5));
         // B does not know ref1: eye on, full crop.
         QVERIFY(ref1->isEyeChecked());
         QCOMPARE(ref1->rect_crop.rect, QRectF(0, 0, 1, 1));
         // Back to A: its settings return.
-        w->prompt_box->setActiveVariant(0);
+        w->header().prompt_box()->setActiveVariant(0);
         QVERIFY(!ref1->isEyeChecked());
         QCOMPARE(ref1->rect_crop.rect, QRectF(0.1, 0.2, 0.5, 0.5));
     }
@@ -371,17 +371,17 @@ private slots:
         catalogue_window f({{"wide", "Wide", "x", 2}, {"one", "One", "x", 1}});
         QVERIFY(f.sign_in());
         MainWindow* w = f.w.get();
-        QVERIFY(pick(w->model_combo, "One"));
+        QVERIFY(pick(w->header().model_combo(), "One"));
         w->ref_bar->slotAt(0)->loadImageFromData(png(40, 30), "one.png");
         QTRY_VERIFY(w->ref_bar->slotAt(0)->hasImage());
-        w->prompt_box->addVariant();
-        w->prompt_box->addVariant(); // tab C active
-        w->prompt_box->setActiveVariant(1);
+        w->header().prompt_box()->addVariant();
+        w->header().prompt_box()->addVariant(); // tab C active
+        w->header().prompt_box()->setActiveVariant(1);
         w->ref_bar->slotAt(1)->loadImageFromData(png(40, 30), "two.png");
         QTRY_VERIFY(w->ref_bar->slotAt(1)->hasImage());
         QVERIFY(!w->ref_bar->slotAt(1)->isEyeChecked());
         for (int i = 0; i < 3; ++i) {
-            const auto map = w->prompt_box->getVariantPictureVariants(i);
+            const auto map = w->header().prompt_box()->getVariantPictureVariants(i);
             QVERIFY2(map.contains("ref2") && !map["ref2"].active, qPrintable(QString::number(i)));
             QCOMPARE(map["ref2"].rectCrop, QRectF(0, 0, 1, 1));
         }
@@ -400,18 +400,18 @@ private slots:
         w->load_image(bl::test::write_png(dir.filePath("main.png"), {200, 150}));
         w->ref_bar->slotAt(1)->loadImageFromData(png(40, 30), "two.png");
         QTRY_VERIFY(w->ref_bar->slotAt(1)->hasImage());
-        QTRY_COMPARE(w->prompt_box->editor()->references(), (QList<QString>{"main", "ref2"}));
+        QTRY_COMPARE(w->header().prompt_box()->editor()->references(), (QList<QString>{"main", "ref2"}));
 
         w->image_view().brush_tool()->click();
         bl::test::show_at(*w, 1, {100, 75});
         bl::test::drag_over_image(*w, {40, 40}, {80, 40});
-        QCOMPARE(w->prompt_box->editor()->references(), (QList<QString>{"main", "ref2", "annotations"}));
+        QCOMPARE(w->header().prompt_box()->editor()->references(), (QList<QString>{"main", "ref2", "annotations"}));
 
         {
             scripted_boxes boxes({QMessageBox::Yes});
             w->image_view().reset_drawing_tool()->click();
         }
-        QCOMPARE(w->prompt_box->editor()->references(), (QList<QString>{"main", "ref2"}));
+        QCOMPARE(w->header().prompt_box()->editor()->references(), (QList<QString>{"main", "ref2"}));
     }
 };
 

@@ -99,7 +99,7 @@ private slots:
         QTemporaryDir dir;
         auto window = bl::test::make_main_window();
         window->load_image(write_coordinate_png(dir.filePath("c.png"), {1000, 800}));
-        window->selection_checkbox->setChecked(selection_on);
+        window->header().selection_checkbox()->setChecked(selection_on);
         window_view_test_access::selection(window->image_view()).rect = QRectF(0.25, 0.25, 0.5, 0.5);
         const auto out = window->generate_full_image(false, area, false);
         QCOMPARE(out.size(), expected.size());
@@ -122,7 +122,7 @@ private slots:
         bl::test::show_reference_in_view(slot);
         QCOMPARE(window->image_view().shown_reference(), 0);
         QCOMPARE(window->get_input_image().width, 60);
-        window->selection_checkbox->setChecked(true);
+        window->header().selection_checkbox()->setChecked(true);
         const auto out = window->generate_full_image(false, QRect(), false);
         QCOMPARE(out.size(), QSize(500, 400));
         QCOMPARE(out.pixel(0, 0), qRgb(500 / 4, 400 / 4, 100));

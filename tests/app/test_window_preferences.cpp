@@ -154,13 +154,13 @@ private slots:
         url_catcher catcher;
         QDesktopServices::setUrlHandler("https", &catcher, "open");
         auto window = bl::test::make_main_window();
-        QVERIFY(window->update_button->isHidden());
+        QVERIFY(window->header().update_button()->isHidden());
         window->update_available("2.0", QUrl("https://example.org/old"));
         window->update_available("3.0", QUrl("https://example.org/new"));
-        QVERIFY(!window->update_button->isHidden());
+        QVERIFY(!window->header().update_button()->isHidden());
         {
             scripted_boxes boxes({QMessageBox::Yes});
-            window->update_button->click();
+            window->header().update_button()->click();
             QCOMPARE(boxes.boxes.size(), 1);
             QCOMPARE(boxes.boxes[0].title, QString("Update Available"));
             QVERIFY(boxes.boxes[0].text.contains("but 3.0 is available."));
@@ -168,22 +168,22 @@ private slots:
             QVERIFY(boxes.boxes[0].buttons.contains("Ignore for now"));
         }
         QCOMPARE(catcher.urls, QList<QUrl>{QUrl("https://example.org/new")});
-        QVERIFY(window->update_button->isHidden());
+        QVERIFY(window->header().update_button()->isHidden());
 
         window->update_available("3.1", QUrl("ftp://example.org/bad"));
         {
             scripted_boxes boxes({QMessageBox::Yes});
-            window->update_button->click();
+            window->header().update_button()->click();
         }
         QCOMPARE(catcher.urls.size(), 1);
 
         window->update_available("4.0", QUrl("https://example.org/4"));
         {
             scripted_boxes boxes({QMessageBox::No});
-            window->update_button->click();
+            window->header().update_button()->click();
         }
         window->update_available("5.0", QUrl("https://example.org/5"));
-        QVERIFY(window->update_button->isHidden());
+        QVERIFY(window->header().update_button()->isHidden());
         QDesktopServices::unsetUrlHandler("https");
         MainWindow::update_notice_dismissed = false;
     }

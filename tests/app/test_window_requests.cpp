@@ -470,7 +470,7 @@ private slots:
         relay_window f;
         f.models.serve_image_bytes(model_id, bl::test::encoded(solid({96, 96}, 0xffff0000), "PNG", 90));
         f.load_source("base.png", bl::test::encoded(solid({200, 200}, 0xff00ff00), "PNG", 90));
-        f.w->selection_checkbox->setChecked(true);
+        f.w->header().selection_checkbox()->setChecked(true);
         window_view_test_access::selection(f.w->image_view()).rect = QRectF(0.05, 0.05, 0.5, 0.5); // 100 x 100 at (10, 10)
         f.w->set_ai_processing_locked(true);
         QVERIFY(f.w->ai_generate_or_edit_image_inner(false, {variant("red")}, true, false, false));

@@ -121,13 +121,13 @@ class test_window_result_saving : public QObject
         w->set_ai_model(model_id, QStringLiteral("IMG-GEN"));
         vel::PromptVariant fox;
         fox.text = QStringLiteral("a red fox");
-        w->prompt_box->setVariants({fox});
+        w->header().prompt_box()->setVariants({fox});
         return w;
     }
 
     static void create(MainWindow& w)
     {
-        w.create_button->click();
+        w.header().create_button()->click();
         QTRY_VERIFY_WITH_TIMEOUT(w.generation->running_jobs() == 0 && !w.generation->locked(), 20000);
     }
 

@@ -111,7 +111,7 @@ private slots:
         const QPoint ratio = stored.value("gen_aspect_ratio").toPoint();
         if (ratio.x() > 0 && ratio.y() > 0) {
             QCOMPARE(window->generation->aspect_ratio(), ratio);
-            QCOMPARE(window->aspect_combo->caption, QStringLiteral("16:9"));
+            QCOMPARE(window->header().aspect_combo()->caption, QStringLiteral("16:9"));
         } else {
             QCOMPARE(window->generation->aspect_ratio(), QPoint(0, 0));
         }

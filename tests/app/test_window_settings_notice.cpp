@@ -53,14 +53,14 @@ private slots:
             if (auto* settings = qobject_cast<dialog_settings*>(dialog))
                 settings->accept();
         };
-        window->settings_button->click();
+        window->header().settings_button()->click();
         QTRY_COMPARE(boxes.boxes.size(), 1);
         QCOMPARE(boxes.boxes[0].title, QStringLiteral("Settings Not Saved"));
         QVERIFY2(boxes.boxes[0].text.contains(file), qPrintable(boxes.boxes[0].text));
         QVERIFY2(boxes.boxes[0].text.contains(reason), qPrintable(boxes.boxes[0].text));
 
         // Once a run: the next failed save is logged only. The file on disk is the last whole one.
-        window->settings_button->click();
+        window->header().settings_button()->click();
         QCoreApplication::processEvents();
         QCOMPARE(boxes.boxes.size(), 1);
         QCOMPARE(QSettings(file, QSettings::IniFormat).value("prompt_history_limit").toInt(), 300);

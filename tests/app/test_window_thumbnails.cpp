@@ -227,7 +227,7 @@ private slots:
         } else if (way == "drop") {
             drop_file(*window, new_folder.filePath("n2.png"));
         } else {
-            click(window->create_button);
+            click(window->header().create_button());
         }
 
         QTRY_COMPARE(row_names(*window), QStringList({"n1.png", "n2.png"}));
@@ -295,7 +295,7 @@ private slots:
         stored.insert("image_loaded", dir.filePath("a.png"));
         auto window = window_on(dir.path(), stored);
         relay.sign_in(*window);
-        window->prompt_box->setVariants({prompt("a red fox")});
+        window->header().prompt_box()->setVariants({prompt("a red fox")});
         const QList<widget_thumbnail*> row = window->folder().local_row_tiles();
         QCOMPARE(row.size(), 3);
         QTRY_COMPARE(widget_thumbnail::widget_thumbnail_selected.data(), row[0]);
@@ -314,7 +314,7 @@ private slots:
         QVERIFY(row[2]->multi_edit_mark);
         QCOMPARE(shown_name(*window), QStringLiteral("b.png"));
         scripted_boxes boxes;
-        click(window->edit_button);
+        click(window->header().edit_button());
         QTRY_COMPARE_WITH_TIMEOUT(relay.sent().size(), 2, 20000);
         QVERIFY(boxes.boxes.isEmpty());
         const QImage first = bl::test::fake_relay_models::image_of(relay.sent()[0].base_image);

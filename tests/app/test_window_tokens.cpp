@@ -75,29 +75,29 @@ private slots:
         auto window = bl::test::make_window_on_folder(dir.path(), stored);
         relay.sign_in(*window);
         QTRY_VERIFY(window->image_view().ready());
-        QTRY_COMPARE(window->edit_button->text(), QStringLiteral("Edit (★12)"));
-        QCOMPARE(window->create_button->text(), QStringLiteral("Create (★8)"));
+        QTRY_COMPARE(window->header().edit_button()->text(), QStringLiteral("Edit (★12)"));
+        QCOMPARE(window->header().create_button()->text(), QStringLiteral("Create (★8)"));
         const QList<widget_thumbnail*> row = window->folder().local_row_tiles();
         QCOMPARE(row.size(), 3);
         QTRY_COMPARE(widget_thumbnail::widget_thumbnail_selected.data(), row[0]);
 
         QTest::mouseClick(row[1]->click_area(), Qt::LeftButton, Qt::ControlModifier);
         QTest::mouseClick(row[2]->click_area(), Qt::LeftButton, Qt::ControlModifier);
-        QCOMPARE(window->create_button->text(), QStringLiteral("Edit to Ratio (★36)"));
-        QCOMPARE(window->edit_button->text(), QStringLiteral("Edit Original (★36)"));
+        QCOMPARE(window->header().create_button()->text(), QStringLiteral("Edit to Ratio (★36)"));
+        QCOMPARE(window->header().edit_button()->text(), QStringLiteral("Edit Original (★36)"));
         QVERIFY(
-            window->create_button->toolTip().startsWith(QStringLiteral("Multi Image Edit Mode. Similar")));
-        QCOMPARE(window->edit_button->toolTip(),
+            window->header().create_button()->toolTip().startsWith(QStringLiteral("Multi Image Edit Mode. Similar")));
+        QCOMPARE(window->header().edit_button()->toolTip(),
                  QStringLiteral(
                      "Multi Image Edit Mode. Just like the normal Edit button but edits all marked images."));
 
         // A plain click ends the marking; the drawn selection shrinks what is sent below the model's least.
         QTest::mouseClick(row[0]->click_area(), Qt::LeftButton);
-        QCOMPARE(window->edit_button->text(), QStringLiteral("Edit (★12)"));
-        QTest::mouseClick(window->selection_checkbox, Qt::LeftButton);
-        QVERIFY(window->selection_checkbox->isChecked());
-        QCOMPARE(window->edit_button->text(), QStringLiteral("Replace (★12)"));
-        QVERIFY(!window->edit_button->accent);
+        QCOMPARE(window->header().edit_button()->text(), QStringLiteral("Edit (★12)"));
+        QTest::mouseClick(window->header().selection_checkbox(), Qt::LeftButton);
+        QVERIFY(window->header().selection_checkbox()->isChecked());
+        QCOMPARE(window->header().edit_button()->text(), QStringLiteral("Replace (★12)"));
+        QVERIFY(!window->header().edit_button()->accent);
         vel::graphics_view* view = window->image_view().area()->view->view;
         QWidget* viewport = view->viewport();
         const QPoint corner = view->mapFromScene(QPointF(599, 599));
@@ -107,8 +107,8 @@ private slots:
         QTest::mouseRelease(viewport, Qt::LeftButton, {}, inside);
         QVERIFY2(window->image_view().selection().rect.width() < 0.5,
                  qPrintable(QString::number(window->image_view().selection().rect.width())));
-        QVERIFY(window->edit_button->accent);
-        QVERIFY(window->create_button->accent);
+        QVERIFY(window->header().edit_button()->accent);
+        QVERIFY(window->header().create_button()->accent);
     }
 
     void credentials_need_both_parts_data()

@@ -73,7 +73,7 @@ void drag_over_image(MainWindow& window, QPointF from, QPointF to)
 
 void draw_selection(MainWindow& window, QRect pixels)
 {
-    window.selection_checkbox->setChecked(true);
+    window.header().selection_checkbox()->setChecked(true);
     const QSize size(window.image_view().area()->image.width(), window.image_view().area()->image.height());
     const auto drag_corner = [&](QPointF from, QPointF to) {
         show_at(window, 1, (from + to) / 2);

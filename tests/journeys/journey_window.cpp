@@ -71,12 +71,12 @@ QAbstractButton* button_starting_with(QWidget* root, const QString& prefix)
 
 vel::native_button_combobox* model_chooser(MainWindow* window)
 {
-    return window->model_combo;
+    return window->header().model_combo();
 }
 
 vel::native_button_combobox* ratio_chooser(MainWindow* window)
 {
-    return window->aspect_combo;
+    return window->header().aspect_combo();
 }
 
 vel::native_button_combobox* library_categories(MainWindow* window)

@@ -1,11 +1,10 @@
-#include "main_window.h"
+#include "window_header.h"
 
+#include "main_window.h"
 #include "window_generation.h"
 
 #include "prompt_ui/PromptBox.h"
 #include "app_settings.h"
-#include "dam/nexo_file_bar.h"
-#include "dam/nexo_sidebar.h"
 #include "widget_resize_handle.h"
 #include "widget_with_events.h"
 #include "window_styles.h"
@@ -20,6 +19,7 @@
 #include "vel/ui/widget_image_area.h"
 
 #include <QHBoxLayout>
+#include <QPushButton>
 #include <QPainter>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -27,9 +27,6 @@
 #include <cmath>
 
 namespace {
-// True only while the header fold button's click handler runs.
-bool header_folding = false;
-
 constexpr vel::pixel_argb icon_normal{0xFFF0F0F0u};
 constexpr vel::pixel_argb icon_hover{0xFF818885u};
 
@@ -57,14 +54,30 @@ vel::native_button_combobox* make_header_combo(const QString& caption, QWidget* 
 }
 } // namespace
 
-QWidget* MainWindow::setup_layout_header()
+window_header::window_header(MainWindow& window)
+    : window(window)
+{
+}
+
+window_header::~window_header()
+{
+    // The widgets outlive this object by a little: their hooks must not reach it any more.
+    if (header)
+        header->on_resize = nullptr;
+    if (header_content)
+        header_content->on_resize = nullptr;
+    if (header_fold_button)
+        header_fold_button->custom_paint = nullptr;
+}
+
+QWidget* window_header::setup_layout_header()
 {
     header = new vel::widget_with_events();
     header->setObjectName(QStringLiteral("header"));
     header->setAttribute(Qt::WA_StyledBackground);
     header->setStyleSheet(QStringLiteral("#header{border-bottom:1px solid %1;background-color:%2;}")
                               .arg(ui_color::css(ui_color::header_line), ui_color::css(ui_color::canvas)));
-    int h = settings.value(app_settings::header_height, app_settings::header_height_default).toInt();
+    int h = window.settings.value(app_settings::header_height, app_settings::header_height_default).toInt();
     if (h < 96)
         h = 95;
     header->setMinimumHeight(h);
@@ -75,7 +88,7 @@ QWidget* MainWindow::setup_layout_header()
     header_content->setMinimumHeight(h - 10);
     header_content->setMaximumHeight(QWIDGETSIZE_MAX);
     header_content->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-    header_content->on_resize = [this](QResizeEvent*) { place_nexo_logo_toggle(); };
+    header_content->on_resize = [this](QResizeEvent*) { window.place_nexo_logo_toggle(); };
 
     auto* outer = new QVBoxLayout(header);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -83,17 +96,17 @@ QWidget* MainWindow::setup_layout_header()
     outer->addWidget(header_content, 1);
     header_resize_handle = new widget_resize_handle(header, header_content);
     outer->addWidget(header_resize_handle, 0);
-    connect(header_resize_handle, &widget_resize_handle::heightChanged, this, &MainWindow::on_header_height_changed);
+    connect(header_resize_handle, &widget_resize_handle::heightChanged, this, &window_header::on_header_height_changed);
 
-    header_fold_button = construct_untitled_button_dark_flat(this);
+    header_fold_button = construct_untitled_button_dark_flat(&window);
     header_fold_button->move(10, 0);
-    header_fold_button->setFixedSize(fold_button_size);
+    header_fold_button->setFixedSize(fold_button_size_);
     header_fold_button->setCheckable(true);
     header_fold_button->set_type(QStringLiteral("blank"));
     header_fold_button->custom_paint = [this](QPainter& painter) {
-        draw_button_fold(header_fold_button, painter, arrow_up_image, arrow_down_image);
+        draw_button_fold(header_fold_button, painter, window.arrow_up_image, window.arrow_down_image);
     };
-    connect(header_fold_button, &QPushButton::clicked, this, &MainWindow::on_header_fold_clicked);
+    connect(header_fold_button, &QPushButton::clicked, this, &window_header::on_header_fold_clicked);
     header->on_resize = [this](QResizeEvent*) { on_header_resized(); };
 
     auto* row = new QHBoxLayout;
@@ -113,58 +126,45 @@ QWidget* MainWindow::setup_layout_header()
     row->addWidget(logo, 0, Qt::AlignTop);
     row->addSpacing(5);
 
-    nexo_toggle_button = construct_untitled_button_dark_flat(header_content);
-    nexo_toggle_button->setCheckable(true);
-    nexo_toggle_button->setChecked(false);
-    nexo_toggle_button->setToolTip(tr("Show or hide Connected Assets"));
-    nexo_toggle_button->set_type(QStringLiteral("blank"));
-    nexo_toggle_button->setStyleSheet(QStringLiteral("QPushButton{background:transparent;border:none;}")
-                                      + ui_color::tooltip_css());
-    const QImage collapse_image(QStringLiteral(":/images/connected_assets_collapse.png"));
-    const QImage expand_image(QStringLiteral(":/images/connected_assets_expand.png"));
-    nexo_toggle_button->setFixedSize(collapse_image.size() / 2);
-    nexo_toggle_button->custom_paint = [this, collapse_image, expand_image](QPainter& painter) {
-        painter.setRenderHint(QPainter::SmoothPixmapTransform);
-        painter.drawImage(nexo_toggle_button->rect(), nexo_toggle_button->isChecked() ? expand_image : collapse_image);
-    };
-    connect(nexo_toggle_button, &QPushButton::clicked, this, &MainWindow::on_nexo_toggle_clicked);
+    window.make_nexo_toggle_button(header_content);
 
     setup_header_prompt_box();
-    row->addWidget(prompt_box, 1);
+    row->addWidget(prompt_box_, 1);
     setup_header_generation_column();
     setup_header_settings_column();
     return header;
 }
 
-void MainWindow::setup_header_prompt_box()
+void window_header::setup_header_prompt_box()
 {
-    prompt_box = new vel::PromptBox(this, true, [this](vel::PromptBox::ActionButton k) {
+    prompt_box_ = new vel::PromptBox(&window, true, [this](vel::PromptBox::ActionButton k) {
         return make_prompt_action_button(int(k));
     });
-    prompt_box->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-    prompt_box->setProperty("sortAlphabetical", false);
-    prompt_box->setAllowVariants(true);
-    const QPoint ratio = generation->aspect_ratio();
+    prompt_box_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    prompt_box_->setProperty("sortAlphabetical", false);
+    prompt_box_->setAllowVariants(true);
+    const QPoint ratio = window.generation->aspect_ratio();
     if (ratio.x() > 0 && ratio.y() > 0)
-        prompt_box->setVariantModelAndRatio(0, generation->current_model_id(),
-                                            model_name(generation->current_model_id()), ratio.x(), ratio.y());
-    prompt_box->setActionButtonState(vel::PromptBox::ActionButton::Back, vel::PromptBox::ActionButtonState::Inactive);
-    connect(prompt_box, &vel::PromptBox::variantAdded, this, [this](int i) {
+        prompt_box_->setVariantModelAndRatio(0, window.generation->current_model_id(),
+                                             window.model_name(window.generation->current_model_id()), ratio.x(),
+                                             ratio.y());
+    prompt_box_->setActionButtonState(vel::PromptBox::ActionButton::Back, vel::PromptBox::ActionButtonState::Inactive);
+    connect(prompt_box_, &vel::PromptBox::variantAdded, this, [this](int i) {
         if (i < 0)
             return;
-        const QString& model_id = generation->current_model_id();
-        QString name = model_name(model_id);
-        if (name.isEmpty() && model_combo)
-            name = model_combo->caption;
-        const QPoint ratio = generation->aspect_ratio();
-        prompt_box->setVariantModelAndRatio(i, model_id, name, ratio.x(), ratio.y());
+        const QString& model_id = window.generation->current_model_id();
+        QString name = window.model_name(model_id);
+        if (name.isEmpty() && model_combo_)
+            name = model_combo_->caption;
+        const QPoint ratio = window.generation->aspect_ratio();
+        prompt_box_->setVariantModelAndRatio(i, model_id, name, ratio.x(), ratio.y());
     });
-    connect(prompt_box, &vel::PromptBox::variantsChanged, this, &MainWindow::update_token_prices);
-    generation->connect_prompt_box_variant_signals();
-    connect(prompt_box, &vel::PromptBox::plusButtonClicked, this, &MainWindow::addPromptToLibraryFromGui);
+    connect(prompt_box_, &vel::PromptBox::variantsChanged, this, [this] { window.update_token_prices(); });
+    window.generation->connect_prompt_box_variant_signals();
+    connect(prompt_box_, &vel::PromptBox::plusButtonClicked, this, [this] { window.addPromptToLibraryFromGui(); });
 }
 
-void MainWindow::setup_header_generation_column()
+void window_header::setup_header_generation_column()
 {
     auto* column = new QVBoxLayout;
     column->setContentsMargins(0, 0, 0, 0);
@@ -179,89 +179,89 @@ void MainWindow::setup_header_generation_column()
     const QString create_icon = QStringLiteral(":/images/button_gen_edit_create.png");
 
     QHBoxLayout* row1 = make_row();
-    model_combo = make_header_combo(QStringLiteral("Nano Banana"), this);
+    model_combo_ = make_header_combo(QStringLiteral("Nano Banana"), &window);
     row1->addSpacing(15);
-    row1->addWidget(model_combo);
-    create_button = new button_round_quillon(tr("Create (★8)"), create_icon);
-    row1->insertWidget(0, create_button, 0, Qt::AlignVCenter);
+    row1->addWidget(model_combo_);
+    create_button_ = new button_round_quillon(tr("Create (★8)"), create_icon);
+    row1->insertWidget(0, create_button_, 0, Qt::AlignVCenter);
 
     QHBoxLayout* row2 = make_row();
-    aspect_combo = make_header_combo(tr("Select Aspect Ratio"), this);
+    aspect_combo_ = make_header_combo(tr("Select Aspect Ratio"), &window);
     row2->addSpacing(15);
-    row2->addWidget(aspect_combo);
-    edit_button = new button_round_quillon(tr("Edit (★12)"), create_icon);
-    row2->insertWidget(0, edit_button, 0, Qt::AlignVCenter);
+    row2->addWidget(aspect_combo_);
+    edit_button_ = new button_round_quillon(tr("Edit (★12)"), create_icon);
+    row2->insertWidget(0, edit_button_, 0, Qt::AlignVCenter);
 
     const int w = getMaxGenCreateEditReplaceCropButtonWidth();
-    create_button->setFixedWidth(w);
-    edit_button->setFixedWidth(w);
+    create_button_->setFixedWidth(w);
+    edit_button_->setFixedWidth(w);
 
     QHBoxLayout* row3 = make_row();
-    selection_checkbox = new checkbox_quillon(tr("Selection"), nullptr, false, ui_color::checkbox_quiet);
-    connect(selection_checkbox, &QCheckBox::toggled, this, [this] {
-        update_token_prices();
-        if (view_->area())
-            view_->area()->update();
-        update_gen_edit_warning_icon();
+    selection_checkbox_ = new checkbox_quillon(tr("Selection"), nullptr, false, ui_color::checkbox_quiet);
+    connect(selection_checkbox_, &QCheckBox::toggled, this, [this] {
+        window.update_token_prices();
+        if (window.image_view().area())
+            window.image_view().area()->update();
+        window.update_gen_edit_warning_icon();
     });
-    row3->addWidget(selection_checkbox);
+    row3->addWidget(selection_checkbox_);
     row3->addSpacing(15);
     row3->addSpacing(10);
-    true_size_checkbox = new checkbox_quillon(tr("True Size Editing"), nullptr, false, ui_color::checkbox_quiet);
-    true_size_checkbox->setToolTip(tr("When enabled, the AI result is center-cropped to the original aspect ratio "
+    true_size_checkbox_ = new checkbox_quillon(tr("True Size Editing"), nullptr, false, ui_color::checkbox_quiet);
+    true_size_checkbox_->setToolTip(tr("When enabled, the AI result is center-cropped to the original aspect ratio "
                                       "and scaled to the original image size."));
-    row3->addWidget(true_size_checkbox);
+    row3->addWidget(true_size_checkbox_);
     row3->addStretch(1);
 
     header_layout->addLayout(column);
     column->setAlignment(Qt::AlignTop);
-    selection_checkbox->setFixedWidth(w);
-    true_size_checkbox->setFixedWidth(model_combo->minimumWidth());
+    selection_checkbox_->setFixedWidth(w);
+    true_size_checkbox_->setFixedWidth(model_combo_->minimumWidth());
 
-    const int s = settings_column_spacing(edit_button->sizeHint().width());
+    const int s = settings_column_spacing(edit_button_->sizeHint().width());
     header_layout->addSpacing(s);
 }
 
-int MainWindow::settings_column_spacing(int edit_button_width)
+int window_header::settings_column_spacing(int edit_button_width)
 {
     const float W = float(edit_button_width);
     const int s = int(std::lroundf((W - 97.0f) / 24.0f * -20.0f)) + 20;
     return s > 0 ? s : 0;
 }
 
-void MainWindow::setup_header_settings_column()
+void window_header::setup_header_settings_column()
 {
     auto* column = new QVBoxLayout;
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(5);
     column->addSpacing(5);
-    settings_button = make_header_icon_button(QStringLiteral(":/images/icon_settings.png"), tr("Show settings dialog"));
-    column->addWidget(settings_button);
+    settings_button_ = make_header_icon_button(QStringLiteral(":/images/icon_settings.png"), tr("Show settings dialog"));
+    column->addWidget(settings_button_);
     column->addSpacing(9);
-    info_button = make_header_icon_button(QStringLiteral(":/images/icon_info.png"),
+    info_button_ = make_header_icon_button(QStringLiteral(":/images/icon_info.png"),
                                           tr("Show informations about this program"));
-    column->addWidget(info_button);
+    column->addWidget(info_button_);
     header_layout->addLayout(column);
     column->setAlignment(Qt::AlignTop);
 }
 
-int MainWindow::getMaxGenCreateEditReplaceCropButtonWidth() const
+int window_header::getMaxGenCreateEditReplaceCropButtonWidth() const
 {
-    if (!create_button)
+    if (!create_button_)
         return 0;
-    const QString remembered = create_button->text();
+    const QString remembered = create_button_->text();
     int widest = 0;
     for (const char* label : {QT_TR_NOOP("Create (★%1)"), QT_TR_NOOP("Edit (★%1)"), QT_TR_NOOP("Replace (★%1)"),
                               QT_TR_NOOP("Crop (★%1)"), QT_TR_NOOP("Edit to Ratio (★%1)"),
                               QT_TR_NOOP("Edit Original (★%1)")}) {
-        create_button->setText(tr(label).arg(QStringLiteral("000")));
-        widest = std::max(widest, create_button->sizeHint().width());
+        create_button_->setText(tr(label).arg(QStringLiteral("000")));
+        widest = std::max(widest, create_button_->sizeHint().width());
     }
-    create_button->setText(remembered);
+    create_button_->setText(remembered);
     return widest < 1 ? 0 : widest;
 }
 
-QAbstractButton* MainWindow::make_prompt_action_button(int k)
+QAbstractButton* window_header::make_prompt_action_button(int k)
 {
     static const struct
     {
@@ -286,10 +286,10 @@ QAbstractButton* MainWindow::make_prompt_action_button(int k)
     return button;
 }
 
-void MainWindow::on_header_fold_clicked()
+void window_header::on_header_fold_clicked()
 {
     header_folding = true;
-    if (tour.current_step() >= 0)
+    if (window.tour.current_step() >= 0)
         header_fold_button->setChecked(false);
     const bool folded = header_fold_button->isChecked();
     if (folded) {
@@ -300,11 +300,11 @@ void MainWindow::on_header_fold_clicked()
         header->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::MinimumExpanding);
     }
     header_content->setVisible(!folded);
-    QTimer::singleShot(1, this, [this] { update_image(); });
+    QTimer::singleShot(1, this, [this] { window.update_image(); });
     header_folding = false;
 }
 
-void MainWindow::on_header_resized()
+void window_header::on_header_resized()
 {
     if (!header_fold_button)
         return;
@@ -314,23 +314,21 @@ void MainWindow::on_header_resized()
                              header->height() - header_fold_button->height() - 1);
 }
 
-void MainWindow::on_header_height_changed(int height)
+void window_header::on_header_height_changed(int height)
 {
-    settings.setValue(app_settings::header_height, height);
-    tour.update_widgets();
-    QTimer::singleShot(1, this, [this] { update_image(); });
+    window.settings.setValue(app_settings::header_height, height);
+    window.tour.update_widgets();
+    QTimer::singleShot(1, this, [this] { window.update_image(); });
 }
 
-void MainWindow::on_nexo_toggle_clicked()
+QPushButton* window_header::make_update_button(QWidget* parent)
 {
-    if (tour.current_step() >= 0) {
-        nexo_toggle_button->setChecked(false);
-        return;
-    }
-    const bool c = nexo_toggle_button->isChecked();
-    if (nexo_sidebar)
-        nexo_sidebar->set_collapsed(c);
-    if (nexo_file_bar)
-        nexo_file_bar->set_collapsed(c);
-    QTimer::singleShot(1, this, [this] { update_image(); });
+    update_button_ = new QPushButton(tr("Update Available"), parent);
+    update_button_->setFixedSize(150, 20);
+    update_button_->setStyleSheet(QStringLiteral("QPushButton{border-radius: 5px;background-color:rgb(67,140,66);color:%1}"
+                                                 "QPushButton::hover{border: 2px solid %2;}")
+                                      .arg(ui_color::css(ui_color::text_preview), ui_color::css(ui_color::text_list))
+                                  + ui_color::tooltip_css());
+    update_button_->hide();
+    return update_button_;
 }
