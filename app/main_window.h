@@ -20,6 +20,7 @@
 #include "ai_request_data.h"
 #include "job_ai_processing.h"
 #include "main_window_reference_host.h"
+#include "window_dam.h"
 #include "ai/model_catalogue.h"
 #include "reference_images_result.h"
 
@@ -108,7 +109,6 @@ public:
     void on_header_fold_clicked();
     void on_header_resized();
     void on_header_height_changed(int height);
-    void on_nexo_toggle_clicked();
 
     // Sidebars (main_window_sidebars.cpp)
     QWidget* setup_sidebar_left();
@@ -491,21 +491,11 @@ public:
     void use_project_folder(const QString& folder);
     static QString existing_file_in_folder(const QString& folder, const QString& name);
     static bool write_bytes_replacing_file(const QString& path, const QByteArray& bytes, QString* failed_path);
+
+    // The DAM side's entry points, calls into window_dam (main_window_connector.cpp)
     bool wait_for_cloud_thumbnail(widget_thumbnail* tile);
     void finish_cloud_view_wait(bool arrived);
     void remember_open_cloud_folder(const QString& connection_id);
-
-    // Connector assets: fetched bytes, file bar signals, the Nexo toggle (main_window_connector.cpp)
-    void connect_connector_signals();
-    void accept_cloud_view_file(const QString& connection_id, const QByteArray& bytes, const QString& name,
-                                widget_thumbnail* tile);
-    void accept_cloud_reference_file(widget_reference* slot, const QByteArray& bytes, const QString& name);
-    void accept_cloud_workspace_file(const QString& connection_id, const QByteArray& bytes,
-                                     const QString& file_name, const QString& crumb, bool stale,
-                                     bool replace);
-    void on_nexo_collapsed();
-    void on_cloud_selection(widget_thumbnail* tile);
-    void on_thumbnail_open_requested(widget_thumbnail* tile, bool mark);
     void download_cloud_asset_to_workspace(widget_thumbnail* tile);
     bool download_cloud_asset_to_reference(widget_thumbnail* tile, widget_reference* slot);
     void set_thumbnail_breadcrumb_hover(widget_thumbnail* tile);
@@ -623,11 +613,8 @@ public:
     bool view_redraw_forced = false;
     bool view_ready = false;
 
-    // Connector objects
-    ::nexo_file_bar* nexo_file_bar = nullptr;
-    ::nexo_asset_fetch* nexo_asset_fetch = nullptr;
-    vel::nexo::client* nexo_client = nullptr;
-    ::nexo_store* nexo_store = nullptr;
+    // The DAM side: connector client, browser model, asset bar and sidebar panel
+    std::unique_ptr<window_dam> dam;
 
     // Fold arrows, remembered choices and settings
     QImage arrow_down_image;
@@ -699,7 +686,6 @@ public:
     QHBoxLayout* header_layout = nullptr;
     widget_resize_handle* header_resize_handle = nullptr;
     vel::button_dark_flat* header_fold_button = nullptr;
-    vel::button_dark_flat* nexo_toggle_button = nullptr;
     vel::native_button_combobox* model_combo = nullptr;
     vel::native_button_combobox* aspect_combo = nullptr;
     button_round_quillon* create_button = nullptr;
@@ -710,7 +696,6 @@ public:
     vel::button_dark* info_button = nullptr;
 
     // Sidebar widgets
-    ::nexo_sidebar* nexo_sidebar = nullptr;
     QWidget* reference_sidebar = nullptr;
     vel::scrollarea_with_events* reference_scroll = nullptr;
     ref_image_bar* ref_bar = nullptr;
@@ -760,9 +745,6 @@ public:
     QFileInfoList last_listing;
     QSet<QString> known_files;
     QPointer<widget_thumbnail> hovered_thumbnail;
-
-    QEventLoop* cloud_view_wait_loop = nullptr; // waiting for a cloud asset to reach the view
-    bool cloud_view_wait_result = false, close_after_cloud_wait = false; // arrived; closed meanwhile
 
     // Drag hover over the window or the view
     bool file_drag_hovering = false;

@@ -274,7 +274,7 @@ void MainWindow::dropEvent(QDropEvent* event)
     }
 
     if (widget_thumbnail* tile = dragged_cloud_tile()) {
-        if (point_in_widget_of(this, nexo_file_bar, pos)) {
+        if (point_in_widget_of(this, dam->file_bar(), pos)) {
             finish();
             return;
         }

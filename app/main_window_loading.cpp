@@ -116,8 +116,8 @@ void MainWindow::do_load_image(const QString& path, bool keep_project_folder)
     if (!keep_project_folder)
         switch_project_folder(folder, path);
     update_local_breadcrumb();
-    if (nexo_file_bar)
-        nexo_file_bar->refresh_breadcrumb();
+    if (dam->file_bar())
+        dam->file_bar()->refresh_breadcrumb();
 
     // The view page first, so that the picture is fitted to the view's own size.
     if (view_stack)
@@ -363,8 +363,8 @@ void MainWindow::setup_main_view(MainViewKind kind, const QString& text)
     if (image_area && close_ref_view_button)
         setup_reference_image_view(-1);
     update_local_breadcrumb();
-    if (nexo_file_bar)
-        nexo_file_bar->set_main_view(kind == MainViewKind::cloud_asset);
+    if (dam->file_bar())
+        dam->file_bar()->set_main_view(kind == MainViewKind::cloud_asset);
     update_gen_edit_warning_icon();
     update_token_prices();
 }
@@ -389,8 +389,8 @@ void MainWindow::step_loaded_image(int step)
         return;
     const int direction = step > 0 ? 1 : -1;
     widget_thumbnail* selected = widget_thumbnail::widget_thumbnail_selected;
-    if (selected && selected->kind == widget_thumbnail::cloud && nexo_file_bar) {
-        const QList<widget_thumbnail*> row = nexo_file_bar->thumbnails();
+    if (selected && selected->kind == widget_thumbnail::cloud && dam->file_bar()) {
+        const QList<widget_thumbnail*> row = dam->file_bar()->thumbnails();
         const qsizetype at = row.indexOf(selected);
         if (at >= 0 && at + direction >= 0 && at + direction < row.size())
             open_cloud_asset_in_view(row[at + direction], false);

@@ -42,7 +42,7 @@ QList<QPointer<widget_thumbnail>> MainWindow::get_selected_thumbnails() const
     widget_thumbnail* selected = widget_thumbnail::widget_thumbnail_selected;
     if (selected)
         result.append(selected);
-    for (widget_thumbnail* tile : local_row_tiles() + bar_tiles(nexo_file_bar))
+    for (widget_thumbnail* tile : local_row_tiles() + bar_tiles(dam->file_bar()))
         if (tile->multi_edit_mark && tile != selected)
             result.append(tile);
     return result;
@@ -50,7 +50,7 @@ QList<QPointer<widget_thumbnail>> MainWindow::get_selected_thumbnails() const
 
 void MainWindow::deselect_thumbnails()
 {
-    for (widget_thumbnail* tile : local_row_tiles() + bar_tiles(nexo_file_bar)) {
+    for (widget_thumbnail* tile : local_row_tiles() + bar_tiles(dam->file_bar())) {
         tile->multi_edit_mark = false;
         tile->update();
     }
@@ -68,8 +68,8 @@ void MainWindow::assign_selected_thumbnail(QPointer<widget_thumbnail> tile)
         return;
     tile->update();
     if (tile->kind == widget_thumbnail::cloud) {
-        if (nexo_file_bar)
-            nexo_file_bar->reveal(tile);
+        if (dam->file_bar())
+            dam->file_bar()->reveal(tile);
     } else if (local_thumbnail_scroll) {
         local_thumbnail_scroll->ensureWidgetVisible(tile, 10000, 10000);
     }
@@ -134,7 +134,7 @@ void MainWindow::mark_thumbnail_for_multi_edit(widget_thumbnail* tile, Qt::Keybo
         return;
     QList<widget_thumbnail*> row = local_row_tiles();
     if (!row.contains(tile))
-        row = bar_tiles(nexo_file_bar);
+        row = bar_tiles(dam->file_bar());
     if (!row.contains(tile))
         return;
     if (modifiers & Qt::ShiftModifier) {
@@ -154,9 +154,9 @@ void MainWindow::mark_thumbnail_for_multi_edit(widget_thumbnail* tile, Qt::Keybo
 
 void MainWindow::open_cloud_asset_in_view(widget_thumbnail* tile, bool keep_marks)
 {
-    if (!tile || tile->kind != widget_thumbnail::cloud || !nexo_asset_fetch)
+    if (!tile || tile->kind != widget_thumbnail::cloud || !dam->asset_fetch())
         return;
-    if (!tile->transfer_active && !nexo_asset_fetch->start_for_main_view(tile))
+    if (!tile->transfer_active && !dam->asset_fetch()->start_for_main_view(tile))
         return;
     if (!keep_marks)
         deselect_thumbnails();
@@ -218,8 +218,8 @@ void MainWindow::sync_thumbnail_breadcrumb_hover(QWidget* row, QPoint cursor)
 {
     if (!row || !row->layout())
         return;
-    if (nexo_file_bar && nexo_file_bar->is_thumbnail_host(row)) {
-        nexo_file_bar->sync_hover(row);
+    if (dam->file_bar() && dam->file_bar()->is_thumbnail_host(row)) {
+        dam->file_bar()->sync_hover(row);
         return;
     }
     if (row->layout() != local_thumbnail_layout)
@@ -238,8 +238,8 @@ void MainWindow::sync_thumbnail_breadcrumb_hover(QWidget* row, QPoint cursor)
             return;
         hovered_thumbnail = tiles[hit];
         update_local_breadcrumb();
-        if (nexo_file_bar)
-            nexo_file_bar->set_hovered_thumbnail(tiles[hit]);
+        if (dam->file_bar())
+            dam->file_bar()->set_hovered_thumbnail(tiles[hit]);
         return;
     }
     if (hovered_thumbnail && local_row_tiles().contains(hovered_thumbnail.data()))
@@ -252,6 +252,6 @@ void MainWindow::clear_thumbnail_breadcrumb_hover(widget_thumbnail* tile)
         return;
     hovered_thumbnail = nullptr;
     update_local_breadcrumb();
-    if (nexo_file_bar)
-        nexo_file_bar->set_hovered_thumbnail(nullptr);
+    if (dam->file_bar())
+        dam->file_bar()->set_hovered_thumbnail(nullptr);
 }

@@ -209,8 +209,8 @@ void MainWindow::update_thumbnail_bar()
             connect(tile, &widget_thumbnail::hover_entered, this, &MainWindow::set_thumbnail_breadcrumb_hover);
             connect(tile, &widget_thumbnail::hover_left, this, &MainWindow::on_thumbnail_hover_left);
             connect(tile, &widget_thumbnail::upload_requested, this, [this](widget_thumbnail* t) {
-                if (nexo_file_bar)
-                    nexo_file_bar->upload_file(t);
+                if (dam->file_bar())
+                    dam->file_bar()->upload_file(t);
             });
             connect(tile, &widget_thumbnail::renamed, this, &MainWindow::follow_renamed_file);
             connect(tile, &widget_thumbnail::refresh_requested, this, &MainWindow::update_thumbnail_bar);

@@ -78,15 +78,15 @@ MainWindow& connected_window::start(const QVariantMap& stored)
     if (!QTest::qWaitForWindowExposed(window.get()))
         qWarning("The window was not shown");
     const qsizetype assets = dam.listing().size();
-    if (!QTest::qWaitFor([&] { return window->nexo_file_bar->thumbnails().size() == assets; }, 10000))
-        qWarning("The asset bar shows %d of %d assets", int(window->nexo_file_bar->thumbnails().size()),
+    if (!QTest::qWaitFor([&] { return window->dam->file_bar()->thumbnails().size() == assets; }, 10000))
+        qWarning("The asset bar shows %d of %d assets", int(window->dam->file_bar()->thumbnails().size()),
                  int(assets));
     return *window;
 }
 
 widget_thumbnail* connected_window::cloud_tile(const QString& asset_id) const
 {
-    return window ? window->nexo_file_bar->find_thumb(connection_id, asset_id) : nullptr;
+    return window ? window->dam->file_bar()->find_thumb(connection_id, asset_id) : nullptr;
 }
 
 QByteArray connected_window::png(QSize size, Qt::GlobalColor colour)
