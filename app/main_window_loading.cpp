@@ -374,6 +374,12 @@ void MainWindow::setup_reference_image_view(int index)
     shown_reference_index = index;
     const vel::image_access_argb32 input = get_input_image();
     if (image_area) {
+        // The scene's item gives Fit its extent: it takes the shown picture's size, a reference's too.
+        const int w = qMax(input.width, 1), h = qMax(input.height, 1);
+        if (image_area->canvas.width() != w || image_area->canvas.height() != h) {
+            image_area->canvas = vel::image_unified<vel::image_crossbreed>::zeroed(w, h);
+            image_area->view->set_image(&image_area->canvas, false);
+        }
         const QRectF rect(0, 0, input.width, input.height);
         for (QGraphicsView* view : image_area->view->scene->views())
             if (view->sceneRect() != rect)

@@ -189,6 +189,9 @@ private slots:
         QCOMPARE(window->shown_reference_index, 0);
         QVERIFY(window->close_ref_view_button->isVisible());
         QTRY_COMPARE(window->image_area->view->view->sceneRect(), QRectF(0, 0, 80, 20));
+        // Fitted to the reference, not to the main picture's extent.
+        QGraphicsView* view = window->image_area->view->view;
+        QTRY_VERIFY(80 * view->transform().m11() <= view->viewport()->width() + 1);
         QTRY_COMPARE(display_pixel_at_scene(*window, {40.5, 10.5}), qRgb(30, 160, 60));
 
         QTest::mouseClick(window->close_ref_view_button, Qt::LeftButton);

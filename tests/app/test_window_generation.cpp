@@ -424,7 +424,10 @@ private slots:
         QTRY_COMPARE(w->local_row_tiles().size(), 2);
         QTRY_VERIFY(w->view_ready);
         // A stroke on the shown picture, then a second tile marked.
-        click(w->local_row_tiles()[0]->click_area());
+        widget_thumbnail* first = w->local_row_tiles()[0];
+        click(first->click_area());
+        // The tile is selected once its picture has loaded.
+        QTRY_COMPARE(widget_thumbnail::widget_thumbnail_selected.data(), first);
         click(w->brush_tool_button);
         // The view's pointer trail follows the global cursor.
         QWidget* viewport = w->image_area->view->view->viewport();

@@ -153,21 +153,21 @@ struct relay_window
         return QTest::qWaitForWindowExposed(w.get()) && QTest::qWaitFor([&] { return w->view_ready; });
     }
 
-    // The relay's catalogue gives the image model another value, and the window reads it again.
-    void change_image_model(const QString& key, const QJsonValue& value)
+    // The relay's catalogue gives the image model another edge length limit, and the window reads
+    // it again. Refreshes asked for earlier may still answer first, with the old catalogue.
+    void change_edge_length_limit(int limit)
     {
         QJsonArray list = models.catalogue.value("models").toArray();
         for (qsizetype i = 0; i < list.size(); ++i) {
             QJsonObject entry = list[i].toObject();
             if (entry.value("id").toString() == model_id) {
-                entry.insert(key, value);
+                entry.insert("edge_length_limit", limit);
                 list[i] = entry;
             }
         }
         models.catalogue.insert("models", list);
-        QSignalSpy loaded(&w->api_service, &vel::api_proxy::base_service::available_models_changed);
         w->api_service.refresh_model_info();
-        QVERIFY(loaded.wait(10000));
+        QTRY_COMPARE_WITH_TIMEOUT(w->ai_models_available.value(model_id).edge_length_limit, limit, 10000);
     }
 
     QStringList results() const { return QDir(project.path()).entryList(QDir::Files | QDir::NoDotAndDotDot); }
@@ -384,7 +384,7 @@ private slots:
         } else if (change == "fader") {
             f.w->contrast_fader->setValue(300);
         } else if (change == "fit") {
-            f.change_image_model("edge_length_limit", 160);
+            f.change_edge_length_limit(160);
         }
         QVERIFY(f.run(false, {variant("sharper")}));
         const auto sent = f.sent();
