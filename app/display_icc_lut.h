@@ -17,6 +17,8 @@ public:
     void update_icc_lut(void* forward_transform);
 
     const std::uint32_t* entries() const { return reinterpret_cast<const std::uint32_t*>(table_.data); }
+    // True while every entry holds its own colour: a kernel may skip the lookups.
+    bool is_identity() const { return identity_; }
 
     static constexpr int width = 4096;
     static constexpr int height = 4097;
@@ -26,4 +28,5 @@ private:
     void fill_identity();
 
     vel::image_unified<vel::image_simple<4, unsigned char>> table_;
+    bool identity_ = true;
 };

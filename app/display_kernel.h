@@ -40,10 +40,16 @@ struct display_kernel_input
 // sampling through the mapping inside area (source pixels, background outside),
 // then layer, adjustments, clipping hatch and display table as the flags allow.
 // Bands may run it in parallel on one dest; it must not share its pixels with
-// another QImage (call data_ptr() once before the bands).
+// another QImage (call data_ptr() once before the bands). Eight pixels at a
+// time where the processor has AVX2, with the same results as calc_image_scalar.
 void calc_image(vel::image_access_argb32 source, vel::image_unified<vel::image_crossbreed>& dest,
                 const QRect& tile, const QRect& area, bool no_clipping_hatch, bool apply_display_table,
                 bool include_drawing_layer, const display_kernel_input& in);
+
+// The same, one pixel at a time: the reference of the vector rows.
+void calc_image_scalar(vel::image_access_argb32 source, vel::image_unified<vel::image_crossbreed>& dest,
+                       const QRect& tile, const QRect& area, bool no_clipping_hatch, bool apply_display_table,
+                       bool include_drawing_layer, const display_kernel_input& in);
 
 // The contrast factor for a contrast fader value (computed in floating point:
 // the x8 range overflows 32-bit ints).

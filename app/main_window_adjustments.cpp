@@ -24,6 +24,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QPainter>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <array>
@@ -145,10 +146,16 @@ void MainWindow::setup_layout_general_color_manipulation(QVBoxLayout* target)
         fader->setStyleSheet(fader->styleSheet() + ui_color::tooltip_css());
         fader->label_color = QColor(ui_color::text);
         fader->value_color = QColor(ui_color::text);
+        // The view is recomputed on the next turn of the loop, once for the moves that came
+        // meanwhile, and painted once: not first painted with the old picture.
         fader->on_value_changed = [this](float) {
             view_redraw_forced = true;
-            if (image_area)
-                image_area->view->view->viewport()->update();
+            QTimer::singleShot(0, this, [this] {
+                if (view_redraw_forced) {
+                    update_image();
+                    view_redraw_forced = false;
+                }
+            });
         };
         grid->addWidget(fader, row++, 1);
         *r.fader = fader;

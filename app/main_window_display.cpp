@@ -76,7 +76,7 @@ display_kernel_input MainWindow::kernel_input() const
         in.drawing_layer = {reinterpret_cast<vel::pixel_argb*>(const_cast<uchar*>(drawing_layer.constBits())),
                             drawing_layer.width(), drawing_layer.height(), 0};
     in.reference_shown = shown_reference_index >= 0;
-    in.icc_lut = icc_lut.entries();
+    in.icc_lut = icc_lut.is_identity() ? nullptr : icc_lut.entries();
     return in;
 }
 

@@ -17,6 +17,9 @@
 #include <QButtonGroup>
 #include <QLoggingCategory>
 
+#include <cstring>
+#include <vector>
+
 namespace {
 
 const char* resolution_text()
@@ -51,12 +54,13 @@ bool MainWindow::annotation_layer_marked() const
                              ? static_cast<const QImage&>(drawing_layer)
                              : drawing_layer.convertToFormat(QImage::Format_ARGB32);
     const QRgb first = reinterpret_cast<const QRgb*>(layer.constScanLine(0))[0];
-    for (int y = 0; y < layer.height(); ++y) {
-        const auto* row = reinterpret_cast<const QRgb*>(layer.constScanLine(y));
-        for (int x = 0; x < layer.width(); ++x)
-            if (row[x] != first)
-                return true;
-    }
+    // Row by row against a row of the first pixel: the library's compare reads a picture's
+    // untouched layer (every load makes one) many times faster than a loop over pixels.
+    const std::vector<QRgb> uniform(std::size_t(layer.width()), first);
+    const std::size_t row_bytes = uniform.size() * sizeof(QRgb);
+    for (int y = 0; y < layer.height(); ++y)
+        if (std::memcmp(layer.constScanLine(y), uniform.data(), row_bytes) != 0)
+            return true;
     return false;
 }
 

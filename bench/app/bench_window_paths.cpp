@@ -3,7 +3,8 @@
 // - a click on a tile of a 24 or 48 megapixel JPEG until the view shows it,
 //   against a bare decode of the same file;
 // - the display recompute after a fader move on a 24 megapixel picture,
-//   against the display kernel over the view and the navigator on one thread;
+//   against the scalar display kernel over the view and the navigator on one
+//   thread;
 // - the same recompute while the thumbnail bar fills and neighbours preload,
 //   against the recompute on an idle machine;
 // - a Create click until the view shows the result, against the demo
@@ -39,6 +40,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QLoggingCategory>
 #include <QMessageBox>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -286,7 +288,7 @@ display_kernel_input current_input(MainWindow& window)
 // Fader moves on the 24 megapixel picture: the view recomputes and paints.
 // With `busy`, a thumbnail fill and full-size preloads run meanwhile on
 // loaders of their own; the reference is then the same move on an idle
-// machine, else the display kernel over the view on the calling thread.
+// machine, else the scalar display kernel over the view on the calling thread.
 void add_fader_case(const std::string& label, bool busy)
 {
     for (const int threads : bl::bench::thread_counts) {
@@ -362,8 +364,8 @@ void add_fader_case(const std::string& label, bool busy)
                             out = vel::image_unified<vel::image_crossbreed>(shown[i].size.width(),
                                                                             shown[i].size.height(), false);
                         window.set_mapping_from_view(shown[i].view, input_size, shown[i].ratio);
-                        ::calc_image(input, out, out.rect(), window.visible_area, false, true, true,
-                                     current_input(window));
+                        calc_image_scalar(input, out, out.rect(), window.visible_area, false, true, true,
+                                          current_input(window));
                         benchmark::DoNotOptimize(out.constBits());
                     }
                 };
@@ -415,7 +417,8 @@ void add_create_case(const std::string& label)
         std::function<void()> reference = [=] {
             const bl::test::recorded_request sent = state->relay->last_request();
             QNetworkAccessManager manager;
-            QNetworkRequest request(QUrl(state->relay->base_url() + sent.target));
+            // The target holds the whole path, the relay's prefix too: only the server's address is added.
+            QNetworkRequest request(QUrl(state->relay->base_url()).resolved(QUrl(QString::fromLatin1(sent.target))));
             for (const auto& [name, value] : sent.headers)
                 if (name.toLower() != "host" && name.toLower() != "content-length")
                     request.setRawHeader(name, value);
@@ -423,6 +426,12 @@ void add_create_case(const std::string& label)
             clock.start();
             QNetworkReply* reply = manager.post(request, sent.body);
             spin_until([&] { return reply->isFinished(); }, 30000);
+            // A refused replay would time an error page, not the relay's work.
+            const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+            if (status != 200) {
+                std::fprintf(stderr, "the replayed request %s got status %d\n", sent.target.constData(), status);
+                std::_Exit(1);
+            }
             benchmark::DoNotOptimize(reply->readAll().size());
             reply->deleteLater();
             relay_ms->push_back(clock.nsecsElapsed() / 1e6);
@@ -438,6 +447,9 @@ int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     bl::test::prepare_environment();
+    // The steps need the timers' category, which the environment turns off.
+    if (qEnvironmentVariableIsSet("BL_BENCH_STEPS"))
+        QLoggingCategory::setFilterRules(QStringLiteral("vel.timer.debug=true"));
     // The window opens a file named on the command line: it sees none of the benchmark's flags.
     int app_argc = 1;
     QApplication app(app_argc, argv);

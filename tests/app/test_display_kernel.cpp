@@ -309,8 +309,10 @@ private slots:
         QCOMPARE(lut.entries(), entries);
         QVERIFY((entries[0xFF0000] & 0xFFFFFFu) != 0xFF0000u); // sRGB red is not Adobe RGB red
         QCOMPARE(entries[0] & 0xFFFFFFu, 0u);
+        QVERIFY(!lut.is_identity()); // the view must look its colours up
         lut.update_icc_lut(nullptr);
         QCOMPARE(entries[0xFF0000] & 0xFFFFFFu, 0xFF0000u);
+        QVERIFY(lut.is_identity());
     }
 
     void visible_area_data()
