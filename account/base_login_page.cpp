@@ -1,5 +1,6 @@
 #include "base_login_page.h"
 
+#include "account_settings.h"
 #include "myvel_api.h"
 #include "myvel_log.h"
 #include "myvel_session.h"
@@ -15,7 +16,7 @@ base_login_page::base_login_page(signin_dialog* dialog) : page(dialog), hint(new
 {
     hint->setAlignment(Qt::AlignCenter);
     hint->hide();
-    set_login_hint(dialog->account_settings().value(dialog->account_key(QStringLiteral("login_hint")), 0).toInt());
+    set_login_hint(dialog->account_settings().value(dialog->account_key(account_settings::login_hint), 0).toInt());
 }
 
 void base_login_page::set_login_hint(int value)
@@ -37,7 +38,7 @@ void base_login_page::finish_waiting()
 
 void base_login_page::signed_in(const QString& email)
 {
-    host->account_settings().setValue(host->account_key(QStringLiteral("login_hint")), int(login_hint_none));
+    host->account_settings().setValue(host->account_key(account_settings::login_hint), int(login_hint_none));
     set_login_hint(login_hint_none);
     host->logged_in_as(email);
 }

@@ -1,5 +1,7 @@
 #include "myvel_session.h"
 
+#include "account_settings.h"
+#include "login_hint.h"
 #include "myvel_api.h"
 #include "myvel_log.h"
 #include "connector/nexo_action_marker.h"
@@ -23,8 +25,6 @@ QPointer<myvel_session>& singleton()
     static QPointer<myvel_session> pointer;
     return pointer;
 }
-
-const QString session_state_key = QStringLiteral("nexo/session_state");
 
 } // namespace
 
@@ -79,7 +79,7 @@ void myvel_session::create_nexo_client(const QString& base_url)
     client->set_base_url(base_url);
     ++loads_pending;
     const QPointer<vel::nexo::client> restoring = client;
-    vel::nexo::load_session_state(application, session_state_key, this, [this, restoring](const QVariantMap& state) {
+    vel::nexo::load_session_state(application, vel::nexo::client::default_session_state_settings_key, this, [this, restoring](const QVariantMap& state) {
         if (restoring && !state.isEmpty()) {
             qCInfo(session_log) << "Restoring saved Nexo session state";
             if (restoring->restore_session_state(state))
@@ -133,7 +133,7 @@ void myvel_session::connect_nexo_client()
         qCDebug(session_log) << "New Nexo instance is ours";
         // Saved here while the session owns the client; whoever takes it over saves it then.
         connect(nexo, &vel::nexo::client::session_state_changed, nexo_context, [this](const QVariantMap& state) {
-            vel::nexo::save_session_state(application, session_state_key, state);
+            vel::nexo::save_session_state(application, vel::nexo::client::default_session_state_settings_key, state);
         });
         connect(nexo, &vel::nexo::client::login_redirect, nexo_context,
                 [this](const QString& kind, const QUrl& url) { on_login_redirect(kind, url); });
@@ -194,7 +194,7 @@ vel::nexo::nexo_action_marker* myvel_session::get_nexo_action_marker()
 void myvel_session::logout_user()
 {
     tokens.remove();
-    account.setValue(prefix + QStringLiteral("login_hint"), 1);
+    account.setValue(prefix + account_settings::login_hint, int(login_hint_logged_out_for_security));
     client_api->set_auth_token({});
 }
 
@@ -206,7 +206,7 @@ void myvel_session::unauth_during_background_check(const QString& kind)
 
 QString myvel_session::current_email() const
 {
-    const QString email = account.value(prefix + QStringLiteral("myvel_email")).toString();
+    const QString email = account.value(prefix + account_settings::email).toString();
     return email.isEmpty() ? tr("Not logged in") : email;
 }
 

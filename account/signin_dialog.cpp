@@ -1,5 +1,6 @@
 #include "signin_dialog.h"
 
+#include "account_settings.h"
 #include "myvel_api.h"
 #include "myvel_log.h"
 #include "myvel_session.h"
@@ -48,7 +49,7 @@ signin_dialog::signin_dialog(QWidget* parent)
     if (auto* log = vel::application_log::instance())
         log->add_shortcuts_to(this);
 
-    logged_in_as(account.value(account_key(QStringLiteral("myvel_email"))).toString());
+    logged_in_as(account.value(account_key(account_settings::email)).toString());
 }
 
 signin_dialog::~signin_dialog()
@@ -135,8 +136,8 @@ void signin_dialog::logout()
         owner->api()->set_auth_token({});
         owner->token_store().remove();
     }
-    account.remove(account_key(QStringLiteral("myvel_email")));
-    account.remove(account_key(QStringLiteral("login_hint")));
+    account.remove(account_key(account_settings::email));
+    account.remove(account_key(account_settings::login_hint));
     if (owner && owner->get_nexo_client())
         owner->get_nexo_client()->clear_nexo_and_provider_sessions();
     logged_out(login_hint_none);
@@ -159,7 +160,7 @@ void signin_dialog::logged_in_as(const QString& address)
     email->setText(address);
     caption->setVisible(!address.isEmpty());
     email->setVisible(!address.isEmpty());
-    const QString key = account_key(QStringLiteral("myvel_email"));
+    const QString key = account_key(account_settings::email);
     if (account.value(key).toString() != address)
         account.setValue(key, address);
 }
@@ -167,7 +168,7 @@ void signin_dialog::logged_in_as(const QString& address)
 void signin_dialog::logged_out(login_hint hint)
 {
     logged_in_as({});
-    account.setValue(account_key(QStringLiteral("login_hint")), int(hint));
+    account.setValue(account_key(account_settings::login_hint), int(hint));
 }
 
 void signin_dialog::change_language()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "prompt_ui/prompt_ui_settings.h"
+
 #include <QLatin1StringView>
 
 // The window's settings that more than one place reads or writes (the asset tiles' own are in
@@ -18,7 +20,8 @@ inline constexpr QLatin1StringView metadata_save_ai_model{"metadata_save_ai_mode
 inline constexpr bool metadata_save_ai_model_default = true;
 inline constexpr QLatin1StringView metadata_save_prompt{"metadata_save_prompt"};
 inline constexpr bool metadata_save_prompt_default = true;
-inline constexpr QLatin1StringView path_image_loaded{"path_image_loaded"};
+// The prompt box reads it too: its unit holds the key.
+inline constexpr QLatin1StringView path_image_loaded = prompt_ui_settings::path_image_loaded;
 inline constexpr QLatin1StringView photoshop_transfer_full_res{"photoshop_transfer_full_res"};
 inline constexpr bool photoshop_transfer_full_res_default = true;
 inline constexpr QLatin1StringView prompt_history_limit{"prompt_history_limit"};

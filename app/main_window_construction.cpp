@@ -9,6 +9,7 @@
 
 #include "prompts/SnippetCollection.h"
 #include "assistant/SystemPromptManager.h"
+#include "assistant/assistant_settings.h"
 #include "prompt_ui/QuickStartGridWidget.h"
 #include "dam/main_view_clock.h"
 #include "dam/nexo_asset_fetch.h"
@@ -20,7 +21,7 @@
 #include "dam/nexo_file_bar.h"
 #include "dam/nexo_sidebar.h"
 #include "dam/nexo_store.h"
-#include "assistant/nexo_thumbnail_cache.h"
+#include "dam/nexo_thumbnail_cache.h"
 #include "prompts/storage_paths.h"
 
 #include "vel/core/settings_save_notice.h"
@@ -109,9 +110,9 @@ MainWindow::MainWindow(QWidget* parent)
     connect(&library_collection, &vel::SnippetMultiCollection::collectionChanged, this,
             &MainWindow::refreshPromptLibraryUiFromCollections);
 
-    system_prompt_manager = new SystemPromptManager(&settings, QStringLiteral("image_system_prompts/selected_id"),
+    system_prompt_manager = new SystemPromptManager(&settings, assistant_settings::image_system_prompt_selected_id,
                                                     join_path(base, vel::storage_paths::kSystemPromptsGeneral),
-                                                    QStringLiteral("image_system_prompts/items"), this);
+                                                    assistant_settings::image_system_prompt_items, this);
     history_collection = new vel::SnippetCollection(this);
     history_collection->setStoragePath(history_folder);
     history_collection->setDefaultSnippetOptions(2);

@@ -4,6 +4,7 @@
 #include "prompt_ui/PromptBox.h"
 #include "prompts/SnippetCollection.h"
 #include "assistant/SystemPromptManager.h"
+#include "assistant/assistant_settings.h"
 #include "assistant/SystemPromptWidget.h"
 #include "assistant/VisualizerWidget.h"
 #include "assistant_text_models.h"
@@ -147,7 +148,7 @@ void MainWindow::openPromptAssistantFromGui()
         vel::message_box::information(this, tr("AI Prompt Assistant"), tr("No text models are currently available."));
         return;
     }
-    const QString key = QStringLiteral("prompt_assistant_text_model_id");
+    const QString key = assistant_settings::text_model_id;
     const QString preselected =
         assistant_text_models::preselected(models, settings.contains(key), settings.value(key).toString());
     DialogPromptAI dialog(&api_service, preselected, models, &settings,

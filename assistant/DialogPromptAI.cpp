@@ -2,7 +2,7 @@
 #include "DialogPromptAI.h"
 
 #include "SystemPromptManager.h"
-#include "SystemPromptSettingsKeys.h"
+#include "assistant_settings.h"
 #include "SystemPromptWidget.h"
 #include "SystemTextEdit.h"
 
@@ -49,9 +49,9 @@ DialogPromptAI::DialogPromptAI(vel::api_proxy::api_proxy* relay, const QString& 
     setModal(true);
     setStyleSheet(dialog_css());
     m_systemPromptManager =
-        new SystemPromptManager(m_settings, QString::fromLatin1(system_prompt_settings_keys::kSelectedIdAssistant),
+        new SystemPromptManager(m_settings, assistant_settings::assistant_system_prompt_selected_id,
                                 systemPromptFolder,
-                                QString::fromLatin1(system_prompt_settings_keys::kItemsAssistant), this);
+                                assistant_settings::assistant_system_prompt_items, this);
     setupUI();
 }
 

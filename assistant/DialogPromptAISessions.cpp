@@ -1,6 +1,7 @@
 // Applying, cancelling and the sessions of the prompt assistant dialog.
 #include "DialogPromptAI.h"
 
+#include "assistant_settings.h"
 #include "SystemPromptManager.h"
 #include "SystemPromptWidget.h"
 #include "SystemTextEdit.h"
@@ -10,7 +11,7 @@
 
 namespace {
 
-const QString kTextModelKey = QStringLiteral("prompt_assistant_text_model_id");
+const QString kTextModelKey = assistant_settings::text_model_id;
 
 } // namespace
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ai/prompt_visualizer.h"
+#include "assistant_settings.h"
 
 #include <QHash>
 #include <QImage>
@@ -178,7 +179,7 @@ private:
     QString m_currentId;
     QString m_selectedListImageId;
     QString m_pendingListImageId;
-    float m_subjectWeight = 0.5f;
-    float m_randomness = 0.18f;
+    float m_subjectWeight = assistant_settings::visualizer_subject_weight_default;
+    float m_randomness = assistant_settings::visualizer_randomness_default;
     bool m_firstShowDone = false;
 };

@@ -144,7 +144,7 @@ void VisualizerWidget::onUploadImageClicked()
 {
     const QString filter =
         tr("All Supported Image Files") + QStringLiteral(" (") + vel::imageFileNameFilters().join(QLatin1Char(' ')) + ")";
-    QString folder = QSettings().value(QStringLiteral("visualizer_last_open_path")).toString().trimmed();
+    QString folder = QSettings().value(assistant_settings::visualizer_last_open_path).toString().trimmed();
     if (folder.isEmpty())
         folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     if (folder.isEmpty())
@@ -156,7 +156,7 @@ void VisualizerWidget::onUploadImageClicked()
     const QString path = dialog.selectedFiles().first();
     const QString chosenFolder = QFileInfo(path).absolutePath();
     if (!chosenFolder.isEmpty())
-        QSettings().setValue(QStringLiteral("visualizer_last_open_path"), chosenFolder);
+        QSettings().setValue(assistant_settings::visualizer_last_open_path, chosenFolder);
     const QImage image(path);
     if (!image.isNull())
         loadCustomerImage(image);
@@ -184,12 +184,13 @@ void VisualizerWidget::restoreSessionOrRequestRandom()
     {
         const QSignalBlocker subject(m_subjectSlider);
         const QSignalBlocker random(m_randomnessSlider);
-        setSubjectWeight(settings.value(QStringLiteral("visualizer_subject_weight"), 0.5).toFloat());
-        setRandomness(settings.value(QStringLiteral("visualizer_randomness"), 0.18).toFloat());
+        setSubjectWeight(settings.value(assistant_settings::visualizer_subject_weight, assistant_settings::visualizer_subject_weight_default).toFloat());
+        setRandomness(settings.value(assistant_settings::visualizer_randomness, assistant_settings::visualizer_randomness_default).toFloat());
     }
     QString restored;
-    for (const char* key : {"visualizer_last_current_id", "visualizer_list_image_id", "visualizer_category_id"}) {
-        restored = settings.value(QLatin1String(key)).toString();
+    for (QLatin1StringView key : {assistant_settings::visualizer_last_current_id, assistant_settings::visualizer_list_image_id,
+                                   assistant_settings::visualizer_category_id}) {
+        restored = settings.value(key).toString();
         if (!restored.isEmpty())
             break;
     }
@@ -203,9 +204,9 @@ void VisualizerWidget::restoreSessionOrRequestRandom()
 void VisualizerWidget::connectSessionPersistenceToDefaultSettings()
 {
     connect(this, &VisualizerWidget::currentIdChanged, this,
-            [](const QString& id) { QSettings().setValue(QStringLiteral("visualizer_last_current_id"), id); });
+            [](const QString& id) { QSettings().setValue(assistant_settings::visualizer_last_current_id, id); });
     connect(this, &VisualizerWidget::subjectWeightChanged, this,
-            [](float v) { QSettings().setValue(QStringLiteral("visualizer_subject_weight"), v); });
+            [](float v) { QSettings().setValue(assistant_settings::visualizer_subject_weight, v); });
     connect(this, &VisualizerWidget::randomnessChanged, this,
-            [](float v) { QSettings().setValue(QStringLiteral("visualizer_randomness"), v); });
+            [](float v) { QSettings().setValue(assistant_settings::visualizer_randomness, v); });
 }

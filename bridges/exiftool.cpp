@@ -40,11 +40,12 @@ void init_locked()
         return;
     b.thread = new QThread;
     b.thread->setObjectName(QStringLiteral("Exiftol IO Worker"));
-    b.thread->start(QThread::InheritPriority);
-
     const QString program = QSettings().value(exiftool::program_setting_key(), exiftool::default_program()).toString();
     b.worker = new exiftool_worker(program, QCoreApplication::applicationName());
     b.worker->moveToThread(b.thread);
+    // Started after the worker is built, so the thread's start orders its construction before
+    // the thread's first read of it (a queued call alone carries no order a race checker sees).
+    b.thread->start(QThread::InheritPriority);
 
     bool started = false;
     if (!QMetaObject::invokeMethod(b.worker, "start", Qt::BlockingQueuedConnection, Q_RETURN_ARG(bool, started)))

@@ -3,7 +3,7 @@
 #include "nexo_asset_identity.h"
 #include "connector/nexo_client.h"
 #include "connector/nexo_handle.h"
-#include "assistant/nexo_thumbnail_cache.h"
+#include "dam/nexo_thumbnail_cache.h"
 #include "thumbnail_job.h"
 #include "vel/ui/scrollarea_with_events.h"
 #include "widget_thumbnail.h"

@@ -1,6 +1,6 @@
 #include "thumbnail_job.h"
 
-#include "assistant/nexo_thumbnail_cache.h"
+#include "dam/nexo_thumbnail_cache.h"
 #include "nexo_thumbnail_relay.h"
 
 #include "vel/image/outside_image_decode.h"

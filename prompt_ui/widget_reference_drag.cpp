@@ -1,6 +1,7 @@
 #include "widget_reference.h"
 
 #include "prompts/TempImageFiles.h"
+#include "prompt_ui_settings.h"
 #include "reference_host.h"
 
 #include "vel/image/image_file_name_filters.h"
@@ -26,10 +27,10 @@
 void widget_reference::chooseFile()
 {
     reference_host* host = reference_host::instance();
-    const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+    const QString pictures = prompt_ui_settings::path_image_loaded_default();
     QSettings* settings = host ? host->settings() : nullptr;
-    const QString folder = settings ? settings->value(QStringLiteral("path_image_loaded"), pictures).toString()
-                                    : pictures;
+    const QString folder =
+        settings ? settings->value(prompt_ui_settings::path_image_loaded, pictures).toString() : pictures;
     const QString filter = tr("All Supported Image Files") + QStringLiteral(" (")
                            + vel::imageFileNameFilters().join(QLatin1Char(' ')) + QLatin1Char(')');
     // Opens inside the folder with an empty name field.

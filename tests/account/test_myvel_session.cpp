@@ -1,6 +1,7 @@
 #include "account_services.h"
 #include "async_result.h"
 #include "shared_key_isolation.h"
+#include "stored_sign_in.h"
 #include "url_catcher.h"
 #include "account/account_token_store.h"
 #include "account/myvel_api.h"
@@ -151,11 +152,10 @@ void test_myvel_session::saved_connector_state_is_restored_without_tokens_in_set
 {
     account_services services;
     {
-        vel::nexo::client writer;
-        writer.init_nexo_session(services.nexo.base_url(), services.nexo.access_token, services.nexo.refresh_token);
         QSettings application(QCoreApplication::organizationName(), QCoreApplication::applicationName());
         QVERIFY(bl::test::await_result<bool>([&](QObject* context, auto done) {
-            vel::nexo::save_session_state(application, "nexo/session_state", writer.session_state(), context, done);
+            vel::nexo::save_session_state(application, "nexo/session_state",
+                                          bl::test::signed_in_session_state(services.nexo), context, done);
         }));
     }
     myvel_api api(services.account.base_url());

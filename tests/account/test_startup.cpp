@@ -1,20 +1,12 @@
 #include "bl_test_main.h"
 
-#include "account/account_token_store.h"
-#include "async_result.h"
-#include "fake_account_service.h"
-#include "fake_connector.h"
+#include "stored_sign_in.h"
+
 #include "account/myvel_main_window.h"
 #include "account/myvel_session.h"
-#include "connector/nexo_client.h"
-#include "connector/nexo_live_url.h"
-#include "connector/nexo_memory_credential_store.h"
-#include "connector/nexo_process_credential_store.h"
-#include "connector/nexo_session_state.h"
 #include "account/startup.h"
 
 #include <QApplication>
-#include <QSettings>
 
 namespace {
 int windows_built = 0;
@@ -29,26 +21,7 @@ class test_startup : public QObject
 private slots:
     void stored_pair_boots_one_window()
     {
-        vel::nexo::set_process_credential_store(std::make_unique<vel::nexo::memory_credential_store>());
-        bl::test::fake_account_service account;
-        bl::test::fake_connector nexo;
-        nexo.serve_token_check(QStringLiteral("ann"), QStringLiteral("studio"));
-        const QString token = account.add_account({"7", "ann@example.com", "Ann", "Lee", "pw"});
-        nexo.issue_session(QDateTime::currentDateTimeUtc().addSecs(3600));
-
-        QSettings settings;
-        settings.clear();
-        settings.setValue(QLatin1String(myvel::account_base_url_settings_key), account.base_url());
-        settings.setValue(QLatin1String(vel::nexo::live_url_settings_key), nexo.base_url());
-        QVERIFY(bl::test::await_result<bool>(
-            [&](QObject* context, auto done) { myvel::account_token_store(QString()).save(token, context, done); }));
-        {
-            vel::nexo::client writer;
-            writer.init_nexo_session(nexo.base_url(), nexo.access_token, nexo.refresh_token);
-            vel::nexo::save_session_state(settings, vel::nexo::client::default_session_state_settings_key,
-                                          writer.session_state());
-        }
-        settings.sync();
+        const bl::test::stored_sign_in profile(QStringLiteral("7"));
 
         const myvel::window_factory factory = []() -> myvel::main_window* {
             ++windows_built;
@@ -60,7 +33,7 @@ private slots:
         };
         const myvel::service_environment environment =
             myvel::configured_environment(myvel::default_production_environment);
-        QCOMPARE(environment.base_url, account.base_url());
+        QCOMPARE(environment.base_url, profile.account.base_url());
         QCOMPARE(environment.request_timeout_ms, 5000);
 
         myvel::setup_and_start(qApp, QStringLiteral(":/images/about-lockup-dark.png"), factory, environment, hook);

@@ -1,5 +1,6 @@
 #include "connected_window.h"
 
+#include "stored_sign_in.h"
 #include "window_fixture.h"
 
 #include "fake_relay_models.h"
@@ -28,9 +29,7 @@ const QString provider_id = QStringLiteral("archive");
 // The stored connector session of a profile signed in with connection c1, as settings values.
 QVariantMap stored_session(const fake_connector& nexo)
 {
-    vel::nexo::client writer;
-    writer.init_nexo_session(nexo.base_url(), nexo.access_token, nexo.refresh_token);
-    QVariantMap state = writer.session_state();
+    QVariantMap state = signed_in_session_state(nexo);
     QVariantMap connections = state.value(QStringLiteral("connections")).toMap();
     connections.insert(connection_id,
                        QVariantMap{{"access_token", provider_id + "-access"}, {"provider_id", provider_id}});

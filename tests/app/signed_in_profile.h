@@ -1,8 +1,7 @@
 #pragma once
 
-#include "fake_account_service.h"
-#include "fake_connector.h"
 #include "fake_relay.h"
+#include "stored_sign_in.h"
 
 #include <QPointer>
 #include <QString>
@@ -13,16 +12,13 @@ namespace bl::test {
 
 // A profile signed in to the account service and the connector, with the relay
 // accepting the account's pair of credentials ("acct-7" and its token).
-struct signed_in_profile {
+struct signed_in_profile : stored_sign_in {
     signed_in_profile();
 
     // Starts the program as main does; the window it opened, or null.
     QPointer<MainWindow> start();
 
-    fake_account_service account;
-    fake_connector nexo;
     fake_relay relay{QStringLiteral("/relay")};
-    QString token;
 };
 
 } // namespace bl::test

@@ -1,46 +1,22 @@
 #include "bl_test_main.h"
+#include "test_files.h"
+#include "thumbnail_cache_checks.h"
 
-#include "assistant/nexo_thumbnail_cache.h"
 #include "assistant/visualizer_thumbnail_cache.h"
 
 #include "vel/core/atomic_file_writer.h"
 
-#include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
-#include <QStandardPaths>
 
 #include <atomic>
 #include <dlfcn.h>
 
+using namespace bl::test;
 using namespace vel::api_proxy::prompt_visualizer;
 
 namespace {
-
-QString cacheRoot()
-{
-    return QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
-}
-
-QString sha1(const QString& text)
-{
-    return QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Sha1).toHex();
-}
-
-QImage picture(QColor colour)
-{
-    QImage image(12, 8, QImage::Format_ARGB32);
-    image.fill(colour);
-    return image;
-}
-
-bool age(const QString& path, qint64 seconds)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadWrite)
-        && file.setFileTime(QDateTime::currentDateTime().addSecs(-seconds), QFileDevice::FileModificationTime);
-}
 
 QStringList logged;
 void recordMessage(QtMsgType, const QMessageLogContext& context, const QString& text)
@@ -68,44 +44,20 @@ class test_thumbnail_caches : public QObject
 private slots:
     void cleanup()
     {
-        QDir(cacheRoot()).removeRecursively();
+        QDir(cache_root()).removeRecursively();
     }
 
     void fileNames()
     {
-        const QString folder = cacheRoot() + "/visualizer_thumbnails/";
-        QCOMPARE(visualizer_thumbnail_cache::filePath("idea", large), folder + sha1("idea") + "_l.png");
-        QCOMPARE(visualizer_thumbnail_cache::filePath("idea", medium), folder + sha1("idea") + "_m.png");
-        QCOMPARE(visualizer_thumbnail_cache::filePath("idea", small), folder + sha1("idea") + "_s.png");
-        QCOMPARE(visualizer_thumbnail_cache::filePath("idea", thumbnail_size(3)), folder + sha1("idea") + "_?.png");
+        const QString folder = cache_root() + "/visualizer_thumbnails/";
+        QCOMPARE(visualizer_thumbnail_cache::filePath("idea", large), folder + sha1_hex("idea") + "_l.png");
+        QCOMPARE(visualizer_thumbnail_cache::filePath("idea", medium), folder + sha1_hex("idea") + "_m.png");
+        QCOMPARE(visualizer_thumbnail_cache::filePath("idea", small), folder + sha1_hex("idea") + "_s.png");
+        QCOMPARE(visualizer_thumbnail_cache::filePath("idea", thumbnail_size(3)), folder + sha1_hex("idea") + "_?.png");
         QVERIFY(visualizer_thumbnail_cache::filePath("", large).isEmpty());
 
-        const QString nexo = nexo_thumbnail_cache::filePath("ab", "c");
-        QCOMPARE(nexo, cacheRoot() + "/nexo_thumbnails/" + sha1(QString("ab") + QChar(0x1F) + "c") + ".png");
-        QVERIFY(nexo != nexo_thumbnail_cache::filePath("a", "bc"));
-        QVERIFY(nexo_thumbnail_cache::filePath("", "c").isEmpty());
-        QVERIFY(nexo_thumbnail_cache::filePath("a", "").isEmpty());
-
-        visualizer_thumbnail_cache::store("", large, QPixmap::fromImage(picture(Qt::red)));
-        nexo_thumbnail_cache::store("a", "", picture(Qt::red));
-        QVERIFY(!QDir(cacheRoot()).exists());
-    }
-
-    // A reader that opened the entry before a store still reads the whole old
-    // picture: the new one arrives by rename, never written into the open file.
-    void roundTripAndRemove()
-    {
-        nexo_thumbnail_cache::store("a", "b", picture(Qt::red));
-        QCOMPARE(nexo_thumbnail_cache::load("a", "b").pixelColor(0, 0), QColor(Qt::red));
-        QFile reader(nexo_thumbnail_cache::filePath("a", "b"));
-        QVERIFY(reader.open(QIODevice::ReadOnly));
-        nexo_thumbnail_cache::store("a", "b", picture(Qt::blue));
-        QCOMPARE(QImage::fromData(reader.readAll(), "PNG").pixelColor(0, 0), QColor(Qt::red));
-        QCOMPARE(nexo_thumbnail_cache::load("a", "b").pixelColor(0, 0), QColor(Qt::blue));
-        QCOMPARE(QDir(cacheRoot() + "/nexo_thumbnails").entryList(QDir::Files | QDir::Hidden).size(), 1);
-        nexo_thumbnail_cache::remove("a", "b");
-        nexo_thumbnail_cache::remove("a", "b");
-        QVERIFY(nexo_thumbnail_cache::load("a", "b").isNull());
+        visualizer_thumbnail_cache::store("", large, QPixmap::fromImage(small_picture(Qt::red)));
+        QVERIFY(!QDir(cache_root()).exists());
     }
 
     void expiry_data()
@@ -121,32 +73,26 @@ private slots:
         QFETCH(qint64, ageSeconds);
         QFETCH(bool, kept);
         for (bool byCleanup : {false, true}) {
-            visualizer_thumbnail_cache::store("idea", medium, QPixmap::fromImage(picture(Qt::green)));
-            nexo_thumbnail_cache::store("k", "1", picture(Qt::green));
+            visualizer_thumbnail_cache::store("idea", medium, QPixmap::fromImage(small_picture(Qt::green)));
             const QString vis = visualizer_thumbnail_cache::filePath("idea", medium);
-            const QString nexo = nexo_thumbnail_cache::filePath("k", "1");
-            QVERIFY(age(vis, ageSeconds) && age(nexo, ageSeconds));
-            if (byCleanup) {
+            QVERIFY(make_older(vis, ageSeconds));
+            if (byCleanup)
                 visualizer_thumbnail_cache::cleanupExpired();
-                nexo_thumbnail_cache::cleanupExpired();
-            } else {
+            else
                 QCOMPARE(!visualizer_thumbnail_cache::load("idea", medium).isNull(), kept);
-                QCOMPARE(!nexo_thumbnail_cache::load("k", "1").isNull(), kept);
-            }
             QCOMPARE(QFile::exists(vis), kept);
-            QCOMPARE(QFile::exists(nexo), kept);
         }
         // Storing again renews an entry.
         const QString vis = visualizer_thumbnail_cache::filePath("idea", medium);
-        visualizer_thumbnail_cache::store("idea", medium, QPixmap::fromImage(picture(Qt::green)));
-        QVERIFY(age(vis, 86401));
-        visualizer_thumbnail_cache::store("idea", medium, QPixmap::fromImage(picture(Qt::green)));
+        visualizer_thumbnail_cache::store("idea", medium, QPixmap::fromImage(small_picture(Qt::green)));
+        QVERIFY(make_older(vis, 86401));
+        visualizer_thumbnail_cache::store("idea", medium, QPixmap::fromImage(small_picture(Qt::green)));
         QVERIFY(!visualizer_thumbnail_cache::load("idea", medium).isNull());
     }
 
     void damagedEntryIsDropped()
     {
-        visualizer_thumbnail_cache::store("idea", small, QPixmap::fromImage(picture(Qt::red)));
+        visualizer_thumbnail_cache::store("idea", small, QPixmap::fromImage(small_picture(Qt::red)));
         const QString path = visualizer_thumbnail_cache::filePath("idea", small);
         QFile file(path);
         QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
@@ -165,13 +111,13 @@ private slots:
 
     void cleanupTakesOnlyExpiredPngFiles()
     {
-        const QString folder = cacheRoot() + "/visualizer_thumbnails";
+        const QString folder = cache_root() + "/visualizer_thumbnails";
         QVERIFY(QDir().mkpath(folder + "/sub.png"));
         for (const char* name : {"X.PNG", "keep.txt", "fresh.png"}) {
             QFile file(folder + "/" + name);
             QVERIFY(file.open(QIODevice::WriteOnly));
         }
-        QVERIFY(age(folder + "/X.PNG", 90000) && age(folder + "/keep.txt", 90000));
+        QVERIFY(make_older(folder + "/X.PNG", 90000) && make_older(folder + "/keep.txt", 90000));
         QVERIFY(QFile(folder + "/sub.png").setFileTime(QDateTime::currentDateTime().addDays(-3),
                                                        QFileDevice::FileModificationTime) || true);
         visualizer_thumbnail_cache::cleanupExpired();
@@ -179,35 +125,16 @@ private slots:
                  (QStringList{"fresh.png", "keep.txt", "sub.png"}));
     }
 
-    // A crash between writing and renaming leaves the writer's hidden temporary behind.
-    void cleanupTakesLeftTemporaries()
-    {
-        const QString folder = cacheRoot() + "/nexo_thumbnails";
-        QVERIFY(QDir().mkpath(folder));
-        const QString left = folder + "/." + sha1("left") + "-Ab3dEf7h.png";
-        const QString writing = folder + "/." + sha1("writing") + "-Zz9yXw8v.png";
-        for (const QString& path : {left, writing}) {
-            QFile file(path);
-            QVERIFY(file.open(QIODevice::WriteOnly));
-        }
-        QVERIFY(age(left, 90000));
-        nexo_thumbnail_cache::cleanupExpired();
-        QVERIFY(!QFile::exists(left));
-        QVERIFY(QFile::exists(writing));
-    }
-
     // A cache entry is worth less than the syncs that would keep it through a power cut.
     void storingSyncsNothing()
     {
         // The count sees the writer's syncs: a durable write makes some.
-        QVERIFY(QDir().mkpath(cacheRoot()));
+        QVERIFY(QDir().mkpath(cache_root()));
         syncs = 0;
-        QCOMPARE(vel::write_file_atomically(cacheRoot() + "/durable.bin", "x"), vel::atomic_write_result::ok);
+        QCOMPARE(vel::write_file_atomically(cache_root() + "/durable.bin", "x"), vel::atomic_write_result::ok);
         QVERIFY(syncs.load() > 0);
         syncs = 0;
-        nexo_thumbnail_cache::store("asset", "rendition", picture(Qt::red));
-        visualizer_thumbnail_cache::store("idea", medium, QPixmap::fromImage(picture(Qt::blue)));
-        QVERIFY(!nexo_thumbnail_cache::load("asset", "rendition").isNull());
+        visualizer_thumbnail_cache::store("idea", medium, QPixmap::fromImage(small_picture(Qt::blue)));
         QVERIFY(!visualizer_thumbnail_cache::load("idea", medium).isNull());
         QCOMPARE(syncs.load(), 0);
     }

@@ -1,6 +1,6 @@
 #include "bl_test_main.h"
 #include "nexo_bar_fixture.h"
-#include "assistant/nexo_thumbnail_cache.h"
+#include "dam/nexo_thumbnail_cache.h"
 #include "dam/thumbnail_job.h"
 #include "vel/image/image_freeimage.h"
 #include "dam/widget_thumbnail.h"

@@ -5,7 +5,7 @@
 // cache folder, and a stored tile reads back at its size.
 #include "fuzz_support.h"
 
-#include "assistant/nexo_thumbnail_cache.h"
+#include "dam/nexo_thumbnail_cache.h"
 #include "dam/thumbnail_job.h"
 
 #include "vel/core/safe_path.h"

@@ -1,6 +1,7 @@
 #include "test_files.h"
 
 #include <QBuffer>
+#include <QDateTime>
 #include <QFile>
 #include <QImage>
 
@@ -27,6 +28,13 @@ QByteArray encoded(const QImage& picture, const char* format, int quality)
     buffer.open(QIODevice::WriteOnly);
     picture.save(&buffer, format, quality);
     return bytes;
+}
+
+bool make_older(const QString& path, qint64 seconds)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadWrite)
+        && file.setFileTime(QDateTime::currentDateTime().addSecs(-seconds), QFileDevice::FileModificationTime);
 }
 
 } // namespace bl::test

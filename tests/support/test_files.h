@@ -14,5 +14,8 @@ QByteArray file_bytes(const QString& path, const QByteArray& unreadable = {});
 QString write_file(const QString& path, const QByteArray& bytes);
 // The picture encoded in format ("PNG", "JPEG", ...) at quality (-1: the format's default).
 QByteArray encoded(const QImage& picture, const char* format, int quality = -1);
+// Sets the file's modification time that many seconds before now (after it when negative); false
+// when that failed.
+bool make_older(const QString& path, qint64 seconds);
 
 } // namespace bl::test

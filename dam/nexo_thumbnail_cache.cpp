@@ -1,6 +1,6 @@
 #include "nexo_thumbnail_cache.h"
 
-#include "thumbnail_cache_files.h"
+#include "assistant/thumbnail_cache_files.h"
 
 #include <QFile>
 
