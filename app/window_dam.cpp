@@ -3,7 +3,6 @@
 #include "main_window.h"
 
 #include "account/myvel_session.h"
-#include "assistant/nexo_thumbnail_cache.h"
 #include "connector/nexo_client.h"
 #include "connector/nexo_live_url.h"
 #include "connector/nexo_session_state.h"
@@ -13,6 +12,7 @@
 #include "dam/nexo_file_bar.h"
 #include "dam/nexo_sidebar.h"
 #include "dam/nexo_store.h"
+#include "dam/nexo_thumbnail_cache.h"
 #include "dam/widget_thumbnail.h"
 #include "prompt_ui/PromptBox.h"
 #include "prompt_ui/widget_reference.h"
