@@ -1,10 +1,11 @@
 #include "job_ai_processing.h"
 
-#include "main_window.h"
+#include "window_generation.h"
 
-void job_ai_processing::completed(MainWindow* window, vel::api_proxy::handle* handle, const ai_request_data& request)
+void job_ai_processing::completed(window_generation& generation, vel::api_proxy::handle* handle,
+                                  const ai_request_data& request)
 {
     if (cancelled.load())
         return;
-    window->save_ai_result(*this, *handle, request);
+    generation.save_ai_result(*this, *handle, request);
 }

@@ -2,7 +2,7 @@
 
 #include <atomic>
 
-class MainWindow;
+class window_generation;
 struct ai_request_data;
 
 namespace vel::api_proxy {
@@ -16,5 +16,5 @@ public:
     std::atomic<bool> cancelled{false};
 
     // Saves the request's answer into the project folder, unless the job was cancelled.
-    void completed(MainWindow* window, vel::api_proxy::handle* handle, const ai_request_data& request);
+    void completed(window_generation& generation, vel::api_proxy::handle* handle, const ai_request_data& request);
 };

@@ -21,6 +21,9 @@
 #include "job_ai_processing.h"
 #include "main_window_reference_host.h"
 #include "window_dam.h"
+#include "window_library.h"
+#include "window_generation.h"
+#include "window_project_folder.h"
 #include "ai/model_catalogue.h"
 #include "reference_images_result.h"
 
@@ -63,6 +66,7 @@
 #include <vector>
 
 #include "main_window_forward.h"
+#include "window_view.h"
 
 // The program's one main window. Its methods are split by concern over main_window_<concern>.cpp.
 class MainWindow : public myvel::main_window
@@ -72,6 +76,18 @@ class MainWindow : public myvel::main_window
 public:
     explicit MainWindow(QWidget* parent = nullptr);
     ~MainWindow() override;
+
+    // The concerns the window is composed of; each owns its state.
+    window_project_folder& folder() const { return *folder_concern; }
+    // The DAM side: connector client, browser model, asset bar, sidebar panel and the cloud wait.
+    window_dam& dam() const { return *dam_concern; }
+
+private:
+    // The image view goes last: the window's event filter reads it while the folder's widgets go.
+    std::unique_ptr<window_view> view_;
+    std::unique_ptr<window_project_folder> folder_concern;
+
+public:
 
     static MainWindow* instance_;
 
@@ -117,30 +133,23 @@ public:
     void on_left_fold_clicked();
     void on_right_fold_clicked();
     void setup_navigator();
-    void paint_navigator_panel(QPainter& painter);
 
     // View area (main_window_view.cpp)
     QWidget* setup_layout_view();
-    void setup_text_panel(QWidget* view);
     QWidget* setup_quick_start_page();
-    void setup_view_background_menu();
-    void set_view_background_color(const QColor& color);
     void show_quick_start_page();
 
     // Styles (main_window_styles.cpp)
     static void applyGlowEffect(QWidget* widget, int duration_ms);
 
-    // Tokens and prices (main_window_tokens.cpp)
-    void on_api_token_info(const vel::api_proxy::token_info& info);
-    void on_visualizer_token_info(const vel::api_proxy::token_info& info);
+    // Generation entry points; the jobs, models, prices and the lock are the generation object's
+    // (window_generation.h, main_window_generation.cpp)
     void update_ai_token_display();
     void update_token_prices();
     void update_visualizer_action_button_prices();
     void update_model_list();
     QString model_name(const QString& model_id) const;
     void update_gen_edit_warning_icon();
-
-    // Model list and model choice (main_window_models.cpp)
     QMap<QString, vel::api_proxy::ai_model_info> ai_models_enabled() const;
     void set_ai_model(const QString& model_id, const QString& model_name);
     void setModelInActiveVariantAndDefault(const QString& model_id, const QString& model_name);
@@ -148,87 +157,44 @@ public:
     void setGenParamsInUI(const QString& modelId, const QString& modelName, int aspectW, int aspectH, bool glow);
     QString formatTabValidationMessage(int count, const QStringList& tab_names, const QString& one,
                                        const QString& several) const;
-    void connect_prompt_box_variant_signals();
-    // Ids of the relay's first models; they count as seen for settings older than the seen list.
-    static const QStringList& builtin_seen_model_ids();
-
-    // Prices, token display and the processing lock (main_window_prices.cpp)
     void set_ai_processing_locked(bool locked);
     std::pair<bool, QString> check_fit_for_edit() const;
-    // The annotation layer holds marks: it exists and is not of one colour.
-    bool annotation_layer_marked() const;
-    int selected_thumbnail_count() const;
     void ai_cancel_jobs();
-
-    // Generation requests: one relay request per variant (main_window_requests.cpp)
-    // True when every variant was sent or skipped, false when a check stopped the run.
     bool ai_generate_or_edit_image_inner(bool generate, const QList<vel::PromptVariant>& variants, bool replace,
                                          bool true_size, bool multi_mode);
-    bool send_ai_requests(bool generate, const QList<vel::PromptVariant>& variants, bool replace, bool true_size,
-                          bool multi_mode);
-    bool send_ai_generate_request(const vel::PromptVariant& variant, const ai_request_data& request,
-                                  const vel::api_proxy::ai_model_info& model, bool labels, bool multi_mode);
-    bool send_ai_edit_request(const vel::PromptVariant& variant, ai_request_data request,
-                              const vel::api_proxy::ai_model_info& model, bool labels);
-    // The variant's ratio when it has both terms, else the current size.
-    std::pair<int, int> variant_aspect_ratio(const vel::PromptVariant& variant) const;
-    bool colour_adjustments_active() const;
-    // The loaded JPEG file whose own bytes an unchanged edit sends; empty when the rendering must go.
-    QString unchanged_source_file() const;
-    // Unlocks, shows the failed check and ends the run (false).
-    bool stop_ai_run(const QString& title, const QString& text);
-    void register_ai_job(const QPointer<vel::api_proxy::handle>& handle, const ai_request_data& request, bool edit);
-    // A sent request that was not cancelled is still waiting for its completion.
-    bool has_live_ai_job() const;
-
-    // Reference pictures and prompt rewriting of a request (main_window_references.cpp)
-    bool hasSidebarReferenceImagesForVisibilityMap(const QMap<QString, vel::SnippetPictureVariant>& map) const;
-    // mainSize with a side below 1 means no main image; a null map takes every slot holding a picture.
     vel::reference_images_result getReferenceImagesFromSidebar(const vel::api_proxy::ai_model_info& model,
                                                                bool labels, QSize mainSize,
                                                                const QMap<QString, vel::SnippetPictureVariant>* map,
                                                                std::pair<int, int> aspect);
-    static QString check_minimum_size(const vel::api_proxy::ai_model_info& model, int width, int height,
-                                      const QString& name);
-    static QString check_aspect_ratio_limits(const vel::api_proxy::ai_model_info& model, int width, int height,
-                                             const QString& name);
-    // sent_slots: the slot numbers of the pictures sent, in label order.
-    static void replace_refs_with_names_in_prompt(QString& prompt, int imageCount, bool labels,
-                                                  const QList<int>& sent_slots);
-
-    // AI results (main_window_results.cpp)
-    void finish_ai_job(job_ai_processing* job, const QPointer<vel::api_proxy::handle>& handle,
-                       const ai_request_data& request, bool edit);
-    void save_ai_result(job_ai_processing& job, vel::api_proxy::handle& handle, const ai_request_data& request);
-    // The relay's bytes as they came, tagged; false (errno when known) when the decoded image must go instead.
-    bool save_ai_result_bytes(const QByteArray& bytes, const QString& base_name, const vel::exif_tag_map& tags,
-                              int* error_number);
-    void save_ai_result_image(job_ai_processing& job, vel::api_proxy::handle& handle, const ai_request_data& request,
-                              unsaved_ai_result& kept);
-    void show_ai_processing_error(const QString& text);
-    // Image bytes of the visual inspiration tool, named from name_text.
     bool save_raw_image_bytes_to_workspace(const QByteArray& bytes, const QString& name_text,
                                            QString* saved_path = nullptr, QString* error_text = nullptr);
-
-    // Create and Edit buttons and the checked, recorded, locked request (main_window_generation.cpp)
-    void setup_generation_buttons();
-    void on_generation_button_clicked(button_round_quillon* button);
     bool ai_generate_or_edit_image(bool generate, bool replace, button_round_quillon* button, bool from_multi_run,
                                    bool multi_mode);
     void ai_generate_or_edit_multiple_images(bool generate, bool replace, button_round_quillon* button,
                                              bool multi_mode);
-    // Shows the first failed check in a critical box (or the model question for Replace).
-    bool check_generation_request(bool generate, bool replace);
-    void uncheck_annotation_tools();
+    // The annotation layer holds marks: it exists and is not of one colour (main_window_prices.cpp).
+    bool annotation_layer_marked() const;
+    int selected_thumbnail_count() const;
 
-    // Prompt history popup (main_window_history.cpp)
+    // Prompt stores, history, Quick Start and the launchers (window_library.h); the window's
+    // construction, layout, generation and settings call these (main_window_library.cpp).
+    window_library& library() const { return *library_concern; }
+    void setup_layout_selects(QVBoxLayout* target);
+    void connect_launchers();
+    void connectQuickStartGrid();
+    void showEvent(QShowEvent* event) override;
+    void loadPromptStoresOnFirstShow();
     void populatePromptHistory();
-    bool restorePromptFromHistory(const vel::Snippet& entry);
-    QHBoxLayout* createHistoryItemUI(const vel::Snippet& entry);
-    // Appends the prompt box to the history, drops copies and the oldest over the limit, adds the row.
     void record_prompt_in_history();
     void onPromptHistorySettingsChanged();
     void loadPromptFromExifToGui();
+    bool openSnippetInMainUi(const vel::Snippet& snippet, vel::SnippetCollection* collection);
+    bool openSnippetInMainUi(const vel::Snippet& snippet, vel::SnippetPictureMap pictures);
+    void refreshPromptLibraryUiFromCollections();
+    void addPromptToLibraryFromGui();
+    void ensureQuickStartLoaded();
+    void positionDialogUnderPromptBox(QDialog* dialog);
+    bool openVisualizerPromptInMainUi(const QString& promptData, QString* error);
 
     // Prompt variants and the reference sidebar (main_window_variants.cpp)
     void update_prompt_references();
@@ -241,76 +207,16 @@ public:
     // Makes the window the reference slots' host and wires the bar's picture arrivals.
     void install_reference_host();
 
-    // Display (main_window_display.cpp)
+    // The image view's entry points; the work and the state are window_view's (main_window_view.cpp)
     void update_image(const QRect& area = QRect());
     void update_icc_lut();
     void zoom_to_fit();
     void calc_image(vel::image_access_argb32 source, vel::image_unified<vel::image_crossbreed>& dest, const QRect& tile,
                     const QRect& area, bool no_clipping_hatch, bool apply_display_table, bool include_drawing_layer);
-    // A fader's value as the kernel and the settings take it (10^(p / 100000) for a logarithmic one).
-    static float fader_float(const vel::fader* fader);
-    // The kernel's inputs from the colour controls and the current mapping; read on the GUI thread.
-    display_kernel_input kernel_input() const;
-    void compute_in_bands(vel::image_access_argb32 source, vel::image_unified<vel::image_crossbreed>& dest,
-                          const QRect& region, bool no_clipping_hatch, bool apply_display_table,
-                          bool include_drawing_layer);
-    void set_mapping_from_view(QGraphicsView* view, QSize input, double device_pixel_ratio);
-    void refit_for_new_input(vel::image_access_argb32 input);
-    void fill_display_black();
-
-    // Colour controls and the "AI" label (main_window_adjustments.cpp)
     void setup_layout_general_color_manipulation(QVBoxLayout* target);
-    void reset_adjustments();
-    // The x8 button of a fader was clicked; `positive_only` keeps the fader unchanged at or below 0.
-    void on_x8_clicked(vel::fader_long_round* fader, QAbstractButton* button, const std::array<float, 3>& normal,
-                       const std::array<float, 3>& strong, bool positive_only);
-    void setup_watermark_row(QVBoxLayout* content);
-    // Corner from the pointer's place in the button, or the next corner when the pointer is elsewhere.
-    void choose_watermark_corner();
-    // An empty path chooses no label.
-    void choose_watermark(const QString& path);
-    // The label images offered: the ".png" files of the label folder.
-    static QStringList watermark_label_paths(const QString& folder);
-    void paint_watermark_chooser(QPainter& painter);
     // The "AI" label's rectangle in image pixels for the chosen label and corner.
     QRectF ai_watermark_rect() const;
-
-    // Drawing tools (main_window_drawing.cpp)
     void setup_layout_drawing(QVBoxLayout* target);
-    void on_drawing_tool_toggled(QAbstractButton* button, bool on);
-    void switch_drawing_tools_off();
-    void reset_drawing();
-    // Brush radius in scene pixels at the view's zoom; the eraser's is `eraser_scale` times larger.
-    float brush_radius(bool eraser) const;
-    // One segment of a brush or eraser stroke from p1 to p0 (scene points), repainting only its area.
-    void draw_stroke(QPointF p0, QPointF p1, QPointF p2, bool pressed);
-
-    // View interaction (main_window_interaction.cpp)
-    void install_view_handlers();
-    void pan_view(int dx, int dy);
-    void centre_view_on_offset(QPoint delta);
-    void view_pre_paint();
-    void view_press(QMouseEvent* event);
-    void view_release(QMouseEvent* event);
-    void view_click(QMouseEvent* event);
-    void view_move(QMouseEvent* event, bool& pass_on);
-    void view_overlay_paint(QPainter& painter);
-    void on_image_area_loaded();
-    void on_view_change();
-    void mouseMoveEvent(QMouseEvent* event) override;
-
-    // Text annotations (main_window_text_tool.cpp)
-    // Keeps the pending text inside the image; true when it moved it (the caller lays it out again).
-    bool correct_text_position();
-    void paint_pending_text(QPainter& painter);
-    int annotation_font_pixels(double zoom) const;
-    void confirm_text();
-    void cancel_text();
-    void end_text_tool();
-    void start_text_drag();
-    void follow_text_drag();
-
-    // Image loading (main_window_loading.cpp)
     void do_load_image(const QString& path, bool keep_project_folder);
     void load_image(const QString& path);
     void show_cloud_image_in_view(vel::image_unified<vel::image_freeimage> image, const QString& asset_name);
@@ -322,134 +228,40 @@ public:
     QString source_image_basename() const;
     template<class Image>
     void fixup_image(Image& image) const;
-    void prepare_main_image_for_view();
-    void apply_zoom_on_load();
-    void read_metadata_prompt(const QString& path);
-    void preload_neighbours(const QString& path);
-    void switch_project_folder(const QString& folder, const QString& path);
-    void show_empty_folder();
-
-    // Output (main_window_output.cpp)
     vel::image_access_argb32 get_input_image();
     vel::grabbable_rect& rect_crop();
     const vel::grabbable_rect& rect_crop() const;
     vel::image_unified<vel::image_crossbreed> generate_full_image(bool include_annotations, const QRect& area,
                                                                   bool include_watermark);
-    void save_image(); // shows "Saving..."; write_saved_image does the work on the next turn
-    void write_saved_image(QWidget* saving_box, const QString& target, bool from_dialog);
-    QString save_target_from_dialog();
-    QByteArray output_description() const;
-    static QString image_output_filters(bool with_png);
-    static vel::image_unified<vel::image_freeimage> image_unified_from_access(vel::image_access_argb32 access);
+    void save_image(); // shows "Saving..."; the file is written on the next turn
+    void mouseMoveEvent(QMouseEvent* event) override;
+    window_view& image_view() const { return *view_; }
 
-    // Prompt library selector row (main_window_library_selects.cpp)
-    void setup_layout_selects(QVBoxLayout* target);
+    // The project folder follows an image opened in the view (main_window_loading.cpp)
+    void switch_project_folder(const QString& folder, const QString& path);
 
-    // Opening a stored prompt into the prompt box, the reference bar and the model settings
-    // (main_window_open_prompt.cpp); false when it is not found or there is no prompt box.
-    bool openSnippetInMainUi(const vel::Snippet& snippet, vel::SnippetCollection* collection);
-    bool openSnippetInMainUi(const vel::Snippet& snippet, vel::SnippetPictureMap pictures);
-
-    // Prompt library choosers (main_window_library.cpp)
-    void refreshPromptLibraryUiFromCollections();
-    void rebuildCategoryComboBox();
-    QHBoxLayout* createCategoryItemUI(const QString& category);
-    void populatePromptsForCategory(const QString& category);
-    QHBoxLayout* createPromptItemUI(const vel::Snippet& snippet, const QString& category);
-    void onLibraryCategorySelectedFromUi(const QString& category);
-    void renameLibraryCategoryFromGui(const QString& category);
-    // An empty category means the prompt history; `row` is the history popup's row, if any.
-    void removeSavedPromptFromGui(const vel::Snippet& snippet, const QString& category, bool quickStart,
-                                  QHBoxLayout* row);
-
-    // Saving and editing library prompts (main_window_library_editing.cpp, main_window_library_edit_saved.cpp)
-    struct PromptNameConflictResolution
-    {
-        vel::SnippetCollection* collection = nullptr;
-        QStringList seedsToReplace;
-    };
-    QList<DialogEditPrompt::ModelOption> promptDialogModelOptions() const;
-    QList<DialogEditPrompt::AspectRatioOption> promptDialogRatioOptions() const;
-    vel::SnippetCollection* collectionForCategory(vel::SnippetMultiCollection& tree, const QString& root,
-                                                  const QString& category, bool* created);
-    vel::SnippetCollection* collectionForLibraryCategory(const QString& category, bool* created = nullptr);
-    vel::SnippetCollection* quickStartCollectionForCategory(const QString& category, bool* created = nullptr);
-    bool preparePromptNameReplacement(vel::SnippetCollection* collection, const QString& name,
-                                      const QString& excludeSeed, PromptNameConflictResolution* resolution);
-    void applyPromptNameReplacement(const PromptNameConflictResolution& resolution, const QString& keptSeed);
-    // False when saved; true when the caller's dialog should open again. With `inPlace` the
-    // stored prompt's own file is replaced.
-    bool savePromptWithConflictResolution(const QString& name, const QString& excludeSeed,
-                                          vel::SnippetCollection* collection, vel::PromptSaveRequest request,
-                                          const QString& failureTitle, const QString& failureText,
-                                          vel::Snippet* stored = nullptr,
-                                          PromptNameConflictResolution* resolution = nullptr,
-                                          const vel::Snippet* inPlace = nullptr);
-    void addPromptToLibraryFromGui();
-    void editSavedPromptFromGui(const vel::Snippet& snippet, const QString& category, bool quickStart);
-    void duplicateSavedPrompt(const DialogEditPrompt& edited, const QStringList& categories, const QString& category,
-                              const vel::SnippetPictureMap& pictures);
-
-    // Assistant, system prompt and visualizer launchers (main_window_launchers.cpp)
-    void connect_launchers();
-    void positionDialogUnderPromptBox(QDialog* dialog);
-    void openImageSystemPromptDialogFromGui();
-    void openPromptAssistantFromGui();
-    void openVisualInspirationFromGui();
-    void onVisualizerTakeMainImage();
-    // Plain text or a prompt file's JSON into the prompt box; `error` gets the reason on failure.
-    bool openVisualizerPromptInMainUi(const QString& promptData, QString* error);
-    // Saves the full-size picture of an example into the project folder.
-    void onVisualizerFullImageReady(const QByteArray& bytes, const QString& sourceId);
-    void openPromptLibraryFolderFromGui();
-
-    // Quick Start (main_window_quick_start.cpp)
-    void showEvent(QShowEvent* event) override;
-    void loadPromptStoresOnFirstShow();
-    QString quickStartBundledResourcePath() const;
-    bool extractBundledQuickStartPrompts();
-    void ensureQuickStartLoaded();
-    // The "Open quick start prompts" button: loads the cards once, then shows their page.
-    // Ctrl or Meta held opens the cards for editing.
-    void openQuickStartPageFromGui(Qt::KeyboardModifiers modifiers);
-    void connectQuickStartGrid();
-    void openQuickStartSnippet(const QString& seed);
-    void editQuickStartPromptFromGui(const QString& seed);
-    void importQuickStartPromptFromGui();
-    void revealQuickStartFileInSystemBrowser(const QString& path);
-    void saveQuickStartCardTextFromGui(const QString& seed, const QString& title, const QString& description);
-    void updateQuickStartThumbnailFromGui(const QString& seed, const QImage& picture);
-
-    // Thumbnail bar and project folder watching (main_window_thumbnails.cpp)
+    // Project folder: thumbnail bar, watching, tile selection and intake, held by window_project_folder
+    // (main_window_project_folder.cpp)
     QWidget* setup_layout_thumbnail_bar();
     void update_thumbnail_bar();
-    void follow_renamed_file(const QString& old_path, const QString& new_path);
-    void follow_gone_file(const QFileInfoList& previous);
     void newcomer_detector(bool only_remember);
     void set_newcomer_detector_path(const QString& folder);
-    void handle_loaded_thumbnail(const vel::image_unified<vel::image_freeimage>& image, const QString& path,
-                                 QSize full_size);
-    void sync_local_bar_icon();
     void update_menu_project_folder();
     void warn_folder_change_during_ai_processing();
     void apply_transfer_arrow_setting();
-    void select_project_folder();
-    void on_local_bar_fold_clicked();
-    void show_local_bar_context_menu(const QPoint& pos);
-    // Folder of a recent-folders entry: the entry itself when it is a folder, else the folder of its file.
-    static QString folder_of_recent_entry(const QString& entry);
-
-    // Drop and paste intake (main_window_intake.cpp)
+    QList<QPointer<widget_thumbnail>> get_selected_thumbnails() const;
+    void deselect_thumbnails();
+    void assign_selected_thumbnail(QPointer<widget_thumbnail> tile);
+    void mark_thumbnail_for_multi_edit(widget_thumbnail* tile, Qt::KeyboardModifiers modifiers);
+    void open_cloud_asset_in_view(widget_thumbnail* tile, bool keep_marks);
+    bool draw_bt_press_checks();
+    void update_local_breadcrumb();
+    void sync_thumbnail_breadcrumb_hover(QWidget* row, QPoint cursor);
+    // True when a usable project folder is set or has just been chosen.
+    bool validate_dir_save();
     void load_mime(const QMimeData* data, Qt::KeyboardModifiers modifiers);
-    void setFileDragHovering(bool on);
-    void updateFileDragCopyCursorFromModifiers();
-    void applyIncomingFileDropAction(QDropEvent* event);
     // The view widget's drop: reference slots and cloud tiles open in the view, the rest loads.
     void view_drop(QDropEvent* event);
-    // True when the window point lies in the local thumbnail bar.
-    bool inside_local_bar(QPoint window_point) const;
-    // Copy (Ctrl) or Alt held, from the given and the current keyboard modifiers.
-    static bool copy_modifier_held(Qt::KeyboardModifiers modifiers);
     void show_unsaved_image(const vel::image_unified<vel::image_freeimage>& image);
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
@@ -467,28 +279,7 @@ public:
     void moveEvent(QMoveEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
-    // Tile selection, marks and breadcrumb (main_window_selection.cpp)
-    QList<QPointer<widget_thumbnail>> get_selected_thumbnails() const;
-    void deselect_thumbnails();
-    void assign_selected_thumbnail(QPointer<widget_thumbnail> tile);
-    void on_local_thumbnail_clicked(widget_thumbnail* tile, Qt::KeyboardModifiers modifiers);
-    void mark_thumbnail_for_multi_edit(widget_thumbnail* tile, Qt::KeyboardModifiers modifiers);
-    void open_cloud_asset_in_view(widget_thumbnail* tile, bool keep_marks);
-    bool draw_bt_press_checks();
-    void update_local_breadcrumb();
-    void sync_thumbnail_breadcrumb_hover(QWidget* row, QPoint cursor);
-    void clear_thumbnail_breadcrumb_hover(widget_thumbnail* tile);
-    // Index of the tile whose gap-widened range holds the point, -1 for none.
-    static int tile_hit_by(const QList<QRect>& tiles, QPoint point);
-    QList<widget_thumbnail*> local_row_tiles() const;
-
     // Project folder files (main_window_project_files.cpp)
-    // True when a usable project folder is set or has just been chosen.
-    bool validate_dir_save();
-    // The folder chosen in the folder dialog; empty when cancelled.
-    QString ask_project_folder();
-    // Makes the folder the project folder: watched and listed.
-    void use_project_folder(const QString& folder);
     static QString existing_file_in_folder(const QString& folder, const QString& name);
     static bool write_bytes_replacing_file(const QString& path, const QByteArray& bytes, QString* failed_path);
 
@@ -535,140 +326,46 @@ public:
 
     // --- Members in declaration order ---
 
-    // Display state and the tour
-    bool view_update_blocked = false;
+    // Concern objects
+    // Generation jobs with the relay, tokens, prices, models and the processing lock
+    std::unique_ptr<window_generation> generation = std::make_unique<window_generation>(*this);
+
     guided_tour tour;
-    vel::widget_image_area* image_area = nullptr;
-    float text_size_factor = 0.02f;
-    QColor view_background_color_custom;
-    QColor view_background_color;
     QStackedWidget* view_stack = nullptr;
     QuickStartGridWidget* quickstart_grid = nullptr;
 
-    // AI services, tokens and models
-    vel::api_proxy::api_proxy api_service;
-    vel::api_proxy::prompt_visualizer_service visualizer_service;
-    // The Visual Inspiration window: made on first use, kept and deleted with the main window.
-    std::unique_ptr<QDialog> visualizer_dialog;
-    VisualizerWidget* visualizer_widget = nullptr;
-    bool token_valid = false;
-    QString token_plan;
-    int tokens_used = 0;
-    int tokens_limit = 0;
-    QString current_ai_model_id;
-    bool ai_processing_locked = false;
-    QSet<QString> ai_models_disabled;
-    QSharedPointer<QMap<QString, vel::api_proxy::usage_price>> model_prices;
-    QSharedPointer<QMap<QString, vel::api_proxy::usage_price>> visualizer_prices;
-    int visualizer_price_create = 0;
-    int visualizer_price_edit = 0;
-    // Model state: the relay's image models, the chosen size lives in gen_aspect_ratio
-    vel::api_proxy::model_catalogue ai_models_available;
-    int ai_reference_limit_widest = 1;
-    int ai_reference_limit = 0;
-    // The button whose click started the running requests; null when none runs
-    button_round_quillon* ai_starter_button = nullptr;
-    // Sent requests whose completion has not run yet
-    std::vector<std::unique_ptr<job_ai_processing>> running_ai_jobs;
-    // The annotation tools that the lock disables (the drawing tools fill them in)
-    QButtonGroup* annotation_tools = nullptr;
-    QAbstractButton* annotation_reset_button = nullptr;
     std::unique_ptr<main_window_reference_host> reference_host_adapter;
 
     // Prompt stores
     vel::PromptBox* prompt_box = nullptr;
-    vel::SnippetCollection* history_collection = nullptr;
-    vel::SnippetMultiCollection library_collection;
-    vel::SnippetMultiCollection quickstart_collection;
-    bool quickstart_loaded = false;
-    // Built by the library selector row; the library code works without them.
-    vel::native_button_combobox* category_chooser = nullptr;
-    vel::native_button_combobox* prompt_chooser = nullptr;
-    vel::panel* library_selects_panel = nullptr;
-    vel::button_dark* library_folder_button = nullptr;
-    vel::button_dark* visual_inspiration_button = nullptr;
-    vel::button_dark* quick_start_home_button = nullptr;
-    bool library_refreshing = false;
-    bool library_refresh_pending = false;
 
     // Header, view background and project folder watching
     vel::widget_with_events* header = nullptr;
-    QImage checkerboard;
-    QFileSystemWatcher folder_watcher;
-    QTimer newcomer_timer;
-    bool newcomer_detection_enabled = true;
-    vel::background_image_loader_freeimage* image_loader = nullptr;
-    vel::background_image_loader_freeimage* thumbnail_loader = nullptr;
 
     // What the main view shows
-    MainViewKind main_view_kind = MainViewKind::none;
     ::main_view_clock* main_view_clock = nullptr;
-    QString main_view_file;
     // The file named on the command line; it stays the shown image at start.
     QString command_line_file;
-    QString project_folder;
-    QStringList recent_project_folders;
-    cmsHPROFILE view_display_profile = nullptr;
     QPushButton* update_button = nullptr;
-    bool view_redraw_forced = false;
-    bool view_ready = false;
-
-    // The DAM side: connector client, browser model, asset bar and sidebar panel
-    std::unique_ptr<window_dam> dam;
 
     // Fold arrows, remembered choices and settings
     QImage arrow_down_image;
     QImage arrow_up_image;
     QImage arrow_left_image;
     QImage arrow_right_image;
-    QString last_manually_selected_category;
-    QPoint gen_aspect_ratio;
     QSettings settings;
-    SystemPromptManager* system_prompt_manager = nullptr;
-    int shown_reference_index = -1;
     bool blink_phase = false;
     QTimer blink_timer;
-    vel::navigator_zoom_widget_2* navigator = nullptr;
-    bool fit_on_load = true;
-    vel::image_unified<vel::image_crossbreed> watermark_image;
-    QString watermark_path;
-    widget_watermark_corner* watermark_corner_button = nullptr;
     QFont ui_bold_font;
 
     // Storage folders
     QString app_data_folder;
-    QString history_folder;
-    QString library_folder;
-    QString quickstart_folder;
 
-    // Images of the view and the display colour pipeline
-    vel::image_unified<vel::image_freeimage> main_image;
-    vel::image_unified<vel::image_crossbreed> drawing_layer;
-    QDateTime main_image_time;
-    cmsHPROFILE display_profile = nullptr;
-    // The display look-up table, taken once with the window and refilled per image.
-    display_icc_lut icc_lut;
-    cmsHTRANSFORM icc_transform = nullptr;
 
-    // Mapping of the display or output computation in progress
-    QRect visible_area;
-    QPointF view_offset;
-    float view_scale = 1;
 
-    // Per-image state of the view: asset name, stored prompt, selection and the zoom kept across images
-    QString main_view_asset;
-    QString metadata_prompt;
-    QString metadata_model;
-    vel::grabbable_rect main_selection;
-    int zoom_long_side = 0;
-    float zoom_centre_x = 0;
-    float zoom_centre_y = 0;
-    double zoom_scale = 0;
 
     // Host-application bridge overlay and view change hook
     vel::photoshop_waiting_overlay* photoshop_overlay = nullptr;
-    std::function<void()> lambda_view_change = [this] { on_view_change(); };
-    bool create_expand_aspect_ratio = false;
     bool first_show_done = false;
 
     // Host-application bridges, made on first use; a changed version setting replaces the Photoshop one
@@ -710,73 +407,16 @@ public:
     button_round_quillon* send_to_ps_button = nullptr;
     button_round_quillon* add_from_ps_button = nullptr;
 
-    // Widgets of the thumbnail bar and the tool sections, which their own builders fill in; the tour
-    // points at them
-    vel::button_dark* select_project_folder_button = nullptr;
-    vel::button_dark_flat* local_bar_fold_button = nullptr;
-    button_round_quillon* text_tool_button = nullptr;
-    button_round_quillon* brush_tool_button = nullptr;
-    button_round_quillon* eraser_tool_button = nullptr;
-    button_round_quillon* reset_drawing_button = nullptr;
-    QButtonGroup* drawing_tool_group = nullptr;
-    vel::native_button_combobox* watermark_chooser = nullptr;
-    vel::fader_long_round* chroma_fader = nullptr;
-    vel::fader_long_round* contrast_fader = nullptr;
-    vel::fader_long_round* luminance_fader = nullptr;
-    vel::button_dark_flat* contrast_x8_button = nullptr;
-    vel::button_dark_flat* chroma_x8_button = nullptr;
-    vel::button_dark_flat* luminance_x8_button = nullptr;
-    vel::button_dark* adjustments_button = nullptr;
-    vel::widget_fold* adjustments_fold = nullptr;
 
-    // Thumbnail bar, its folder listing and the tile states
-    QHBoxLayout* local_thumbnail_layout = nullptr;
-    vel::scrollarea_with_events* local_thumbnail_scroll = nullptr;
-    thumbnail_bar_icon* local_bar_icon = nullptr;
-    QSet<QString> pending_thumbnails;
-    QMap<QString, int> thumbnail_ratings;
-    QString rated_folder;
-    QMenu* project_folder_menu = nullptr;
-    vel::button_dark* recent_folders_button = nullptr;
-    vel::label* local_breadcrumb_label = nullptr;
-    QWidget* local_bar = nullptr;
-    QWidget* local_bar_header = nullptr;
-    QWidget* local_bar_body = nullptr;
-    QFileInfoList last_listing;
-    QSet<QString> known_files;
-    QPointer<widget_thumbnail> hovered_thumbnail;
-
-    // Drag hover over the window or the view
-    bool file_drag_hovering = false;
-    bool file_drag_copy_cursor_shown = false;
-    QTimer* file_drag_cursor_timer = nullptr;
 
     // View area widgets
-    QWidget* text_panel = nullptr;
-    vel::button_dark* text_move_button = nullptr;
-    vel::textedit* text_edit = nullptr;
-    vel::button_dark* text_confirm_button = nullptr;
-    vel::button_dark* text_cancel_button = nullptr;
-    vel::button_dark_flat* close_ref_view_button = nullptr;
     vel::button_dark_flat* close_quick_start_button = nullptr;
-    QMenu* view_background_menu = nullptr;
 
-    // Drawing and the pending text annotation, in scene pixels unless said otherwise
-    QColor draw_color{255, 0, 0};
-    float eraser_scale = 5.0f;
-    QPointF text_position{-1, -1};
-    // In view pixels, from the last overlay paint
-    QRect text_rect;
-    bool text_stuck_right = false;
-    bool text_stuck_bottom = false;
-    QPointF text_drag_offset;
-    bool text_dragging = false;
     // Window coordinates of the last mouse move the window saw
     QPoint last_mouse_position;
-    // Radius of the last press's dot, where the next stroke starts
-    float last_press_radius = -1;
-    // The view transform of the previous paint and the visible area of the previous view change
-    QTransform painted_transform;
-    bool painted_transform_known = false;
-    QRect old_visible_area;
+
+    // --- The concerns the window is composed of ---
+private:
+    std::unique_ptr<window_dam> dam_concern;
+    std::unique_ptr<window_library> library_concern;
 };

@@ -29,7 +29,6 @@
 #include "vel/image/background_image_loader_freeimage.h"
 #include "vel/image/image_freeimage.h"
 #include "vel/log/application_log.h"
-#include "vel/system/monitor_profile_helper.h"
 #include "vel/ui/button_dark.h"
 #include "vel/ui/graphics_view.h"
 #include "vel/ui/graphics_view_navigation.h"
@@ -52,31 +51,17 @@
 
 MainWindow* MainWindow::instance_ = nullptr;
 
-namespace {
-QImage make_checkerboard()
-{
-    QImage board(80, 80, QImage::Format_ARGB32);
-    board.fill(QColor(ui_color::checker_dark));
-    const QRgb light = QColor(ui_color::checker_light).rgba();
-    for (int y = 0; y < 80; ++y)
-        for (int x = 0; x < 80; ++x)
-            if ((x >= 40) != (y >= 40))
-                board.setPixel(x, y, light);
-    return board;
-}
-} // namespace
 
 MainWindow::MainWindow(QWidget* parent)
-    : myvel::main_window(parent), tour(this), view_background_color_custom(ui_color::view_custom),
-      view_background_color(ui_color::view_default)
+    : myvel::main_window(parent), tour(this)
 {
     vel::timer::hierarchy_mode_default() = true;
     vel::button_dark::enable_padding = false;
     // The loaders' threads read the profile switches: set them before those start.
     vel::image_freeimage::ignore_non_d50_profile = true;
     apply_d50_fallback_setting();
-    image_loader = new vel::background_image_loader_freeimage(10, this);
-    thumbnail_loader = new vel::background_image_loader_freeimage(0, this);
+    view_ = std::make_unique<window_view>(*this);
+    folder_concern = std::make_unique<window_project_folder>(*this);
 
     QFontDatabase::addApplicationFont(QStringLiteral(":/images/FreeSans.ttf"));
     QFontDatabase::addApplicationFont(QStringLiteral(":/images/FreeSansBold.ttf"));
@@ -88,10 +73,9 @@ MainWindow::MainWindow(QWidget* parent)
     if (auto* log = vel::application_log::instance()) {
         log->add_shortcuts_to(this);
         log->add_command(QStringLiteral("toggle_create_expand_aspect_ratio"), [this](const QString&) {
-            create_expand_aspect_ratio = !create_expand_aspect_ratio;
+            const bool expand = generation->toggle_expand_aspect_ratio();
             qCInfo(main_window_log).noquote()
-                << QStringLiteral("#### Set via command: create_expand_aspect_ratio: %1 ")
-                       .arg(create_expand_aspect_ratio ? 1 : 0);
+                << QStringLiteral("#### Set via command: create_expand_aspect_ratio: %1 ").arg(expand ? 1 : 0);
         }, false);
     }
     vel::input_dialog::new_flat_style = true;
@@ -104,20 +88,7 @@ MainWindow::MainWindow(QWidget* parent)
     const QString base = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
     QDir(base).mkpath(QStringLiteral("."));
     app_data_folder = base + "/";
-    history_folder = join_path(base, vel::storage_paths::kHistory);
-    library_folder = join_path(base, vel::storage_paths::kLibrary);
-    quickstart_folder = join_path(base, vel::storage_paths::kQuickstart);
-    connect(&library_collection, &vel::SnippetMultiCollection::collectionChanged, this,
-            &MainWindow::refreshPromptLibraryUiFromCollections);
-
-    system_prompt_manager = new SystemPromptManager(&settings, assistant_settings::image_system_prompt_selected_id,
-                                                    join_path(base, vel::storage_paths::kSystemPromptsGeneral),
-                                                    assistant_settings::image_system_prompt_items, this);
-    history_collection = new vel::SnippetCollection(this);
-    history_collection->setStoragePath(history_folder);
-    history_collection->setDefaultSnippetOptions(2);
-
-    view_display_profile = vel::monitor_profile_helper::get_primary_display_profile();
+    library_concern = std::make_unique<window_library>(*this, base);
 
     arrow_down_image = QImage(QStringLiteral(":/gui/checkbox/icon_arrow_down_2.png"));
     arrow_up_image = QImage(QStringLiteral(":/gui/checkbox/icon_arrow_up_2.png"));
@@ -137,11 +108,11 @@ MainWindow::MainWindow(QWidget* parent)
     central_layout->setSpacing(0);
 
     main_view_clock = new ::main_view_clock(this);
-    dam = std::make_unique<window_dam>(*this);
+    dam_concern = std::make_unique<window_dam>(*this);
     setup_connector();
 
     central_layout->addWidget(setup_layout_header(), 0);
-    setup_generation_buttons();
+    generation->setup_generation_buttons();
     auto* row = new QHBoxLayout;
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
@@ -152,37 +123,30 @@ MainWindow::MainWindow(QWidget* parent)
     connect_launchers();
 
     // The asset bar sits between the view and the local bar.
-    if (QWidget* asset_bar = dam->make_file_bar(arrow_down_image, arrow_up_image))
+    if (QWidget* asset_bar = dam().make_file_bar(arrow_down_image, arrow_up_image))
         central_layout->addWidget(asset_bar, 0);
-    dam->connect_signals();
+    dam().connect_signals();
     central_layout->addWidget(setup_layout_thumbnail_bar(), 0);
     apply_transfer_arrow_setting();
-    connect(thumbnail_loader, &vel::background_image_loader_freeimage::signal_image_loaded_with_size, this,
-            &MainWindow::handle_loaded_thumbnail, Qt::QueuedConnection);
-
-    display_profile = vel::monitor_profile_helper::get_primary_display_profile();
 
     setup_ai_services();
 
-    checkerboard = make_checkerboard();
-    if (image_area && image_area->view && image_area->view->view)
-        image_area->view->view->background_texture = checkerboard;
-    if (navigator && navigator->navigation)
-        navigator->navigation->background_texture = checkerboard;
+    view_->install_checkerboard();
 
-    if (image_area && image_area->view) {
+    if (vel::widget_image_area* image_area = view_->area(); image_area && image_area->view) {
         for (QWidget* child : image_area->view->findChildren<QWidget*>())
             child->setAcceptDrops(false);
     }
 
+    // Only a file is opened from the command line: any other argument leaves the last image to come back.
     const QStringList args = QCoreApplication::arguments();
-    if (args.size() > 1) {
+    if (args.size() > 1 && QFileInfo(args[1]).isFile()) {
         qCInfo(main_window_log).noquote() << "args[0]: " + args[1] + " ";
         command_line_file = args[1];
         load_image(command_line_file);
     }
 
-    dam->restore_saved_state();
+    dam().restore_saved_state();
     setAcceptDrops(true);
 
     const QList<QScreen*> screens = QGuiApplication::screens();
@@ -196,7 +160,7 @@ MainWindow::MainWindow(QWidget* parent)
 
     load_settings();
 
-    if (main_view_file.isEmpty() || !QFileInfo(main_view_file).isFile())
+    if (view_->shown_file().isEmpty() || !QFileInfo(view_->shown_file()).isFile())
         show_quick_start_page();
 
     qApp->installEventFilter(this);
@@ -206,8 +170,8 @@ MainWindow::MainWindow(QWidget* parent)
 
     connect(&blink_timer, &QTimer::timeout, this, [this] {
         blink_phase = !blink_phase;
-        if (image_area)
-            image_area->update();
+        if (view_->area())
+            view_->area()->update();
     });
     connect(qApp, &QCoreApplication::aboutToQuit, this, [this] {
         save_settings();
@@ -219,12 +183,7 @@ MainWindow::MainWindow(QWidget* parent)
     photoshop_overlay->setFixedSize(size());
     photoshop_overlay->hide();
 
-    connect(&folder_watcher, &QFileSystemWatcher::directoryChanged, this, [this] { newcomer_detector(false); });
-    connect(&newcomer_timer, &QTimer::timeout, this, [this] { newcomer_detector(false); });
-    newcomer_timer.setSingleShot(true);
-    newcomer_timer.start();
-    newcomer_detector(true);
-    update_thumbnail_bar();
+    folder_concern->start_watching();
 
     setup_preferences();
     setup_shortcuts();
@@ -234,20 +193,13 @@ MainWindow::MainWindow(QWidget* parent)
 
 MainWindow::~MainWindow()
 {
-    image_loader->cancel_pending();
-    thumbnail_loader->cancel_pending();
+    view_->loader()->cancel_pending();
     save_settings();
-    if (view_display_profile)
-        cmsCloseProfile(view_display_profile);
-    if (display_profile)
-        cmsCloseProfile(display_profile);
-    if (icc_transform)
-        cmsDeleteTransform(icc_transform);
     if (instance_ == this)
         instance_ = nullptr;
 }
 
 void MainWindow::setup_connector()
 {
-    dam->setup_connector(settings, main_view_clock);
+    dam().setup_connector(settings, main_view_clock);
 }

@@ -39,16 +39,6 @@ void click(QAbstractButton* button)
         button->click();
 }
 
-// The tool group lets every tool be switched off, so it keeps no reliable checked button.
-QAbstractButton* checked_button(const QButtonGroup* group)
-{
-    if (group)
-        for (QAbstractButton* button : group->buttons())
-            if (button->isChecked())
-                return button;
-    return nullptr;
-}
-
 // The window's own rendering of the pixel at a window point, as a debugging aid.
 void print_colour_at(QWidget& window, QPoint at)
 {
@@ -80,8 +70,8 @@ void MainWindow::setup_shortcuts()
     add(Qt::Key_Left, [this] { step_loaded_image(-1); }, false);
     add(Qt::Key_Right, [this] { step_loaded_image(1); }, false);
     add(Qt::Key_D, [this] { step_loaded_image(1); });
-    add(Qt::CTRL | Qt::Key_0, [this] { click(navigator ? navigator->button_fit : nullptr); });
-    add(Qt::ALT | Qt::Key_0, [this] { click(navigator ? navigator->button_one_to_one : nullptr); });
+    add(Qt::CTRL | Qt::Key_0, [this] { click(view_->zoom_navigator() ? view_->zoom_navigator()->button_fit : nullptr); });
+    add(Qt::ALT | Qt::Key_0, [this] { click(view_->zoom_navigator() ? view_->zoom_navigator()->button_one_to_one : nullptr); });
     add(Qt::CTRL | Qt::Key_Q, [this] { close(); });
     add(Qt::ALT | Qt::Key_F4, [this] { close(); });
     // Application-wide: a dialog in front has its own window, which a window shortcut never reaches.
@@ -93,17 +83,8 @@ void MainWindow::setup_shortcuts()
     });
     add(Qt::Key_Z, [this] { zoom_one_to_one_at_cursor(); });
     add(Qt::Key_Escape, [this] {
-        if (QAbstractButton* tool = checked_button(drawing_tool_group)) {
-            tool->update();
-            tool->setChecked(false);
-            if (image_area)
-                image_area->unsetCursor();
-            click(text_cancel_button);
-        } else {
+        if (!view_->leave_drawing_tool())
             setWindowState(windowState() & ~Qt::WindowFullScreen);
-        }
-        if (image_area && image_area->view && image_area->view->view)
-            image_area->view->view->viewport()->update();
     });
     add(Qt::Key_F11, [this] { setWindowState(windowState() ^ Qt::WindowFullScreen); });
     for (const QKeySequence& key : {QKeySequence(Qt::Key_F2), QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)})
@@ -111,7 +92,7 @@ void MainWindow::setup_shortcuts()
             if (widget_thumbnail* tile = widget_thumbnail::widget_thumbnail_selected.data())
                 tile->action_rename();
         });
-    add(Qt::Key_Q, [this] { click(adjustments_button); }, false);
+    add(Qt::Key_Q, [this] { click(view_->adjustments_toggle()); }, false);
     add(Qt::Key_W, [this] { click(hatching_button); }, false);
     add(Qt::ALT | Qt::Key_I, [this] { click(icc_button); }, false);
     add(Qt::CTRL | Qt::Key_P, [this] { print_colour_at(*this, last_mouse_position); });
@@ -126,13 +107,13 @@ void MainWindow::copy_output_to_clipboard()
 
 void MainWindow::zoom_one_to_one_at_cursor()
 {
-    if (!image_area || !image_area->view || !image_area->view->view)
+    if (!view_->area() || !view_->area()->view || !view_->area()->view->view)
         return;
-    QGraphicsView* view = image_area->view->view;
+    QGraphicsView* view = view_->area()->view->view;
     const QPointF scene_point = view->mapToScene(view->viewport()->mapFromGlobal(QCursor::pos()));
-    if (!navigator || !navigator->button_one_to_one)
+    if (!view_->zoom_navigator() || !view_->zoom_navigator()->button_one_to_one)
         return;
-    navigator->button_one_to_one->click();
+    view_->zoom_navigator()->button_one_to_one->click();
     view->centerOn(scene_point);
 }
 
@@ -149,8 +130,8 @@ bool MainWindow::event(QEvent* event)
     }
     if (event->type() == QEvent::FileOpen) {
         const QString path = static_cast<QFileOpenEvent*>(event)->file();
-        if (!QFileInfo(path).isDir() && image_area)
-            image_area->load_image(path);
+        if (!QFileInfo(path).isDir() && view_->area())
+            view_->area()->load_image(path);
         return true;
     }
     return myvel::main_window::event(event);
@@ -160,13 +141,13 @@ void MainWindow::closeEvent(QCloseEvent* event)
 {
     // A cloud asset wait has its caller suspended in this window: the wait
     // ends first, and the window closes once that caller has returned.
-    if (dam->is_waiting_for_view()) {
+    if (dam().is_waiting_for_view()) {
         event->ignore();
-        dam->close_after_wait();
+        dam().close_after_wait();
         return;
     }
     // A dismissed box answers neither: only an explicit Yes closes while work runs.
-    if (ai_processing_locked
+    if (generation->locked()
         && vel::message_box::question(
                this, tr("AI processing is running"),
                tr("AI processing is running. If you close the application, newest results may be lost."),
@@ -183,39 +164,29 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event)
     const QEvent::Type type = event->type();
     if (watched->isWidgetType()) {
         auto* widget = static_cast<QWidget*>(watched);
-        if ((local_thumbnail_layout && widget->layout() == local_thumbnail_layout)
-            || (dam->file_bar() && dam->file_bar()->is_thumbnail_host(widget))) {
+        if (folder_concern->is_local_row(widget)
+            || (dam().file_bar() && dam().file_bar()->is_thumbnail_host(widget))) {
             if (type == QEvent::MouseMove || type == QEvent::Leave || type == QEvent::HoverLeave
                 || type == QEvent::HoverMove)
                 sync_thumbnail_breadcrumb_hover(widget, QCursor::pos());
             return false;
         }
     }
-    if (image_area && watched == image_area->view) {
+    if (view_->area() && watched == view_->area()->view) {
         if (type == QEvent::DragEnter || type == QEvent::DragMove) {
-            setFileDragHovering(true);
-            applyIncomingFileDropAction(static_cast<QDropEvent*>(event));
+            folder_concern->setFileDragHovering(true);
+            folder_concern->applyIncomingFileDropAction(static_cast<QDropEvent*>(event));
             return true;
         }
         if (type == QEvent::DragLeave || type == QEvent::Drop)
-            setFileDragHovering(false);
+            folder_concern->setFileDragHovering(false);
     }
     if (type == QEvent::Resize) {
         if (watched != reference_sidebar)
             return myvel::main_window::eventFilter(watched, event);
         place_left_sidebar_fold_buttons();
     }
-    if (text_dragging && type == QEvent::MouseButtonRelease) {
-        text_dragging = false;
-        text_drag_offset = QPointF();
-        if (image_area) {
-            image_area->unsetCursor();
-            image_area->view->view->viewport()->update();
-        }
-        if (text_edit)
-            text_edit->setFocus(Qt::OtherFocusReason);
-    } else if (text_dragging && type == QEvent::MouseMove)
-        follow_text_drag();
+    view_->text_drag_event(type);
     return myvel::main_window::eventFilter(watched, event);
 }
 

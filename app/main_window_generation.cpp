@@ -1,179 +1,108 @@
 #include "main_window.h"
 
-#include "prompt_ui/PromptBox.h"
-#include "generation_checks.h"
-#include "dam/nexo_asset_identity.h"
-#include "dam/widget_thumbnail.h"
+#include "window_generation.h"
 
-#include "vel/core/timer.h"
-#include "vel/ui/button_round_quillon.h"
-#include "vel/ui/checkbox_quillon.h"
-#include "vel/ui/message_box.h"
+// The names other parts of the program call; the generation object does the work.
 
-#include <QAbstractButton>
-#include <QButtonGroup>
-#include <QFileInfo>
-#include <QTimer>
-
-void MainWindow::setup_generation_buttons()
+void MainWindow::update_ai_token_display()
 {
-    if (create_button)
-        connect(create_button, &QPushButton::clicked, this,
-                [this] { on_generation_button_clicked(create_button); });
-    if (edit_button)
-        connect(edit_button, &QPushButton::clicked, this,
-                [this] { on_generation_button_clicked(edit_button); });
-    if (prompt_box)
-        connect(prompt_box, &vel::PromptBox::backButtonClicked, this, &MainWindow::loadPromptFromExifToGui);
+    generation->update_ai_token_display();
 }
 
-void MainWindow::on_generation_button_clicked(button_round_quillon* button)
+void MainWindow::update_token_prices()
 {
-    // While requests run, only the starter button is enabled and it cancels them.
-    if (ai_processing_locked) {
-        ai_cancel_jobs();
-        return;
-    }
-    const bool create = button == create_button;
-    const bool several = get_selected_thumbnails().size() >= 2;
-    if (selection_checkbox && selection_checkbox->isChecked()) {
-        if (several) {
-            if (vel::message_box::warning(
-                    this, tr("Continue with single image edit?"),
-                    tr("The Multi Image Edit feature can't be used together with the Selection "
-                       "Crop or Replace feature.\nContinue with single image edit?"),
-                    QMessageBox::Ok | QMessageBox::Cancel) != QMessageBox::Ok)
-                return;
-            deselect_thumbnails();
-        }
-        // Crop for Create, Replace for Edit.
-        ai_generate_or_edit_image(false, !create, button, false, false);
-    } else if (several) {
-        // Edit to Ratio for Create, Edit Original for Edit.
-        ai_generate_or_edit_multiple_images(create, false, button, true);
-    } else {
-        ai_generate_or_edit_image(create, false, button, false, false);
-    }
+    generation->update_token_prices();
 }
 
-void MainWindow::ai_generate_or_edit_multiple_images(bool generate, bool replace,
-                                                     button_round_quillon* button, bool multi_mode)
+void MainWindow::update_model_list()
 {
-    const QList<QPointer<widget_thumbnail>> tiles = get_selected_thumbnails();
-    if (annotation_layer_marked() &&
-        vel::message_box::warning(
-            this, tr("Discard markings?"),
-            tr("If you want to process multiple images at the same time, unfortunately, you "
-               "won't be able to use in-image markings.\nIf you continue, your in-image "
-               "markings will be deleted. Continue?"),
-            QMessageBox::Ok | QMessageBox::Cancel) != QMessageBox::Ok)
-        return;
-
-    newcomer_detection_enabled = false;
-    for (const QPointer<widget_thumbnail>& tile : tiles) {
-        if (!tile)
-            continue;
-        if (tile->kind == widget_thumbnail::cloud) {
-            // Cloud tiles have no path: the name is the one the view shows for the asset.
-            QString name = QFileInfo(tile->path).fileName();
-            if (name.isEmpty())
-                name = nexo_asset::display_name(tile->origin.name, tile->origin.asset_id);
-            if (!(main_view_kind == MainViewKind::cloud_asset && main_view_asset == name) &&
-                !wait_for_cloud_thumbnail(tile))
-                break;
-        } else if (!(main_view_kind == MainViewKind::local_file && main_view_file == tile->path)) {
-            do_load_image(tile->path, true);
-        }
-        if (!ai_generate_or_edit_image(generate, replace, button, true, multi_mode))
-            break;
-    }
-    newcomer_detection_enabled = true;
+    generation->update_model_list();
 }
 
-void MainWindow::uncheck_annotation_tools()
+QString MainWindow::model_name(const QString& model_id) const
 {
-    if (!annotation_tools)
-        return;
-    const bool exclusive = annotation_tools->exclusive();
-    annotation_tools->setExclusive(false);
-    for (QAbstractButton* tool : annotation_tools->buttons())
-        if (tool->isChecked())
-            tool->setChecked(false);
-    annotation_tools->setExclusive(exclusive);
+    return generation->model_name(model_id);
 }
 
-bool MainWindow::check_generation_request(bool generate, bool replace)
+void MainWindow::update_gen_edit_warning_icon()
 {
-    const auto critical = [this](const QString& title, const QString& text) {
-        vel::message_box::critical(this, title, text, QMessageBox::Ok);
-        return false;
-    };
-    if (current_ai_model_id.isEmpty())
-        return critical(tr("No AI model selected"), tr("You have to select an AI model."));
-    if (generate && (gen_aspect_ratio.x() < 1 || gen_aspect_ratio.y() < 1))
-        return critical(tr("No aspect ratio selected"), tr("You have to select an aspect ratio."));
+    generation->update_gen_edit_warning_icon();
+}
 
-    const auto found = generation_checks::find_tab_problems(
-        prompt_box->variants(), api_service.get_available_models(vel::api_proxy::ai_model_type::image),
-        current_ai_model_id, gen_aspect_ratio, generate, replace);
-    const auto tabs_message = [&](const QStringList& names, const QString& one, const QString& several) {
-        return formatTabValidationMessage(found.enabled_count, names, one, several);
-    };
-    if (!found.without_prompt.isEmpty())
-        return critical(
-            tr("No prompt entered"),
-            tabs_message(found.without_prompt,
-                         tr("You have to enter a prompt for the AI where you describe what you want."),
-                         tr("The following enabled tab(s) have no prompt: %1")));
-    if (!found.without_valid_model.isEmpty())
-        return critical(tr("No AI model selected"),
-                        tabs_message(found.without_valid_model, tr("You have to select an AI model."),
-                                     tr("The following enabled tab(s) have no valid AI model selected: %1")));
-    if (!found.without_ratio.isEmpty())
-        return critical(
-            tr("No aspect ratio selected"),
-            tabs_message(found.without_ratio, tr("You have to select an aspect ratio."),
-                         tr("The following enabled tab(s) have no valid aspect ratio selected: %1")));
-    if (!generate && (main_image.width() <= 0 || main_image.height() <= 0))
-        return critical(tr("No image loaded"), tr("You have to load a main image to edit."));
-    if (found.recommend_other_model &&
-        vel::message_box::question(
-            this, tr("Nano Banana Pro or FLUX.3 recommended"),
-            tr("Currently, only the Nano Banana Pro and FLUX.3 1K/2K models deliver results consistent "
-               "enough\n"
-               "that, once the result is adjusted, there is usually no visible transition.\n"
-               "We recommend choosing a Nano Banana Pro model or using FLUX.3 1K/2K for this feature.\n"),
-            tr("Ignore"), tr("Cancel")) != QMessageBox::Yes)
-        return false;
-    return true;
+QMap<QString, vel::api_proxy::ai_model_info> MainWindow::ai_models_enabled() const
+{
+    return generation->ai_models_enabled();
+}
+
+void MainWindow::set_ai_model(const QString& model_id, const QString& model_name)
+{
+    generation->set_ai_model(model_id, model_name);
+}
+
+void MainWindow::setModelInActiveVariantAndDefault(const QString& model_id, const QString& model_name)
+{
+    generation->setModelInActiveVariantAndDefault(model_id, model_name);
+}
+
+void MainWindow::set_gen_size(QPair<int, int> size, const QString& text)
+{
+    generation->set_gen_size(size, text);
+}
+
+void MainWindow::setGenParamsInUI(const QString& modelId, const QString& modelName, int aspectW, int aspectH,
+                                  bool glow)
+{
+    generation->setGenParamsInUI(modelId, modelName, aspectW, aspectH, glow);
+}
+
+QString MainWindow::formatTabValidationMessage(int count, const QStringList& tab_names, const QString& one,
+                                               const QString& several) const
+{
+    return generation->formatTabValidationMessage(count, tab_names, one, several);
+}
+
+void MainWindow::set_ai_processing_locked(bool locked)
+{
+    generation->set_ai_processing_locked(locked);
+}
+
+std::pair<bool, QString> MainWindow::check_fit_for_edit() const
+{
+    return generation->check_fit_for_edit();
+}
+
+void MainWindow::ai_cancel_jobs()
+{
+    generation->ai_cancel_jobs();
+}
+
+bool MainWindow::ai_generate_or_edit_image_inner(bool generate, const QList<vel::PromptVariant>& variants,
+                                                 bool replace, bool true_size, bool multi_mode)
+{
+    return generation->ai_generate_or_edit_image_inner(generate, variants, replace, true_size, multi_mode);
+}
+
+vel::reference_images_result MainWindow::getReferenceImagesFromSidebar(
+    const vel::api_proxy::ai_model_info& model, bool labels, QSize mainSize,
+    const QMap<QString, vel::SnippetPictureVariant>* map, std::pair<int, int> aspect)
+{
+    return generation->getReferenceImagesFromSidebar(model, labels, mainSize, map, aspect);
+}
+
+bool MainWindow::save_raw_image_bytes_to_workspace(const QByteArray& bytes, const QString& name_text,
+                                                   QString* saved_path, QString* error_text)
+{
+    return generation->save_raw_image_bytes_to_workspace(bytes, name_text, saved_path, error_text);
 }
 
 bool MainWindow::ai_generate_or_edit_image(bool generate, bool replace, button_round_quillon* button,
                                            bool from_multi_run, bool multi_mode)
 {
-    setup_reference_image_view(-1);
-    uncheck_annotation_tools();
-    if (!history_collection || !prompt_box || !validate_dir_save())
-        return false;
-    if (!check_generation_request(generate, replace))
-        return false;
+    return generation->ai_generate_or_edit_image(generate, replace, button, from_multi_run, multi_mode);
+}
 
-    record_prompt_in_history();
-
-    vel::timer t("AI: Start generating or editing image", true, 0, vel::timer::hierarchy_mode_default(),
-                 true);
-    QList<vel::PromptVariant> enabled;
-    for (const vel::PromptVariant& variant : prompt_box->variants())
-        if (variant.enabled)
-            enabled.append(variant);
-
-    ai_starter_button = button;
-    set_ai_processing_locked(true);
-    const bool true_size = true_size_checkbox && true_size_checkbox->isChecked();
-    if (from_multi_run)
-        return ai_generate_or_edit_image_inner(generate, enabled, replace, true_size, multi_mode);
-    QTimer::singleShot(1, this, [this, generate, enabled, replace, true_size, multi_mode] {
-        ai_generate_or_edit_image_inner(generate, enabled, replace, true_size, multi_mode);
-    });
-    return true;
+void MainWindow::ai_generate_or_edit_multiple_images(bool generate, bool replace, button_round_quillon* button,
+                                                     bool multi_mode)
+{
+    generation->ai_generate_or_edit_multiple_images(generate, replace, button, multi_mode);
 }

@@ -1,5 +1,7 @@
 #include "main_window.h"
 
+#include "window_generation.h"
+
 #include "prompt_ui/PromptBox.h"
 #include "app_settings.h"
 #include "dam/nexo_file_bar.h"
@@ -111,7 +113,7 @@ QWidget* MainWindow::setup_layout_header()
     row->addWidget(logo, 0, Qt::AlignTop);
     row->addSpacing(5);
 
-    dam->make_toggle_button(header_content);
+    dam().make_toggle_button(header_content);
 
     setup_header_prompt_box();
     row->addWidget(prompt_box, 1);
@@ -128,20 +130,23 @@ void MainWindow::setup_header_prompt_box()
     prompt_box->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     prompt_box->setProperty("sortAlphabetical", false);
     prompt_box->setAllowVariants(true);
-    if (gen_aspect_ratio.x() > 0 && gen_aspect_ratio.y() > 0)
-        prompt_box->setVariantModelAndRatio(0, current_ai_model_id, model_name(current_ai_model_id),
-                                            gen_aspect_ratio.x(), gen_aspect_ratio.y());
+    const QPoint ratio = generation->aspect_ratio();
+    if (ratio.x() > 0 && ratio.y() > 0)
+        prompt_box->setVariantModelAndRatio(0, generation->current_model_id(),
+                                            model_name(generation->current_model_id()), ratio.x(), ratio.y());
     prompt_box->setActionButtonState(vel::PromptBox::ActionButton::Back, vel::PromptBox::ActionButtonState::Inactive);
     connect(prompt_box, &vel::PromptBox::variantAdded, this, [this](int i) {
         if (i < 0)
             return;
-        QString name = model_name(current_ai_model_id);
+        const QString& model_id = generation->current_model_id();
+        QString name = model_name(model_id);
         if (name.isEmpty() && model_combo)
             name = model_combo->caption;
-        prompt_box->setVariantModelAndRatio(i, current_ai_model_id, name, gen_aspect_ratio.x(), gen_aspect_ratio.y());
+        const QPoint ratio = generation->aspect_ratio();
+        prompt_box->setVariantModelAndRatio(i, model_id, name, ratio.x(), ratio.y());
     });
     connect(prompt_box, &vel::PromptBox::variantsChanged, this, &MainWindow::update_token_prices);
-    connect_prompt_box_variant_signals();
+    generation->connect_prompt_box_variant_signals();
     connect(prompt_box, &vel::PromptBox::plusButtonClicked, this, &MainWindow::addPromptToLibraryFromGui);
 }
 
@@ -181,8 +186,8 @@ void MainWindow::setup_header_generation_column()
     selection_checkbox = new checkbox_quillon(tr("Selection"), nullptr, false, ui_color::checkbox_quiet);
     connect(selection_checkbox, &QCheckBox::toggled, this, [this] {
         update_token_prices();
-        if (image_area)
-            image_area->update();
+        if (view_->area())
+            view_->area()->update();
         update_gen_edit_warning_icon();
     });
     row3->addWidget(selection_checkbox);

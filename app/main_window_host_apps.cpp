@@ -125,8 +125,8 @@ void MainWindow::send_to_host_app(const host_app& app)
     vel::image_unified<vel::image_freeimage> copy;
     if (!output.isNull()) {
         copy = vel::image_unified<vel::image_freeimage>(output);
-        if (main_image.profile)
-            copy.set_icc_profile(main_image.profile);
+        if (view_->image().profile)
+            copy.set_icc_profile(view_->image().profile);
     }
     if (copy.width() > 0 && copy.save(temp, -1, vel::save_libraries::freeimage, false, false, true)) {
         if (app.key == QLatin1String("photoshop"))
@@ -155,7 +155,7 @@ void MainWindow::take_from_host_app(const host_app& app)
     const QString pattern = app.key == QLatin1String("photoshop") ? tr("From-Photoshop-%1.png")
                             : app.key == QLatin1String("gimp")    ? tr("From-GIMP-%1.png")
                                                                   : tr("From-Affinity-%1.png");
-    const QDir folder(project_folder);
+    const QDir folder(folder_concern->project_folder());
     QString path;
     for (int n = 1;; ++n) {
         path = folder.filePath(pattern.arg(n));

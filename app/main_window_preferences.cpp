@@ -75,17 +75,19 @@ void MainWindow::open_settings()
 
     // The window's own catalogue (image models): a model listed here can be switched off, which the
     // model list keeps only for the models it offers.
-    const vel::api_proxy::model_catalogue models = ai_models_available;
+    const vel::api_proxy::model_catalogue models = generation->models();
+    QSet<QString> disabled = generation->disabled_models();
     SettingsDialogParameters parameters;
     parameters.photoshop = photoshop_bridge.get();
-    parameters.prompt_history_count = history_collection ? int(history_collection->getItems().size()) : 0;
+    parameters.prompt_history_count = library().history() ? int(library().history()->getItems().size()) : 0;
     parameters.available_models = &models;
-    parameters.ai_models_disabled = &ai_models_disabled;
+    parameters.ai_models_disabled = &disabled;
     dialog_settings dialog(parameters, this);
-    dialog.custom_background_color = view_background_color_custom;
+    dialog.custom_background_color = view_->custom_background();
     connect(&dialog, &dialog_settings::settingsChanged, this, &MainWindow::onPromptHistorySettingsChanged);
     // Cancelled or not, the stored values are applied again below.
     vel::message_box::run_modal(&dialog);
+    generation->set_disabled_models(disabled);
     apply_stored_settings(previous_language, previous_version);
 }
 
@@ -94,12 +96,8 @@ void MainWindow::apply_stored_settings(const QString& previous_language, const Q
     updateSendToButtonLabels();
     apply_transfer_arrow_setting();
 
-    const bool was_custom = view_background_color == view_background_color_custom;
-    view_background_color_custom =
-        settings.value(app_settings::view_background_color_custom, QColor(ui_color::view_custom))
-            .value<QColor>();
-    if (was_custom)
-        view_background_color = view_background_color_custom;
+    view_->change_custom_background(
+        settings.value(app_settings::view_background_color_custom, QColor(ui_color::view_custom)).value<QColor>());
 
     apply_d50_fallback_setting();
 

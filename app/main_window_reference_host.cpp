@@ -14,7 +14,7 @@ QSettings* main_window_reference_host::settings()
 
 QString main_window_reference_host::project_folder() const
 {
-    return window->project_folder;
+    return window->folder().project_folder();
 }
 
 void main_window_reference_host::fixup_image(vel::image_unified<vel::image_crossbreed>& image)

@@ -1,5 +1,7 @@
 #include "main_window.h"
 
+#include "window_generation.h"
+
 #include "prompt_ui/PromptBox.h"
 #include "app_settings.h"
 #include "widget_with_events.h"
@@ -59,21 +61,21 @@ QStringList MainWindow::normalised_recent_folders(const QStringList& stored)
 std::vector<std::pair<QString, vel::fader*>> MainWindow::fader_keys() const
 {
     // "constrast" is the key's stored spelling.
-    return {{QStringLiteral("slider_constrast"), contrast_fader},
-            {QStringLiteral("slider_chroma"), chroma_fader},
-            {QStringLiteral("slider_luminance"), luminance_fader}};
+    return {{QStringLiteral("slider_constrast"), view_->faders()[0]},
+            {QStringLiteral("slider_chroma"), view_->faders()[1]},
+            {QStringLiteral("slider_luminance"), view_->faders()[2]}};
 }
 
 std::vector<std::pair<QString, QAbstractButton*>> MainWindow::x8_keys() const
 {
-    return {{QStringLiteral("cb_multiply_chroma"), chroma_x8_button},
-            {QStringLiteral("cb_multiply_contrast"), contrast_x8_button},
-            {QStringLiteral("cb_multiply_luminance"), luminance_x8_button}};
+    return {{QStringLiteral("cb_multiply_chroma"), view_->x8_buttons()[1]},
+            {QStringLiteral("cb_multiply_contrast"), view_->x8_buttons()[0]},
+            {QStringLiteral("cb_multiply_luminance"), view_->x8_buttons()[2]}};
 }
 
 void MainWindow::load_settings()
 {
-    project_folder = settings.value(QStringLiteral("dir_save")).toString();
+    folder_concern->load_settings(settings);
     for (const auto& [key, fader] : fader_keys())
         if (fader && settings.contains(key))
             fader->setValue_float(settings.value(key).toFloat(), true);
@@ -81,26 +83,13 @@ void MainWindow::load_settings()
         if (button && settings.contains(key))
             button->setChecked(settings.value(key).toBool());
 
-    view_background_color_custom =
-        read_color(settings, app_settings::view_background_color_custom, QColor(ui_color::view_custom));
-    view_background_color = read_color(settings, QStringLiteral("view_background_color"), QColor(ui_color::view_default));
+    view_->restore_backgrounds(
+        read_color(settings, app_settings::view_background_color_custom, QColor(ui_color::view_custom)),
+        read_color(settings, QStringLiteral("view_background_color"), QColor(ui_color::view_default)));
 
-    recent_project_folders =
-        normalised_recent_folders(settings.value(QStringLiteral("project_folder_previous")).toStringList());
-    last_manually_selected_category = settings.value(QStringLiteral("last_manually_selected_category")).toString();
+    library().restore_last_category(settings.value(QStringLiteral("last_manually_selected_category")).toString());
 
-    const QPoint ratio = settings.value(QStringLiteral("gen_aspect_ratio"), QPoint(0, 0)).toPoint();
-    if (ratio.x() > 0 && ratio.y() > 0) {
-        gen_aspect_ratio = ratio;
-        if (prompt_box)
-            prompt_box->setActiveVariantRatio(ratio.x(), ratio.y());
-        if (aspect_combo) {
-            aspect_combo->caption = QStringLiteral("%1:%2").arg(ratio.x()).arg(ratio.y());
-            aspect_combo->update();
-        }
-        update_gen_edit_warning_icon();
-        update_token_prices();
-    }
+    generation->restore_aspect_ratio();
 
     const bool reopen = settings.value(QStringLiteral("settings_reopen"), true).toBool();
     if (reopen) {
@@ -108,14 +97,7 @@ void MainWindow::load_settings()
         QTimer::singleShot(100, this, [this] { run_deferred_startup_step(1); });
     }
 
-    ai_models_disabled.clear();
-    if (settings.contains(app_settings::ai_models_disabled)) {
-        for (const QVariant& id : settings.value(app_settings::ai_models_disabled).toList()) {
-            const QString text = id.toString();
-            if (!text.isEmpty())
-                ai_models_disabled.insert(text);
-        }
-    }
+    generation->restore_disabled_models();
 
     QString path = settings.value(app_settings::image_loaded).toString();
     if (!QFileInfo(path).isFile() && reopen) {
@@ -127,7 +109,7 @@ void MainWindow::load_settings()
     if (command_line_file.isEmpty())
         load_image(path);
 
-    QString folder = project_folder;
+    QString folder = folder_concern->project_folder();
     if (!QFileInfo::exists(folder))
         folder = QFileInfo(command_line_file.isEmpty() ? path : command_line_file).absolutePath();
     set_newcomer_detector_path(folder);
@@ -140,23 +122,18 @@ void MainWindow::run_deferred_startup_step(int step)
     switch (step) {
     case 1:
         bool_store::erase(dont_save_flag);
-        if (navigator)
-            navigator->zoom_to_fit();
+        if (view_->zoom_navigator())
+            view_->zoom_navigator()->zoom_to_fit();
         QTimer::singleShot(50, this, [this] { run_deferred_startup_step(2); });
         break;
     case 2:
-        view_redraw_forced = true;
-        view_ready = true;
-        update_icc_lut();
-        update_image();
+        view_->become_ready();
         QTimer::singleShot(50, this, [this] { run_deferred_startup_step(3); });
         break;
     default:
-        if (navigator) {
-            navigator->zoom_to_fit();
-            auto view_change = lambda_view_change;
-            if (view_change)
-                connect(navigator, &vel::navigator_zoom_widget_2::view_changed, this, view_change);
+        if (view_->zoom_navigator()) {
+            view_->zoom_navigator()->zoom_to_fit();
+            view_->follow_navigator_changes();
         }
         break;
     }
@@ -164,25 +141,24 @@ void MainWindow::run_deferred_startup_step(int step)
 
 void MainWindow::save_settings()
 {
-    settings.setValue(QStringLiteral("dir_save"), project_folder);
+    folder_concern->save_project_folder(settings);
     if (bool_store::get(dont_save_flag, false))
         return;
 
     QString last_image;
-    if (image_area && !image_area->last_folder.isEmpty() && !image_area->last_file_name.isEmpty())
-        last_image = QDir(image_area->last_folder).filePath(image_area->last_file_name);
+    if (view_->area() && !view_->area()->last_folder.isEmpty() && !view_->area()->last_file_name.isEmpty())
+        last_image = QDir(view_->area()->last_folder).filePath(view_->area()->last_file_name);
     settings.setValue(app_settings::settings_file_last_image, last_image);
     for (const auto& [key, fader] : fader_keys())
         if (fader)
-            settings.setValue(key, fader_float(fader));
+            settings.setValue(key, window_view::fader_float(fader));
     for (const auto& [key, button] : x8_keys())
         if (button)
             settings.setValue(key, button->isChecked());
-    settings.setValue(QStringLiteral("project_folder_previous"), recent_project_folders);
-    settings.setValue(QStringLiteral("last_manually_selected_category"), last_manually_selected_category);
+    folder_concern->save_recent_folders(settings);
+    settings.setValue(QStringLiteral("last_manually_selected_category"), library().last_category());
     settings.setValue(app_settings::window_geometry, saveGeometry());
-    settings.setValue(QStringLiteral("gen_aspect_ratio"), gen_aspect_ratio);
-    settings.setValue(app_settings::current_ai_model_id, current_ai_model_id);
+    generation->save_settings();
     if (header)
         settings.setValue(app_settings::header_height, header->height());
 }

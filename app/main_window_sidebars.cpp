@@ -58,7 +58,7 @@ QWidget* MainWindow::setup_sidebar_left()
     outer_layout->setContentsMargins(0, 0, 0, 0);
     outer_layout->setSpacing(0);
 
-    if (QWidget* panel = dam->make_sidebar(arrow_left_image, arrow_right_image, ui_bold_font))
+    if (QWidget* panel = dam().make_sidebar(arrow_left_image, arrow_right_image, ui_bold_font))
         outer_layout->addWidget(panel, 0);
 
     reference_sidebar = new QWidget();
@@ -202,7 +202,7 @@ QWidget* MainWindow::setup_sidebar_right()
     navigator_row->setSpacing(10);
     grid->addLayout(navigator_row, 1, 0, 1, 2);
     setup_navigator();
-    navigator_row->addWidget(navigator, 0, Qt::AlignLeft);
+    navigator_row->addWidget(view_->zoom_navigator(), 0, Qt::AlignLeft);
 
     auto* send_column = new QVBoxLayout;
     send_column->setContentsMargins(0, 30, 0, 0);
@@ -226,40 +226,8 @@ QWidget* MainWindow::setup_sidebar_right()
 
 void MainWindow::setup_navigator()
 {
-    navigator = new vel::navigator_zoom_widget_2(image_area ? image_area->view : nullptr, this);
-    if (auto* title = navigator->findChild<QLabel*>()) {
-        title->setFont(ui_bold_font);
-        title->setStyleSheet(text_color_css(ui_color::text));
-    }
-    const QString button_css =
-        QStringLiteral("QPushButton{color:%1;background:transparent;border:none;font-size:12px;font-weight:normal;}"
-                       "QPushButton::hover{color:%2;}")
-            .arg(ui_color::css(ui_color::text), ui_color::css(ui_color::text_dim))
-        + ui_color::tooltip_css();
-    for (QPushButton* b : {static_cast<QPushButton*>(navigator->button_one_to_one),
-                           static_cast<QPushButton*>(navigator->button_fit)}) {
-        if (!b)
-            continue;
-        b->setStyleSheet(button_css);
-        b->setFixedHeight(20);
-    }
-    navigator->on_zoom_changed = [this](float zoom) {
-        if (zoom == 1.0f)
-            fit_on_load = false;
-    };
-    navigator->on_paint = [this](QPainter& painter) { paint_navigator_panel(painter); };
-    if (navigator->navigation) {
-        navigator->navigation->background_mode = 0;
-        navigator->navigation->texture_scale = 0.5f;
-        navigator->navigation->fill_widget = true;
-    }
-    if (image_area && image_area->view && image_area->view->view) {
-        image_area->view->view->image_rect_provider = [this]() -> QRectF {
-            if (main_image.width() > 0 && main_image.height() > 0)
-                return QRectF(0, 0, main_image.width(), main_image.height());
-            return image_area->view->scene->itemsBoundingRect();
-        };
-    }
+    view_->setup_navigator();
+    vel::navigator_zoom_widget_2* navigator = view_->zoom_navigator();
 
     icc_button = new vel::button_dark_flat(QStringLiteral("ICC"));
     icc_button->set_type(QStringLiteral("blank"));
@@ -267,9 +235,9 @@ void MainWindow::setup_navigator()
     icc_button->setCheckable(true);
     icc_button->setChecked(true);
     connect(icc_button, &QPushButton::clicked, this, [this] {
-        view_redraw_forced = true;
-        if (image_area)
-            image_area->update();
+        view_->force_redraw();
+        if (view_->area())
+            view_->area()->update();
     });
     if (navigator->header)
         navigator->header->insertWidget(2, icc_button);
@@ -286,9 +254,9 @@ void MainWindow::setup_navigator()
                                    "pixels with any channel at 0 or 255 red-green-blue."));
     add_tooltip_style(hatching_button);
     connect(hatching_button, &QPushButton::clicked, this, [this] {
-        view_redraw_forced = true;
+        view_->force_redraw();
         QTimer::singleShot(1, this, [this] {
-            view_redraw_forced = true;
+            view_->force_redraw();
             update_image();
         });
     });
@@ -305,22 +273,4 @@ void MainWindow::on_right_fold_clicked()
     tools_content->setVisible(!folded);
     tools_scroll->setVerticalScrollBarPolicy(folded ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
     QTimer::singleShot(1, this, [this] { update_image(); });
-}
-
-void MainWindow::paint_navigator_panel(QPainter& painter)
-{
-    const int w = navigator->width() - 1;
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(QColor(ui_color::navigator), 1.0));
-    painter.setBrush(QColor(ui_color::panel));
-    QPainterPath path;
-    path.moveTo(w, 10);
-    path.lineTo(w, 40);
-    path.lineTo(1, 40);
-    path.lineTo(1, 10);
-    path.arcTo(QRectF(1, 1, 20, 20), 180, -90);
-    path.lineTo(w - 10, 1);
-    path.arcTo(QRectF(w - 20, 1, 20, 20), 90, -90);
-    painter.drawPath(path);
-    painter.drawRect(QRect(QPoint(1, 40), QPoint(navigator->width() - 2, navigator->height() - 2)));
 }

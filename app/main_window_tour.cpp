@@ -28,7 +28,7 @@ void MainWindow::setup_guided_tour()
 
     // The tip rests on the button itself and its text above the two bars, over the sidebar: beside
     // the button the text covered the first tiles of the local bar.
-    if (auto* step = tour.add(select_project_folder_button, {1.0, 0.5}, {0, 0.5}, tr("Choose\nWorkspace"), false, false,
+    if (auto* step = tour.add(folder_concern->select_folder_button(), {1.0, 0.5}, {0, 0.5}, tr("Choose\nWorkspace"), false, false,
                               5, 5, {16, 140}, {10, 580}, {0, 0}, {0, 0}))
         step->place_buttons_above_image().pin_arrow_tip_to_anchor();
     tour.add(aspect_combo, {0.05, 1.0}, {1.0, 0}, tr("Choose\nAI Model and\nAspect Ratio"), true, true, 0, 100,
@@ -40,7 +40,7 @@ void MainWindow::setup_guided_tour()
     tour.add(edit_button, {0.05, 0.6}, {1.0, 0},
              tr("\"Edit\" includes the main image,\nwhile \"Create\" does not.\nReference images are always sent."),
              true, true, 0, 100, {0, 95}, {95, 5}, {0, 0}, {0, 0});
-    if (auto* step = tour.add(text_tool_button, {0, 0.1}, {1.0, 0},
+    if (auto* step = tour.add(view_->text_tool(), {0, 0.1}, {1.0, 0},
                               tr("Make in-image annotations\nto tell the AI what to do."), true, true, 0, 50, {0, 25},
                               {100, 25}, {0, 0}, {0, 0}))
         step->on_start(scroll_tools_to_bottom);
@@ -49,7 +49,7 @@ void MainWindow::setup_guided_tour()
     tour.add(variant_tabs, {0.5, 1.0}, {0, 0},
              tr("Use tabs to use different\nprompts, aspect ratios, AI models\nor reference images in parallel."),
              false, false, 0, 70, {70, 70}, {5, 5}, {0, 0}, {0, 0});
-    if (auto* step = tour.add(chroma_fader, {0, 0.2}, {1.0, 0},
+    if (auto* step = tour.add(view_->faders()[1], {0, 0.2}, {1.0, 0},
                               tr("Make simple edits to your image without AI.\nDon't forget to save the result via "
                                  "the disk icon."),
                               true, true, 0, 50, {0, 25}, {100, 25}, {0, 0}, {0, 0}))
@@ -70,16 +70,16 @@ void MainWindow::setup_guided_tour()
 
 void MainWindow::on_tour_step_changed()
 {
-    if (adjustments_fold) {
-        adjustments_fold->set_folded(false);
-        adjustments_fold->fold_locked = true;
+    if (view_->adjustments_section()) {
+        view_->adjustments_section()->set_folded(false);
+        view_->adjustments_section()->fold_locked = true;
     }
     if (header_resize_handle)
         header_resize_handle->locked = true;
     for (QAbstractButton* fold : {static_cast<QAbstractButton*>(right_fold_button),
                                   static_cast<QAbstractButton*>(left_fold_button),
                                   static_cast<QAbstractButton*>(header_fold_button),
-                                  static_cast<QAbstractButton*>(local_bar_fold_button)}) {
+                                  folder_concern->fold_button()}) {
         if (fold && fold->isChecked())
             fold->click();
     }
@@ -88,8 +88,8 @@ void MainWindow::on_tour_step_changed()
 void MainWindow::on_tour_finished()
 {
     settings.setValue(QStringLiteral("start_tour"), false);
-    if (adjustments_fold)
-        adjustments_fold->fold_locked = false;
+    if (view_->adjustments_section())
+        view_->adjustments_section()->fold_locked = false;
     if (header_resize_handle)
         header_resize_handle->locked = false;
 }

@@ -1,5 +1,7 @@
 #include "main_window.h"
 
+#include "window_generation.h"
+
 #include "prompt_ui/PromptBox.h"
 #include "prompt_ui/ref_image_bar.h"
 #include "prompt_ui/widget_reference.h"
@@ -59,8 +61,8 @@ void MainWindow::applyActiveVariantToSidebar()
         slot->rect_crop.last_valid = setting.rectCrop;
         slot->update();
     }
-    if (shown_reference_index >= 0 && image_area)
-        image_area->update();
+    if (view_->shown_reference() >= 0 && view_->area())
+        view_->area()->update();
     syncRefSlotUIToCurrentTab();
 }
 
@@ -68,7 +70,7 @@ void MainWindow::syncRefSlotUIToCurrentTab()
 {
     if (!ref_bar)
         return;
-    ref_bar->applySlotStatesToUI(getCurrentTabPictureVariants(), ai_reference_limit);
+    ref_bar->applySlotStatesToUI(getCurrentTabPictureVariants(), generation->reference_limit());
 }
 
 QMap<QString, vel::SnippetPictureVariant> MainWindow::getCurrentTabPictureVariants() const

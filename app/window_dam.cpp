@@ -227,7 +227,7 @@ bool window_dam::wait_for_cloud_thumbnail(widget_thumbnail* tile)
     } else {
         cloud_view_wait_loop = nullptr;
     }
-    return window.main_view_kind == MainViewKind::cloud_asset;
+    return window.image_view().kind() == MainViewKind::cloud_asset;
 }
 
 void window_dam::finish_cloud_view_wait(bool arrived)

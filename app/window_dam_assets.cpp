@@ -14,7 +14,6 @@
 #include "vel/core/run_off_gui_thread.h"
 #include "vel/core/safe_path.h"
 #include "vel/core/write_failure.h"
-#include "vel/image/background_image_loader_freeimage.h"
 #include "vel/ui/ask_replace.h"
 #include "vel/ui/message_box.h"
 
@@ -100,8 +99,8 @@ void window_dam::accept_cloud_workspace_file(const QString& connection_id, const
                                              const QString& file_name, const QString& crumb, bool stale,
                                              bool replace)
 {
-    const QString& project_folder = window.project_folder;
     bool replaced = false;
+    const QString project_folder = window.folder().project_folder();
     const QString target =
         project_folder.isEmpty() ? QString() : workspace_target(project_folder, file_name, replace, &replaced);
     QString failed;
@@ -118,12 +117,10 @@ void window_dam::accept_cloud_workspace_file(const QString& connection_id, const
         return;
     }
     // The window's own write is no newcomer: a late download stays unopened, a current one opens once.
-    window.known_files.insert(QFileInfo(target).absoluteFilePath());
+    window.folder().note_own_file(target);
     window.update_thumbnail_bar();
-    if (replaced) {
-        window.thumbnail_loader->queue_image_load(target, 150, 100);
-        window.pending_thumbnails.insert(target);
-    }
+    if (replaced)
+        window.folder().reload_thumbnail(target);
     if (stale)
         return;
     window.do_load_image(target, false);
@@ -138,10 +135,10 @@ void window_dam::download_cloud_asset_to_workspace(widget_thumbnail* tile)
         return;
     const QPointer<widget_thumbnail> guarded(tile);
     // Choosing a folder runs a dialog, during which the tile may go.
-    if (!window.validate_dir_save() || !guarded || window.project_folder.isEmpty())
+    if (!window.validate_dir_save() || !guarded || window.folder().project_folder().isEmpty())
         return;
     const QString name = workspace_name(nexo_asset::workspace_file_name(nexo_asset::asset_from(tile->origin)));
-    const QString existing = MainWindow::existing_file_in_folder(window.project_folder, name);
+    const QString existing = MainWindow::existing_file_in_folder(window.folder().project_folder(), name);
     if (existing.isEmpty()) {
         nexo_asset_fetch->start_for_workspace(tile, false);
         return;

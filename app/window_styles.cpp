@@ -4,6 +4,7 @@
 
 #include "vel/ui/bind_tinted_icon_button.h"
 #include "vel/ui/button_dark.h"
+#include "vel/ui/button_dark_flat.h"
 #include "vel/ui/tinted_icons.h"
 
 #include <QAbstractScrollArea>
@@ -135,4 +136,14 @@ void draw_button_fold(QPushButton* button, QPainter& painter, const QImage& imag
 {
     const QImage& shown = button->isChecked() ? checked_image : image;
     draw_image_fitted(painter, QRect(0, 0, button->width(), button->height()), shown, QColor(ui_color::icon));
+}
+
+vel::button_dark_flat* make_overlay_button(const QString& text, QWidget* parent)
+{
+    auto* button = new vel::button_dark_flat(text, parent);
+    // Set as it is: the button's own style template would read the "%" of the colours as markers.
+    button->base_style = rounded_overlay_button_css() + ui_color::tooltip_css();
+    button->setStyleSheet(button->base_style);
+    button->setCursor(Qt::PointingHandCursor);
+    return button;
 }

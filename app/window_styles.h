@@ -15,6 +15,7 @@ class QWidget;
 
 namespace vel {
 class button_dark;
+class button_dark_flat;
 }
 
 void apply_panel_border_style(QWidget* widget, bool topless);
@@ -25,6 +26,8 @@ QString scrollarea_contents_css(const QColor& color, bool with_tooltip);
 QString sidebar_scrollbar_css(const QColor& track);
 QString thumbnail_scrollbar_css();
 QString rounded_overlay_button_css();
+// A rounded button over the view (closing the reference view or the Quick Start page).
+vel::button_dark_flat* make_overlay_button(const QString& text, QWidget* parent);
 QString text_annotation_scrollbar_css();
 QString rgba_percent_css(const QColor& color, int percent);
 

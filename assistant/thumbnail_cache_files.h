@@ -3,8 +3,9 @@
 #include <QImage>
 #include <QString>
 
-// The file side shared by the thumbnail caches: a folder under the cache
-// location, PNG entries that expire a day after they were written.
+// The file side shared by the thumbnail caches, the visualizer's here and the
+// DAM's (dam/nexo_thumbnail_cache): a folder under the cache location, PNG
+// entries that expire a day after they were written.
 namespace thumbnail_cache_files {
 
 inline constexpr qint64 kLifetimeSeconds = 86400;

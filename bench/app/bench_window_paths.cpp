@@ -182,18 +182,18 @@ std::unique_ptr<MainWindow> make_window(const QString& relay_url)
     auto window = std::make_unique<MainWindow>();
     window->resize(1920, 1080);
     window->show();
-    spin_until([&] { return window->view_ready; });
+    spin_until([&] { return window->image_view().ready(); });
     return window;
 }
 
 QWidget* viewport_of(MainWindow& window)
 {
-    return window.image_area->view->view->viewport();
+    return window.image_view().area()->view->view->viewport();
 }
 
 widget_thumbnail* tile_of(MainWindow& window, const QString& path)
 {
-    for (widget_thumbnail* tile : window.local_row_tiles())
+    for (widget_thumbnail* tile : window.folder().local_row_tiles())
         if (QFileInfo(tile->path) == QFileInfo(path))
             return tile;
     return nullptr;
@@ -234,14 +234,14 @@ void add_open_case(const std::string& label, const QString& picture)
             QDir().mkpath(folder);
             const QStringList names = cold_names(picture, folder);
             MainWindow& window = *state->window;
-            window.use_project_folder(folder);
+            window.folder().use_project_folder(folder);
             window.update_thumbnail_bar(); // the folder change does not refresh the bar yet
             spin_until([&] {
-                return window.local_row_tiles().size() == names.size() && window.pending_thumbnails.isEmpty();
+                return window.folder().local_row_tiles().size() == names.size() && !window.folder().thumbnails_pending();
             });
             auto next = std::make_shared<int>(0);
             auto preloads = std::make_shared<int>(0);
-            QObject::connect(window.image_loader, &vel::background_image_loader_freeimage::signal_image_loaded,
+            QObject::connect(window.image_view().loader(), &vel::background_image_loader_freeimage::signal_image_loaded,
                              &window, [preloads](const auto&, const QString&) { ++*preloads; });
             std::function<void()> ours = [=, &window] {
                 bl::bench::use_threads(threads);
@@ -249,9 +249,9 @@ void add_open_case(const std::string& label, const QString& picture)
                 ++*next;
                 widget_thumbnail* tile = tile_of(window, name);
                 if (!tile) {
-                    const auto tiles = window.local_row_tiles();
+                    const auto tiles = window.folder().local_row_tiles();
                     std::fprintf(stderr, "no tile for %s among %d, project %s, first %s\n", qPrintable(name),
-                                 int(tiles.size()), qPrintable(window.project_folder),
+                                 int(tiles.size()), qPrintable(window.folder().project_folder()),
                                  tiles.isEmpty() ? "" : qPrintable(tiles.first()->path));
                     return;
                 }
@@ -265,7 +265,7 @@ void add_open_case(const std::string& label, const QString& picture)
                 painted.wait_for_next();
                 bl::bench::paired_measured_ms() = clock.nsecsElapsed() / 1e6;
                 std::fprintf(stderr, "opened %s in %.0f ms, view file %s, paints %d\n", qPrintable(name),
-                             bl::bench::paired_measured_ms(), qPrintable(window.main_view_file), painted.paints);
+                             bl::bench::paired_measured_ms(), qPrintable(window.image_view().shown_file()), painted.paints);
                 spin_until([&] { return *preloads >= preloaded + 2; }, 20000);
                 std::fprintf(stderr, "preloads %d\n", *preloads - preloaded);
             };
@@ -282,7 +282,7 @@ void add_open_case(const std::string& label, const QString& picture)
 // The window's kernel input as the recompute reads it, for the reference.
 display_kernel_input current_input(MainWindow& window)
 {
-    return window.kernel_input();
+    return window.image_view().kernel_input();
 }
 
 // Fader moves on the 24 megapixel picture: the view recomputes and paints.
@@ -298,10 +298,10 @@ void add_fader_case(const std::string& label, bool busy)
             // ends before the moves.
             int preloaded = 0;
             const QMetaObject::Connection counting = QObject::connect(
-                window.image_loader, &vel::background_image_loader_freeimage::signal_image_loaded, &window,
+                window.image_view().loader(), &vel::background_image_loader_freeimage::signal_image_loaded, &window,
                 [&preloaded](const auto&, const QString&) { ++preloaded; });
             window.do_load_image(state->photo_24, false);
-            spin_until([&] { return window.main_image.width() == 6000 && preloaded > 0; });
+            spin_until([&] { return window.image_view().image().width() == 6000 && preloaded > 0; });
             QObject::disconnect(counting);
             auto step = std::make_shared<int>(0);
             auto move = [&window, step, threads] {
@@ -309,7 +309,7 @@ void add_fader_case(const std::string& label, bool busy)
                 paint_counter painted(viewport_of(window));
                 QElapsedTimer clock;
                 clock.start();
-                window.contrast_fader->setValue_float(float(100 + 50 * (++*step % 2)), true);
+                window.image_view().faders()[0]->setValue_float(float(100 + 50 * (++*step % 2)), true);
                 painted.wait_for_next();
                 if (qEnvironmentVariableIsSet("BL_BENCH_STEPS"))
                     std::printf("move took %.1f ms\n", clock.nsecsElapsed() / 1e6);
@@ -345,17 +345,17 @@ void add_fader_case(const std::string& label, bool busy)
                 // move leaves the navigator's), into images kept between calls as the window's are.
                 auto kept = std::make_shared<std::array<vel::image_unified<vel::image_crossbreed>, 2>>();
                 reference = [&window, kept] {
-                    const vel::image_access_argb32 input = window.main_image.to_image_access_argb32();
+                    const vel::image_access_argb32 input = window.get_input_image();
                     const QSize input_size(input.width, input.height);
-                    QGraphicsView* view = window.image_area->view->view;
+                    QGraphicsView* view = window.image_view().area()->view->view;
                     const struct
                     {
                         QGraphicsView* view;
                         QSize size;
                         double ratio;
-                    } shown[] = {{view, window.image_area->modified.size(), view->viewport()->devicePixelRatioF()},
-                                 {window.navigator ? window.navigator->navigation : nullptr,
-                                  window.image_area->navigation_image.size(), 1}};
+                    } shown[] = {{view, window.image_view().area()->modified.size(), view->viewport()->devicePixelRatioF()},
+                                 {window.image_view().zoom_navigator() ? window.image_view().zoom_navigator()->navigation : nullptr,
+                                  window.image_view().area()->navigation_image.size(), 1}};
                     for (std::size_t i = 0; i < 2; ++i) {
                         if (!shown[i].view || shown[i].size.isEmpty())
                             continue;
@@ -363,9 +363,9 @@ void add_fader_case(const std::string& label, bool busy)
                         if (out.size() != shown[i].size)
                             out = vel::image_unified<vel::image_crossbreed>(shown[i].size.width(),
                                                                             shown[i].size.height(), false);
-                        window.set_mapping_from_view(shown[i].view, input_size, shown[i].ratio);
-                        calc_image_scalar(input, out, out.rect(), window.visible_area, false, true, true,
-                                          current_input(window));
+                        window.image_view().set_mapping_from_view(shown[i].view, input_size, shown[i].ratio);
+                        calc_image_scalar(input, out, out.rect(), window.image_view().mapped_area(), false, true,
+                                          true, current_input(window));
                         benchmark::DoNotOptimize(out.constBits());
                     }
                 };
@@ -383,11 +383,11 @@ void add_create_case(const std::string& label)
         MainWindow& window = *state->window;
         const QString folder = state->files.filePath("results");
         QDir().mkpath(folder);
-        window.use_project_folder(folder);
+        window.folder().use_project_folder(folder);
         window.set_account_credentials(QStringLiteral("demo-token"), QStringLiteral("demo-account"));
-        if (window.ai_models_available.isEmpty()) {
-            window.api_service.refresh_model_info();
-            spin_until([&] { return !window.ai_models_available.isEmpty(); }, 10000);
+        if (window.generation->models().isEmpty()) {
+            window.generation->relay().refresh_model_info();
+            spin_until([&] { return !window.generation->models().isEmpty(); }, 10000);
         }
         window.set_ai_model(QStringLiteral("demo-image"), QStringLiteral("Demo Image"));
         vel::PromptVariant variant;
@@ -398,12 +398,12 @@ void add_create_case(const std::string& label)
         auto relay_ms = std::make_shared<std::vector<double>>();
         std::function<void()> ours = [=, &window] {
             bl::bench::use_threads(8);
-            const QString before = window.main_view_file;
+            const QString before = window.image_view().shown_file();
             paint_counter painted(viewport_of(window));
             QElapsedTimer clock;
             clock.start();
             QTest::mouseClick(window.create_button, Qt::LeftButton);
-            spin_until([&] { return window.main_view_file != before && !window.ai_processing_locked; }, 30000);
+            spin_until([&] { return window.image_view().shown_file() != before && !window.generation->locked(); }, 30000);
             painted.wait_for_next();
             const double ms = clock.nsecsElapsed() / 1e6;
             bl::bench::paired_measured_ms() = ms;

@@ -77,15 +77,18 @@ MainWindow& connected_window::start(const QVariantMap& stored)
     if (!QTest::qWaitForWindowExposed(window.get()))
         qWarning("The window was not shown");
     const qsizetype assets = dam.listing().size();
-    if (!QTest::qWaitFor([&] { return window->dam->file_bar()->thumbnails().size() == assets; }, 10000))
-        qWarning("The asset bar shows %d of %d assets", int(window->dam->file_bar()->thumbnails().size()),
-                 int(assets));
+    // A test whose folder lists fewer assets would sit out the whole wait: it fails instead.
+    if (!QTest::qWaitFor([&] { return window->dam().file_bar()->thumbnails().size() == assets; }, 10000))
+        QTest::qFail(qPrintable(QStringLiteral("The asset bar shows %1 of %2 assets")
+                                    .arg(window->dam().file_bar()->thumbnails().size())
+                                    .arg(assets)),
+                     __FILE__, __LINE__);
     return *window;
 }
 
 widget_thumbnail* connected_window::cloud_tile(const QString& asset_id) const
 {
-    return window ? window->dam->file_bar()->find_thumb(connection_id, asset_id) : nullptr;
+    return window ? window->dam().file_bar()->find_thumb(connection_id, asset_id) : nullptr;
 }
 
 QByteArray connected_window::png(QSize size, Qt::GlobalColor colour)

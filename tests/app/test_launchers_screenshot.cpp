@@ -7,6 +7,7 @@
 
 #include "assistant/SystemPromptFileStore.h"
 #include "assistant/SystemPromptManager.h"
+#include "prompt_ui/PromptBox.h"
 
 #include "vel/ui/message_box.h"
 
@@ -21,9 +22,9 @@ private slots:
     void image_system_prompt_dialog()
     {
         auto window = bl::test::make_main_window();
-        QVERIFY(window->system_prompt_manager->store()->upsert({"p1", "Film look", "35 mm film grain"}));
+        QVERIFY(window->library().image_system_prompts()->store()->upsert({"p1", "Film look", "35 mm film grain"}));
         window->settings.setValue("image_system_prompts/selected_id", "p1");
-        window->system_prompt_manager->refreshFromSettings();
+        window->library().image_system_prompts()->refreshFromSettings();
         window->show();
         QVERIFY(QTest::qWaitForWindowExposed(window.get()));
         QImage shot;
@@ -34,7 +35,7 @@ private slots:
             shot = screenshot::pictureOf(QList<QWidget*>{window.get(), dialog});
             dialog_rect = dialog->frameGeometry();
         };
-        window->openImageSystemPromptDialogFromGui();
+        window->prompt_box->actionButton(vel::PromptBox::ActionButton::PromptSettings)->click();
         vel::message_box::scripted_answer = nullptr;
         QVERIFY(!shot.isNull());
         const QString path = screenshot::save(shot, "image_system_prompt_dialog");
@@ -58,8 +59,8 @@ private slots:
         auto window = bl::test::make_main_window({{QLatin1String(relay_base_url_key), relay.base_url()}});
         window->show();
         QVERIFY(QTest::qWaitForWindowExposed(window.get()));
-        window->openVisualInspirationFromGui();
-        QDialog* dialog = window->visualizer_dialog.get();
+        window->library().visual_inspiration_button_widget()->click();
+        QDialog* dialog = window->library().visualizer_window();
         QVERIFY(QTest::qWaitForWindowExposed(dialog));
         QTest::qWait(1500);
         const QImage shot = screenshot::pictureOf(*dialog);

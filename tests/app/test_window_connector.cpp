@@ -96,7 +96,7 @@ void press(MainWindow& window, Qt::Key key)
 {
     window.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&window));
-    QTest::keyClick(window.image_area, key);
+    QTest::keyClick(window.image_view().area(), key);
 }
 
 // A dragged tile let go at a window point; the drag itself is the tile's own (QDrag).
@@ -126,12 +126,12 @@ vel::PromptVariant prompt(const QString& text)
 
 QString bar_crumb(const MainWindow& window)
 {
-    return window.dam->file_bar()->breadcrumb_text();
+    return window.dam().file_bar()->breadcrumb_text();
 }
 
 QString local_crumb(const MainWindow& window)
 {
-    return window.local_breadcrumb_label->property("label_full_text").toString();
+    return window.folder().breadcrumb_label()->property("label_full_text").toString();
 }
 
 QAbstractButton* bar_button(const nexo_file_bar& bar, const QStringList& tips)
@@ -210,9 +210,9 @@ private slots:
         QSettings().setValue(vel::image_freeimage::image_decode_max_megapixels_key, 0.05);
 
         click_tile(connected.cloud_tile("good"));
-        QTRY_COMPARE(window.main_view_kind, MainViewKind::cloud_asset);
-        QCOMPARE(window.main_view_asset, QStringLiteral("a.png"));
-        QCOMPARE(window.main_image.width(), 70);
+        QTRY_COMPARE(window.image_view().kind(), MainViewKind::cloud_asset);
+        QCOMPARE(window.image_view().shown_asset(), QStringLiteral("a.png"));
+        QCOMPARE(window.image_view().image().width(), 70);
         QCOMPARE(widget_thumbnail::widget_thumbnail_selected.data(), connected.cloud_tile("good"));
         QVERIFY(bar_crumb(window).endsWith(" > a.png"));
         QVERIFY(boxes.boxes.isEmpty());
@@ -221,8 +221,8 @@ private slots:
         QTRY_COMPARE(boxes.boxes.size(), 1);
         QCOMPARE(boxes.boxes[0].title, QStringLiteral("Nexo"));
         QCOMPARE(boxes.boxes[0].text, told);
-        QCOMPARE(window.main_view_asset, QStringLiteral("a.png"));
-        QCOMPARE(window.main_image.width(), 70);
+        QCOMPARE(window.image_view().shown_asset(), QStringLiteral("a.png"));
+        QCOMPARE(window.image_view().image().width(), 70);
     }
 
     void an_asset_decodes_off_the_gui_thread_data()
@@ -245,12 +245,12 @@ private slots:
         bool handed_over = false;
         MainViewKind kind_when_handed_over = MainViewKind::cloud_asset;
         // Connected after the window: runs once the window has taken the bytes.
-        connect(window.dam->asset_fetch(), &nexo_asset_fetch::view_bytes_ready, &window,
+        connect(window.dam().asset_fetch(), &nexo_asset_fetch::view_bytes_ready, &window,
                 [&](const QString&, const QByteArray&, const QString& name) {
                     if (name != "large.png")
                         return;
                     handed_over = true;
-                    kind_when_handed_over = window.main_view_kind;
+                    kind_when_handed_over = window.image_view().kind();
                     // Posted now, so it runs while the decode still goes on.
                     if (meanwhile == "other")
                         QTimer::singleShot(0, &window, [&] { click_tile(connected.cloud_tile("small")); });
@@ -269,11 +269,11 @@ private slots:
             return;
         }
         const QString shown = meanwhile == "other" ? "small.png" : "large.png";
-        QTRY_COMPARE(window.main_view_asset, shown);
+        QTRY_COMPARE(window.image_view().shown_asset(), shown);
         QThreadPool::globalInstance()->waitForDone();
         QCoreApplication::processEvents();
-        QCOMPARE(window.main_view_asset, shown);
-        QCOMPARE(window.main_image.width(), meanwhile == "other" ? 30 : 5000);
+        QCOMPARE(window.image_view().shown_asset(), shown);
+        QCOMPARE(window.image_view().image().width(), meanwhile == "other" ? 30 : 5000);
         QCOMPARE(widget_thumbnail::widget_thumbnail_selected.data(),
                  connected.cloud_tile(meanwhile == "other" ? "small" : "large"));
         QVERIFY(boxes.boxes.isEmpty());
@@ -293,7 +293,7 @@ private slots:
         click_tile(connected.cloud_tile("d1"));
         QTRY_VERIFY(bar_crumb(window).endsWith(" > photo.png"));
         QCOMPARE(local_crumb(window), "Local Assets > " + folder);
-        click_tile(window.local_row_tiles().value(0));
+        click_tile(window.folder().local_row_tiles().value(0));
         QCOMPARE(local_crumb(window), "Local Assets > " + folder + " > l.png");
         QVERIFY(!bar_crumb(window).contains("photo.png"));
 
@@ -301,7 +301,7 @@ private slots:
         QEnterEvent enter(QPointF(5, 5), area->mapTo(&window, QPointF(5, 5)),
                           area->mapToGlobal(QPointF(5, 5)));
         QCoreApplication::sendEvent(area, &enter);
-        QCOMPARE(window.hovered_thumbnail.data(), connected.cloud_tile("d1"));
+        QCOMPARE(window.folder().hovered_thumbnail(), connected.cloud_tile("d1"));
         QCOMPARE(local_crumb(window), "Local Assets > " + folder + " > l.png");
         QVERIFY(bar_crumb(window).endsWith(" > photo.png"));
     }
@@ -328,8 +328,8 @@ private slots:
         MainWindow& window = connected.start(stored);
         relay.sign_in(window);
         window.prompt_box->setVariants({prompt("a red fox")});
-        QTRY_VERIFY(window.view_ready);
-        QTRY_COMPARE(widget_thumbnail::widget_thumbnail_selected.data(), window.local_row_tiles().value(0));
+        QTRY_VERIFY(window.image_view().ready());
+        QTRY_COMPARE(widget_thumbnail::widget_thumbnail_selected.data(), window.folder().local_row_tiles().value(0));
 
         click_tile(connected.cloud_tile("d1"), Qt::ControlModifier);
         QVERIFY(connected.cloud_tile("d1")->multi_edit_mark);
@@ -338,8 +338,8 @@ private slots:
         scripted_boxes boxes({QMessageBox::Ok});
         click(window.edit_button);
         QTRY_COMPARE_WITH_TIMEOUT(relay.sent().size(), decodes ? 2 : 1, 20000);
-        QTRY_VERIFY_WITH_TIMEOUT(!window.ai_processing_locked, 20000);
-        QVERIFY(window.newcomer_detection_enabled);
+        QTRY_VERIFY_WITH_TIMEOUT(!window.generation->locked(), 20000);
+        QVERIFY(window.folder().newcomer_detection_enabled());
         if (decodes) {
             QVERIFY(boxes.boxes.isEmpty());
             const QImage second = bl::test::fake_relay_models::image_of(relay.sent()[1].base_image);
@@ -357,23 +357,23 @@ private slots:
         connected.dam.add("d2", "two.png", image_bytes(42));
         connected.dam.add("d3", "three.png", image_bytes(43));
         MainWindow& window = connected.start();
-        const QList<widget_thumbnail*> row = window.dam->file_bar()->thumbnails();
+        const QList<widget_thumbnail*> row = window.dam().file_bar()->thumbnails();
         QCOMPARE(row.size(), 3);
         click_tile(row[0]);
-        QTRY_COMPARE(window.main_image.width(), 41);
+        QTRY_COMPARE(window.image_view().image().width(), 41);
 
         press(window, Qt::Key_D);
-        QTRY_COMPARE(window.main_image.width(), 42);
+        QTRY_COMPARE(window.image_view().image().width(), 42);
         QCOMPARE(widget_thumbnail::widget_thumbnail_selected.data(), row[1]);
         press(window, Qt::Key_Right);
-        QTRY_COMPARE(window.main_image.width(), 43);
+        QTRY_COMPARE(window.image_view().image().width(), 43);
         // Past the end nothing opens.
         press(window, Qt::Key_D);
-        QCOMPARE(window.dam->asset_fetch()->is_busy(), false);
+        QCOMPARE(window.dam().asset_fetch()->is_busy(), false);
         QCOMPARE(widget_thumbnail::widget_thumbnail_selected.data(), row[2]);
         press(window, Qt::Key_A);
-        QTRY_COMPARE(window.main_image.width(), 42);
-        QCOMPARE(window.main_view_asset, QStringLiteral("two.png"));
+        QTRY_COMPARE(window.image_view().image().width(), 42);
+        QCOMPARE(window.image_view().shown_asset(), QStringLiteral("two.png"));
     }
 
     // An asset taken into the view leaves its folder in the asset bar's recent menu, and that entry
@@ -386,18 +386,18 @@ private slots:
         MainWindow& window = connected.start();
         scripted_boxes boxes({QMessageBox::Ok});
         click_tile(connected.cloud_tile("d1"));
-        QTRY_COMPARE(window.main_view_kind, MainViewKind::cloud_asset);
-        QCOMPARE(window.dam->store()->recent_folders().size(), 1);
-        QCOMPARE(window.dam->store()->recent_folders()[0].provider_id, QStringLiteral("archive"));
-        QCOMPARE(window.dam->store()->recent_folders()[0].connection_id, QStringLiteral("c1"));
+        QTRY_COMPARE(window.image_view().kind(), MainViewKind::cloud_asset);
+        QCOMPARE(window.dam().store()->recent_folders().size(), 1);
+        QCOMPARE(window.dam().store()->recent_folders()[0].provider_id, QStringLiteral("archive"));
+        QCOMPARE(window.dam().store()->recent_folders()[0].connection_id, QStringLiteral("c1"));
 
-        QSignalSpy errors(window.dam->store(), &nexo_store::cloud_error_occurred);
+        QSignalSpy errors(window.dam().store(), &nexo_store::cloud_error_occurred);
         {
             menu_choice entry([](const QAction* a) { return a->property("row").isValid(); });
-            click(bar_button(*window.dam->file_bar(), {"Recent cloud folders"}));
+            click(bar_button(*window.dam().file_bar(), {"Recent cloud folders"}));
         }
         // Opened, or refused: either way nothing is pending any more.
-        QTRY_VERIFY(window.dam->store()->pending_recent_folder().folder_id.isEmpty());
+        QTRY_VERIFY(window.dam().store()->pending_recent_folder().folder_id.isEmpty());
         QVERIFY(errors.isEmpty());
         QVERIFY(boxes.boxes.isEmpty());
     }
@@ -418,20 +418,20 @@ private slots:
         connected_window connected;
         connected.dam.add("d1", "photo.png", image_bytes(50));
         MainWindow& window = connected.start({{key, stored}});
-        QTRY_COMPARE(window.dam->store()->recent_folders().value(0).provider_id, QStringLiteral("archive"));
-        QCOMPARE(window.dam->store()->recent_folders()[0].connection_id, QStringLiteral("c1"));
-        QCOMPARE(window.dam->store()->recent_folders()[0].provider_label, QStringLiteral("Archive"));
+        QTRY_COMPARE(window.dam().store()->recent_folders().value(0).provider_id, QStringLiteral("archive"));
+        QCOMPARE(window.dam().store()->recent_folders()[0].connection_id, QStringLiteral("c1"));
+        QCOMPARE(window.dam().store()->recent_folders()[0].provider_label, QStringLiteral("Archive"));
         const QJsonObject saved = stored_recents(key);
         QCOMPARE(saved.value("folders").toArray().at(0).toObject().value("provider_id").toString(),
                  QStringLiteral("archive"));
 
         scripted_boxes boxes({QMessageBox::Ok});
-        QSignalSpy errors(window.dam->store(), &nexo_store::cloud_error_occurred);
+        QSignalSpy errors(window.dam().store(), &nexo_store::cloud_error_occurred);
         {
             menu_choice choice([](const QAction* a) { return a->property("row").isValid(); });
-            click(bar_button(*window.dam->file_bar(), {"Recent cloud folders"}));
+            click(bar_button(*window.dam().file_bar(), {"Recent cloud folders"}));
         }
-        QTRY_VERIFY(window.dam->store()->pending_recent_folder().folder_id.isEmpty());
+        QTRY_VERIFY(window.dam().store()->pending_recent_folder().folder_id.isEmpty());
         QVERIFY(errors.isEmpty());
         QVERIFY(boxes.boxes.isEmpty());
     }
@@ -441,7 +441,6 @@ private slots:
     {
         connected_window connected;
         connected.dam.add("d1", "photo.png", image_bytes(50));
-        connected.dam.add("hit-0", "hit 0.jpg", image_bytes(60));
         connected.nexo.on("/assets/folder/*", bl::test::fake_connector::auth::nexo_and_provider,
                           [&](const bl::test::recorded_request&) {
                               return bl::test::scripted_reply::json(
@@ -455,15 +454,17 @@ private slots:
                                               {"totalAssetsCount", 1}});
                           });
         MainWindow& window = connected.start();
-        QCOMPARE(window.dam->file_bar()->thumbnails().size(), 1);
-        auto* field = window.dam->file_bar()->findChild<nexo_search_box*>()->findChild<QLineEdit*>();
+        QCOMPARE(window.dam().file_bar()->thumbnails().size(), 1);
+        // Only the search finds the hit: start() waits for a tile of every asset of the DAM.
+        connected.dam.add("hit-0", "hit 0.jpg", image_bytes(60));
+        auto* field = window.dam().file_bar()->findChild<nexo_search_box*>()->findChild<QLineEdit*>();
         QTRY_VERIFY(field->isVisible());
 
         QTest::keyClicks(field, "hit");
         QTest::keyClick(field, Qt::Key_Return);
         QTRY_VERIFY(connected.cloud_tile("hit-0"));
         click_tile(connected.cloud_tile("hit-0"));
-        QTRY_COMPARE(window.main_view_asset, QStringLiteral("hit 0.jpg"));
+        QTRY_COMPARE(window.image_view().shown_asset(), QStringLiteral("hit 0.jpg"));
         QVERIFY(bar_crumb(window).endsWith(" > hit 0.jpg"));
         // The pointer rests on the hit while the keys clear the search.
         thumbnail_button_events* area = connected.cloud_tile("hit-0")->click_area();
@@ -476,7 +477,7 @@ private slots:
         QTRY_VERIFY(connected.cloud_tile("d1"));
         QTRY_VERIFY(!connected.cloud_tile("hit-0"));
         QTRY_VERIFY2(!bar_crumb(window).contains("hit 0.jpg"), qPrintable(bar_crumb(window)));
-        QCOMPARE(window.main_view_asset, QStringLiteral("hit 0.jpg"));
+        QCOMPARE(window.image_view().shown_asset(), QStringLiteral("hit 0.jpg"));
     }
 
     void reference_slot_takes_a_dragged_tile()
@@ -551,7 +552,7 @@ private slots:
         QCOMPARE(asked.value(0), answer >= 0 ? QStringLiteral("File already exists") : QString());
         if (answer >= 0)
             QVERIFY(asked.contains(QStringLiteral("\"photo.png\" already exists in the local folder.")));
-        QTRY_VERIFY(!window.dam->asset_fetch()->is_busy());
+        QTRY_VERIFY(!window.dam().asset_fetch()->is_busy());
         QVERIFY2(boxes.boxes.isEmpty(), qPrintable(boxes.boxes.value(0).text));
         QCOMPARE(QDir(root.path()).entryList(QDir::Files), QStringList());
         if (written.isEmpty()) {
@@ -562,10 +563,10 @@ private slots:
         QTRY_COMPARE(width_of(target), 61);
         if (written != QLatin1String("photo.png"))
             QCOMPARE(width_of(project.filePath("photo.png")), 5);
-        QTRY_COMPARE(window.main_view_file, QFileInfo(target).absoluteFilePath());
+        QTRY_COMPARE(window.image_view().shown_file(), QFileInfo(target).absoluteFilePath());
         // The tile of the written file, new or replaced, shows the new picture.
         const auto tile_width = [&] {
-            for (widget_thumbnail* tile : window.local_row_tiles())
+            for (widget_thumbnail* tile : window.folder().local_row_tiles())
                 if (tile->path == QFileInfo(target).absoluteFilePath())
                     return tile->full_size.width();
             return 0;
@@ -587,13 +588,13 @@ private slots:
             bl::test::scripted_reply::raw(image_bytes(61), 200, "image/png").with_delay(600));
         MainWindow& window = connected.start(bl::test::folder_settings(project.path()));
         click_arrow(connected.cloud_tile("d1"));
-        QVERIFY(window.dam->asset_fetch()->is_busy());
-        click(window.local_row_tiles().value(0)->click_area());
-        QCOMPARE(QFileInfo(window.main_view_file).fileName(), QStringLiteral("l.png"));
-        QTRY_VERIFY(!window.dam->asset_fetch()->is_busy());
+        QVERIFY(window.dam().asset_fetch()->is_busy());
+        click(window.folder().local_row_tiles().value(0)->click_area());
+        QCOMPARE(QFileInfo(window.image_view().shown_file()).fileName(), QStringLiteral("l.png"));
+        QTRY_VERIFY(!window.dam().asset_fetch()->is_busy());
         QTRY_COMPARE(width_of(project.filePath("late.png")), 61);
-        QCOMPARE(QFileInfo(window.main_view_file).fileName(), QStringLiteral("l.png"));
-        QVERIFY(window.dam->store()->recent_folders().isEmpty());
+        QCOMPARE(QFileInfo(window.image_view().shown_file()).fileName(), QStringLiteral("l.png"));
+        QVERIFY(window.dam().store()->recent_folders().isEmpty());
     }
 
     void failed_writes_data()
@@ -628,11 +629,11 @@ private slots:
         QTRY_COMPARE(boxes.boxes.size(), 1);
         QCOMPARE(boxes.boxes[0].title, QStringLiteral("Nexo"));
         QVERIFY(boxes.boxes[0].text.startsWith(QStringLiteral("Could not write:\n\n")));
-        QVERIFY2(boxes.boxes[0].text.contains(window.project_folder), qPrintable(boxes.boxes[0].text));
+        QVERIFY2(boxes.boxes[0].text.contains(window.folder().project_folder()), qPrintable(boxes.boxes[0].text));
         if (!link_out) // and why
             QVERIFY2(boxes.boxes[0].text.endsWith("\n\nThe folder no longer exists."), qPrintable(boxes.boxes[0].text));
         QCOMPARE(width_of(outside), 5);
-        QVERIFY(window.main_view_file.isEmpty());
+        QVERIFY(window.image_view().shown_file().isEmpty());
     }
 
     // Without a project folder the download asks for one; declined, nothing happens.
@@ -650,12 +651,12 @@ private slots:
         };
         click_arrow(connected.cloud_tile("d1"));
         QCOMPARE(dialogs, QStringList{"Select Project Folder"});
-        QVERIFY(!window.dam->asset_fetch()->is_busy());
+        QVERIFY(!window.dam().asset_fetch()->is_busy());
 
         boxes.other_dialog = bl::test::choose_folder(project.path());
         click_arrow(connected.cloud_tile("d1"));
         QTRY_COMPARE(width_of(project.filePath("new.png")), 44);
-        QCOMPARE(QFileInfo(window.project_folder), QFileInfo(project.path()));
+        QCOMPARE(QFileInfo(window.folder().project_folder()), QFileInfo(project.path()));
     }
 
     // A dragged DAM tile dropped on the local bar is downloaded there, on the view it is opened,
@@ -669,35 +670,35 @@ private slots:
         widget_thumbnail* tile = connected.cloud_tile("d1");
         scripted_boxes boxes({QMessageBox::Ok});
 
-        drop_tile_on(window, tile, bl::test::centre_in_window(window, window.dam->file_bar()));
+        drop_tile_on(window, tile, bl::test::centre_in_window(window, window.dam().file_bar()));
         QCoreApplication::processEvents();
-        QVERIFY(!window.dam->asset_fetch()->is_busy());
+        QVERIFY(!window.dam().asset_fetch()->is_busy());
 
-        drop_tile_on(window, tile, bl::test::centre_in_window(window, window.local_thumbnail_scroll));
-        QVERIFY(!window.file_drag_hovering);
+        drop_tile_on(window, tile, bl::test::centre_in_window(window, window.folder().thumbnail_scroll()));
+        QVERIFY(!window.folder().file_drag_hovering());
         QTRY_COMPARE(width_of(project.filePath("drop.png")), 47);
 
         drop_tile_on(window, tile, bl::test::centre_in_window(window, window.view_stack));
-        QTRY_COMPARE(window.main_view_kind, MainViewKind::cloud_asset);
-        QCOMPARE(window.main_view_asset, QStringLiteral("drop.png"));
+        QTRY_COMPARE(window.image_view().kind(), MainViewKind::cloud_asset);
+        QCOMPARE(window.image_view().shown_asset(), QStringLiteral("drop.png"));
         QVERIFY(boxes.boxes.isEmpty());
     }
 
     void toggle_follows_the_panels()
     {
         auto window = bl::test::make_window_on_folder(QString());
-        QVERIFY(window->dam->sidebar() && window->dam->file_bar() && window->dam->toggle_button());
-        QVERIFY(!window->dam->toggle_button()->isChecked());
-        QAbstractButton* fold = bar_fold_button(*window->dam->file_bar());
+        QVERIFY(window->dam().sidebar() && window->dam().file_bar() && window->dam().toggle_button());
+        QVERIFY(!window->dam().toggle_button()->isChecked());
+        QAbstractButton* fold = bar_fold_button(*window->dam().file_bar());
         QVERIFY(fold);
         click(fold);
-        QVERIFY(window->dam->file_bar()->is_collapsed());
-        QVERIFY(window->dam->toggle_button()->isChecked());
+        QVERIFY(window->dam().file_bar()->is_collapsed());
+        QVERIFY(window->dam().toggle_button()->isChecked());
         click(fold);
-        QVERIFY(!window->dam->toggle_button()->isChecked());
-        window->dam->sidebar()->toggle_collapsed();
-        QVERIFY(window->dam->sidebar()->is_collapsed());
-        QVERIFY(window->dam->toggle_button()->isChecked());
+        QVERIFY(!window->dam().toggle_button()->isChecked());
+        window->dam().sidebar()->toggle_collapsed();
+        QVERIFY(window->dam().sidebar()->is_collapsed());
+        QVERIFY(window->dam().toggle_button()->isChecked());
     }
 
     void toggle_sits_on_the_tab_row()
@@ -706,11 +707,11 @@ private slots:
         QVERIFY(window);
         auto* tabs = window->prompt_box->findChild<QWidget*>(QStringLiteral("variantTabContainer"));
         QVERIFY(tabs);
-        const QRect toggle = window->dam->toggle_button()->geometry();
+        const QRect toggle = window->dam().toggle_button()->geometry();
         const int tab_row_middle = window->prompt_box->geometry().bottom() - tabs->height() / 2;
         QCOMPARE(toggle.x(), 0);
         QVERIFY(qAbs(toggle.center().y() - tab_row_middle) <= 1);
-        QVERIFY(window->dam->toggle_button()->isVisible());
+        QVERIFY(window->dam().toggle_button()->isVisible());
     }
 
     // The asset bar sits between the view and the local bar.
@@ -720,8 +721,8 @@ private slots:
         QVERIFY(window);
         const int view_bottom =
             window->view_stack->mapTo(window.get(), QPoint(0, window->view_stack->height())).y();
-        const int asset_top = window->dam->file_bar()->mapTo(window.get(), QPoint(0, 0)).y();
-        const int local_top = window->local_bar->mapTo(window.get(), QPoint(0, 0)).y();
+        const int asset_top = window->dam().file_bar()->mapTo(window.get(), QPoint(0, 0)).y();
+        const int local_top = window->folder().bar()->mapTo(window.get(), QPoint(0, 0)).y();
         QVERIFY(view_bottom <= asset_top);
         QVERIFY(asset_top < local_top);
     }
@@ -733,9 +734,9 @@ private slots:
         QTemporaryDir project;
         write_png(project.filePath(QStringLiteral("l.png")), 30);
         auto window = bl::test::make_window_on_folder(project.path());
-        QTRY_COMPARE(window->local_row_tiles().size(), 1);
+        QTRY_COMPARE(window->folder().local_row_tiles().size(), 1);
         scripted_boxes boxes;
-        click_arrow(window->local_row_tiles().first());
+        click_arrow(window->folder().local_row_tiles().first());
         QCOMPARE(boxes.boxes.size(), 1);
         QCOMPARE(boxes.boxes.first().title, QStringLiteral("Upload"));
     }

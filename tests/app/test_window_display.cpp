@@ -55,8 +55,8 @@ std::unique_ptr<MainWindow> shown_window()
 // The display pixel whose sample lies just right of and below the scene point, as the view samples.
 QRgb display_pixel_at_scene(MainWindow& window, QPointF scene)
 {
-    QGraphicsView* view = window.image_area->view->view;
-    const QImage& display = window.image_area->modified;
+    QGraphicsView* view = window.image_view().area()->view->view;
+    const QImage& display = window.image_view().area()->modified;
     const double scale = 1.0 / view->transform().m11() / display.devicePixelRatio();
     const QPointF offset = view->mapToScene(QPoint(0, 0));
     const QPoint p(int(std::ceil((scene.x() - offset.x()) / scale)), int(std::ceil((scene.y() - offset.y()) / scale)));
@@ -67,7 +67,7 @@ QRgb display_pixel_at_scene(MainWindow& window, QPointF scene)
 
 widget_thumbnail* tile_named(MainWindow& window, const QString& name)
 {
-    for (widget_thumbnail* t : window.local_row_tiles())
+    for (widget_thumbnail* t : window.folder().local_row_tiles())
         if (QFileInfo(t->path).fileName() == name)
             return t;
     return nullptr;
@@ -87,9 +87,9 @@ private slots:
         auto window = bl::test::make_main_window();
         window->resize(1100, 800);
         window->update_image();
-        QVERIFY(window->image_area->modified.isNull());
+        QVERIFY(window->image_view().area()->modified.isNull());
         window->show();
-        QTRY_VERIFY(window->view_ready);
+        QTRY_VERIFY(window->image_view().ready());
         window->do_load_image(write_marked_png(dir.filePath("m.png")), false);
         QCOMPARE(display_pixel_at_scene(*window, {20.5, 15.5}), qRgb(128, 128, 128));
     }
@@ -99,11 +99,11 @@ private slots:
         auto window = shown_window();
         QVERIFY(window);
         window->update_image();
-        const QImage& view = window->image_area->modified;
+        const QImage& view = window->image_view().area()->modified;
         QVERIFY(!view.isNull());
         QCOMPARE(view.pixel(0, 0), 0xFF000000u);
         QCOMPARE(view.pixel(view.width() - 1, view.height() - 1), 0xFF000000u);
-        const QImage& nav = window->image_area->navigation_image;
+        const QImage& nav = window->image_view().area()->navigation_image;
         QVERIFY(!nav.isNull());
         QCOMPARE(nav.pixel(nav.width() / 2, nav.height() / 2), 0xFF000000u);
     }
@@ -116,16 +116,16 @@ private slots:
         window->load_image(write_marked_png(dir.filePath("m.png")));
         // Large pixels around the bottom-right corner: the last column and row are drawn, the
         // background lies beyond them.
-        window->image_area->view->set_zoom_level(10);
-        window->image_area->view->view->centerOn(39, 29);
+        window->image_view().area()->view->set_zoom_level(10);
+        window->image_view().area()->view->view->centerOn(39, 29);
         window->update_image();
         QCOMPARE(display_pixel_at_scene(*window, {39.5, 28.5}), qRgb(0, 200, 0));
         QCOMPARE(display_pixel_at_scene(*window, {37.5, 29.5}), qRgb(0, 0, 200));
         QCOMPARE(display_pixel_at_scene(*window, {38.5, 28.5}), qRgb(128, 128, 128));
-        QCOMPARE(display_pixel_at_scene(*window, {40.5, 28.5}), window->view_background_color.rgb());
+        QCOMPARE(display_pixel_at_scene(*window, {40.5, 28.5}), window->image_view().background().rgb());
         // The navigator shows the picture too.
-        const QImage& nav = window->image_area->navigation_image;
-        const QPoint nav_centre = window->navigator->navigation->mapFromScene(QPointF(20.5, 15.5));
+        const QImage& nav = window->image_view().area()->navigation_image;
+        const QPoint nav_centre = window->image_view().zoom_navigator()->navigation->mapFromScene(QPointF(20.5, 15.5));
         QCOMPARE(nav.pixel(nav_centre), qRgb(128, 128, 128));
     }
 
@@ -153,7 +153,7 @@ private slots:
             QTRY_VERIFY((tile = tile_named(*window, "b.png")));
             QTest::mouseClick(tile->click_area(), Qt::LeftButton);
         }
-        QTRY_COMPARE(QFileInfo(window->main_view_file).fileName(), QStringLiteral("b.png"));
+        QTRY_COMPARE(QFileInfo(window->image_view().shown_file()).fileName(), QStringLiteral("b.png"));
         QCOMPARE(display_pixel_at_scene(*window, {20.5, 15.5}), qRgb(40, 40, 200));
     }
 
@@ -166,7 +166,7 @@ private slots:
         auto window = bl::test::make_main_window(relay.stored());
         window->resize(1100, 800);
         window->show();
-        QTRY_VERIFY(window->view_ready);
+        QTRY_VERIFY(window->image_view().ready());
         // A model that takes reference pictures gives the slots.
         relay.sign_in(*window);
         window->do_load_image(write_solid_png(dir.filePath("main.png"), qRgb(200, 40, 40)), false);
@@ -186,18 +186,18 @@ private slots:
         QTRY_VERIFY(slot->hasImage());
 
         bl::test::show_reference_in_view(slot);
-        QCOMPARE(window->shown_reference_index, 0);
-        QVERIFY(window->close_ref_view_button->isVisible());
-        QTRY_COMPARE(window->image_area->view->view->sceneRect(), QRectF(0, 0, 80, 20));
+        QCOMPARE(window->image_view().shown_reference(), 0);
+        QVERIFY(window->image_view().close_reference_view_button()->isVisible());
+        QTRY_COMPARE(window->image_view().area()->view->view->sceneRect(), QRectF(0, 0, 80, 20));
         // Fitted to the reference, not to the main picture's extent.
-        QGraphicsView* view = window->image_area->view->view;
+        QGraphicsView* view = window->image_view().area()->view->view;
         QTRY_VERIFY(80 * view->transform().m11() <= view->viewport()->width() + 1);
         QTRY_COMPARE(display_pixel_at_scene(*window, {40.5, 10.5}), qRgb(30, 160, 60));
 
-        QTest::mouseClick(window->close_ref_view_button, Qt::LeftButton);
-        QCOMPARE(window->shown_reference_index, -1);
-        QVERIFY(!window->close_ref_view_button->isVisible());
-        QTRY_COMPARE(window->image_area->view->view->sceneRect(), QRectF(0, 0, 40, 30));
+        QTest::mouseClick(window->image_view().close_reference_view_button(), Qt::LeftButton);
+        QCOMPARE(window->image_view().shown_reference(), -1);
+        QVERIFY(!window->image_view().close_reference_view_button()->isVisible());
+        QTRY_COMPARE(window->image_view().area()->view->view->sceneRect(), QRectF(0, 0, 40, 30));
         QTRY_COMPARE(display_pixel_at_scene(*window, {20.5, 15.5}), qRgb(200, 40, 40));
     }
 
@@ -206,8 +206,8 @@ private slots:
     {
         auto window = shown_window();
         QVERIFY(window);
-        for (const QImage& texture : {window->image_area->view->view->background_texture,
-                                      window->navigator->navigation->background_texture}) {
+        for (const QImage& texture : {window->image_view().area()->view->view->background_texture,
+                                      window->image_view().zoom_navigator()->navigation->background_texture}) {
             QCOMPARE(texture.size(), QSize(80, 80));
             QCOMPARE(texture.pixel(10, 10), QColor(ui_color::checker_dark).rgb());
             QCOMPARE(texture.pixel(50, 10), QColor(ui_color::checker_light).rgb());
@@ -222,7 +222,7 @@ private slots:
         QVERIFY(window);
         window->load_image(write_marked_png(dir.filePath("m.png")));
         window->update_image();
-        QImage& view = window->image_area->modified;
+        QImage& view = window->image_view().area()->modified;
         view.fill(0xFF123456u);
         QVERIFY(view.width() > 40 && view.height() > 20);
         const QRect region(10, 5, 20, 10);
@@ -238,20 +238,20 @@ private slots:
         QTemporaryDir dir;
         auto window = shown_window();
         QVERIFY(window);
-        const std::uint32_t* table = window->icc_lut.entries();
+        const std::uint32_t* table = window->image_view().lut().entries();
         window->load_image(write_marked_png(dir.filePath("m.png")));
         window->update_icc_lut();
         window->update_icc_lut();
-        QCOMPARE(window->icc_lut.entries(), table);
-        if (window->view_display_profile)
+        QCOMPARE(window->image_view().lut().entries(), table);
+        if (window->image_view().has_display_profile())
             QSKIP("this display has a colour profile");
         QCOMPARE(table[0x123456], 0xFF123456u);
         window->icc_button->setChecked(false);
         window->update_image();
-        const QImage without = window->image_area->modified.copy();
+        const QImage without = window->image_view().area()->modified.copy();
         window->icc_button->setChecked(true);
         window->update_image();
-        QCOMPARE(window->image_area->modified, without);
+        QCOMPARE(window->image_view().area()->modified, without);
     }
 };
 

@@ -88,23 +88,23 @@ private slots:
         QVERIFY(window);
         window->view_stack->setCurrentIndex(0);
         window->load_image(write_png(dir.filePath("e.png"), {300, 200}));
-        QAbstractButton* button = tool == "brush"    ? window->brush_tool_button
-                                  : tool == "eraser" ? window->eraser_tool_button
-                                                     : window->text_tool_button;
+        QAbstractButton* button = tool == "brush"    ? window->image_view().brush_tool()
+                                  : tool == "eraser" ? window->image_view().eraser_tool()
+                                                     : window->image_view().text_tool();
         window->setWindowState(window->windowState() | Qt::WindowFullScreen);
         button->click();
         QVERIFY(button->isChecked());
         if (tool == "text") {
             bl::test::click_image(*window, {20, 20});
-            QVERIFY(window->text_panel->isVisible());
+            QVERIFY(window->image_view().text_entry_panel()->isVisible());
         }
 
         run_shortcut(*window, Qt::Key_Escape);
         QVERIFY(!button->isChecked());
         QVERIFY(window->windowState() & Qt::WindowFullScreen);
         // Leaving a tool also gives up a pending text.
-        QCOMPARE(window->text_position, QPointF(-1, -1));
-        QVERIFY(window->text_panel->isHidden());
+        QCOMPARE(window->image_view().pending_text_position(), QPointF(-1, -1));
+        QVERIFY(window->image_view().text_entry_panel()->isHidden());
 
         run_shortcut(*window, Qt::Key_Escape);
         QVERIFY(!(window->windowState() & Qt::WindowFullScreen));
@@ -138,22 +138,22 @@ private slots:
         auto window = bl::test::make_window_on_folder(folder.path());
         window->resize(1200, 900);
         QVERIFY(QTest::qWaitForWindowExposed(window.get()));
-        QTRY_COMPARE(window->local_row_tiles().size(), 2);
-        widget_thumbnail* second = window->local_row_tiles()[1];
+        QTRY_COMPARE(window->folder().local_row_tiles().size(), 2);
+        widget_thumbnail* second = window->folder().local_row_tiles()[1];
         QTRY_VERIFY(second->isVisible() && second->width() > 0);
         QWidget* row = second->parentWidget();
-        QCOMPARE(row->layout(), window->local_thumbnail_layout);
+        QVERIFY(window->folder().is_local_row(row));
 
         QCursor::setPos(second->mapToGlobal(second->rect().center()));
         QMouseEvent move(QEvent::MouseMove, QPointF(row->mapFromGlobal(QCursor::pos())), QPointF(QCursor::pos()),
                          Qt::NoButton, Qt::NoButton, Qt::NoModifier);
         QCoreApplication::sendEvent(row, &move);
-        QCOMPARE(window->hovered_thumbnail.data(), second);
+        QCOMPARE(window->folder().hovered_thumbnail(), second);
 
         QCursor::setPos(window->mapToGlobal(QPoint(5, 5)));
         QEvent leave(QEvent::Leave);
         QCoreApplication::sendEvent(row, &leave);
-        QVERIFY(!window->hovered_thumbnail);
+        QVERIFY(!window->folder().hovered_thumbnail());
     }
 
     void text_drag_follows_the_pointer_until_release()
@@ -162,50 +162,50 @@ private slots:
         QVERIFY(window);
         window->view_stack->setCurrentIndex(0);
         window->load_image(write_png(dir.filePath("t.png"), {600, 400}));
-        window->image_area->view->set_zoom_level(1);
-        window->image_area->view->view->centerOn(300, 200);
+        window->image_view().area()->view->set_zoom_level(1);
+        window->image_view().area()->view->view->centerOn(300, 200);
         QCoreApplication::processEvents();
-        window->text_tool_button->click();
+        window->image_view().text_tool()->click();
         bl::test::click_image(*window, {100, 100});
-        QCOMPARE(window->text_position, QPointF(100, 100));
-        QWidget* viewport = window->image_area->view->view->viewport();
+        QCOMPARE(window->image_view().pending_text_position(), QPointF(100, 100));
+        QWidget* viewport = window->image_view().area()->view->view->viewport();
         const auto place = [&](QPointF scene) {
-            QCursor::setPos(viewport->mapToGlobal(window->image_area->view->view->mapFromScene(scene)));
+            QCursor::setPos(viewport->mapToGlobal(window->image_view().area()->view->view->mapFromScene(scene)));
         };
         place({110, 105});
-        window->start_text_drag();
-        QVERIFY(window->text_dragging);
+        QTest::mousePress(window->image_view().text_move(), Qt::LeftButton);
+        QVERIFY(window->image_view().text_dragged());
 
         // Moves over any widget carry the text; the grab offset stays.
         place({210, 155});
         QMouseEvent move(QEvent::MouseMove, QPointF(1, 1), QPointF(QCursor::pos()), Qt::NoButton, Qt::LeftButton,
                          Qt::NoModifier);
         QCoreApplication::sendEvent(window->centralWidget(), &move);
-        QCOMPARE(window->text_position, QPointF(200, 150));
+        QCOMPARE(window->image_view().pending_text_position(), QPointF(200, 150));
 
         QMouseEvent up(QEvent::MouseButtonRelease, QPointF(1, 1), QPointF(QCursor::pos()), Qt::LeftButton,
                        Qt::NoButton, Qt::NoModifier);
         QCoreApplication::sendEvent(window->centralWidget(), &up);
-        QVERIFY(!window->text_dragging);
-        QCOMPARE(window->image_area->cursor().shape(), Qt::ArrowCursor);
+        QVERIFY(!window->image_view().text_dragged());
+        QCOMPARE(window->image_view().area()->cursor().shape(), Qt::ArrowCursor);
         place({300, 300});
         QCoreApplication::sendEvent(window->centralWidget(), &move);
-        QCOMPARE(window->text_position, QPointF(200, 150));
+        QCOMPARE(window->image_view().pending_text_position(), QPointF(200, 150));
     }
 
     void drag_over_the_view_ends_on_leave()
     {
         auto window = shown_window();
         QVERIFY(window);
-        QWidget* view = window->image_area->view;
+        QWidget* view = window->image_view().area()->view;
         QMimeData data;
         data.setText(QStringLiteral("x"));
         QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
         QCoreApplication::sendEvent(view, &enter);
-        QVERIFY(window->file_drag_hovering);
+        QVERIFY(window->folder().file_drag_hovering());
         QDragLeaveEvent leave;
         QCoreApplication::sendEvent(view, &leave);
-        QVERIFY(!window->file_drag_hovering);
+        QVERIFY(!window->folder().file_drag_hovering());
     }
 
     void header_handle_drag_data()
@@ -266,19 +266,19 @@ private slots:
         auto window = bl::test::make_window_on_folder(project.path(), relay.stored());
         relay.sign_in(*window);
         relay.start_held_request(*window);
-        QVERIFY(window->ai_processing_locked);
+        QVERIFY(window->generation->locked());
         scripted_boxes boxes({QMessageBox::StandardButton(answer)});
         QCloseEvent event;
         window->closeEvent(&event);
         QCOMPARE(event.isAccepted(), closes);
         QCOMPARE(boxes.boxes.size(), 1);
         QCOMPARE(boxes.boxes[0].title, QStringLiteral("AI processing is running"));
-        QVERIFY(window->ai_processing_locked);
+        QVERIFY(window->generation->locked());
 
         // Cancelled from its button, nothing runs: the window closes without a question.
         boxes.answers = {QMessageBox::Yes};
         window->create_button->click();
-        QVERIFY(!window->ai_processing_locked);
+        QVERIFY(!window->generation->locked());
         QCloseEvent idle;
         window->closeEvent(&idle);
         QVERIFY(idle.isAccepted());
@@ -296,11 +296,11 @@ private slots:
 
         QFileOpenEvent folder(dir.path());
         QVERIFY(window->event(&folder));
-        QVERIFY(window->image_area->image.width() != 7);
+        QVERIFY(window->image_view().area()->image.width() != 7);
 
         QFileOpenEvent file(path);
         QVERIFY(window->event(&file));
-        QCOMPARE(window->image_area->image.width(), 7);
+        QCOMPARE(window->image_view().area()->image.width(), 7);
     }
 
     void ctrl_w_closes_the_active_dialog()

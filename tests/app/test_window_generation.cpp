@@ -75,7 +75,7 @@ struct relay_window
         relay_side.sign_in(*w);
         w->set_gen_size({1, 1}, QStringLiteral("1:1"));
         w->prompt_box->setVariants({tab(QStringLiteral("a red fox"))});
-        QTRY_VERIFY(w->view_ready);
+        QTRY_VERIFY(w->image_view().ready());
     }
 
     QList<bl::test::fake_relay_models::image_request> sent() const { return relay_side.sent(); }
@@ -89,15 +89,15 @@ void click(QWidget* widget, Qt::KeyboardModifiers modifiers = {})
 // Ctrl-clicks every tile of the local bar, once all are listed.
 void mark_all(MainWindow& w, int count)
 {
-    QTRY_COMPARE(w.local_row_tiles().size(), count);
-    for (widget_thumbnail* t : w.local_row_tiles())
+    QTRY_COMPARE(w.folder().local_row_tiles().size(), count);
+    for (widget_thumbnail* t : w.folder().local_row_tiles())
         click(t->click_area(), Qt::ControlModifier);
 }
 
 // Prompt files of the history folder.
 int history_files(const MainWindow& w)
 {
-    const QStringList all = QDir(w.history_folder).entryList(QDir::Files);
+    const QStringList all = QDir(w.library().history_folder_path()).entryList(QDir::Files);
     int count = 0;
     for (const QString& name : all)
         count += name != QLatin1String("snippets.index.json") ? 1 : 0;
@@ -202,7 +202,7 @@ private slots:
         QTEST(boxes.boxes[0].text, "text");
         QCOMPARE(history_files(*w), 0);
         QVERIFY(history_rows(*w).isEmpty());
-        QVERIFY(!w->ai_processing_locked);
+        QVERIFY(!w->generation->locked());
     }
 
     void create_records_the_prompt_and_locks()
@@ -212,24 +212,24 @@ private slots:
         QVERIFY(boxes.boxes.isEmpty());
         QCOMPARE(history_files(*w), 1);
         QCOMPARE(history_rows(*w), QStringList{"a red fox"});
-        QVERIFY(w->ai_processing_locked);
-        QCOMPARE(w->ai_starter_button, w->create_button);
+        QVERIFY(w->generation->locked());
+        QCOMPARE(w->generation->starter_button(), w->create_button);
 
         // A second click on the starter button asks to cancel; Yes unlocks.
         boxes.answers = {QMessageBox::Yes};
         w->create_button->click();
         QCOMPARE(boxes.boxes.size(), 1);
         QCOMPARE(boxes.boxes[0].title, QStringLiteral("Cancel Processing?"));
-        QVERIFY(!w->ai_processing_locked);
+        QVERIFY(!w->generation->locked());
         QCOMPARE(history_files(*w), 1);
     }
 
     void failed_history_append_still_sends()
     {
         // The history folder is taken by a file: nothing can be stored there.
-        QDir().mkpath(QFileInfo(w->history_folder).absolutePath());
-        QDir(w->history_folder).removeRecursively();
-        QFile blocker(w->history_folder);
+        QDir().mkpath(QFileInfo(w->library().history_folder_path()).absolutePath());
+        QDir(w->library().history_folder_path()).removeRecursively();
+        QFile blocker(w->library().history_folder_path());
         QVERIFY(blocker.open(QIODevice::WriteOnly));
         blocker.close();
 
@@ -239,8 +239,8 @@ private slots:
         w->create_button->click();
         QVERIFY(boxes.boxes.isEmpty());
         QVERIFY(history_rows(*w).isEmpty());
-        QVERIFY(w->ai_processing_locked);
-        QFile::remove(w->history_folder);
+        QVERIFY(w->generation->locked());
+        QFile::remove(w->library().history_folder_path());
     }
 
     void replace_asks_for_some_models_data()
@@ -273,7 +273,7 @@ private slots:
             QCOMPARE(boxes.boxes[0].title, QStringLiteral("Nano Banana Pro or FLUX.3 recommended"));
             QCOMPARE(boxes.boxes[0].buttons, (QStringList{"Ignore", "Cancel"}));
         }
-        QCOMPARE(w->ai_processing_locked, sent);
+        QCOMPARE(w->generation->locked(), sent);
         QCOMPARE(history_files(*w), sent ? 1 : 0);
     }
 
@@ -293,7 +293,7 @@ private slots:
         w = generation_window(project.path());
         QVERIFY(w);
         mark_all(*w, 2);
-        const QList<widget_thumbnail*> tiles = w->local_row_tiles();
+        const QList<widget_thumbnail*> tiles = w->folder().local_row_tiles();
         w->do_load_image(project.filePath("a.png"), true);
         w->selection_checkbox->setChecked(true);
 
@@ -304,7 +304,7 @@ private slots:
         const bool ok = answer == QMessageBox::Ok;
         QCOMPARE(tiles[0]->multi_edit_mark, !ok);
         QCOMPARE(tiles[1]->multi_edit_mark, !ok);
-        QCOMPARE(w->ai_processing_locked, ok);
+        QCOMPARE(w->generation->locked(), ok);
         QCOMPARE(history_files(*w), ok ? 1 : 0);
     }
 
@@ -326,8 +326,8 @@ private slots:
 
         scripted_boxes boxes;
         f.w->create_button->click();
-        QVERIFY(f.w->ai_processing_locked);
-        QTRY_VERIFY_WITH_TIMEOUT(f.w->running_ai_jobs.empty() && !f.w->ai_processing_locked, 20000);
+        QVERIFY(f.w->generation->locked());
+        QTRY_VERIFY_WITH_TIMEOUT(f.w->generation->running_jobs() == 0 && !f.w->generation->locked(), 20000);
         QVERIFY(boxes.boxes.isEmpty());
         QCOMPARE(history_at_request, 1);
         const QStringList results = QDir(project.path()).entryList(QDir::Files);
@@ -346,7 +346,7 @@ private slots:
 
         scripted_boxes boxes;
         f.w->edit_button->click();
-        QTRY_VERIFY_WITH_TIMEOUT(f.w->running_ai_jobs.empty(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(f.w->generation->running_jobs() == 0, 20000);
         QVERIFY(boxes.boxes.isEmpty());
         const auto sent = f.sent();
         QCOMPARE(sent.size(), 2);
@@ -354,7 +354,7 @@ private slots:
         const QRgb second = bl::test::fake_relay_models::image_of(sent[1].base_image).pixel(300, 300);
         QVERIFY(qRed(first) > 200 && qBlue(first) < 50);
         QVERIFY(qBlue(second) > 200 && qRed(second) < 50);
-        QVERIFY(f.w->newcomer_detection_enabled);
+        QVERIFY(f.w->folder().newcomer_detection_enabled());
         QCOMPARE(history_files(*f.w), 1);
     }
 
@@ -368,17 +368,17 @@ private slots:
         MainWindow& window = connected.start(bl::test::folder_settings(project.path(), relay.stored()));
         relay.sign_in(window);
         window.prompt_box->setVariants({tab(QStringLiteral("a red fox"))});
-        QTRY_VERIFY(window.view_ready);
+        QTRY_VERIFY(window.image_view().ready());
         // The view shows the selected DAM tile's asset already, so it must not be fetched again.
         click(connected.cloud_tile("d1")->click_area());
-        QTRY_COMPARE(window.main_view_asset, QStringLiteral("blue.png"));
-        QTRY_COMPARE(window.local_row_tiles().size(), 1);
-        click(window.local_row_tiles()[0]->click_area(), Qt::ControlModifier);
+        QTRY_COMPARE(window.image_view().shown_asset(), QStringLiteral("blue.png"));
+        QTRY_COMPARE(window.folder().local_row_tiles().size(), 1);
+        click(window.folder().local_row_tiles()[0]->click_area(), Qt::ControlModifier);
 
         scripted_boxes boxes;
         click(window.edit_button);
         QTRY_COMPARE_WITH_TIMEOUT(relay.sent().size(), 2, 20000);
-        QTRY_VERIFY_WITH_TIMEOUT(window.running_ai_jobs.empty(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(window.generation->running_jobs() == 0, 20000);
         QVERIFY(boxes.boxes.isEmpty());
         const QRgb first = bl::test::fake_relay_models::image_of(relay.sent()[0].base_image).pixel(300, 300);
         QVERIFY(qBlue(first) > 200 && qRed(first) < 50);
@@ -404,10 +404,10 @@ private slots:
         // The first image went out; the second has no picture, so c.png is never loaded.
         QCOMPARE(boxes.boxes.size(), 1);
         QCOMPARE(boxes.boxes[0].title, QStringLiteral("No image loaded"));
-        QCOMPARE(QFileInfo(f.w->main_view_file).fileName(), QStringLiteral("b.png"));
-        QVERIFY(f.w->newcomer_detection_enabled);
-        QCOMPARE(f.w->running_ai_jobs.size(), size_t(1));
-        QVERIFY(f.w->ai_processing_locked);
+        QCOMPARE(QFileInfo(f.w->image_view().shown_file()).fileName(), QStringLiteral("b.png"));
+        QVERIFY(f.w->folder().newcomer_detection_enabled());
+        QCOMPARE(f.w->generation->running_jobs(), size_t(1));
+        QVERIFY(f.w->generation->locked());
         QTRY_COMPARE(f.sent().size(), 1);
         // Each image appended the prompt again; one entry is left.
         QCOMPARE(history_files(*f.w), 1);
@@ -421,16 +421,16 @@ private slots:
         write_png(project.filePath("b.png"));
         w = generation_window(project.path());
         QVERIFY(w);
-        QTRY_COMPARE(w->local_row_tiles().size(), 2);
-        QTRY_VERIFY(w->view_ready);
+        QTRY_COMPARE(w->folder().local_row_tiles().size(), 2);
+        QTRY_VERIFY(w->image_view().ready());
         // A stroke on the shown picture, then a second tile marked.
-        widget_thumbnail* first = w->local_row_tiles()[0];
+        widget_thumbnail* first = w->folder().local_row_tiles()[0];
         click(first->click_area());
         // The tile is selected once its picture has loaded.
         QTRY_COMPARE(widget_thumbnail::widget_thumbnail_selected.data(), first);
-        click(w->brush_tool_button);
+        click(w->image_view().brush_tool());
         // The view's pointer trail follows the global cursor.
-        QWidget* viewport = w->image_area->view->view->viewport();
+        QWidget* viewport = w->image_view().area()->view->view->viewport();
         const QPoint from = viewport->rect().center();
         const QPoint to = from + QPoint(20, 10);
         QCursor::setPos(viewport->mapToGlobal(from));
@@ -440,17 +440,17 @@ private slots:
                          Qt::LeftButton, Qt::NoModifier);
         QCoreApplication::sendEvent(viewport, &move);
         QTest::mouseRelease(viewport, Qt::LeftButton, {}, to);
-        click(w->brush_tool_button);
+        click(w->image_view().brush_tool());
         QVERIFY(w->annotation_layer_marked());
-        click(w->local_row_tiles()[1]->click_area(), Qt::ControlModifier);
+        click(w->folder().local_row_tiles()[1]->click_area(), Qt::ControlModifier);
 
         scripted_boxes boxes({QMessageBox::Cancel});
         w->create_button->click();
         QCOMPARE(boxes.boxes.size(), 1);
         QCOMPARE(boxes.boxes[0].title, QStringLiteral("Discard markings?"));
-        QVERIFY(!w->ai_processing_locked);
+        QVERIFY(!w->generation->locked());
         QCOMPARE(history_files(*w), 0);
-        QVERIFY(w->newcomer_detection_enabled);
+        QVERIFY(w->folder().newcomer_detection_enabled());
     }
 };
 

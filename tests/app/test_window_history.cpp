@@ -181,7 +181,7 @@ private slots:
         QVERIFY(boxes.boxes.isEmpty());
         QCOMPARE(history_files(), 1);
         QCOMPARE(rows(*w), QStringList{"p0"});
-        QCOMPARE(w->history_collection->getItems().size(), 1);
+        QCOMPARE(w->library().history()->getItems().size(), 1);
     }
 
     void restoring_brings_back_tabs_pictures_and_settings()
@@ -228,8 +228,8 @@ private slots:
         // The first enabled tab with text is active.
         QCOMPARE(w->prompt_box->activeVariantIndex(), 1);
         QCOMPARE(w->prompt_box->promptText(), QStringLiteral("owl at night @ref2"));
-        QCOMPARE(w->current_ai_model_id, QStringLiteral("flux2k"));
-        QCOMPARE(w->gen_aspect_ratio, QPoint(16, 9));
+        QCOMPARE(w->generation->current_model_id(), QStringLiteral("flux2k"));
+        QCOMPARE(w->generation->aspect_ratio(), QPoint(16, 9));
         QVERIFY(w->ref_bar->referenceSlots().size() >= 2);
         QVERIFY(!w->ref_bar->referenceSlots()[0]->hasImage());
         QVERIFY(w->ref_bar->referenceSlots()[1]->hasImage());
@@ -247,7 +247,7 @@ private slots:
             if (name != QLatin1String("snippets.index.json"))
                 QFile::remove(QDir(history_path()).filePath(name));
         scripted_boxes boxes;
-        QVERIFY(!w->restorePromptFromHistory(w->history_collection->getItems().first()));
+        QVERIFY(!w->library().restorePromptFromHistory(w->library().history()->getItems().first()));
         QVERIFY(boxes.boxes.isEmpty());
         QCOMPARE(w->prompt_box->promptText(), QStringLiteral("kept"));
     }
@@ -284,7 +284,7 @@ private slots:
         if (restored) {
             QVERIFY(boxes.boxes.isEmpty());
             QCOMPARE(w->prompt_box->promptText(), QStringLiteral("a glass owl"));
-            QCOMPARE(w->current_ai_model_id, QStringLiteral("flux2k"));
+            QCOMPARE(w->generation->current_model_id(), QStringLiteral("flux2k"));
         } else {
             QCOMPARE(boxes.boxes.size(), 1);
             QCOMPARE(boxes.boxes[0].title, QStringLiteral("No prompt data"));

@@ -1,6 +1,7 @@
 #include "bl_test_main.h"
 #include "scripted_boxes.h"
 #include "window_fixture.h"
+#include "window_view_test_access.h"
 
 #include "bridges/photoshop_api.h"
 #include "bridges/photoshop_waiting_overlay.h"
@@ -157,7 +158,7 @@ private slots:
         scripted_host host;
         scripted_boxes boxes;
         window->selection_checkbox->setChecked(true);
-        window->main_selection.rect = QRectF(0.5, 0, 0.5, 1);
+        window_view_test_access::selection(window->image_view()).rect = QRectF(0.5, 0, 0.5, 1);
         window->send_to_host_app({"photoshop", "Adobe Photoshop"});
         QCOMPARE(host.scripts.size(), 1);
         const QString copy = script_path(host.scripts[0]);

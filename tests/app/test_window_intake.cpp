@@ -90,8 +90,8 @@ private slots:
         data.setUrls({QUrl::fromLocalFile(dir.filePath("in/a.png")), QUrl::fromLocalFile(dir.filePath("in/b.png"))});
         window->load_mime(&data, Qt::KeyboardModifiers(modifiers));
 
-        QCOMPARE(window->main_view_file, QFileInfo(dir.filePath(shown)).absoluteFilePath());
-        QCOMPARE(window->main_image.get(0, 0).value, QColor(Qt::green).rgba());
+        QCOMPARE(window->image_view().shown_file(), QFileInfo(dir.filePath(shown)).absoluteFilePath());
+        QCOMPARE(window->image_view().image().get(0, 0).value, QColor(Qt::green).rgba());
         QCOMPARE(QDir(dir.filePath("project")).entryList(QDir::Files), folder_after);
         QVERIFY(boxes.boxes.isEmpty());
     }
@@ -118,9 +118,9 @@ private slots:
             auto window = bl::test::make_window_on_folder(QString());
             window->settings.setValue("image_loaded", dir.filePath("before.png"));
             window->load_mime(&data, Qt::NoModifier);
-            QCOMPARE(window->main_view_kind, MainViewKind::reference);
-            QVERIFY(window->main_view_file.isEmpty());
-            QCOMPARE(window->main_image.width(), 5);
+            QCOMPARE(window->image_view().kind(), MainViewKind::reference);
+            QVERIFY(window->image_view().shown_file().isEmpty());
+            QCOMPARE(window->image_view().image().width(), 5);
             QCOMPARE(window->settings.value("image_loaded").toString(), QString());
             QCOMPARE(window->view_stack->currentIndex(), 0);
         }
@@ -141,8 +141,8 @@ private slots:
         QCOMPARE(boxes.boxes.size(), 1);
         QCOMPARE(boxes.boxes[0].title, QStringLiteral("Error"));
         QVERIFY(boxes.boxes[0].text.startsWith(QStringLiteral("Could not write: ") + gone + "/Screenshot "));
-        QCOMPARE(window->main_view_kind, MainViewKind::reference);
-        QCOMPARE(window->main_image.width(), 6);
+        QCOMPARE(window->image_view().kind(), MainViewKind::reference);
+        QCOMPARE(window->image_view().image().width(), 6);
     }
 
     void refused_or_empty()
@@ -161,7 +161,7 @@ private slots:
 
         // A running request locks the window.
         relay.start_held_request(*window);
-        QVERIFY(window->ai_processing_locked);
+        QVERIFY(window->generation->locked());
         QMimeData file;
         file.setUrls({QUrl::fromLocalFile(write_png(elsewhere.filePath("a.png")))});
         window->load_mime(&file, Qt::NoModifier);
@@ -171,7 +171,7 @@ private slots:
         QCOMPARE(boxes.boxes.size(), 3);
         QCOMPARE(boxes.boxes[1].title, QStringLiteral("AI processing in progress"));
         QCOMPARE(boxes.boxes[2].title, QStringLiteral("AI processing in progress"));
-        QVERIFY(window->main_view_file.isEmpty());
+        QVERIFY(window->image_view().shown_file().isEmpty());
         QVERIFY(screenshots_in(dir.path()).isEmpty());
     }
 
@@ -179,7 +179,7 @@ private slots:
     {
         auto window = bl::test::make_window_on_folder(QString());
         QVERIFY(QTest::qWaitForWindowExposed(window.get()));
-        window->setFileDragHovering(true);
+        window->folder().setFileDragHovering(true);
         QVERIFY(!QGuiApplication::overrideCursor());
 
         QTest::keyPress(window->windowHandle(), Qt::Key_Control, Qt::ControlModifier);
@@ -196,7 +196,7 @@ private slots:
         const bool restored = !QGuiApplication::overrideCursor();
         QTest::keyRelease(window->windowHandle(), Qt::Key_Control, Qt::NoModifier);
         QVERIFY(restored);
-        QVERIFY(!window->file_drag_cursor_timer->isActive());
+        QVERIFY(!window->folder().file_drag_cursor_polling());
     }
 
     void drop_action()
@@ -205,18 +205,18 @@ private slots:
         QMimeData raw;
         raw.setImageData(QImage(2, 2, QImage::Format_RGB32));
         QDragMoveEvent over(QPoint(5, 5), Qt::CopyAction | Qt::MoveAction, &raw, Qt::LeftButton, Qt::NoModifier);
-        window->applyIncomingFileDropAction(&over);
+        window->folder().applyIncomingFileDropAction(&over);
         QCOMPARE(over.dropAction(), Qt::CopyAction);
         QVERIFY(over.isAccepted());
 
         QMimeData file;
         file.setUrls({QUrl::fromLocalFile("/tmp/x.png")});
         QDragMoveEvent plain(QPoint(5, 5), Qt::CopyAction | Qt::MoveAction, &file, Qt::LeftButton, Qt::NoModifier);
-        window->applyIncomingFileDropAction(&plain);
+        window->folder().applyIncomingFileDropAction(&plain);
         QCOMPARE(plain.dropAction(), Qt::MoveAction);
         QDragMoveEvent held(QPoint(5, 5), Qt::CopyAction | Qt::MoveAction, &file, Qt::LeftButton,
                             Qt::ControlModifier);
-        window->applyIncomingFileDropAction(&held);
+        window->folder().applyIncomingFileDropAction(&held);
         QCOMPARE(held.dropAction(), Qt::CopyAction);
     }
 
@@ -230,13 +230,13 @@ private slots:
         data.setData("application/x-quillon-local-asset", QFileInfo(path).absoluteFilePath().toUtf8());
         data.setUrls({QUrl::fromLocalFile(path)});
 
-        drop_on(*window, bl::test::centre_in_window(*window, window->local_thumbnail_scroll), data);
-        QVERIFY(window->main_view_file.isEmpty());
+        drop_on(*window, bl::test::centre_in_window(*window, window->folder().thumbnail_scroll()), data);
+        QVERIFY(window->image_view().shown_file().isEmpty());
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{"a.png"});
 
         drop_on(*window, bl::test::centre_in_window(*window, window->view_stack), data);
-        QCOMPARE(window->main_view_file, QFileInfo(path).absoluteFilePath());
-        QVERIFY(!window->file_drag_hovering);
+        QCOMPARE(window->image_view().shown_file(), QFileInfo(path).absoluteFilePath());
+        QVERIFY(!window->folder().file_drag_hovering());
     }
 
     void unsaved_reference_saved_on_local_bar()
@@ -253,7 +253,7 @@ private slots:
 
         QMimeData data;
         data.setImageData(picture);
-        drop_on(*window, bl::test::centre_in_window(*window, window->local_thumbnail_scroll), data);
+        drop_on(*window, bl::test::centre_in_window(*window, window->folder().thumbnail_scroll()), data);
         const QStringList files = QDir(dir.path()).entryList(QDir::Files);
         QCOMPARE(files, QStringList{"never-written.png"});
         QVERIFY(screenshots_in(dir.path()).isEmpty());

@@ -6,6 +6,7 @@
 #include "scripted_boxes.h"
 #include "app/service_urls.h"
 #include "window_fixture.h"
+#include "window_library_test_access.h"
 
 #include "assistant/DialogPromptAI.h"
 #include "prompt_ui/PromptBox.h"
@@ -85,7 +86,7 @@ private slots:
 
     void imageSystemPromptRollsBackWhenNotAccepted()
     {
-        SystemPromptManager* manager = window->system_prompt_manager;
+        SystemPromptManager* manager = window->library().image_system_prompts();
         QVERIFY(manager->store()->upsert({"p1", "First", "one"}));
         QVERIFY(manager->store()->upsert({"p2", "Second", "two"}));
         window->settings.setValue("image_system_prompts/selected_id", "p1");
@@ -96,7 +97,7 @@ private slots:
             title = d->windowTitle();
             d->findChild<SystemPromptWidget*>()->setSelectedById("p2", true);
         };
-        window->openImageSystemPromptDialogFromGui();
+        window->prompt_box->actionButton(vel::PromptBox::ActionButton::PromptSettings)->click();
         QCOMPARE(title, QString("Image System Prompt"));
         QCOMPARE(manager->systemPromptId(), QString("p1"));
 
@@ -107,7 +108,7 @@ private slots:
                 if (b->text() == "OK")
                     b->click();
         };
-        window->openImageSystemPromptDialogFromGui();
+        window->prompt_box->actionButton(vel::PromptBox::ActionButton::PromptSettings)->click();
         QCOMPARE(manager->systemPromptId(), QString("p2"));
     }
 
@@ -128,15 +129,15 @@ private slots:
                     b->click();
             stillOpen = d->isVisible();
         };
-        window->openImageSystemPromptDialogFromGui();
+        window->prompt_box->actionButton(vel::PromptBox::ActionButton::PromptSettings)->click();
         QVERIFY(stillOpen);
         QVERIFY2(heightOpen > heightClosed, qPrintable(QString("%1 -> %2").arg(heightClosed).arg(heightOpen)));
 
         // Without a manager nothing opens.
-        window->system_prompt_manager = nullptr;
+        window_library_test_access::drop_image_system_prompts(window->library());
         int opened = 0;
         script.other_dialog = [&](QDialog*) { ++opened; };
-        window->openImageSystemPromptDialogFromGui();
+        window->prompt_box->actionButton(vel::PromptBox::ActionButton::PromptSettings)->click();
         QCOMPARE(opened, 0);
     }
 
@@ -145,7 +146,7 @@ private slots:
         scripted_boxes script;
         int dialogs = 0;
         script.other_dialog = [&](QDialog*) { ++dialogs; };
-        window->openPromptAssistantFromGui();
+        window->prompt_box->actionButton(vel::PromptBox::ActionButton::AiChat)->click();
         QCOMPARE(dialogs, 0);
         QCOMPARE(script.boxes.size(), 1);
         QCOMPARE(script.boxes.first().title, QString("AI Prompt Assistant"));
@@ -169,7 +170,7 @@ private slots:
             edited = dialog->promptToBeEdited();
             emit dialog->applyRequested("a vivid cat");
         };
-        window->openPromptAssistantFromGui();
+        window->prompt_box->actionButton(vel::PromptBox::ActionButton::AiChat)->click();
         QCOMPARE(selected, QString("t-b"));
         QCOMPARE(edited, QString("a cat"));
         QCOMPARE(window->prompt_box->promptText(), QString("a vivid cat"));
@@ -179,9 +180,9 @@ private slots:
     {
         window->show();
         QVERIFY(QTest::qWaitForWindowExposed(window.get()));
-        window->visual_inspiration_button->click();
-        QPointer<QDialog> dialog = window->visualizer_dialog.get();
-        QVERIFY(dialog && window->visualizer_widget);
+        window->library().visual_inspiration_button_widget()->click();
+        QPointer<QDialog> dialog = window->library().visualizer_window();
+        QVERIFY(dialog && window->library().visualizer_widget_shown());
         QCOMPARE(dialog->objectName(), QString("dialog_visualizer"));
         QCOMPARE(dialog->windowTitle(), QString("Visual Inspiration"));
         QCOMPARE(dialog->size(), QSize(840, 820));
@@ -189,8 +190,8 @@ private slots:
         QVERIFY(!dialog->testAttribute(Qt::WA_QuitOnClose));
         QVERIFY(!dialog->testAttribute(Qt::WA_DeleteOnClose));
         dialog->close();
-        window->openVisualInspirationFromGui();
-        QCOMPARE(window->visualizer_dialog.get(), dialog.data());
+        window->library().visual_inspiration_button_widget()->click();
+        QCOMPARE(window->library().visualizer_window(), dialog.data());
         QVERIFY(dialog->isVisible());
         const QRect frame = window->frameGeometry();
         QCOMPARE(dialog->pos(), frame.topLeft() + QPoint((frame.width() - 840) / 2, (frame.height() - 820) / 2));
@@ -206,12 +207,12 @@ private slots:
             return bl::test::fake_relay::ok(f.relay.token_info_fields());
         });
         window = std::move(f.w);
-        window->openVisualInspirationFromGui();
-        QSignalSpy counted(&window->visualizer_service, &vel::api_proxy::base_service::full_token_info_updated);
+        window->library().visual_inspiration_button_widget()->click();
+        QSignalSpy counted(&window->library().visualizer(), &vel::api_proxy::base_service::full_token_info_updated);
         window->set_account_credentials(QStringLiteral("token"), QStringLiteral("licence"));
         QVERIFY(counted.wait(10000));
-        QVERIFY(window->visualizer_widget->getImageButton()->text().contains("7"));
-        QVERIFY(window->visualizer_widget->getPromptButton()->text().contains("7"));
+        QVERIFY(window->library().visualizer_widget_shown()->getImageButton()->text().contains("7"));
+        QVERIFY(window->library().visualizer_widget_shown()->getPromptButton()->text().contains("7"));
     }
 
     void takeMainImage()
@@ -219,9 +220,9 @@ private slots:
         bl::test::fake_relay relay("/relay");
         bl::test::fake_relay_visualizer vis(relay);
         window = bl::test::make_main_window({{QLatin1String(relay_base_url_key), relay.base_url()}});
-        window->openVisualInspirationFromGui();
+        window->library().visual_inspiration_button_widget()->click();
         const int before = relay.count("vis/visualizer/image");
-        window->visualizer_widget->takeMainImageButton()->click();
+        window->library().visualizer_widget_shown()->takeMainImageButton()->click();
         QTest::qWait(50);
         QCOMPARE(relay.count("vis/visualizer/image"), before);
 
@@ -230,8 +231,8 @@ private slots:
         picture.fill(Qt::darkGreen);
         QVERIFY(picture.save(dir.filePath("main.png")));
         window->do_load_image(dir.filePath("main.png"), false);
-        QTRY_VERIFY(window->main_image.width() == 64);
-        window->visualizer_widget->takeMainImageButton()->click();
+        QTRY_VERIFY(window->image_view().image().width() == 64);
+        window->library().visualizer_widget_shown()->takeMainImageButton()->click();
         QTRY_COMPARE(relay.count("vis/visualizer/image"), before + 1);
     }
 
@@ -251,7 +252,7 @@ private slots:
         QFETCH(QString, reason);
         QFETCH(QString, title);
         QFETCH(QString, text);
-        window->openVisualInspirationFromGui();
+        window->library().visual_inspiration_button_widget()->click();
         Qt::TextFormat format = Qt::RichText;
         QStringList shown;
         vel::message_box::scripted_answer = [&](QDialog* d) {
@@ -261,9 +262,9 @@ private slots:
             shown << box->windowTitle() << box->text();
         };
         if (image)
-            emit window->visualizer_widget->fullImageFetchFailed("idea-1", reason);
+            emit window->library().visualizer_widget_shown()->fullImageFetchFailed("idea-1", reason);
         else
-            emit window->visualizer_widget->promptFetchFailed("idea-1", reason);
+            emit window->library().visualizer_widget_shown()->promptFetchFailed("idea-1", reason);
         vel::message_box::scripted_answer = nullptr;
         QCOMPARE(shown, (QStringList{title, text}));
         QCOMPARE(format, Qt::PlainText);
@@ -272,7 +273,7 @@ private slots:
     void fullImageSaving()
     {
         QTemporaryDir project;
-        window->openVisualInspirationFromGui();
+        window->library().visual_inspiration_button_widget()->click();
         scripted_boxes script;
         int folderQuestions = 0;
         script.other_dialog = [&](QDialog* d) {
@@ -281,20 +282,20 @@ private slots:
         };
         const QByteArray png = bl::test::fake_relay_models::png_of(bl::test::fake_relay_models::drawn_image());
         // Empty bytes: not even the folder question; a declined folder: nothing saved.
-        emit window->visualizer_widget->fullImageReady({}, "idea-1");
+        emit window->library().visualizer_widget_shown()->fullImageReady({}, "idea-1");
         QCOMPARE(folderQuestions, 0);
-        emit window->visualizer_widget->fullImageReady(png, "idea-1");
+        emit window->library().visualizer_widget_shown()->fullImageReady(png, "idea-1");
         QCOMPARE(folderQuestions, 1);
         QVERIFY(script.boxes.isEmpty());
 
-        window->use_project_folder(project.path());
-        emit window->visualizer_widget->fullImageReady("not an image", "idea-1");
+        window->folder().use_project_folder(project.path());
+        emit window->library().visualizer_widget_shown()->fullImageReady("not an image", "idea-1");
         QCOMPARE(script.boxes.size(), 1);
         QCOMPARE(script.boxes.first().title, QString("Save Image from Visual Inpiration Tool Failed"));
         QCOMPARE(script.boxes.first().text, QString("The full-size image payload could not be decoded."));
 
         // A source id is only a name: the file stays in the project folder.
-        emit window->visualizer_widget->fullImageReady(png, "../../x");
+        emit window->library().visualizer_widget_shown()->fullImageReady(png, "../../x");
         const QStringList files = QDir(project.path()).entryList(QDir::Files);
         QCOMPARE(files.size(), 1);
         QVERIFY2(files.first().endsWith(".png"), qPrintable(files.first()));
@@ -362,9 +363,9 @@ private slots:
         QCOMPARE(tempPromptFiles(), before);
 
         // A rejected payload shows its reason in the prompt box's stead.
-        window->openVisualInspirationFromGui();
+        window->library().visual_inspiration_button_widget()->click();
         scripted_boxes script;
-        emit window->visualizer_widget->promptReady("{\"foo\":1}", "idea-1");
+        emit window->library().visualizer_widget_shown()->promptReady("{\"foo\":1}", "idea-1");
         QCOMPARE(script.boxes.size(), 1);
         QCOMPARE(script.boxes.first().title, QString("Get Prompt Failed"));
         QVERIFY(!script.boxes.first().text.isEmpty());
@@ -380,11 +381,11 @@ private slots:
     {
         url_recorder recorder;
         QDesktopServices::setUrlHandler("file", &recorder, "open");
-        QDir(window->library_folder).removeRecursively();
-        window->library_folder_button->click();
+        QDir(window->library().library_folder_path()).removeRecursively();
+        window->library().library_folder_button_widget()->click();
         QDesktopServices::unsetUrlHandler("file");
-        QVERIFY(QFileInfo(window->library_folder).isDir());
-        QCOMPARE(recorder.opened, QList<QUrl>{QUrl::fromLocalFile(window->library_folder)});
+        QVERIFY(QFileInfo(window->library().library_folder_path()).isDir());
+        QCOMPARE(recorder.opened, QList<QUrl>{QUrl::fromLocalFile(window->library().library_folder_path())});
     }
 };
 

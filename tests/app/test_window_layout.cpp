@@ -70,11 +70,11 @@ private slots:
         window->header_fold_button->click();
         QVERIFY(window->header_content->isVisible());
 
-        window->dam->toggle_button()->click();
-        QVERIFY(window->dam->sidebar()->is_collapsed());
-        QVERIFY(window->dam->file_bar()->is_collapsed());
-        window->dam->toggle_button()->click();
-        QVERIFY(!window->dam->sidebar()->is_collapsed());
+        window->dam().toggle_button()->click();
+        QVERIFY(window->dam().sidebar()->is_collapsed());
+        QVERIFY(window->dam().file_bar()->is_collapsed());
+        window->dam().toggle_button()->click();
+        QVERIFY(!window->dam().sidebar()->is_collapsed());
     }
 
     // While the tour shows a step every panel stays open.
@@ -89,15 +89,15 @@ private slots:
         window->tour.set_step(1);
         QTRY_COMPARE(window->reference_sidebar->width(), 200);
         for (vel::button_dark_flat* fold : {window->left_fold_button, window->right_fold_button,
-                                            window->header_fold_button, window->dam->toggle_button()}) {
+                                            window->header_fold_button, window->dam().toggle_button()}) {
             fold->click();
             QVERIFY(!fold->isChecked());
         }
         QVERIFY(window->header_content->isVisible());
         QCOMPARE(window->tools_scroll->width(), 340);
-        QVERIFY(!window->dam->sidebar()->is_collapsed());
-        window->dam->sidebar()->set_collapsed(true);
-        QVERIFY(!window->dam->sidebar()->is_collapsed());
+        QVERIFY(!window->dam().sidebar()->is_collapsed());
+        window->dam().sidebar()->set_collapsed(true);
+        QVERIFY(!window->dam().sidebar()->is_collapsed());
 
         window->tour.set_step(-1);
         QVERIFY(!QSettings().value(QStringLiteral("start_tour"), true).toBool());
@@ -161,14 +161,14 @@ private slots:
     void custom_background_is_stored()
     {
         auto window = bl::test::make_main_window({{QStringLiteral("view_background_color_custom"), QColor(10, 20, 30)}});
-        const QList<QAction*> actions = window->view_background_menu->actions();
+        const QList<QAction*> actions = window->image_view().background_menu()->actions();
         QCOMPARE(actions.size(), 7);
         QCOMPARE(actions.last()->text(), QStringLiteral("Custom"));
         actions.last()->trigger();
-        QCOMPARE(window->view_background_color, QColor(10, 20, 30));
+        QCOMPARE(window->image_view().background(), QColor(10, 20, 30));
         QCOMPARE(QSettings().value(QStringLiteral("view_background_color")).value<QColor>(), QColor(10, 20, 30));
         actions[4]->trigger();
-        QCOMPARE(window->view_background_color, QColor(ui_color::view_default));
+        QCOMPARE(window->image_view().background(), QColor(ui_color::view_default));
     }
 
     void quick_start_page_without_image()

@@ -3,6 +3,7 @@
 #include "fake_relay_models.h"
 #include "app/service_urls.h"
 #include "window_fixture.h"
+#include "window_library_test_access.h"
 
 #include "prompt_ui/DialogEditCategory.h"
 #include "prompt_ui/DialogEditPrompt.h"
@@ -26,6 +27,7 @@
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTemporaryDir>
+#include <QVBoxLayout>
 
 #include <fcntl.h>
 #include <linux/fs.h>
@@ -148,6 +150,27 @@ QStringList entryTexts(vel::native_button_combobox* combo)
     return texts;
 }
 
+// The items of a category of the library or of the Quick Start prompts; none when it is missing.
+QList<Snippet> itemsOf(const SnippetMultiCollection& tree, const QString& category)
+{
+    const SnippetCollection* collection = tree.collections().value(category);
+    return collection ? collection->getItems() : QList<Snippet>();
+}
+
+// The button at `index` of the chooser's row whose name button reads `name`: 0 the name, 1 edit, 2 delete.
+QPushButton* rowButton(native_button_combobox* combo, const QString& name, int index)
+{
+    for (int i = 0; i < combo->container_layout->count(); ++i) {
+        QLayout* row = combo->container_layout->itemAt(i)->layout();
+        if (!row || row->count() <= index)
+            continue;
+        auto* first = qobject_cast<QPushButton*>(row->itemAt(0)->widget());
+        if (first && first->text() == name)
+            return qobject_cast<QPushButton*>(row->itemAt(index)->widget());
+    }
+    return nullptr;
+}
+
 QStringList promptFiles(const QString& folder)
 {
     QStringList files = QDir(folder).entryList({"*.json"}, QDir::Files, QDir::Name);
@@ -169,8 +192,8 @@ private slots:
     void init()
     {
         window = bl::test::make_main_window();
-        library = window->library_folder;
-        quickstart = window->quickstart_folder;
+        library = window->library().library_folder_path();
+        quickstart = window->library().quick_start_folder_path();
         QDir(library).removeRecursively();
         QDir(quickstart).removeRecursively();
     }
@@ -186,16 +209,16 @@ private slots:
         ScriptedDialogs script;
         for (int i = 0; i < 3; ++i) {
             script.answers.push_back(chooseFile(dir.filePath("card.json")));
-            window->importQuickStartPromptFromGui();
+            window->library().importQuickStartPromptFromGui();
         }
         QCOMPARE(promptFiles(quickstart + "/Pets"), (QStringList{"card.json", "card_1.json", "card_2.json"}));
         script.answers.push_back(chooseFile(dir.filePath("loose.json")));
-        window->importQuickStartPromptFromGui();
+        window->library().importQuickStartPromptFromGui();
         QCOMPARE(promptFiles(quickstart + "/Uncategorized"), QStringList{"loose.json"});
-        QCOMPARE(window->quickstart_collection["Pets"]->getItems().size(), 3);
+        QCOMPARE(itemsOf(window->library().quick_start_prompts(), "Pets").size(), 3);
 
         script.answers.push_back(chooseFile(dir.filePath("bad.json")));
-        window->importQuickStartPromptFromGui();
+        window->library().importQuickStartPromptFromGui();
         QCOMPARE(script.boxes.size(), 1);
         QVERIFY(script.boxes.first().startsWith("Quick Start|"));
         QVERIFY(script.boxes.first().endsWith("\n" + dir.filePath("bad.json")));
@@ -207,7 +230,7 @@ private slots:
             filters = qobject_cast<QFileDialog*>(d)->nameFilters();
             chooseFile(dir.filePath("card.txt"))(d);
         });
-        window->importQuickStartPromptFromGui();
+        window->library().importQuickStartPromptFromGui();
         QCOMPARE(filters, QStringList{"JSON prompts (*.json)"});
         QCOMPARE(script.boxes.value(1), "Quick Start|Only JSON prompt files (*.json) can be added to Quick Start:\n"
                                             + dir.filePath("card.txt"));
@@ -222,12 +245,12 @@ private slots:
         window->ensureQuickStartLoaded();
         const QString seed = SnippetCollection::seedFromFilePath(quickstart + "/Pets/a.json");
         ScriptedDialogs script;
-        window->saveQuickStartCardTextFromGui(seed, "   ", "x");
+        window->library().saveQuickStartCardTextFromGui(seed, "   ", "x");
         QCOMPARE(script.boxes, QStringList{"Quick Start|Prompt name must not be empty."});
-        window->saveQuickStartCardTextFromGui(seed, " New a ", "changed");
+        window->library().saveQuickStartCardTextFromGui(seed, " New a ", "changed");
         QCOMPARE(readPrompt(quickstart + "/Pets/a.json").name, QString("New a"));
         // The other card keeps its description after the reload.
-        for (const Snippet& s : window->quickstart_collection["Pets"]->getItems())
+        for (const Snippet& s : itemsOf(window->library().quick_start_prompts(), "Pets"))
             QCOMPARE(s.titleDescription, s.name == "b" ? QString("second card") : QString("changed"));
     }
 
@@ -238,14 +261,14 @@ private slots:
         const QString seed = SnippetCollection::seedFromFilePath(quickstart + "/Pets/a.json");
         ScriptedDialogs script;
         script.answers.push_back(fillPrompt("Animals", "a"));
-        window->editQuickStartPromptFromGui(seed);
+        window->library().editQuickStartPromptFromGui(seed);
         QCOMPARE(promptFiles(quickstart + "/Pets"), QStringList());
         const Snippet moved = readPrompt(quickstart + "/Animals/a.json");
         QCOMPARE(moved.titleDescription, QString("card text"));
         QCOMPARE(moved.titlePicture, QString("data:image/png;base64,AAAA"));
         QCOMPARE(moved.uuid, QString("u-a"));
-        QCOMPARE(window->quickstart_collection["Animals"]->getItems().size(), 1);
-        QCOMPARE(window->quickstart_collection["Pets"]->getItems().size(), 0);
+        QCOMPARE(itemsOf(window->library().quick_start_prompts(), "Animals").size(), 1);
+        QCOMPARE(itemsOf(window->library().quick_start_prompts(), "Pets").size(), 0);
     }
 
     // A taken name asks; Replace writes first, then removes the others; Cancel reopens with the input kept.
@@ -253,7 +276,7 @@ private slots:
     {
         writePrompt(library + "/Pets/cat.json", "Cat", "Pets", "u-old");
         writePrompt(library + "/Pets/cat2.json", " cat ", "Pets", "u-old2");
-        window->library_collection.loadFromDirectoryLayout(library, 1, SnippetLoadDepth::Metadata);
+        window->loadPromptStoresOnFirstShow();
         window->prompt_box->setPromptText("a new cat");
         ScriptedDialogs script;
         QString reopenedName;
@@ -274,7 +297,7 @@ private slots:
         const Snippet kept = readPrompt(library + "/Pets/" + files.first());
         QCOMPARE(kept.name, QString("CAT"));
         QCOMPARE(kept.text, QString("a new cat"));
-        QCOMPARE(window->last_manually_selected_category, QString("Pets"));
+        QCOMPARE(window->library().last_category(), QString("Pets"));
     }
 
     // The dialog accepts a prompt whose active tab is empty when the first tab has text; what
@@ -330,12 +353,12 @@ private slots:
         window = bl::test::make_main_window({{QLatin1String(relay_base_url_key), relay.base_url()},
                                              {"ai_models_disabled", QStringList{"img-caps"}}});
         window->set_account_credentials(QStringLiteral("token"), QStringLiteral("licence"));
-        if (window->ai_models_available.isEmpty()) {
-            QSignalSpy loaded(&window->api_service, &vel::api_proxy::base_service::available_models_changed);
-            window->api_service.refresh_model_info();
+        if (window->generation->models().isEmpty()) {
+            QSignalSpy loaded(&window->generation->relay(), &vel::api_proxy::base_service::available_models_changed);
+            window->generation->relay().refresh_model_info();
             QVERIFY(loaded.wait(10000));
         }
-        QVERIFY(window->api_service.model_infos.contains("txt-writer"));
+        QVERIFY(window->generation->relay().model_infos.contains("txt-writer"));
 
         QStringList modelEntries, ratioEntries;
         ScriptedDialogs script;
@@ -357,7 +380,7 @@ private slots:
     void categoriesSharingAFolderNameStayApart()
     {
         writePrompt(library + "/a_b/x.json", "x", "a/b");
-        window->library_collection.loadFromDirectoryLayout(library, 1, SnippetLoadDepth::Metadata);
+        window->loadPromptStoresOnFirstShow();
         window->prompt_box->setPromptText("y text");
         ScriptedDialogs script;
         script.answers.push_back(fillPrompt("a:b", "y"));
@@ -365,11 +388,11 @@ private slots:
         QCOMPARE(promptFiles(library + "/a_b"), QStringList{"x.json"});
         QCOMPARE(promptFiles(library + "/a_b 2"), QStringList{"y.json"});
         for (int load = 0; load < 2; ++load) {
-            QCOMPARE(window->library_collection["a/b"]->getItems().size(), 1);
-            QCOMPARE(window->library_collection["a/b"]->getItems().first().name, QString("x"));
-            QCOMPARE(window->library_collection["a:b"]->getItems().size(), 1);
-            QCOMPARE(window->library_collection["a:b"]->getItems().first().name, QString("y"));
-            window->library_collection.loadFromDirectoryLayout(library, 1, SnippetLoadDepth::Metadata);
+            QCOMPARE(itemsOf(window->library().library_prompts(), "a/b").size(), 1);
+            QCOMPARE(itemsOf(window->library().library_prompts(), "a/b").first().name, QString("x"));
+            QCOMPARE(itemsOf(window->library().library_prompts(), "a:b").size(), 1);
+            QCOMPARE(itemsOf(window->library().library_prompts(), "a:b").first().name, QString("y"));
+            window->loadPromptStoresOnFirstShow();
         }
     }
 
@@ -388,11 +411,11 @@ private slots:
         QFETCH(QString, name);
         QFETCH(QString, expectedFile);
         writePrompt(library + "/Pets/cat.json", "cat", "Pets", "u-cat");
-        window->library_collection.loadFromDirectoryLayout(library, 1, SnippetLoadDepth::Metadata);
-        const Snippet before = window->library_collection["Pets"]->getItems().first();
+        window->loadPromptStoresOnFirstShow();
+        const Snippet before = itemsOf(window->library().library_prompts(), "Pets").first();
         ScriptedDialogs script;
         script.answers.push_back(fillPrompt(category, name, "edited text"));
-        window->editSavedPromptFromGui(before, "Pets", false);
+        window->library().editSavedPromptFromGui(before, "Pets", false);
 
         const Snippet after = readPrompt(library + "/" + expectedFile);
         QCOMPARE(after.text, QString("edited text"));
@@ -401,16 +424,16 @@ private slots:
         QCOMPARE(after.category, category);
         if (expectedFile != "Pets/cat.json")
             QVERIFY(!QFileInfo::exists(library + "/Pets/cat.json"));
-        QVERIFY(window->library_collection.contains(category));
-        QCOMPARE(window->library_collection[category]->getItems().size(), 1);
+        QVERIFY(window->library().library_prompts().contains(category));
+        QCOMPARE(itemsOf(window->library().library_prompts(), category).size(), 1);
     }
 
     // A failed in-place write leaves the old prompt as it was and reopens the dialog.
     void failedInPlaceEditKeepsTheOldPrompt()
     {
         writePrompt(library + "/Pets/cat.json", "cat", "Pets", "u-cat");
-        window->library_collection.loadFromDirectoryLayout(library, 1, SnippetLoadDepth::Metadata);
-        const Snippet before = window->library_collection["Pets"]->getItems().first();
+        window->loadPromptStoresOnFirstShow();
+        const Snippet before = itemsOf(window->library().library_prompts(), "Pets").first();
         const QByteArray bytes = [&] {
             QFile f(library + "/Pets/cat.json");
             f.open(QIODevice::ReadOnly);
@@ -423,7 +446,7 @@ private slots:
         script.answers.push_back(fillPrompt("Pets", "cat", "edited text"));
         script.answers.push_back([&](QDialog* d) { ++shown; clickButton(d, "OK"); }); // the failure box
         script.answers.push_back([&](QDialog* d) { ++shown; clickButton(d, "Cancel"); });
-        window->editSavedPromptFromGui(before, "Pets", false);
+        window->library().editSavedPromptFromGui(before, "Pets", false);
         QVERIFY(setFolderWritable(library + "/Pets", true));
         QCOMPARE(shown, 2);
         QCOMPARE(script.boxes.value(0), QString("My Prompt Library|Saving edited prompt failed. Original prompt was kept."));
@@ -435,8 +458,8 @@ private slots:
     void duplicateLeavesTheSourceUntouched()
     {
         writePrompt(library + "/Pets/cat.json", "cat", "Pets", "u-cat");
-        window->library_collection.loadFromDirectoryLayout(library, 1, SnippetLoadDepth::Metadata);
-        const Snippet before = window->library_collection["Pets"]->getItems().first();
+        window->loadPromptStoresOnFirstShow();
+        const Snippet before = itemsOf(window->library().library_prompts(), "Pets").first();
         ScriptedDialogs script;
         QString startName = "unset";
         script.answers.push_back([](QDialog* d) { clickButton(d, "Duplicate instead of Edit"); });
@@ -444,7 +467,7 @@ private slots:
             startName = qobject_cast<DialogEditPrompt*>(d)->promptName();
             fillPrompt("Pets", "copy")(d);
         });
-        window->editSavedPromptFromGui(before, "Pets", false);
+        window->library().editSavedPromptFromGui(before, "Pets", false);
         QCOMPARE(startName, QString());
         QCOMPARE(readPrompt(library + "/Pets/cat.json").uuid, QString("u-cat"));
         const Snippet copy = readPrompt(library + "/Pets/copy.json");
@@ -457,32 +480,36 @@ private slots:
         writePrompt(library + "/b/x.json", "x", "b");
         writePrompt(library + "/A/y.json", "y", "A");
         writePrompt(library + "/A/z.json", "Z", "A");
-        QVERIFY(window->category_chooser && window->prompt_chooser);
-        QCOMPARE(window->category_chooser->caption, QString("Select Category"));
-        QCOMPARE(window->prompt_chooser->caption, QString("Select Prompt"));
-        window->library_collection.loadFromDirectoryLayout(library, 1, SnippetLoadDepth::Metadata);
+        window_library& lib = window->library();
+        native_button_combobox* categoryChooser = lib.category_chooser_widget();
+        native_button_combobox* promptChooser = lib.prompt_chooser_widget();
+        QVERIFY(categoryChooser && promptChooser);
+        QCOMPARE(categoryChooser->caption, QString("Select Category"));
+        QCOMPARE(promptChooser->caption, QString("Select Prompt"));
+        window->loadPromptStoresOnFirstShow();
         QStringList categories;
-        for (QPushButton* b : window->category_chooser->get_buttons())
+        for (QPushButton* b : categoryChooser->get_buttons())
             if (!b->text().isEmpty())
                 categories << b->text();
         QCOMPARE(categories, (QStringList{"A", "b"}));
 
-        window->onLibraryCategorySelectedFromUi("A");
-        QCOMPARE(window->category_chooser->caption, QString("A"));
+        QPushButton* categoryA = rowButton(categoryChooser, "A", 0);
+        QVERIFY(categoryA);
+        categoryA->click();
+        QCOMPARE(categoryChooser->caption, QString("A"));
         QStringList prompts;
-        for (QPushButton* b : window->prompt_chooser->get_buttons())
+        for (QPushButton* b : promptChooser->get_buttons())
             if (b->property("seed").isValid())
                 prompts << b->text();
         QCOMPARE(prompts, (QStringList{"y", "Z"}));
 
         // The trash button deletes at once and its row goes before any rebuild.
-        const Snippet y = window->library_collection["A"]->getItems().first().name == "y"
-                              ? window->library_collection["A"]->getItems().first()
-                              : window->library_collection["A"]->getItems().last();
-        window->removeSavedPromptFromGui(y, "A", false, nullptr);
+        QPushButton* trash = rowButton(promptChooser, "y", 2);
+        QVERIFY(trash);
+        trash->click();
         QVERIFY(!QFileInfo::exists(library + "/A/y.json"));
         int rows = 0;
-        for (QPushButton* b : window->prompt_chooser->get_buttons())
+        for (QPushButton* b : promptChooser->get_buttons())
             rows += b->property("seed").isValid();
         QCOMPARE(rows, 1);
 
@@ -492,13 +519,13 @@ private slots:
             d->findChild<QLineEdit*>()->setText("Animals");
             clickButton(d, "OK");
         });
-        window->renameLibraryCategoryFromGui("A");
-        QCOMPARE(window->category_chooser->caption, QString("Animals"));
-        QCOMPARE(window->last_manually_selected_category, QString("Animals"));
-        window->category_chooser->caption = "Gone";
+        rowButton(categoryChooser, "A", 1)->click();
+        QCOMPARE(categoryChooser->caption, QString("Animals"));
+        QCOMPARE(lib.last_category(), QString("Animals"));
+        categoryChooser->caption = "Gone";
         window->refreshPromptLibraryUiFromCollections();
-        QCOMPARE(window->category_chooser->caption, QString("Select Category"));
-        QCOMPARE(window->prompt_chooser->caption, QString("Select Prompt"));
+        QCOMPARE(categoryChooser->caption, QString("Select Category"));
+        QCOMPARE(promptChooser->caption, QString("Select Prompt"));
     }
 
     // A prompt row and a Quick Start card open their prompt in the prompt box; a row whose category
@@ -507,10 +534,10 @@ private slots:
     {
         writePrompt(library + "/Pets/cat.json", "cat", "Pets");
         writePrompt(quickstart + "/Birds/owl.json", "owl", "Birds", "u-owl");
-        window->library_collection.loadFromDirectoryLayout(library, 1, SnippetLoadDepth::Metadata);
-        window->onLibraryCategorySelectedFromUi("Pets");
+        window->loadPromptStoresOnFirstShow();
+        window->library().onLibraryCategorySelectedFromUi("Pets");
         QPushButton* row = nullptr;
-        for (QPushButton* b : window->prompt_chooser->get_buttons())
+        for (QPushButton* b : window->library().prompt_chooser_widget()->get_buttons())
             if (b->property("seed").isValid())
                 row = b;
         QVERIFY(row);
@@ -523,9 +550,10 @@ private slots:
         QCOMPARE(window->prompt_box->promptText(), QString("owl text"));
 
         // The row outlives its category until the next rebuild.
-        window->library_collection.blockSignals(true);
-        QVERIFY(!window->library_collection.renameCategory("Pets", "Animals", library).isEmpty());
-        window->library_collection.blockSignals(false);
+        SnippetMultiCollection& prompts = window_library_test_access::library_prompts(window->library());
+        prompts.blockSignals(true);
+        QVERIFY(!prompts.renameCategory("Pets", "Animals", library).isEmpty());
+        prompts.blockSignals(false);
         row->click();
         QCOMPARE(window->prompt_box->promptText(), QString("owl text"));
     }
@@ -534,13 +562,14 @@ private slots:
     void refreshDuringARefreshRunsAfterwards()
     {
         writePrompt(library + "/Pets/x.json", "x", "Pets");
-        window->library_refreshing = true;
-        window->library_collection.loadFromDirectoryLayout(library, 1, SnippetLoadDepth::Metadata);
+        native_button_combobox* categoryChooser = window->library().category_chooser_widget();
+        window_library_test_access::set_refreshing(window->library(), true);
+        window->loadPromptStoresOnFirstShow();
         window->refreshPromptLibraryUiFromCollections();
-        QVERIFY(window->category_chooser->get_buttons().isEmpty());
-        window->library_refreshing = false;
-        QTRY_VERIFY(!window->category_chooser->get_buttons().isEmpty());
-        QCOMPARE(window->category_chooser->get_buttons().first()->text(), QString("Pets"));
+        QVERIFY(categoryChooser->get_buttons().isEmpty());
+        window_library_test_access::set_refreshing(window->library(), false);
+        QTRY_VERIFY(!categoryChooser->get_buttons().isEmpty());
+        QCOMPARE(categoryChooser->get_buttons().first()->text(), QString("Pets"));
     }
 
     // The home button loads the cards once and opens them for editing while Ctrl or Meta is held.
@@ -558,16 +587,17 @@ private slots:
         QFETCH(int, mode);
         writePrompt(quickstart + "/Pets/a.json", "a", "Pets", "u-a");
         window->view_stack->setCurrentIndex(0);
-        QVERIFY(window->quick_start_home_button);
-        QCOMPARE(window->quick_start_home_button->toolTip(), QString("Open quick start prompts"));
-        window->openQuickStartPageFromGui(Qt::KeyboardModifiers(modifiers));
+        vel::button_dark* home = window->library().quick_start_home_button_widget();
+        QVERIFY(home);
+        QCOMPARE(home->toolTip(), QString("Open quick start prompts"));
+        window->library().openQuickStartPageFromGui(Qt::KeyboardModifiers(modifiers));
         QCOMPARE(window->view_stack->currentIndex(), 1);
         QCOMPARE(int(window->quickstart_grid->mode()), mode);
-        QVERIFY(window->quickstart_collection.contains("Pets"));
+        QVERIFY(window->library().quick_start_prompts().contains("Pets"));
         // Loaded once: a card added on disk later is not picked up by a second opening.
         writePrompt(quickstart + "/Pets/b.json", "b", "Pets", "u-b");
-        window->quick_start_home_button->click();
-        QCOMPARE(window->quickstart_collection["Pets"]->getItems().size(), 1);
+        home->click();
+        QCOMPARE(itemsOf(window->library().quick_start_prompts(), "Pets").size(), 1);
         QCOMPARE(int(window->quickstart_grid->mode()), int(QuickStartGridWidget::Browse));
     }
 };

@@ -50,11 +50,11 @@ private slots:
         QVERIFY(image.save(path));
 
         auto window = bl::test::make_main_window();
-        QSignalSpy preloaded(window->image_loader, &vel::background_image_loader_freeimage::signal_image_loaded);
+        QSignalSpy preloaded(window->image_view().loader(), &vel::background_image_loader_freeimage::signal_image_loaded);
         QVERIFY(!bl::test::captured_log([&] { window->load_image(path); }).contains(" from buffer in "));
-        QCOMPARE(window->main_image.get(2, 3).value, 0x00FFFFFFu);
-        QCOMPARE(window->main_view_kind, MainViewKind::local_file);
-        QCOMPARE(window->image_area->image.width(), 8);
+        QCOMPARE(window->image_view().image().get(2, 3).value, 0x00FFFFFFu);
+        QCOMPARE(window->image_view().kind(), MainViewKind::local_file);
+        QCOMPARE(window->image_view().area()->image.width(), 8);
 
         // The only file of its folder is its own neighbour: the preload puts it in the cache.
         QTRY_VERIFY(preloaded.count() > 0);
@@ -67,7 +67,7 @@ private slots:
         QVERIFY(file.setFileTime(QDateTime::currentDateTime().addSecs(30), QFileDevice::FileModificationTime));
         file.close();
         QVERIFY(!bl::test::captured_log([&] { window->load_image(path); }).contains(" from buffer in "));
-        QCOMPARE(window->main_image_time, QFileInfo(path).lastModified());
+        QCOMPARE(window->image_view().image_time(), QFileInfo(path).lastModified());
     }
 
     void stored_prompt_data()
@@ -92,8 +92,8 @@ private slots:
 
         auto window = bl::test::make_main_window();
         window->load_image(path);
-        QCOMPARE(window->metadata_prompt, prompt);
-        QCOMPARE(window->metadata_model, model);
+        QCOMPARE(window->image_view().stored_prompt(), prompt);
+        QCOMPARE(window->image_view().stored_model(), model);
         QCOMPARE(button_dimmed(*window), prompt.isEmpty());
     }
 
@@ -112,26 +112,26 @@ private slots:
         // The folder of b is already listed further down: it moves to the front, not in twice.
         recent[5] = dir.filePath("b");
         auto window = bl::test::make_main_window({{QStringLiteral("project_folder_previous"), recent}});
-        QCOMPARE(window->recent_project_folders, recent);
+        QCOMPARE(window->folder().recent_project_folders(), recent);
         window->do_load_image(a, false);
-        QCOMPARE(window->recent_project_folders.first(), dir.filePath("a"));
-        QCOMPARE(window->recent_project_folders.size(), 10);
-        QCOMPARE(window->project_folder, dir.filePath("a"));
+        QCOMPARE(window->folder().recent_project_folders().first(), dir.filePath("a"));
+        QCOMPARE(window->folder().recent_project_folders().size(), 10);
+        QCOMPARE(window->folder().project_folder(), dir.filePath("a"));
 
         window->do_load_image(b, false);
-        QCOMPARE(window->recent_project_folders.first(), dir.filePath("b"));
-        QCOMPARE(window->recent_project_folders.count(dir.filePath("b")), 1);
-        QCOMPARE(window->recent_project_folders.at(1), dir.filePath("a"));
-        QCOMPARE(window->recent_project_folders.size(), 10);
+        QCOMPARE(window->folder().recent_project_folders().first(), dir.filePath("b"));
+        QCOMPARE(window->folder().recent_project_folders().count(dir.filePath("b")), 1);
+        QCOMPARE(window->folder().recent_project_folders().at(1), dir.filePath("a"));
+        QCOMPARE(window->folder().recent_project_folders().size(), 10);
         QCOMPARE(window->settings.value("image_loaded").toString(), b);
-        QCOMPARE(window->main_view_file, b);
-        QVERIFY(window->folder_watcher.directories().contains(dir.filePath("b/")));
+        QCOMPARE(window->image_view().shown_file(), b);
+        QVERIFY(window->folder().watched_folders().contains(dir.filePath("b/")));
 
         // The root is never taken as a folder: nothing changes.
-        const QStringList before = window->recent_project_folders;
+        const QStringList before = window->folder().recent_project_folders();
         window->do_load_image(QStringLiteral("/"), false);
-        QCOMPARE(window->recent_project_folders, before);
-        QCOMPARE(window->main_view_file, b);
+        QCOMPARE(window->folder().recent_project_folders(), before);
+        QCOMPARE(window->image_view().shown_file(), b);
     }
 
     void folder_opens_its_first_image()
@@ -141,22 +141,22 @@ private slots:
         const QString first = write_png(dir.filePath("a.png"), {20, 10});
         auto window = bl::test::make_main_window();
         window->show();
-        QTRY_VERIFY(window->view_ready);
+        QTRY_VERIFY(window->image_view().ready());
         window->do_load_image(dir.path(), false);
-        QCOMPARE(window->main_view_file, first);
-        QCOMPARE(window->main_image.width(), 20);
+        QCOMPARE(window->image_view().shown_file(), first);
+        QCOMPARE(window->image_view().image().width(), 20);
         QCOMPARE(window->view_stack->currentIndex(), 0);
 
         QDir(dir.path()).mkpath("empty");
         window->settings.setValue("settings_file_last_image", first);
         window->do_load_image(dir.filePath("empty"), false);
-        QCOMPARE(window->main_view_kind, MainViewKind::none);
-        QVERIFY(window->main_view_file.isEmpty());
-        QCOMPARE(window->main_image.width(), 0);
+        QCOMPARE(window->image_view().kind(), MainViewKind::none);
+        QVERIFY(window->image_view().shown_file().isEmpty());
+        QCOMPARE(window->image_view().image().width(), 0);
         QCOMPARE(window->settings.value("image_loaded").toString(), QString());
         QCOMPARE(window->settings.value("settings_file_last_image").toString(), QString());
         QCOMPARE(window->view_stack->currentIndex(), 1);
-        QCOMPARE(window->project_folder, dir.filePath("empty"));
+        QCOMPARE(window->folder().project_folder(), dir.filePath("empty"));
     }
 
     void zoom_kept_relative_to_the_longer_side()
@@ -175,10 +175,10 @@ private slots:
         window->show();
         QVERIFY(QTest::qWaitForWindowExposed(window.get()));
         // The start-up chain fits the view twice; let it end before the zoom is set by hand.
-        QTRY_VERIFY(window->view_ready);
+        QTRY_VERIFY(window->image_view().ready());
         QTest::qWait(150);
         window->load_image(small);
-        vel::view_widget* view = window->image_area->view;
+        vel::view_widget* view = window->image_view().area()->view;
         view->set_zoom_level(8);
         // A turn of the wheel zooms by hand, so the next image keeps the zoom instead of fitting.
         QWidget* viewport = view->view->viewport();
@@ -186,7 +186,7 @@ private slots:
         QWheelEvent wheel(middle, viewport->mapToGlobal(middle), {}, {0, 120}, Qt::NoButton, Qt::NoModifier,
                           Qt::NoScrollPhase, false);
         QCoreApplication::sendEvent(viewport, &wheel);
-        QVERIFY(!window->fit_on_load);
+        QVERIFY(!window->image_view().fits_on_load());
         const float zoom_before = view->get_zoom_level();
         QVERIFY(zoom_before > 8);
         view->view->centerOn(60, 40);
@@ -198,7 +198,7 @@ private slots:
         const QPointF centre_after = view->view->mapToScene(view->view->viewport()->rect().center());
         QVERIFY(std::abs(centre_after.x() / 400 - centre_before.x() / 200) < 0.01);
         QVERIFY(std::abs(centre_after.y() / 200 - centre_before.y() / 100) < 0.02);
-        QVERIFY(!window->fit_on_load);
+        QVERIFY(!window->image_view().fits_on_load());
 
         // An undecodable file keeps the zoom finite, and the next image shows at the kept size.
         window->load_image(broken);
@@ -206,7 +206,7 @@ private slots:
         window->load_image(small);
         QVERIFY(std::isfinite(view->get_zoom_level()));
         QVERIFY(view->get_zoom_level() > 0);
-        QCOMPARE(window->main_image.width(), 200);
+        QCOMPARE(window->image_view().image().width(), 200);
     }
 };
 

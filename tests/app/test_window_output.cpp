@@ -1,5 +1,6 @@
 #include "bl_test_main.h"
 #include "window_fixture.h"
+#include "window_view_test_access.h"
 
 #include "bridges/exiftool.h"
 #include "fake_relay.h"
@@ -30,7 +31,7 @@ std::unique_ptr<MainWindow> started_window(const QVariantMap& stored = {})
 {
     auto window = bl::test::make_main_window(stored);
     window->show();
-    if (!QTest::qWaitFor([&] { return window->view_ready; }))
+    if (!QTest::qWaitFor([&] { return window->image_view().ready(); }))
         qWarning("The window never got ready");
     return window;
 }
@@ -99,7 +100,7 @@ private slots:
         auto window = bl::test::make_main_window();
         window->load_image(write_coordinate_png(dir.filePath("c.png"), {1000, 800}));
         window->selection_checkbox->setChecked(selection_on);
-        window->main_selection.rect = QRectF(0.25, 0.25, 0.5, 0.5);
+        window_view_test_access::selection(window->image_view()).rect = QRectF(0.25, 0.25, 0.5, 0.5);
         const auto out = window->generate_full_image(false, area, false);
         QCOMPARE(out.size(), expected.size());
         QCOMPARE(out.pixel(0, 0), qRgb(expected.left() / 4, expected.top() / 4, 100));
@@ -119,7 +120,7 @@ private slots:
         slot->rect_crop.relative = true;
         slot->rect_crop.rect = QRectF(0.5, 0.5, 0.5, 0.5);
         bl::test::show_reference_in_view(slot);
-        QCOMPARE(window->shown_reference_index, 0);
+        QCOMPARE(window->image_view().shown_reference(), 0);
         QCOMPARE(window->get_input_image().width, 60);
         window->selection_checkbox->setChecked(true);
         const auto out = window->generate_full_image(false, QRect(), false);
@@ -137,7 +138,7 @@ private slots:
         grey.save(path);
         auto window = bl::test::make_main_window();
         window->load_image(path);
-        window->luminance_fader->setValue(12500);
+        window->image_view().faders()[2]->setValue(12500);
         window->hatching_button->setChecked(true);
         window->icc_button->setChecked(true);
         const auto out = window->generate_full_image(false, QRect(), false);
@@ -148,9 +149,9 @@ private slots:
 
     void image_output_filters()
     {
-        QCOMPARE(MainWindow::image_output_filters(true),
+        QCOMPARE(window_view::image_output_filters(true),
                  QStringLiteral("JPEG(*.jpg *.jpeg);;PNG(*.png);;TIFF(*.tif *.tiff);;Bitmap(*.bmp);;Tagra(*.tga *.tagra)"));
-        QCOMPARE(MainWindow::image_output_filters(false),
+        QCOMPARE(window_view::image_output_filters(false),
                  QStringLiteral("JPEG(*.jpg *.jpeg);;TIFF(*.tif *.tiff);;Bitmap(*.bmp);;Tagra(*.tga *.tagra)"));
     }
 
@@ -187,7 +188,7 @@ private slots:
 
         auto window = started_window({{QStringLiteral("metadata_save_prompt"), save_prompt}});
         window->do_load_image(shown_path, false);
-        QCOMPARE(window->metadata_prompt, stored.isEmpty() ? QString() : QStringLiteral("stored fox"));
+        QCOMPARE(window->image_view().stored_prompt(), stored.isEmpty() ? QString() : QStringLiteral("stored fox"));
         int other_events = 0;
         QTimer::singleShot(0, window.get(), [&] { ++other_events; });
         window->save_image();
@@ -215,14 +216,14 @@ private slots:
         const QString shown = write_coordinate_png(dir.filePath("plain.png"), {32, 24});
         auto window = started_window({{QLatin1String(relay_base_url_key), relay.base_url()}});
         window->set_account_credentials(QStringLiteral("token"), QStringLiteral("licence"));
-        if (window->ai_models_available.isEmpty()) {
-            QSignalSpy loaded(&window->api_service, &vel::api_proxy::base_service::available_models_changed);
-            window->api_service.refresh_model_info();
+        if (window->generation->models().isEmpty()) {
+            QSignalSpy loaded(&window->generation->relay(), &vel::api_proxy::base_service::available_models_changed);
+            window->generation->relay().refresh_model_info();
             QVERIFY(loaded.wait(10000));
         }
         window->set_ai_model(QStringLiteral("img-gen"), QStringLiteral("IMG-GEN"));
         window->do_load_image(shown, false);
-        QVERIFY(window->metadata_prompt.isEmpty());
+        QVERIFY(window->image_view().stored_prompt().isEmpty());
         window->save_image();
         QVERIFY(saving_ended(*window));
         const QStringList saved = files_in(dir.path(), "plain *.png");
@@ -252,7 +253,7 @@ private slots:
         QVERIFY(saving_ended(*window));
         QCOMPARE(title, QStringLiteral("Save Image Failed"));
         QVERIFY(text.startsWith(QStringLiteral("The image could not be saved to:\n\n") + dir.filePath("gone/a ")));
-        QCOMPARE(window->main_view_file, shown);
+        QCOMPARE(window->image_view().shown_file(), shown);
     }
 
     void first_save_asks_for_the_target()
@@ -261,7 +262,8 @@ private slots:
         const QString shown = write_coordinate_png(dir.filePath("a.png"), {20, 20});
         auto window = started_window();
         window->load_image(shown);
-        window->recent_project_folders.clear();
+        // A fresh profile has no recent folders: the save asks where to go.
+        QVERIFY(window->folder().recent_project_folders().isEmpty());
         QDir(dir.path()).mkpath("chosen");
         const QString target = dir.filePath("chosen/picked.png");
         vel::message_box::scripted_answer = [&](QDialog* dialog) {
@@ -273,11 +275,14 @@ private slots:
         window->save_image();
         QVERIFY(saving_ended(*window));
         QVERIFY(QFileInfo(target).isFile());
-        QCOMPARE(window->main_view_file, target);
-        QCOMPARE(window->recent_project_folders.first(), dir.filePath("chosen"));
+        QCOMPARE(window->image_view().shown_file(), target);
+        QCOMPARE(window->folder().recent_project_folders().first(), dir.filePath("chosen"));
 
-        // Cancelled: nothing is written.
-        window->recent_project_folders.clear();
+        // Cancelled: nothing is written. A new window of a fresh profile asks again.
+        window.reset();
+        window = started_window();
+        window->load_image(shown);
+        QVERIFY(window->folder().recent_project_folders().isEmpty());
         vel::message_box::scripted_answer = [](QDialog* dialog) { dialog->reject(); };
         window->save_image();
         QCOMPARE(files_in(dir.filePath("chosen"), "*").size(), 1);

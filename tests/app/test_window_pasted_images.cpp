@@ -99,7 +99,7 @@ private slots:
         QCOMPARE(boxes.boxes[0].title, QStringLiteral("Error"));
         QVERIFY2(boxes.boxes[0].text.startsWith(text), qPrintable(boxes.boxes[0].text));
         QVERIFY(entries_of(dir.path()).isEmpty());
-        QCOMPARE(window->main_view_kind, MainViewKind::none);
+        QCOMPARE(window->image_view().kind(), MainViewKind::none);
     }
 
     void screenshot_that_cannot_be_written_data()
@@ -132,8 +132,8 @@ private slots:
         const QString text = boxes.boxes[0].text;
         QVERIFY2(text.startsWith("Could not write: " + folder + "/Screenshot "), qPrintable(text));
         QVERIFY2(text.endsWith(reason), qPrintable(text));
-        QCOMPARE(window->main_view_kind, MainViewKind::reference);
-        QCOMPARE(window->main_image.width(), 300);
+        QCOMPARE(window->image_view().kind(), MainViewKind::reference);
+        QCOMPARE(window->image_view().image().width(), 300);
         QCOMPARE(entries_of(disk == "gone" ? plain.path() : folder), QStringList());
     }
 };

@@ -63,8 +63,8 @@ private slots:
         window->open_settings();
         QCOMPARE(dialogs, 1);
         QVERIFY(boxes.boxes.isEmpty());
-        QCOMPARE(window->view_background_color_custom, QColor(200, 10, 10));
-        QCOMPARE(window->view_background_color, view_shows_custom ? QColor(200, 10, 10) : palette_colour);
+        QCOMPARE(window->image_view().custom_background(), QColor(200, 10, 10));
+        QCOMPARE(window->image_view().background(), view_shows_custom ? QColor(200, 10, 10) : palette_colour);
         QCOMPARE(vel::image_freeimage::non_d50_profile_fallback.load(), expected_fallback);
         QVERIFY(window->photoshop_bridge);
     }
@@ -74,7 +74,7 @@ private slots:
         const QColor custom_colour(50, 60, 70);
         auto window = bl::test::make_main_window(
             {{"view_background_color_custom", custom_colour}, {"view_background_color", custom_colour}});
-        QCOMPARE(window->view_background_color, custom_colour);
+        QCOMPARE(window->image_view().background(), custom_colour);
         scripted_boxes boxes;
         boxes.other_dialog = [](QDialog* dialog) {
             auto* settings_dialog = qobject_cast<dialog_settings*>(dialog);
@@ -83,7 +83,7 @@ private slots:
             settings_dialog->accept();
         };
         window->open_settings();
-        QCOMPARE(window->view_background_color, QColor(1, 2, 3));
+        QCOMPARE(window->image_view().background(), QColor(1, 2, 3));
     }
 
     void changed_photoshop_version_replaces_the_bridge()

@@ -5,6 +5,7 @@
 #include "test_files.h"
 #include "view_input.h"
 #include "window_fixture.h"
+#include "window_view_test_access.h"
 
 #include "bridges/exiftool.h"
 #include "prompt_ui/ref_image_bar.h"
@@ -125,9 +126,9 @@ struct relay_window
         stored.insert(QLatin1String(relay_base_url_key), relay.base_url());
         w = bl::test::make_main_window(bl::test::folder_settings(project.path(), stored));
         w->set_account_credentials(QStringLiteral("token"), QStringLiteral("licence"));
-        if (w->ai_models_available.isEmpty()) {
-            QSignalSpy loaded(&w->api_service, &vel::api_proxy::base_service::available_models_changed);
-            w->api_service.refresh_model_info();
+        if (w->generation->models().isEmpty()) {
+            QSignalSpy loaded(&w->generation->relay(), &vel::api_proxy::base_service::available_models_changed);
+            w->generation->relay().refresh_model_info();
             loaded.wait(10000);
         }
         w->set_ai_model(model_id, QStringLiteral("IMG-GEN"));
@@ -143,31 +144,38 @@ struct relay_window
         return sent;
     }
 
-    void wait_for_results() { QTRY_VERIFY_WITH_TIMEOUT(w->running_ai_jobs.empty(), 20000); }
+    void wait_for_results() { QTRY_VERIFY_WITH_TIMEOUT(w->generation->running_jobs() == 0, 20000); }
 
     // Shows the window, for mouse input on the view.
     bool show()
     {
         w->resize(1200, 900);
         w->show();
-        return QTest::qWaitForWindowExposed(w.get()) && QTest::qWaitFor([&] { return w->view_ready; });
+        return QTest::qWaitForWindowExposed(w.get()) && QTest::qWaitFor([&] { return w->image_view().ready(); });
     }
 
-    // The relay's catalogue gives the image model another edge length limit, and the window reads
-    // it again. Refreshes asked for earlier may still answer first, with the old catalogue.
-    void change_edge_length_limit(int limit)
+    // The relay's catalogue gives the image model other values, and the window asks for it again.
+    // Refreshes asked for earlier may still answer first, with the old catalogue: callers wait for
+    // the values they need.
+    void change_image_model(const QJsonObject& values)
     {
         QJsonArray list = models.catalogue.value("models").toArray();
         for (qsizetype i = 0; i < list.size(); ++i) {
             QJsonObject entry = list[i].toObject();
             if (entry.value("id").toString() == model_id) {
-                entry.insert("edge_length_limit", limit);
+                for (auto it = values.begin(); it != values.end(); ++it)
+                    entry.insert(it.key(), it.value());
                 list[i] = entry;
             }
         }
         models.catalogue.insert("models", list);
-        w->api_service.refresh_model_info();
-        QTRY_COMPARE_WITH_TIMEOUT(w->ai_models_available.value(model_id).edge_length_limit, limit, 10000);
+        w->generation->relay().refresh_model_info();
+    }
+
+    void change_edge_length_limit(int limit)
+    {
+        change_image_model({{"edge_length_limit", limit}});
+        QTRY_COMPARE_WITH_TIMEOUT(w->generation->models().value(model_id).edge_length_limit, limit, 10000);
     }
 
     QStringList results() const { return QDir(project.path()).entryList(QDir::Files | QDir::NoDotAndDotDot); }
@@ -238,8 +246,8 @@ private slots:
                      QImage::fromData(answer).convertToFormat(QImage::Format_RGB32));
         }
         // Every handle of the finished requests is released.
-        QTRY_VERIFY(f.w->api_service.findChildren<vel::api_proxy::handle*>().isEmpty());
-        QVERIFY(!f.w->ai_processing_locked);
+        QTRY_VERIFY(f.w->generation->relay().findChildren<vel::api_proxy::handle*>().isEmpty());
+        QVERIFY(!f.w->generation->locked());
     }
 
     void failed_metadata_write_saves_a_jpg_instead()
@@ -258,19 +266,18 @@ private slots:
     {
         relay_window f;
         f.models.serve_image_bytes(model_id, bl::test::encoded(solid({80, 60}, 0xff3366cc), "PNG", 90));
-        f.w->newcomer_timer.stop();
         metadata_writes writes;
         // The folder watcher fires while the metadata is still being written.
         bool opened_early = false;
         writes.before_write = [&](const QString& path) {
             f.w->newcomer_detector(false);
-            opened_early = f.w->main_view_file == QFileInfo(path).absoluteFilePath();
+            opened_early = f.w->image_view().shown_file() == QFileInfo(path).absoluteFilePath();
         };
         QVERIFY(f.run(true, {variant("owl")}));
         QCOMPARE(writes.count, 1);
         QVERIFY(!opened_early);
-        QCOMPARE(f.w->main_view_file, QFileInfo(f.result_path()).absoluteFilePath());
-        QVERIFY(f.w->newcomer_detection_enabled);
+        QCOMPARE(f.w->image_view().shown_file(), QFileInfo(f.result_path()).absoluteFilePath());
+        QVERIFY(f.w->folder().newcomer_detection_enabled());
     }
 
     void result_never_replaces_a_file()
@@ -301,7 +308,7 @@ private slots:
         QVERIFY2(text.startsWith("The server returned an error:\n\n") && text.contains("<b>quota</b> reached"),
                  qPrintable(text));
         QVERIFY(f.results().isEmpty());
-        QVERIFY(!f.w->ai_processing_locked);
+        QVERIFY(!f.w->generation->locked());
     }
 
     void references_are_labelled_and_named()
@@ -337,10 +344,8 @@ private slots:
         relay_window f;
         f.models.serve_image_model(model_id);
         put_reference(*f.w, 0, solid({15, 400}, 0xff00ff00));
-        f.w->ai_models_available[model_id].input_width_min = 0;
-        f.w->api_service.model_infos[model_id].input_width_min = 0;
-        f.w->api_service.model_infos[model_id].input_height_min = 0;
-        f.w->api_service.model_infos[model_id].aspect_ratio_min.reset();
+        f.change_image_model({{"input_width_min", 0}, {"input_height_min", 0}, {"aspect_ratio_min", 0}});
+        QTRY_COMPARE_WITH_TIMEOUT(f.w->generation->models().value(model_id).input_width_min, 0, 10000);
         scripted_boxes boxes;
         f.w->set_ai_processing_locked(true);
         QVERIFY(!f.w->ai_generate_or_edit_image_inner(true, {variant("x"), variant("y")}, false, false, false));
@@ -348,8 +353,8 @@ private slots:
         QCOMPARE(boxes.boxes[0].title, QStringLiteral("Reference Image Size Error"));
         QCOMPARE(boxes.boxes[0].text, QStringLiteral("Reference image 1 size is too small. Minimum size is 16x16 "
                                                      "pixels, but Reference image 1 is 15x400 pixels."));
-        QVERIFY(f.w->running_ai_jobs.empty());
-        QVERIFY(!f.w->ai_processing_locked);
+        QVERIFY(f.w->generation->running_jobs() == 0);
+        QVERIFY(!f.w->generation->locked());
         QTest::qWait(50);
         QCOMPARE(f.relay.count("proxy/" + model_id), 0);
     }
@@ -382,7 +387,7 @@ private slots:
             QVERIFY(f.show());
             bl::test::draw_selection(*f.w, QRect(0, 0, 160, 120));
         } else if (change == "fader") {
-            f.w->contrast_fader->setValue(300);
+            f.w->image_view().faders()[0]->setValue(300);
         } else if (change == "fit") {
             f.change_edge_length_limit(160);
         }
@@ -446,7 +451,7 @@ private slots:
         put_reference(*f.w, 0, solid({200, 150}, 0xff00ff00));
         // A red brush stroke across (20, 20).
         QVERIFY(f.show());
-        f.w->brush_tool_button->click();
+        f.w->image_view().brush_tool()->click();
         bl::test::show_at(*f.w, 1, {100, 75});
         bl::test::drag_over_image(*f.w, {12, 20}, {28, 20});
         QVERIFY(f.run(false, {variant("fix it")}));
@@ -466,11 +471,11 @@ private slots:
         f.models.serve_image_bytes(model_id, bl::test::encoded(solid({96, 96}, 0xffff0000), "PNG", 90));
         f.load_source("base.png", bl::test::encoded(solid({200, 200}, 0xff00ff00), "PNG", 90));
         f.w->selection_checkbox->setChecked(true);
-        f.w->main_selection.rect = QRectF(0.05, 0.05, 0.5, 0.5); // 100 x 100 at (10, 10)
+        window_view_test_access::selection(f.w->image_view()).rect = QRectF(0.05, 0.05, 0.5, 0.5); // 100 x 100 at (10, 10)
         f.w->set_ai_processing_locked(true);
         QVERIFY(f.w->ai_generate_or_edit_image_inner(false, {variant("red")}, true, false, false));
         // An image loaded meanwhile never reaches the result.
-        f.w->main_image.fill(vel::pixel_argb{0xff000000});
+        window_view_test_access::image(f.w->image_view()).fill(vel::pixel_argb{0xff000000});
         f.wait_for_results();
 
         // The area (-15, -15, 150, 150) clipped to the image.
@@ -491,11 +496,14 @@ private slots:
     {
         relay_window f;
         f.load_source("base.png", bl::test::encoded(solid({200, 200}, 0xff00ff00), "PNG", 90));
-        f.w->ai_models_available.remove(model_id);
+        // The client still knows the model, but no longer as one of the window's image models.
+        f.change_image_model({{"type", "text"}});
+        QTRY_VERIFY_WITH_TIMEOUT(!f.w->generation->models().contains(model_id), 10000);
+        QVERIFY(f.w->generation->relay().get_available_models().contains(model_id));
         scripted_boxes boxes;
         QVERIFY(f.run(false, {variant("red")}, true));
         QVERIFY(boxes.boxes.isEmpty());
-        QVERIFY(!f.w->ai_processing_locked);
+        QVERIFY(!f.w->generation->locked());
         QCOMPARE(f.relay.count("proxy/" + model_id), 0);
     }
 
@@ -504,7 +512,7 @@ private slots:
         relay_window f;
         f.models.serve_image_bytes(model_id, bl::test::encoded(solid({96, 64}, 0xff2040c0), "JPEG", 90));
         f.load_source("big.png", bl::test::encoded(solid({1000, 800}, 0xff808080), "PNG", 90));
-        f.w->main_selection.rect = QRectF(0, 0, 0.6407, 0.60025); // 640.7 x 480.2
+        window_view_test_access::selection(f.w->image_view()).rect = QRectF(0, 0, 0.6407, 0.60025); // 640.7 x 480.2
         QVERIFY(f.run(false, {variant("scale")}, false, true));
         QCOMPARE(f.results().size(), 1);
         QCOMPARE(QFileInfo(f.result_path()).suffix(), QStringLiteral("jpg"));
@@ -517,8 +525,8 @@ private slots:
         vel::PromptVariant unknown = variant("x");
         unknown.aiModelId = QStringLiteral("no-such-model");
         QVERIFY(f.run(true, {unknown}));
-        QVERIFY(f.w->running_ai_jobs.empty());
-        QVERIFY(!f.w->ai_processing_locked);
+        QVERIFY(f.w->generation->running_jobs() == 0);
+        QVERIFY(!f.w->generation->locked());
     }
 
     void cancel_drops_results_and_a_later_request_keeps_the_lock()
@@ -530,23 +538,23 @@ private slots:
                                              f.models.image_reply(answer).with_delay(1500)});
         f.w->set_ai_processing_locked(true);
         QVERIFY(f.w->ai_generate_or_edit_image_inner(true, {variant("one"), variant("two")}, false, false, false));
-        QCOMPARE(f.w->running_ai_jobs.size(), std::size_t(2));
+        QCOMPARE(f.w->generation->running_jobs(), std::size_t(2));
         QTRY_COMPARE_WITH_TIMEOUT(f.relay.count("proxy/" + model_id), 2, 10000);
         {
             scripted_boxes boxes({QMessageBox::Yes});
             f.w->ai_cancel_jobs();
         }
-        QVERIFY(!f.w->ai_processing_locked);
+        QVERIFY(!f.w->generation->locked());
 
         f.relay.script("proxy/" + model_id, {f.models.image_reply(answer).with_delay(3000)});
         f.w->set_ai_processing_locked(true);
         QVERIFY(f.w->ai_generate_or_edit_image_inner(true, {variant("three")}, false, false, false));
-        QTRY_COMPARE_WITH_TIMEOUT(f.w->running_ai_jobs.size(), std::size_t(1), 10000);
-        QVERIFY(!f.w->running_ai_jobs.front()->cancelled);
-        QVERIFY(f.w->ai_processing_locked);
+        QTRY_COMPARE_WITH_TIMEOUT(f.w->generation->running_jobs(), std::size_t(1), 10000);
+        QCOMPARE(f.w->generation->live_jobs(), std::size_t(1));
+        QVERIFY(f.w->generation->locked());
         QVERIFY(f.results().isEmpty());
         f.wait_for_results();
-        QVERIFY(!f.w->ai_processing_locked);
+        QVERIFY(!f.w->generation->locked());
         QCOMPARE(f.results().size(), 1);
         QVERIFY(f.results().first().startsWith("three"));
     }

@@ -114,9 +114,9 @@ class test_window_result_saving : public QObject
                                              {QStringLiteral("gen_aspect_ratio"), QPoint(1, 1)}});
         w->show();
         w->set_account_credentials(QStringLiteral("token"), QStringLiteral("licence"));
-        QSignalSpy loaded(&w->api_service, &vel::api_proxy::base_service::available_models_changed);
-        w->api_service.refresh_model_info();
-        if (w->ai_models_available.isEmpty())
+        QSignalSpy loaded(&w->generation->relay(), &vel::api_proxy::base_service::available_models_changed);
+        w->generation->relay().refresh_model_info();
+        if (w->generation->models().isEmpty())
             loaded.wait(10000);
         w->set_ai_model(model_id, QStringLiteral("IMG-GEN"));
         vel::PromptVariant fox;
@@ -128,7 +128,7 @@ class test_window_result_saving : public QObject
     static void create(MainWindow& w)
     {
         w.create_button->click();
-        QTRY_VERIFY_WITH_TIMEOUT(w.running_ai_jobs.empty() && !w.ai_processing_locked, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(w.generation->running_jobs() == 0 && !w.generation->locked(), 20000);
     }
 
 private slots:
@@ -165,8 +165,8 @@ private slots:
         scripted_boxes boxes({QMessageBox::Yes});
         bool shown_while_asked = false;
         boxes.other_dialog = [&](QDialog* dialog) {
-            shown_while_asked = w->main_view_kind == MainViewKind::reference
-                                && w->main_image.width() == fake_relay_models::drawn_image().width();
+            shown_while_asked = w->image_view().kind() == MainViewKind::reference
+                                && w->image_view().image().width() == fake_relay_models::drawn_image().width();
             auto* files = qobject_cast<QFileDialog*>(dialog);
             QVERIFY(files);
             QCOMPARE(files->selectedFiles().value(0).section('/', -1).left(10), QStringLiteral("a red fox "));
@@ -202,8 +202,8 @@ private slots:
         scripted_boxes boxes({QMessageBox::No});
         create(*w);
         QCOMPARE(boxes.boxes.size(), 1);
-        QCOMPARE(w->main_view_kind, MainViewKind::reference);
-        QCOMPARE(w->main_image.width(), fake_relay_models::drawn_image().width());
+        QCOMPARE(w->image_view().kind(), MainViewKind::reference);
+        QCOMPARE(w->image_view().image().width(), fake_relay_models::drawn_image().width());
         QVERIFY(QFileInfo(folder_state.path).isFile());
     }
 

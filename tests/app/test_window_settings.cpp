@@ -57,10 +57,10 @@ private slots:
         bl::test::write_png(dir.filePath("a.png"), {10, 10});
         {
             auto window = bl::test::make_window_on_folder(dir.path());
-            QTRY_COMPARE(window->local_row_tiles().size(), 2);
-            QTRY_VERIFY(window->view_ready);
-            QTest::mouseClick(window->local_row_tiles()[1]->click_area(), Qt::LeftButton);
-            QCOMPARE(window->main_view_file, QFileInfo(shown).absoluteFilePath());
+            QTRY_COMPARE(window->folder().local_row_tiles().size(), 2);
+            QTRY_VERIFY(window->image_view().ready());
+            QTest::mouseClick(window->folder().local_row_tiles()[1]->click_area(), Qt::LeftButton);
+            QCOMPARE(window->image_view().shown_file(), QFileInfo(shown).absoluteFilePath());
             using bool_store = vel::global_storage<std::string, bool>;
             QTRY_VERIFY(!bool_store::get("lc_dont_save_settings", false));
             window->close();
@@ -72,8 +72,8 @@ private slots:
         stored.insert("settings_file_last_image", QFileInfo(shown).absoluteFilePath());
         stored.insert("image_loaded", dir.filePath("gone.png"));
         auto again = bl::test::make_main_window(stored);
-        QCOMPARE(again->main_view_file, QFileInfo(shown).absoluteFilePath());
-        QCOMPARE(again->main_image.width(), 30);
+        QCOMPARE(again->image_view().shown_file(), QFileInfo(shown).absoluteFilePath());
+        QCOMPARE(again->image_view().image().width(), 30);
     }
 
     void recent_folders_are_normalised()
@@ -88,7 +88,7 @@ private slots:
                  (QStringList{folder, QStringLiteral("/no/such/place")}));
 
         auto window = bl::test::make_main_window({{QStringLiteral("project_folder_previous"), stored}});
-        QCOMPARE(window->recent_project_folders, (QStringList{folder, QStringLiteral("/no/such/place")}));
+        QCOMPARE(window->folder().recent_project_folders(), (QStringList{folder, QStringLiteral("/no/such/place")}));
     }
 
     void stored_values_read_back_data()
@@ -110,22 +110,22 @@ private slots:
         auto window = bl::test::make_main_window(stored);
         const QPoint ratio = stored.value("gen_aspect_ratio").toPoint();
         if (ratio.x() > 0 && ratio.y() > 0) {
-            QCOMPARE(window->gen_aspect_ratio, ratio);
+            QCOMPARE(window->generation->aspect_ratio(), ratio);
             QCOMPARE(window->aspect_combo->caption, QStringLiteral("16:9"));
         } else {
-            QCOMPARE(window->gen_aspect_ratio, QPoint(0, 0));
+            QCOMPARE(window->generation->aspect_ratio(), QPoint(0, 0));
         }
         if (stored.contains("ai_models_disabled"))
-            QCOMPARE(window->ai_models_disabled, (QSet<QString>{QStringLiteral("m1"), QStringLiteral("m2")}));
+            QCOMPARE(window->generation->disabled_models(), (QSet<QString>{QStringLiteral("m1"), QStringLiteral("m2")}));
         if (stored.contains("view_background_color")) {
             const QVariant v = stored.value("view_background_color");
             const QColor expected = v.typeId() == QMetaType::QString ? QColor(v.toString()) : v.value<QColor>();
-            QCOMPARE(window->view_background_color, expected);
+            QCOMPARE(window->image_view().background(), expected);
         } else {
-            QCOMPARE(window->view_background_color, QColor(ui_color::view_default));
+            QCOMPARE(window->image_view().background(), QColor(ui_color::view_default));
         }
         if (stored.contains("view_background_color_custom"))
-            QCOMPARE(window->view_background_color_custom, QColor(0, 255, 0));
+            QCOMPARE(window->image_view().custom_background(), QColor(0, 255, 0));
     }
 };
 

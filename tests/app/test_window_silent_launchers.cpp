@@ -42,8 +42,8 @@ private slots:
         };
         const QStringList shown = boxes_while([&] {
             QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(200, 40),
-                                    window->local_bar->mapToGlobal(QPoint(200, 40)));
-            QCoreApplication::sendEvent(window->local_bar, &event);
+                                    window->folder().bar()->mapToGlobal(QPoint(200, 40)));
+            QCoreApplication::sendEvent(window->folder().bar(), &event);
         });
         QCOMPARE(shown, QStringList{"Show in File Browser|No file browser could be started. The folder is here:\n\n"
                                     + QDir(project.path()).absolutePath()});

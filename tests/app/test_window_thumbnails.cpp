@@ -14,6 +14,7 @@
 #include "vel/ui/button_round_quillon.h"
 #include "vel/ui/label.h"
 #include "vel/ui/message_box.h"
+#include "vel/ui/scrollarea_with_events.h"
 #include "vel/ui/widget_image_area.h"
 
 #include <QAction>
@@ -50,7 +51,7 @@ void write_png(const QString& path, const QDateTime& modified = {})
 QStringList row_names(MainWindow& window)
 {
     QStringList names;
-    for (widget_thumbnail* tile : window.local_row_tiles())
+    for (widget_thumbnail* tile : window.folder().local_row_tiles())
         names << QFileInfo(tile->path).fileName();
     return names;
 }
@@ -64,19 +65,19 @@ vel::PromptVariant prompt(const QString& text)
 
 QString shown_name(const MainWindow& window)
 {
-    return QFileInfo(window.main_view_file).fileName();
+    return QFileInfo(window.image_view().shown_file()).fileName();
 }
 
 QString local_crumb(const MainWindow& window)
 {
-    return window.local_breadcrumb_label->property("label_full_text").toString();
+    return window.folder().breadcrumb_label()->property("label_full_text").toString();
 }
 
 // A window started on the folder, its start-up done and every thumbnail of the bar delivered.
 std::unique_ptr<MainWindow> window_on(const QString& folder, const QVariantMap& stored = {})
 {
     auto window = bl::test::make_window_on_folder(folder, stored);
-    if (!QTest::qWaitFor([&] { return window->view_ready && !window->local_bar_icon->is_busy(); }))
+    if (!QTest::qWaitFor([&] { return window->image_view().ready() && !window->folder().bar_icon()->is_busy(); }))
         qWarning("The window on %s did not settle", qPrintable(folder));
     return window;
 }
@@ -96,7 +97,7 @@ void press(MainWindow& window, Qt::Key key)
 {
     window.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&window));
-    QTest::keyClick(window.image_area, key);
+    QTest::keyClick(window.image_view().area(), key);
 }
 
 // Picks, in the next menu the window runs, the first action (submenus included) that matches.
@@ -162,7 +163,7 @@ private slots:
         QFile(dir.filePath("notes.txt")).open(QIODevice::WriteOnly);
         auto window = window_on(dir.path());
         QCOMPARE(row_names(*window), QStringList({"a.png", "b.png", "c.png"}));
-        const QList<widget_thumbnail*> before = window->local_row_tiles();
+        const QList<widget_thumbnail*> before = window->folder().local_row_tiles();
 
         // A new order from the tile menu only moves the same tiles.
         {
@@ -170,10 +171,10 @@ private slots:
             open_tile_menu(before[0]);
         }
         QCOMPARE(row_names(*window), QStringList({"a.png", "c.png", "b.png"}));
-        QList<widget_thumbnail*> after = window->local_row_tiles();
+        QList<widget_thumbnail*> after = window->folder().local_row_tiles();
         QCOMPARE(QSet<widget_thumbnail*>(after.begin(), after.end()),
                  QSet<widget_thumbnail*>(before.begin(), before.end()));
-        QVERIFY(window->local_thumbnail_layout->itemAt(3)->spacerItem());
+        QVERIFY(window->folder().thumbnail_scroll()->widget()->layout()->itemAt(3)->spacerItem());
 
         // A new file adds one tile, a deleted one takes its tile away; the others stay.
         {
@@ -183,7 +184,7 @@ private slots:
         write_png(dir.filePath("d.png"));
         QVERIFY(QFile::remove(dir.filePath("b.png")));
         QTRY_COMPARE(row_names(*window), QStringList({"a.png", "c.png", "d.png"}));
-        after = window->local_row_tiles();
+        after = window->folder().local_row_tiles();
         QCOMPARE(after[0], before[0]);
         QCOMPARE(after[1], before[2]);
     }
@@ -212,17 +213,17 @@ private slots:
         auto window = bl::test::make_window_on_folder(
             from_none ? QString() : old_folder.path(),
             {{"project_folder_previous", QStringList{old_folder.path(), new_folder.path()}}});
-        QCOMPARE(window->local_row_tiles().size(), from_none ? 0 : 12);
-        QCOMPARE(window->local_bar_icon->is_busy(), !from_none);
+        QCOMPARE(window->folder().local_row_tiles().size(), from_none ? 0 : 12);
+        QCOMPARE(window->folder().bar_icon()->is_busy(), !from_none);
 
         scripted_boxes boxes;
         boxes.other_dialog = bl::test::choose_folder(new_folder.path());
         if (way == "select") {
-            click(window->select_project_folder_button);
+            click(window->folder().select_folder_button());
         } else if (way == "recent") {
             const QString name = QFileInfo(new_folder.path()).fileName();
             menu_choice entry([name](const QAction* a) { return a->text().contains(name); });
-            click(window->recent_folders_button);
+            click(window->folder().recent_folders_menu_button());
         } else if (way == "drop") {
             drop_file(*window, new_folder.filePath("n2.png"));
         } else {
@@ -230,11 +231,11 @@ private slots:
         }
 
         QTRY_COMPARE(row_names(*window), QStringList({"n1.png", "n2.png"}));
-        QCOMPARE(QFileInfo(window->project_folder), QFileInfo(new_folder.path()));
+        QCOMPARE(QFileInfo(window->folder().project_folder()), QFileInfo(new_folder.path()));
         QVERIFY(local_crumb(*window).startsWith(
             "Local Assets > " + QDir::toNativeSeparators(QFileInfo(new_folder.path()).absoluteFilePath())));
-        QTRY_VERIFY(!window->local_bar_icon->is_busy());
-        QVERIFY(window->local_bar_icon->toolTip().isEmpty());
+        QTRY_VERIFY(!window->folder().bar_icon()->is_busy());
+        QVERIFY(window->folder().bar_icon()->toolTip().isEmpty());
     }
 
     // Ratings stored in the files come with their thumbnails and order the row.
@@ -245,13 +246,13 @@ private slots:
         write_png(dir.filePath("b.png"));
         QVERIFY(vel::exiftool::write_tags(dir.filePath("b.png"), {{"Rating", "3"}}));
         auto window = window_on(dir.path(), {{"thumbnail_sorting", "rating"}});
-        const QList<widget_thumbnail*> row = window->local_row_tiles();
+        const QList<widget_thumbnail*> row = window->folder().local_row_tiles();
         QCOMPARE(row.size(), 2);
         QTRY_COMPARE(row_names(*window), QStringList({"b.png", "a.png"}));
-        QCOMPARE(window->local_row_tiles()[0]->star_rating, 3);
-        QCOMPARE(window->local_row_tiles()[1]->star_rating, 0);
-        QCOMPARE(window->local_row_tiles()[0]->full_size, QSize(8, 6));
-        QVERIFY(!window->local_row_tiles()[0]->load_failed);
+        QCOMPARE(window->folder().local_row_tiles()[0]->star_rating, 3);
+        QCOMPARE(window->folder().local_row_tiles()[1]->star_rating, 0);
+        QCOMPARE(window->folder().local_row_tiles()[0]->full_size, QSize(8, 6));
+        QVERIFY(!window->folder().local_row_tiles()[0]->load_failed);
     }
 
     void newcomers_open_once()
@@ -259,7 +260,7 @@ private slots:
         QTemporaryDir dir;
         write_png(dir.filePath("old.png"));
         auto window = window_on(dir.path());
-        QSignalSpy scans(&window->newcomer_timer, &QTimer::timeout);
+        QSignalSpy scans(&window->folder().newcomer_timer(), &QTimer::timeout);
         const auto next_scan = [&] {
             scans.clear();
             QVERIFY(scans.wait(3000));
@@ -267,7 +268,7 @@ private slots:
         // What was there at start never opens, nor does a file while it is empty.
         QFile(dir.filePath("empty.png")).open(QIODevice::WriteOnly);
         next_scan();
-        QVERIFY(window->main_view_file.isEmpty());
+        QVERIFY(window->image_view().shown_file().isEmpty());
 
         // Two files arrive: one of them opens, both get tiles.
         write_png(dir.filePath("new2.png"));
@@ -295,7 +296,7 @@ private slots:
         auto window = window_on(dir.path(), stored);
         relay.sign_in(*window);
         window->prompt_box->setVariants({prompt("a red fox")});
-        const QList<widget_thumbnail*> row = window->local_row_tiles();
+        const QList<widget_thumbnail*> row = window->folder().local_row_tiles();
         QCOMPARE(row.size(), 3);
         QTRY_COMPARE(widget_thumbnail::widget_thumbnail_selected.data(), row[0]);
 
@@ -321,7 +322,7 @@ private slots:
         // JPEG-coded: near the colour.
         QVERIFY(qGreen(first.pixel(300, 300)) > 200 && qRed(first.pixel(300, 300)) < 50);
         QVERIFY(qBlue(second.pixel(300, 300)) > 200 && qRed(second.pixel(300, 300)) < 50);
-        QTRY_VERIFY_WITH_TIMEOUT(!window->ai_processing_locked, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!window->generation->locked(), 20000);
     }
 
     void marks_data()
@@ -347,7 +348,7 @@ private slots:
         bl::test::connected_window connected;
         connected.dam.add("d1", "photo.png", bl::test::connected_window::png({40, 30}, Qt::blue));
         MainWindow& window = connected.start(bl::test::folder_settings(dir.path()));
-        const QList<widget_thumbnail*> row = window.local_row_tiles();
+        const QList<widget_thumbnail*> row = window.folder().local_row_tiles();
         QCOMPARE(row.size(), 7);
         click_tile(row[0], Qt::ControlModifier);
         // Toggled twice, a tile is unmarked and the anchor.
@@ -365,7 +366,7 @@ private slots:
         for (widget_thumbnail* tile : row)
             got << tile->multi_edit_mark;
         QCOMPARE(got, marks);
-        QVERIFY(window.main_view_file.isEmpty());
+        QVERIFY(window.image_view().shown_file().isEmpty());
     }
 
     void selection_list_and_plain_click()
@@ -374,7 +375,7 @@ private slots:
         for (int i = 0; i < 4; ++i)
             write_png(dir.filePath(QString("%1.png").arg(i)));
         auto window = window_on(dir.path());
-        const QList<widget_thumbnail*> row = window->local_row_tiles();
+        const QList<widget_thumbnail*> row = window->folder().local_row_tiles();
 
         // No anchor and no selection: a Shift click changes nothing.
         click_tile(row[3], Qt::ShiftModifier);
@@ -399,7 +400,7 @@ private slots:
         click_tile(row[0]);
         QVERIFY(!row[2]->multi_edit_mark);
         QVERIFY(!row[3]->multi_edit_mark);
-        QCOMPARE(window->main_view_file, row[0]->path);
+        QCOMPARE(window->image_view().shown_file(), row[0]->path);
         QTRY_COMPARE(widget_thumbnail::widget_thumbnail_selected.data(), row[0]);
     }
 
@@ -421,7 +422,7 @@ private slots:
         QFETCH(int, y);
         QFETCH(int, hit);
         const QList<QRect> tiles{QRect(0, 0, 85, 81), QRect(95, 0, 85, 81)};
-        QCOMPARE(MainWindow::tile_hit_by(tiles, QPoint(x, y)), hit);
+        QCOMPARE(window_project_folder::tile_hit_by(tiles, QPoint(x, y)), hit);
     }
 
     void drawing_with_marks_asks_data()
@@ -440,20 +441,20 @@ private slots:
         write_png(dir.filePath("a.png"));
         write_png(dir.filePath("b.png"));
         auto window = window_on(dir.path());
-        const QList<widget_thumbnail*> row = window->local_row_tiles();
+        const QList<widget_thumbnail*> row = window->folder().local_row_tiles();
         scripted_boxes boxes({QMessageBox::StandardButton(answer)});
         // One selected tile: the brush starts without a question.
         click_tile(row[0]);
         QTRY_COMPARE(widget_thumbnail::widget_thumbnail_selected.data(), row[0]);
-        click(window->brush_tool_button);
-        QVERIFY(window->brush_tool_button->isChecked());
+        click(window->image_view().brush_tool());
+        QVERIFY(window->image_view().brush_tool()->isChecked());
         QVERIFY(boxes.boxes.isEmpty());
-        click(window->brush_tool_button);
-        QVERIFY(!window->brush_tool_button->isChecked());
+        click(window->image_view().brush_tool());
+        QVERIFY(!window->image_view().brush_tool()->isChecked());
 
         click_tile(row[1], Qt::ControlModifier);
-        click(window->brush_tool_button);
-        QCOMPARE(window->brush_tool_button->isChecked(), allowed);
+        click(window->image_view().brush_tool());
+        QCOMPARE(window->image_view().brush_tool()->isChecked(), allowed);
         QCOMPARE(boxes.boxes.size(), 1);
         QCOMPARE(boxes.boxes[0].title, QStringLiteral("Continue with single image edit?"));
         QCOMPARE(row[1]->multi_edit_mark, !allowed);
@@ -469,7 +470,7 @@ private slots:
         const QString folder = QDir::toNativeSeparators(QFileInfo(dir.path()).absoluteFilePath());
         QCOMPARE(local_crumb(*window), "Local Assets > " + folder);
 
-        widget_thumbnail* second = window->local_row_tiles()[1];
+        widget_thumbnail* second = window->folder().local_row_tiles()[1];
         QTRY_VERIFY(second->isVisible() && second->width() > 0);
         QWidget* row = second->parentWidget();
         const auto move_to = [&](QPoint global) {
@@ -484,7 +485,7 @@ private slots:
         QCOMPARE(local_crumb(*window), "Local Assets > " + folder);
 
         // The shown file names the crumb while nothing is hovered.
-        click_tile(window->local_row_tiles()[0]);
+        click_tile(window->folder().local_row_tiles()[0]);
         move_to(row->mapToGlobal(QPoint(row->width() - 2, 2)));
         QCOMPARE(local_crumb(*window), "Local Assets > " + folder + " > a.png");
 
@@ -507,19 +508,19 @@ private slots:
         int dialogs = 0;
         boxes.other_dialog = [&](QDialog*) { ++dialogs; };
         relay.start_held_request(*window);
-        QVERIFY(window->ai_processing_locked);
+        QVERIFY(window->generation->locked());
 
-        click(window->select_project_folder_button);
+        click(window->folder().select_folder_button());
         {
             const QString name = QFileInfo(other.path()).fileName();
             menu_choice entry([name](const QAction* a) { return a->text().contains(name); });
-            click(window->recent_folders_button);
+            click(window->folder().recent_folders_menu_button());
         }
         QCOMPARE(dialogs, 0);
         QCOMPARE(boxes.boxes.size(), 2);
         for (const auto& box : boxes.boxes)
             QCOMPARE(box.title, QStringLiteral("AI processing in progress"));
-        QCOMPARE(QFileInfo(window->project_folder), QFileInfo(dir.path()));
+        QCOMPARE(QFileInfo(window->folder().project_folder()), QFileInfo(dir.path()));
     }
 
     // The chosen folder is opened as any folder is: watched, first among the recents, and the
@@ -540,14 +541,14 @@ private slots:
             choose(dialog);
         };
 
-        click(window->select_project_folder_button);
-        QCOMPARE(QFileInfo(window->project_folder), QFileInfo(chosen.path()));
-        QCOMPARE(QFileInfo(window->recent_project_folders.value(0)), QFileInfo(chosen.path()));
-        QCOMPARE(window->folder_watcher.directories().size(), 1);
-        QCOMPARE(QFileInfo(window->folder_watcher.directories().first()), QFileInfo(chosen.path()));
+        click(window->folder().select_folder_button());
+        QCOMPARE(QFileInfo(window->folder().project_folder()), QFileInfo(chosen.path()));
+        QCOMPARE(QFileInfo(window->folder().recent_project_folders().value(0)), QFileInfo(chosen.path()));
+        QCOMPARE(window->folder().watched_folders().size(), 1);
+        QCOMPARE(QFileInfo(window->folder().watched_folders().first()), QFileInfo(chosen.path()));
         QCOMPARE(shown_name(*window), QStringLiteral("a.png"));
 
-        click(window->select_project_folder_button);
+        click(window->folder().select_folder_button());
         QCOMPARE(started_in, QStringList({QFileInfo(start.path()).absoluteFilePath(),
                                           QFileInfo(chosen.path()).absoluteFilePath()}));
         QCOMPARE(name_fields, QStringList({QString(), QString()}));
@@ -562,7 +563,7 @@ private slots:
         write_png(dir.filePath("b.png"));
         auto window = window_on(dir.path(), {{"on_file_delete", "permanently"}});
         const QString folder = QDir::toNativeSeparators(QFileInfo(dir.path()).absoluteFilePath());
-        click_tile(window->local_row_tiles()[0]);
+        click_tile(window->folder().local_row_tiles()[0]);
         QCOMPARE(shown_name(*window), QStringLiteral("a.png"));
 
         scripted_boxes boxes({QMessageBox::Yes, QMessageBox::Yes});
@@ -574,26 +575,26 @@ private slots:
         };
         {
             menu_choice rename([](const QAction* a) { return a->text() == "Rename file"; });
-            open_tile_menu(window->local_row_tiles()[0]);
+            open_tile_menu(window->folder().local_row_tiles()[0]);
         }
         QCOMPARE(shown_name(*window), QStringLiteral("renamed.png"));
         QCOMPARE(local_crumb(*window), "Local Assets > " + folder + " > renamed.png");
         QTRY_COMPARE(row_names(*window), QStringList({"b.png", "renamed.png"}));
         QTRY_VERIFY(widget_thumbnail::widget_thumbnail_selected &&
-                    widget_thumbnail::widget_thumbnail_selected->path == window->main_view_file);
-        QCOMPARE(window->main_view_kind, MainViewKind::local_file);
+                    widget_thumbnail::widget_thumbnail_selected->path == window->image_view().shown_file());
+        QCOMPARE(window->image_view().kind(), MainViewKind::local_file);
 
         {
             menu_choice remove([](const QAction* a) { return a->text() == "Delete file"; });
-            open_tile_menu(window->local_row_tiles()[1]);
+            open_tile_menu(window->folder().local_row_tiles()[1]);
         }
         QTRY_COMPARE(shown_name(*window), QStringLiteral("b.png"));
         QCOMPARE(local_crumb(*window), "Local Assets > " + folder + " > b.png");
         {
             menu_choice remove([](const QAction* a) { return a->text() == "Delete file"; });
-            open_tile_menu(window->local_row_tiles()[0]);
+            open_tile_menu(window->folder().local_row_tiles()[0]);
         }
-        QTRY_COMPARE(window->main_view_kind, MainViewKind::none);
+        QTRY_COMPARE(window->image_view().kind(), MainViewKind::none);
         QCOMPARE(local_crumb(*window), "Local Assets > " + folder);
         QCOMPARE(window->view_stack->currentIndex(), 1);
     }

@@ -39,26 +39,26 @@ private slots:
     {
         auto window = bl::test::make_main_window();
         // Invalid visualizer information changes nothing.
-        window->on_visualizer_token_info(info(false, "none", 1, 2));
-        QVERIFY(!window->token_valid);
+        window->generation->on_visualizer_token_info(info(false, "none", 1, 2));
+        QVERIFY(!window->generation->token_info().valid);
 
         // Before the relay has reported, the visualizer's information is taken whole.
-        window->on_visualizer_token_info(info(true, "vis-plan", 5, 50));
-        QCOMPARE(window->token_plan, QStringLiteral("vis-plan"));
+        window->generation->on_visualizer_token_info(info(true, "vis-plan", 5, 50));
+        QCOMPARE(window->generation->token_info().subscription, QStringLiteral("vis-plan"));
         QCOMPARE(window->token_label->text(), QStringLiteral("Tokens: 5/50"));
 
-        window->on_api_token_info(info(true, "pro", 10, 100));
-        QCOMPARE(window->token_plan, QStringLiteral("pro"));
-        window->on_visualizer_token_info(info(true, "vis-plan", 12, 120));
-        QCOMPARE(window->token_plan, QStringLiteral("pro"));
-        QCOMPARE(window->tokens_used, 12);
-        QCOMPARE(window->tokens_limit, 120);
+        window->generation->on_api_token_info(info(true, "pro", 10, 100));
+        QCOMPARE(window->generation->token_info().subscription, QStringLiteral("pro"));
+        window->generation->on_visualizer_token_info(info(true, "vis-plan", 12, 120));
+        QCOMPARE(window->generation->token_info().subscription, QStringLiteral("pro"));
+        QCOMPARE(window->generation->token_info().used, 12);
+        QCOMPARE(window->generation->token_info().limit, 120);
         QCOMPARE(window->token_label->text(), QStringLiteral("Tokens: 12/120"));
         QVERIFY(window->token_label->toolTip().endsWith(QStringLiteral("\nYour current subscription: pro")));
 
         // The relay's own report always counts, an invalid one too.
-        window->on_api_token_info(info(false, QString(), 0, 0));
-        QVERIFY(!window->token_valid);
+        window->generation->on_api_token_info(info(false, QString(), 0, 0));
+        QVERIFY(!window->generation->token_info().valid);
     }
 
     // Marked tiles turn the buttons into multi-image ones priced per image; with "Selection", the
@@ -74,10 +74,10 @@ private slots:
         stored.insert("image_loaded", dir.filePath("a.png"));
         auto window = bl::test::make_window_on_folder(dir.path(), stored);
         relay.sign_in(*window);
-        QTRY_VERIFY(window->view_ready);
+        QTRY_VERIFY(window->image_view().ready());
         QTRY_COMPARE(window->edit_button->text(), QStringLiteral("Edit (★12)"));
         QCOMPARE(window->create_button->text(), QStringLiteral("Create (★8)"));
-        const QList<widget_thumbnail*> row = window->local_row_tiles();
+        const QList<widget_thumbnail*> row = window->folder().local_row_tiles();
         QCOMPARE(row.size(), 3);
         QTRY_COMPARE(widget_thumbnail::widget_thumbnail_selected.data(), row[0]);
 
@@ -98,15 +98,15 @@ private slots:
         QVERIFY(window->selection_checkbox->isChecked());
         QCOMPARE(window->edit_button->text(), QStringLiteral("Replace (★12)"));
         QVERIFY(!window->edit_button->accent);
-        vel::graphics_view* view = window->image_area->view->view;
+        vel::graphics_view* view = window->image_view().area()->view->view;
         QWidget* viewport = view->viewport();
         const QPoint corner = view->mapFromScene(QPointF(599, 599));
         const QPoint inside = view->mapFromScene(QPointF(200, 200));
         QTest::mousePress(viewport, Qt::LeftButton, {}, corner);
         QTest::mouseMove(viewport, inside);
         QTest::mouseRelease(viewport, Qt::LeftButton, {}, inside);
-        QVERIFY2(window->main_selection.rect.width() < 0.5,
-                 qPrintable(QString::number(window->main_selection.rect.width())));
+        QVERIFY2(window->image_view().selection().rect.width() < 0.5,
+                 qPrintable(QString::number(window->image_view().selection().rect.width())));
         QVERIFY(window->edit_button->accent);
         QVERIFY(window->create_button->accent);
     }
@@ -128,19 +128,19 @@ private slots:
         QFETCH(bool, set);
         auto window = bl::test::make_main_window();
         window->set_account_credentials(token, second);
-        QCOMPARE(window->api_service.auth_token, set ? token : QString());
-        QCOMPARE(window->visualizer_service.auth_token, set ? token : QString());
-        QCOMPARE(window->visualizer_service.auth_id, set ? second : QString());
+        QCOMPARE(window->generation->relay().auth_token, set ? token : QString());
+        QCOMPARE(window->library().visualizer().auth_token, set ? token : QString());
+        QCOMPARE(window->library().visualizer().auth_id, set ? second : QString());
 
         // A later sign-in with a new pair replaces it.
         window->set_account_credentials("tok2", "lic2");
-        QCOMPARE(window->api_service.auth_token, QStringLiteral("tok2"));
-        QCOMPARE(window->api_service.auth_id, QStringLiteral("lic2"));
+        QCOMPARE(window->generation->relay().auth_token, QStringLiteral("tok2"));
+        QCOMPARE(window->generation->relay().auth_id, QStringLiteral("lic2"));
 
         // Half a pair (a sign-out, a rejected token) leaves the services none.
         window->set_account_credentials(token, second);
-        QCOMPARE(window->api_service.auth_token, set ? token : QString());
-        QCOMPARE(window->visualizer_service.auth_id, set ? second : QString());
+        QCOMPARE(window->generation->relay().auth_token, set ? token : QString());
+        QCOMPARE(window->library().visualizer().auth_id, set ? second : QString());
     }
 
     void no_secret_reaches_the_settings()
@@ -148,7 +148,7 @@ private slots:
         {
             auto window = bl::test::make_main_window();
             window->set_account_credentials("account-secret-7f3a", "license-secret-91c2");
-            window->dam->client()->init_nexo_session(QStringLiteral("http://127.0.0.1:9/api/v1"),
+            window->dam().client()->init_nexo_session(QStringLiteral("http://127.0.0.1:9/api/v1"),
                                                    QStringLiteral("nexo-access-secret-55d0"),
                                                    QStringLiteral("nexo-refresh-secret-a1b4"));
             bl::test::clear_startup_save_flag();

@@ -88,7 +88,7 @@ private slots:
         auto window = bl::test::make_window_on_folder(folder.path(), {{QStringLiteral("start_tour"), true}});
         window->resize(size);
         QVERIFY(QTest::qWaitForWindowExposed(window.get()));
-        QTRY_COMPARE(window->local_row_tiles().size(), 3);
+        QTRY_COMPARE(window->folder().local_row_tiles().size(), 3);
         QTRY_VERIFY(shown_step(*window));
         QTest::qWait(100);
         for (int n = 0; n < window->tour.step_count(); ++n) {
@@ -107,7 +107,7 @@ private slots:
                 QVERIFY2(covered.isEmpty(), qPrintable(name + " " + button->text() + " over " + covered.join(", ")));
             }
             if (n == 0) {
-                for (const widget_thumbnail* tile : window->local_row_tiles())
+                for (const widget_thumbnail* tile : window->folder().local_row_tiles())
                     QCOMPARE(picture_pixels_inside(*window, step->picture_label(), in_window(*window, tile)), 0);
             }
             if (n + 1 < window->tour.step_count())

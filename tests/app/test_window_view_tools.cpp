@@ -2,8 +2,10 @@
 #include "scripted_boxes.h"
 #include "view_input.h"
 #include "window_fixture.h"
+#include "window_view_test_access.h"
 
 #include "app/textedit.h"
+#include "app/widget_ai_watermark.h"
 #include "app/widget_watermark_corner.h"
 
 #include "vel/ui/button_dark_flat.h"
@@ -58,12 +60,32 @@ void show_file(MainWindow& window, const QString& path)
 
 int alpha_at(const MainWindow& window, int x, int y)
 {
-    return qAlpha(window.drawing_layer.pixel(x, y));
+    return qAlpha(window.image_view().drawing().pixel(x, y));
+}
+
+// A label chosen in the chooser's popup, as the user does; an empty path chooses "None".
+void choose_label(MainWindow& window, const QString& path)
+{
+    for (QPushButton* button : window.image_view().watermark_menu()->get_buttons()) {
+        auto* entry = qobject_cast<widget_ai_watermark*>(button);
+        if (path.isEmpty() ? !entry : entry && entry->path == path)
+            return button->click();
+    }
+    QFAIL(qPrintable("no label entry " + path));
+}
+
+// The Adjustments section's reset button in its header.
+QAbstractButton* reset_button(MainWindow& window)
+{
+    for (QAbstractButton* button : window.image_view().adjustments_section()->findChildren<QAbstractButton*>())
+        if (button->toolTip() == QLatin1String("Resets the sliders to their default values."))
+            return button;
+    return nullptr;
 }
 
 void fill_display(MainWindow& window, QRgb marker)
 {
-    window.image_area->modified.fill(marker);
+    window.image_view().area()->modified.fill(marker);
 }
 
 } // namespace
@@ -106,9 +128,9 @@ private slots:
         QFETCH(int, end_value);
         QFETCH(QList<float>, labels);
         auto window = bl::test::make_main_window();
-        vel::fader_long_round* faders[] = {window->contrast_fader, window->chroma_fader, window->luminance_fader};
-        vel::button_dark_flat* buttons[] = {window->contrast_x8_button, window->chroma_x8_button,
-                                            window->luminance_x8_button};
+        vel::fader_long_round* faders[] = {window->image_view().faders()[0], window->image_view().faders()[1], window->image_view().faders()[2]};
+        vel::button_dark_flat* buttons[] = {window->image_view().x8_buttons()[0], window->image_view().x8_buttons()[1],
+                                            window->image_view().x8_buttons()[2]};
         vel::fader_long_round* f = faders[fader];
         buttons[fader]->setChecked(start_checked);
         f->setValue_float(float(start_value), false);
@@ -123,49 +145,51 @@ private slots:
         auto window = shown_window();
         QVERIFY(window);
         show_file(*window, write_grey_png(dir.filePath("a.png"), {200, 150}));
-        for (auto* x8 : {window->contrast_x8_button, window->chroma_x8_button, window->luminance_x8_button})
+        for (auto* x8 : {window->image_view().x8_buttons()[0], window->image_view().x8_buttons()[1], window->image_view().x8_buttons()[2]})
             x8->setChecked(true);
-        window->contrast_fader->setValue_float(300, false);
-        window->chroma_fader->setValue_float(200, false);
-        window->luminance_fader->setValue_float(-900, false);
+        window->image_view().faders()[0]->setValue_float(300, false);
+        window->image_view().faders()[1]->setValue_float(200, false);
+        window->image_view().faders()[2]->setValue_float(-900, false);
         window->update_image();
         fill_display(*window, 0xFFFF00FFu);
-        window->reset_adjustments();
-        for (auto* x8 : {window->contrast_x8_button, window->chroma_x8_button, window->luminance_x8_button})
+        QAbstractButton* reset = reset_button(*window);
+        QVERIFY(reset);
+        reset->click();
+        for (auto* x8 : {window->image_view().x8_buttons()[0], window->image_view().x8_buttons()[1], window->image_view().x8_buttons()[2]})
             QVERIFY(!x8->isChecked());
-        for (auto* f : {window->contrast_fader, window->chroma_fader, window->luminance_fader})
+        for (auto* f : {window->image_view().faders()[0], window->image_view().faders()[1], window->image_view().faders()[2]})
             QCOMPARE(f->value(), 0);
-        QCOMPARE(window->contrast_fader->display_high, 1.5f);
+        QCOMPARE(window->image_view().faders()[0]->display_high, 1.5f);
         // Recomputed at once, with the grey image as it is.
         const QPoint centre = view_point(*window, {100, 75});
-        QCOMPARE(window->image_area->modified.pixel(centre), qRgb(128, 128, 128));
+        QCOMPARE(window->image_view().area()->modified.pixel(centre), qRgb(128, 128, 128));
 
         // A new image starts without adjustments, selection, label or drawing.
-        window->luminance_fader->setValue_float(500, false);
+        window->image_view().faders()[2]->setValue_float(500, false);
         bl::test::draw_selection(*window, QRect(20, 15, 40, 30));
-        QVERIFY(window->main_selection.rect.width() < 0.5);
+        QVERIFY(window->image_view().selection().rect.width() < 0.5);
         // The label is chosen in the chooser's popup, as the user does.
-        const QList<QPushButton*> labels = window->watermark_chooser->get_buttons();
+        const QList<QPushButton*> labels = window->image_view().watermark_menu()->get_buttons();
         QVERIFY(labels.size() > 1);
         labels[1]->click();
-        QVERIFY(!window->watermark_image.isNull());
-        QVERIFY(window->watermark_chooser->caption.isEmpty());
-        window->drawing_layer.fill(0xFFFF0000u);
+        QVERIFY(!window->image_view().watermark().isNull());
+        QVERIFY(window->image_view().watermark_menu()->caption.isEmpty());
+        window_view_test_access::drawing_layer(window->image_view()).fill(0xFFFF0000u);
         show_file(*window, write_grey_png(dir.filePath("b.png"), {120, 90}));
-        QCOMPARE(window->luminance_fader->value(), 0);
-        QCOMPARE(window->main_selection.rect, QRectF(0, 0, 1, 1));
-        QVERIFY(window->watermark_image.isNull());
-        QVERIFY(window->watermark_path.isEmpty());
-        QCOMPARE(window->watermark_chooser->caption, QStringLiteral("None"));
-        QVERIFY(window->drawing_layer.isNull() || alpha_at(*window, 5, 5) == 0);
+        QCOMPARE(window->image_view().faders()[2]->value(), 0);
+        QCOMPARE(window->image_view().selection().rect, QRectF(0, 0, 1, 1));
+        QVERIFY(window->image_view().watermark().isNull());
+        QVERIFY(window->image_view().watermark_file().isEmpty());
+        QCOMPARE(window->image_view().watermark_menu()->caption, QStringLiteral("None"));
+        QVERIFY(window->image_view().drawing().isNull() || alpha_at(*window, 5, 5) == 0);
     }
 
     void fader_settings_round_trip()
     {
         {
             auto window = bl::test::make_main_window();
-            window->chroma_x8_button->setChecked(true);
-            window->contrast_fader->setValue_float(250, false);
+            window->image_view().x8_buttons()[1]->setChecked(true);
+            window->image_view().faders()[0]->setValue_float(250, false);
             bl::test::clear_startup_save_flag();
             window->save_settings();
         }
@@ -175,27 +199,27 @@ private slots:
         QCOMPARE(settings.value("slider_constrast").toFloat(), 250.0f);
         auto window = bl::test::make_main_window(
             {{"cb_multiply_luminance", true}, {"slider_chroma", 0.0f}, {"settings_reopen", false}});
-        QVERIFY(window->luminance_x8_button->isChecked());
-        QVERIFY(!window->chroma_x8_button->isChecked());
+        QVERIFY(window->image_view().x8_buttons()[2]->isChecked());
+        QVERIFY(!window->image_view().x8_buttons()[1]->isChecked());
     }
 
     void tools_switch_each_other_off()
     {
         auto window = shown_window();
         QVERIFY(window);
-        window->text_tool_button->click();
-        QCOMPARE(window->image_area->cursor().shape(), Qt::IBeamCursor);
-        QCOMPARE(window->text_position, QPointF(-1, -1));
-        window->text_panel->show();
-        window->brush_tool_button->click();
-        QVERIFY(!window->text_tool_button->isChecked());
-        QVERIFY(window->text_panel->isHidden());
-        QCOMPARE(window->image_area->cursor().shape(), Qt::CrossCursor);
-        window->eraser_tool_button->click();
-        QVERIFY(!window->brush_tool_button->isChecked());
-        QCOMPARE(window->image_area->cursor().shape(), Qt::CrossCursor);
-        window->eraser_tool_button->click();
-        QVERIFY(!window->image_area->testAttribute(Qt::WA_SetCursor));
+        window->image_view().text_tool()->click();
+        QCOMPARE(window->image_view().area()->cursor().shape(), Qt::IBeamCursor);
+        QCOMPARE(window->image_view().pending_text_position(), QPointF(-1, -1));
+        window->image_view().text_entry_panel()->show();
+        window->image_view().brush_tool()->click();
+        QVERIFY(!window->image_view().text_tool()->isChecked());
+        QVERIFY(window->image_view().text_entry_panel()->isHidden());
+        QCOMPARE(window->image_view().area()->cursor().shape(), Qt::CrossCursor);
+        window->image_view().eraser_tool()->click();
+        QVERIFY(!window->image_view().brush_tool()->isChecked());
+        QCOMPARE(window->image_view().area()->cursor().shape(), Qt::CrossCursor);
+        window->image_view().eraser_tool()->click();
+        QVERIFY(!window->image_view().area()->testAttribute(Qt::WA_SetCursor));
     }
 
     void reset_drawing_data()
@@ -215,13 +239,13 @@ private slots:
         QVERIFY(window);
         show_file(*window, write_grey_png(dir.filePath("r.png"), {100, 100}));
         window->update_image();
-        window->drawing_layer.fill(0xFFFF0000u);
-        window->brush_tool_button->click();
+        window_view_test_access::drawing_layer(window->image_view()).fill(0xFFFF0000u);
+        window->image_view().brush_tool()->click();
         scripted_boxes boxes({answer});
-        window->reset_drawing_button->click();
+        window->image_view().reset_drawing_tool()->click();
         QCOMPARE(boxes.boxes.size(), 1);
         QCOMPARE(boxes.boxes[0].title, QStringLiteral("Reset Drawing?"));
-        QVERIFY(!window->brush_tool_button->isChecked());
+        QVERIFY(!window->image_view().brush_tool()->isChecked());
         QCOMPARE(alpha_at(*window, 50, 50), cleared ? 0 : 255);
     }
 
@@ -241,17 +265,17 @@ private slots:
         auto window = shown_window();
         QVERIFY(window);
         show_file(*window, write_grey_png(dir.filePath("b.png"), {200, 200}));
-        window->brush_tool_button->click();
+        window->image_view().brush_tool()->click();
         show_at(*window, zoom, {100.5, 100.5});
         window->update_image();
         const QPoint at = view_point(*window, {100.5, 100.5});
-        const QPointF scene = window->image_area->view->view->mapToScene(at);
+        const QPointF scene = window->image_view().area()->view->view->mapToScene(at);
         const int cx = int(std::lround(scene.x()));
         const int cy = int(std::lround(scene.y()));
         press_view(*window, at);
         release_view(*window, at);
         QCOMPARE(alpha_at(*window, cx, cy), 255);
-        QCOMPARE(qRed(window->drawing_layer.pixel(cx, cy)), 255);
+        QCOMPARE(qRed(window->image_view().drawing().pixel(cx, cy)), 255);
         if (radius > 1)
             QVERIFY(alpha_at(*window, cx + radius - 2, cy) > 0);
         QCOMPARE(alpha_at(*window, cx + radius + 1, cy), 0);
@@ -265,25 +289,25 @@ private slots:
         show_file(*window, write_grey_png(dir.filePath("e.png"), {300, 300}));
         show_at(*window, 1, {150, 150});
         window->update_image();
-        window->drawing_layer.fill(0xFFFF0000u);
+        window_view_test_access::drawing_layer(window->image_view()).fill(0xFFFF0000u);
         window->update_image();
 
         // The eraser clears the pixels under its centre completely.
-        window->eraser_tool_button->click();
+        window->image_view().eraser_tool()->click();
         const QPoint at = view_point(*window, {150, 150});
         const QPoint far = view_point(*window, {240, 150});
         fill_display(*window, 0xFF00FF00u);
         press_view(*window, at);
         release_view(*window, at);
-        QCOMPARE(window->drawing_layer.pixel(150, 150), 0u);
+        QCOMPARE(window->image_view().drawing().pixel(150, 150), 0u);
         QCOMPARE(alpha_at(*window, 150 + 27, 150), 255);
         // Only the stroke's rectangle was computed again.
-        QCOMPARE(window->image_area->modified.pixel(far), 0xFF00FF00u);
-        QVERIFY(window->image_area->modified.pixel(at) != 0xFF00FF00u);
+        QCOMPARE(window->image_view().area()->modified.pixel(far), 0xFF00FF00u);
+        QVERIFY(window->image_view().area()->modified.pixel(at) != 0xFF00FF00u);
 
         // With the space bar held a drag draws nothing.
-        window->brush_tool_button->click();
-        window->drawing_layer.fill(0u);
+        window->image_view().brush_tool()->click();
+        window_view_test_access::drawing_layer(window->image_view()).fill(0u);
         vel::graphics_view::spacebar_pressed() = true;
         const QPoint start = view_point(*window, {100, 100});
         press_view(*window, start);
@@ -309,11 +333,11 @@ private slots:
         auto window = shown_window();
         QVERIFY(window);
         show_file(*window, write_grey_png(dir.filePath("c.png"), {400, 300}));
-        window->text_tool_button->click();
+        window->image_view().text_tool()->click();
         const QPoint at = view_point(*window, {200, 150});
         press_view(*window, at);
         release_view(*window, at + moved);
-        QCOMPARE(window->text_panel->isVisible(), click);
+        QCOMPARE(window->image_view().text_entry_panel()->isVisible(), click);
 
         QStringList menu_entries;
         vel::message_box::scripted_menu_answer = [&](QMenu* menu) -> QAction* {
@@ -321,7 +345,7 @@ private slots:
                 menu_entries << action->text();
             return nullptr;
         };
-        window->text_tool_button->setChecked(false);
+        window->image_view().text_tool()->setChecked(false);
         press_view(*window, at, Qt::RightButton);
         release_view(*window, at + moved, Qt::RightButton);
         QCOMPARE(!menu_entries.isEmpty(), click);
@@ -338,7 +362,7 @@ private slots:
         const QPoint at = view_point(*window, {0, 0}) + QPoint(5, 5);
         press_view(*window, at, Qt::RightButton);
         release_view(*window, at, Qt::RightButton);
-        QCOMPARE(window->view_background_color, QColor(10, 20, 30));
+        QCOMPARE(window->image_view().background(), QColor(10, 20, 30));
         QCOMPARE(QSettings().value("view_background_color").value<QColor>(), QColor(10, 20, 30));
     }
 
@@ -349,7 +373,7 @@ private slots:
         show_file(*window, write_grey_png(dir.filePath("s.png"), {400, 400}));
         bl::test::draw_selection(*window, QRect(100, 100, 200, 200));
         show_at(*window, 1, {200, 200});
-        QGraphicsView* view = window->image_area->view->view;
+        QGraphicsView* view = window->image_view().area()->view->view;
 
         // The right edge of the rectangle, dragged 40 px to the right.
         const QPoint edge = view_point(*window, {300, 200});
@@ -357,18 +381,18 @@ private slots:
         press_view(*window, edge);
         move_over_view(*window, edge + QPoint(40, 0), Qt::LeftButton);
         release_view(*window, edge + QPoint(40, 0));
-        QVERIFY(window->main_selection.rect.right() > 0.8);
+        QVERIFY(window->image_view().selection().rect.right() > 0.8);
 
         // Outside the rectangle the same drag pans.
         show_at(*window, 4, {100, 200});
-        const QRectF kept = window->main_selection.rect;
+        const QRectF kept = window->image_view().selection().rect;
         const QPoint outside = view_point(*window, {60, 200});
         move_over_view(*window, outside, Qt::NoButton);
         const QPointF centre_before = view->mapToScene(view->viewport()->rect().center());
         press_view(*window, outside);
         move_over_view(*window, outside + QPoint(40, 0), Qt::LeftButton);
         release_view(*window, outside + QPoint(40, 0));
-        QCOMPARE(window->main_selection.rect, kept);
+        QCOMPARE(window->image_view().selection().rect, kept);
         const QPointF centre_after = view->mapToScene(view->viewport()->rect().center());
         QVERIFY2(std::abs(centre_after.x() - centre_before.x()) > 5,
                  qPrintable(QStringLiteral("%1 -> %2").arg(centre_before.x()).arg(centre_after.x())));
@@ -381,35 +405,35 @@ private slots:
         show_file(*window, write_grey_png(dir.filePath("t.png"), {600, 400}));
         show_at(*window, 1, {300, 200});
         window->update_image();
-        window->text_tool_button->click();
+        window->image_view().text_tool()->click();
         const QPoint at = view_point(*window, {100, 100});
         press_view(*window, at);
         release_view(*window, at);
-        QVERIFY(window->text_panel->isVisible());
-        QCOMPARE(window->text_position, QPointF(100, 100));
+        QVERIFY(window->image_view().text_entry_panel()->isVisible());
+        QCOMPARE(window->image_view().pending_text_position(), QPointF(100, 100));
 
         // Cancel ends the tool and keeps the typed text.
-        window->text_edit->setPlainText(QStringLiteral("keep"));
-        window->text_cancel_button->click();
-        QVERIFY(!window->text_tool_button->isChecked());
-        QVERIFY(window->text_panel->isHidden());
-        QCOMPARE(window->text_edit->toPlainText(), QStringLiteral("keep"));
+        window->image_view().text_entry()->setPlainText(QStringLiteral("keep"));
+        window->image_view().text_cancel()->click();
+        QVERIFY(!window->image_view().text_tool()->isChecked());
+        QVERIFY(window->image_view().text_entry_panel()->isHidden());
+        QCOMPARE(window->image_view().text_entry()->toPlainText(), QStringLiteral("keep"));
 
         // Confirm burns a white box with black text into the drawing layer.
-        window->text_tool_button->click();
+        window->image_view().text_tool()->click();
         press_view(*window, at);
         release_view(*window, at);
-        window->text_edit->setPlainText(QStringLiteral("Note"));
-        window->image_area->view->view->viewport()->repaint();
-        window->text_confirm_button->click();
-        QVERIFY(!window->text_tool_button->isChecked());
-        QVERIFY(window->text_edit->toPlainText().isEmpty());
-        QCOMPARE(window->text_position, QPointF(-1, -1));
-        QCOMPARE(window->drawing_layer.pixel(102, 102), 0xFFFFFFFFu);
+        window->image_view().text_entry()->setPlainText(QStringLiteral("Note"));
+        window->image_view().area()->view->view->viewport()->repaint();
+        window->image_view().text_confirm()->click();
+        QVERIFY(!window->image_view().text_tool()->isChecked());
+        QVERIFY(window->image_view().text_entry()->toPlainText().isEmpty());
+        QCOMPARE(window->image_view().pending_text_position(), QPointF(-1, -1));
+        QCOMPARE(window->image_view().drawing().pixel(102, 102), 0xFFFFFFFFu);
         bool black = false;
         for (int y = 100; y < 140 && !black; ++y)
             for (int x = 100; x < 180 && !black; ++x)
-                black = window->drawing_layer.pixel(x, y) == 0xFF000000u;
+                black = window->image_view().drawing().pixel(x, y) == 0xFF000000u;
         QVERIFY(black);
         QCOMPARE(alpha_at(*window, 95, 95), 0);
     }
@@ -420,28 +444,28 @@ private slots:
         QVERIFY(window);
         show_file(*window, write_grey_png(dir.filePath("w.png"), {600, 400}));
         show_at(*window, 1, {300, 200});
-        window->text_tool_button->click();
+        window->image_view().text_tool()->click();
         const QPoint at = view_point(*window, {590, 100});
         press_view(*window, at);
         release_view(*window, at);
         auto right_edge = [&] {
-            QGraphicsView* view = window->image_area->view->view;
-            return window->text_position.x() + window->text_rect.width() / view->transform().m11() + 15;
+            QGraphicsView* view = window->image_view().area()->view->view;
+            return window->image_view().pending_text_position().x() + window->image_view().pending_text_rect().width() / view->transform().m11() + 15;
         };
-        window->text_edit->setPlainText(QStringLiteral("ab"));
-        window->image_area->view->view->viewport()->repaint();
-        QVERIFY(window->text_stuck_right);
+        window->image_view().text_entry()->setPlainText(QStringLiteral("ab"));
+        window->image_view().area()->view->view->viewport()->repaint();
+        QVERIFY(window->image_view().pending_text_stuck_right());
         QCOMPARE(right_edge(), 600.0);
-        window->text_edit->setPlainText(QStringLiteral("abcdef"));
-        window->image_area->view->view->viewport()->repaint();
+        window->image_view().text_entry()->setPlainText(QStringLiteral("abcdef"));
+        window->image_view().area()->view->view->viewport()->repaint();
         QCOMPARE(right_edge(), 600.0);
 
         // Wider than the image: left where it is.
         bl::test::click_image(*window, {50, 50});
-        QCOMPARE(window->text_position, QPointF(50, 50));
-        window->text_edit->setPlainText(QString(80, QChar('W')));
-        window->image_area->view->view->viewport()->repaint();
-        QCOMPARE(window->text_position, QPointF(50, 50));
+        QCOMPARE(window->image_view().pending_text_position(), QPointF(50, 50));
+        window->image_view().text_entry()->setPlainText(QString(80, QChar('W')));
+        window->image_view().area()->view->view->viewport()->repaint();
+        QCOMPARE(window->image_view().pending_text_position(), QPointF(50, 50));
     }
 
     void zoom_kept_or_fitted_on_the_next_image()
@@ -454,15 +478,15 @@ private slots:
         QWheelEvent wheel(centre, viewport->mapToGlobal(centre), {}, {0, 240}, Qt::NoButton, Qt::NoModifier,
                           Qt::NoScrollPhase, false);
         QCoreApplication::sendEvent(viewport, &wheel);
-        QVERIFY(!window->fit_on_load);
-        const double zoomed = window->image_area->view->view->transform().m11();
+        QVERIFY(!window->image_view().fits_on_load());
+        const double zoomed = window->image_view().area()->view->view->transform().m11();
         show_file(*window, write_grey_png(dir.filePath("z2.png"), {800, 800}));
-        QVERIFY(std::abs(window->image_area->view->view->transform().m11() - zoomed / 2) < 1e-3);
+        QVERIFY(std::abs(window->image_view().area()->view->view->transform().m11() - zoomed / 2) < 1e-3);
 
-        window->navigator->zoom_to_fit();
-        QVERIFY(window->fit_on_load);
+        window->image_view().zoom_navigator()->zoom_to_fit();
+        QVERIFY(window->image_view().fits_on_load());
         show_file(*window, write_grey_png(dir.filePath("z3.png"), {100, 50}));
-        const QRect shown = window->image_area->view->view->mapFromScene(QRectF(0, 0, 100, 50)).boundingRect();
+        const QRect shown = window->image_view().area()->view->view->mapFromScene(QRectF(0, 0, 100, 50)).boundingRect();
         QVERIFY2(std::abs(shown.width() - viewport->width()) <= 8 || std::abs(shown.height() - viewport->height()) <= 8,
                  qPrintable(QStringLiteral("%1x%2 in %3x%4")
                                 .arg(shown.width())
@@ -477,20 +501,21 @@ private slots:
         QVERIFY(window);
         show_file(*window, write_grey_png(dir.filePath("v.png"), {400, 400}));
         show_at(*window, 3, {200, 200});
-        window->view_redraw_forced = false;
-        window->on_view_change();
+        window_view& view = window->image_view();
+        window_view_test_access::redraw_forced(view) = false;
+        window_view_test_access::view_changed(view);
         fill_display(*window, 0xFF00FF00u);
-        window->on_view_change();
+        window_view_test_access::view_changed(view);
         const QPoint inside = view_point(*window, {200, 200});
-        QCOMPARE(window->image_area->modified.pixel(inside), 0xFF00FF00u);
-        window->view_redraw_forced = true;
-        window->on_view_change();
-        QVERIFY(!window->view_redraw_forced);
-        QCOMPARE(window->image_area->modified.pixel(inside), qRgb(128, 128, 128));
+        QCOMPARE(window->image_view().area()->modified.pixel(inside), 0xFF00FF00u);
+        window_view_test_access::redraw_forced(view) = true;
+        window_view_test_access::view_changed(view);
+        QVERIFY(!window_view_test_access::redraw_forced(view));
+        QCOMPARE(window->image_view().area()->modified.pixel(inside), qRgb(128, 128, 128));
         fill_display(*window, 0xFF00FF00u);
-        window->pan_view(30, 0);
-        window->on_view_change();
-        QCOMPARE(window->image_area->modified.pixel(view_point(*window, {200, 200})), qRgb(128, 128, 128));
+        window_view_test_access::pan(view, 30, 0);
+        window_view_test_access::view_changed(view);
+        QCOMPARE(window->image_view().area()->modified.pixel(view_point(*window, {200, 200})), qRgb(128, 128, 128));
     }
 
     void watermark_label_listing()
@@ -499,16 +524,16 @@ private slots:
         for (const char* name : {"one.png", "two.PNG", "three.txt", "four.png.bak"})
             QVERIFY(QFile(labels.filePath(name)).open(QIODevice::WriteOnly));
         QVERIFY(QDir(labels.path()).mkdir("sub.png"));
-        const QStringList found = MainWindow::watermark_label_paths(labels.path());
+        const QStringList found = window_view::watermark_label_paths(labels.path());
         QCOMPARE(found, QStringList{labels.filePath("one.png")});
-        QCOMPARE(MainWindow::watermark_label_paths(":/ai_watermarks/").size(), 12);
+        QCOMPARE(window_view::watermark_label_paths(":/ai_watermarks/").size(), 12);
     }
 
     void watermark_corner_clicks()
     {
         auto window = shown_window();
         QVERIFY(window);
-        widget_watermark_corner* button = window->watermark_corner_button;
+        widget_watermark_corner* button = window->image_view().watermark_corner();
         QCOMPARE(button->corner, 1);
         QCursor::setPos(button->mapToGlobal(QPoint(3, 4)));
         button->click();
@@ -530,8 +555,8 @@ private slots:
         QVERIFY(window);
         show_file(*window, write_grey_png(dir.filePath("o.png"), {1000, 1000}));
         const QString label = QStringLiteral(":/ai_watermarks/LABEL_AI GENERATED_black.png");
-        window->choose_watermark(label);
-        QVERIFY(window->watermark_chooser->caption.isEmpty());
+        choose_label(*window, label);
+        QVERIFY(window->image_view().watermark_menu()->caption.isEmpty());
         const QRectF place = window->ai_watermark_rect();
         QCOMPARE(place.right(), 980.0);
         const auto marked = window->generate_full_image(false, QRect(), true);
@@ -539,9 +564,9 @@ private slots:
         QVERIFY(marked.pixel(inside) != qRgb(128, 128, 128));
         QCOMPARE(marked.pixel(10, 10), qRgb(128, 128, 128));
 
-        window->choose_watermark(QString());
-        QCOMPARE(window->watermark_chooser->caption, QStringLiteral("None"));
-        QVERIFY(window->watermark_path.isEmpty());
+        choose_label(*window, QString());
+        QCOMPARE(window->image_view().watermark_menu()->caption, QStringLiteral("None"));
+        QVERIFY(window->image_view().watermark_file().isEmpty());
         const auto plain = window->generate_full_image(false, QRect(), true);
         QCOMPARE(plain.pixel(inside), qRgb(128, 128, 128));
     }
@@ -551,8 +576,8 @@ private slots:
         auto window = shown_window();
         QVERIFY(window);
         show_file(*window, write_grey_png(dir.filePath("shot.png"), {600, 400}));
-        window->adjustments_fold->set_folded(false);
-        window->choose_watermark(QStringLiteral(":/ai_watermarks/LABEL_AI MODIFIED_white.png"));
+        window->image_view().adjustments_section()->set_folded(false);
+        choose_label(*window, QStringLiteral(":/ai_watermarks/LABEL_AI MODIFIED_white.png"));
         QTest::qWait(400);
         QVERIFY(!bl::test::save_window_screenshot(*window, QStringLiteral("window_view_tools")).isNull());
     }

@@ -16,12 +16,12 @@ namespace bl::test {
 
 QWidget* viewport_of(MainWindow& window)
 {
-    return window.image_area->view->view->viewport();
+    return window.image_view().area()->view->view->viewport();
 }
 
 QPoint view_point(MainWindow& window, QPointF scene)
 {
-    return window.image_area->view->view->mapFromScene(scene);
+    return window.image_view().area()->view->view->mapFromScene(scene);
 }
 
 void press_view(MainWindow& window, QPoint at, Qt::MouseButton button)
@@ -46,8 +46,8 @@ void move_over_view(MainWindow& window, QPoint at, Qt::MouseButtons held)
 
 void show_at(MainWindow& window, float zoom, QPointF centre)
 {
-    window.image_area->view->set_zoom_level(zoom);
-    window.image_area->view->view->centerOn(centre);
+    window.image_view().area()->view->set_zoom_level(zoom);
+    window.image_view().area()->view->view->centerOn(centre);
     QCoreApplication::processEvents();
 }
 
@@ -74,7 +74,7 @@ void drag_over_image(MainWindow& window, QPointF from, QPointF to)
 void draw_selection(MainWindow& window, QRect pixels)
 {
     window.selection_checkbox->setChecked(true);
-    const QSize size(window.image_area->image.width(), window.image_area->image.height());
+    const QSize size(window.image_view().area()->image.width(), window.image_view().area()->image.height());
     const auto drag_corner = [&](QPointF from, QPointF to) {
         show_at(window, 1, (from + to) / 2);
         drag_over_image(window, from, to);

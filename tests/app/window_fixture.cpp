@@ -39,7 +39,7 @@ std::unique_ptr<MainWindow> make_shown_window(QSize size, const QVariantMap& sto
     if (!QTest::qWaitForWindowExposed(window.get()))
         return nullptr;
     // The start-up chain ends with fits of its own.
-    if (!QTest::qWaitFor([&] { return window->view_ready; }))
+    if (!QTest::qWaitFor([&] { return window->image_view().ready(); }))
         return nullptr;
     QTest::qWait(150);
     return window;

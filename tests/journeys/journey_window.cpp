@@ -81,17 +81,17 @@ vel::native_button_combobox* ratio_chooser(MainWindow* window)
 
 vel::native_button_combobox* library_categories(MainWindow* window)
 {
-    return window->category_chooser;
+    return window->library().category_chooser_widget();
 }
 
 vel::native_button_combobox* library_prompts(MainWindow* window)
 {
-    return window->prompt_chooser;
+    return window->library().prompt_chooser_widget();
 }
 
 QWidget* local_row(MainWindow* window)
 {
-    return window->local_thumbnail_scroll ? window->local_thumbnail_scroll->widget() : nullptr;
+    return window->folder().thumbnail_scroll() ? window->folder().thumbnail_scroll()->widget() : nullptr;
 }
 
 QList<widget_thumbnail*> local_tiles(MainWindow* window)
@@ -101,7 +101,7 @@ QList<widget_thumbnail*> local_tiles(MainWindow* window)
 
 QWidget* main_view(MainWindow* window)
 {
-    return window->image_area;
+    return window->image_view().area();
 }
 
 nexo_file_bar* dam_bar(QWidget* window)

@@ -1,3 +1,5 @@
+#include "window_library.h"
+
 #include "main_window.h"
 
 #include "panel.h"
@@ -39,7 +41,7 @@ vel::native_button_combobox* libraryChooser(const QString& caption)
 
 } // namespace
 
-void MainWindow::setup_layout_selects(QVBoxLayout* target)
+void window_library::setup_layout_selects(QVBoxLayout* target)
 {
     auto* content = new QVBoxLayout;
     content->setContentsMargins(20, 20, 20, 20);
@@ -55,7 +57,7 @@ void MainWindow::setup_layout_selects(QVBoxLayout* target)
         headerIconButton(QStringLiteral(":/images/icon_folder.png"), tr("Open prompt library folder"), 14, 14);
     head->addWidget(library_folder_button);
     auto* title = new QLabel(tr("My Prompt Library"));
-    title->setFont(ui_bold_font);
+    title->setFont(window.ui_bold_font);
     head->addWidget(title);
     head->addStretch(1);
     auto* tools = new QHBoxLayout;
@@ -78,5 +80,5 @@ void MainWindow::setup_layout_selects(QVBoxLayout* target)
     connect(quick_start_home_button, &QPushButton::clicked, this,
             [this] { openQuickStartPageFromGui(QApplication::keyboardModifiers()); });
     connect(&library_collection, &vel::SnippetMultiCollection::collectionChanged, this,
-            &MainWindow::refreshPromptLibraryUiFromCollections, Qt::UniqueConnection);
+            &window_library::refreshPromptLibraryUiFromCollections, Qt::UniqueConnection);
 }

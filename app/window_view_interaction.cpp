@@ -1,3 +1,5 @@
+#include "window_view.h"
+
 #include "main_window.h"
 
 #include "textedit.h"
@@ -43,7 +45,7 @@ void swap_cursor(QWidget* widget, Qt::CursorShape from, Qt::CursorShape to)
 }
 } // namespace
 
-void MainWindow::install_view_handlers()
+void window_view::install_view_handlers()
 {
     vel::view_widget* widget = image_area->view;
     vel::graphics_view* view = widget->view;
@@ -60,21 +62,21 @@ void MainWindow::install_view_handlers()
     view->on_click = [this](QMouseEvent* event) { view_click(event); };
     view->on_mouse_move = [this](QMouseEvent* event, bool& pass_on) { view_move(event, pass_on); };
     view->on_paint_after = [this](QPainter& painter) { view_overlay_paint(painter); };
-    connect(image_area, &vel::widget_image_area::signal_image_load, this, &MainWindow::on_image_area_loaded);
-    connect(image_area, &vel::widget_image_area::signal_image_save, this, &MainWindow::save_image);
+    connect(image_area, &vel::widget_image_area::signal_image_load, this, &window_view::on_image_area_loaded);
+    connect(image_area, &vel::widget_image_area::signal_image_save, this, &window_view::save_image);
 
     connect(text_edit, &QTextEdit::textChanged, this, [this] {
         correct_text_position();
         image_area->update();
         image_area->view->view->viewport()->update();
     });
-    connect(text_move_button, &QPushButton::pressed, this, &MainWindow::start_text_drag);
+    connect(text_move_button, &QPushButton::pressed, this, &window_view::start_text_drag);
     text_move_button->on_mouse_move = [this](QMouseEvent*) { follow_text_drag(); };
-    connect(text_confirm_button, &QPushButton::clicked, this, &MainWindow::confirm_text);
-    connect(text_cancel_button, &QPushButton::clicked, this, &MainWindow::cancel_text);
+    connect(text_confirm_button, &QPushButton::clicked, this, &window_view::confirm_text);
+    connect(text_cancel_button, &QPushButton::clicked, this, &window_view::cancel_text);
 }
 
-void MainWindow::centre_view_on_offset(QPoint delta)
+void window_view::centre_view_on_offset(QPoint delta)
 {
     QGraphicsView* view = image_area->view->view;
     const QPoint mid(view->rect().width() / 2, view->rect().height() / 2);
@@ -86,13 +88,13 @@ void MainWindow::centre_view_on_offset(QPoint delta)
     view->centerOn(view->mapToScene(target));
 }
 
-void MainWindow::pan_view(int dx, int dy)
+void window_view::pan_view(int dx, int dy)
 {
     const double z = image_area->view->view->transform().m11();
     centre_view_on_offset(QPoint(int(std::trunc(dx * z)), int(std::trunc(dy * z))));
 }
 
-void MainWindow::view_pre_paint()
+void window_view::view_pre_paint()
 {
     const QTransform current = image_area->view->view->viewportTransform();
     if (!painted_transform_known) {
@@ -110,7 +112,7 @@ void MainWindow::view_pre_paint()
     painted_transform = current;
 }
 
-void MainWindow::view_press(QMouseEvent* event)
+void window_view::view_press(QMouseEvent* event)
 {
     vel::graphics_view* view = image_area->view->view;
     const bool drawing = (event->buttons() & Qt::LeftButton)
@@ -122,7 +124,7 @@ void MainWindow::view_press(QMouseEvent* event)
         swap_cursor(image_area, Qt::OpenHandCursor, Qt::ClosedHandCursor);
     } else {
         swap_cursor(image_area, Qt::OpenHandCursor, Qt::ClosedHandCursor);
-        if (is_checked(selection_checkbox))
+        if (is_checked(win.selection_checkbox))
             rect_crop().handle_press(image_area, event,
                                      QRect(0, 0, image_area->image.width() - 1, image_area->image.height() - 1));
     }
@@ -130,16 +132,16 @@ void MainWindow::view_press(QMouseEvent* event)
     view->viewport()->update();
 }
 
-void MainWindow::view_release(QMouseEvent* event)
+void window_view::view_release(QMouseEvent* event)
 {
     swap_cursor(image_area, Qt::ClosedHandCursor, Qt::OpenHandCursor);
     rect_crop().handle_release(event);
-    update_token_prices();
-    update_prompt_references();
-    update_gen_edit_warning_icon();
+    win.update_token_prices();
+    win.update_prompt_references();
+    win.update_gen_edit_warning_icon();
 }
 
-void MainWindow::view_click(QMouseEvent* event)
+void window_view::view_click(QMouseEvent* event)
 {
     vel::graphics_view* view = image_area->view->view;
     if (event->button() == Qt::LeftButton && is_checked(text_tool_button) && !vel::graphics_view::spacebar_pressed()) {
@@ -156,7 +158,7 @@ void MainWindow::view_click(QMouseEvent* event)
     view->viewport()->update();
 }
 
-void MainWindow::view_move(QMouseEvent* event, bool& pass_on)
+void window_view::view_move(QMouseEvent* event, bool& pass_on)
 {
     vel::graphics_view* view = image_area->view->view;
     const QPointF p0 = scene_point(view, view->mouse_trail[0]);
@@ -173,7 +175,7 @@ void MainWindow::view_move(QMouseEvent* event, bool& pass_on)
         draw_stroke(p0, p1, p2, false);
         pass_on = false;
     } else {
-        const bool selection = is_checked(selection_checkbox);
+        const bool selection = is_checked(win.selection_checkbox);
         const QRect bounds(0, 0, image_area->image.width() - 1, image_area->image.height() - 1);
         if (selection && !drawing_tool && !is_checked(text_tool_button))
             rect_crop().handle_move(image_area, event, bounds, 0.0f);
@@ -192,7 +194,7 @@ void MainWindow::view_move(QMouseEvent* event, bool& pass_on)
     view->viewport()->update();
 }
 
-void MainWindow::view_overlay_paint(QPainter& painter)
+void window_view::view_overlay_paint(QPainter& painter)
 {
     vel::graphics_view* view = image_area->view->view;
     painter.setRenderHint(QPainter::Antialiasing);
@@ -216,7 +218,7 @@ void MainWindow::view_overlay_paint(QPainter& painter)
     if (is_checked(text_tool_button) && text_position != QPointF(-1, -1))
         paint_pending_text(painter);
 
-    if (is_checked(selection_checkbox)) {
+    if (is_checked(win.selection_checkbox)) {
         const QRectF crop = rect_crop().rect;
         const QRectF scene = view->sceneRect();
         const QRectF shown(crop.x() * scene.width(), crop.y() * scene.height(), crop.width() * scene.width(),
@@ -235,14 +237,14 @@ void MainWindow::view_overlay_paint(QPainter& painter)
     }
 }
 
-void MainWindow::on_image_area_loaded()
+void window_view::on_image_area_loaded()
 {
     image_area->unedited = image_area->image.to_crossbreed();
     main_image = image_area->image;
     main_image.create_transform(display_profile);
     image_area->image.create_transform(display_profile);
     drawing_layer = {};
-    update_prompt_references();
+    win.update_prompt_references();
     image_area->modified = image_area->unedited;
     image_area->navigation_image = image_area->unedited;
     image_area->modified.detach();
@@ -251,8 +253,8 @@ void MainWindow::on_image_area_loaded()
     update_icc_lut();
     if (view_ready)
         update_image();
-    update_gen_edit_warning_icon();
-    update_token_prices();
+    win.update_gen_edit_warning_icon();
+    win.update_token_prices();
     // The fit needs the layout that the new picture asks for, which is done
     // on the next turn: it follows there instead of handling events here.
     QTimer::singleShot(0, this, [this] {
@@ -263,7 +265,7 @@ void MainWindow::on_image_area_loaded()
     });
 }
 
-void MainWindow::on_view_change()
+void window_view::on_view_change()
 {
     if (!image_area)
         return;
@@ -276,10 +278,4 @@ void MainWindow::on_view_change()
         view_redraw_forced = false;
     }
     old_visible_area = visible;
-}
-
-void MainWindow::mouseMoveEvent(QMouseEvent* event)
-{
-    last_mouse_position = vel::nearest_pixel(event->position());
-    myvel::main_window::mouseMoveEvent(event);
 }

@@ -1,4 +1,6 @@
 // Editing, moving, renaming and duplicating a saved prompt of the library or of Quick Start.
+#include "window_library.h"
+
 #include "main_window.h"
 
 #include "prompt_ui/DialogEditPrompt.h"
@@ -15,14 +17,14 @@ constexpr quint32 kTreeOptions = vel::SnippetCollectionOption::StoreAsZip;
 
 } // namespace
 
-void MainWindow::editSavedPromptFromGui(const vel::Snippet& snippet, const QString& category, bool quickStart)
+void window_library::editSavedPromptFromGui(const vel::Snippet& snippet, const QString& category, bool quickStart)
 {
     vel::SnippetMultiCollection& tree = quickStart ? quickstart_collection : library_collection;
     const QString title = quickStart ? tr("Quick Start") : tr("My Prompt Library");
     vel::SnippetCollection* source = tree.contains(category) ? tree[category] : nullptr;
     vel::Snippet prompt;
     if (!source || !source->tryGetFullyLoadedSnippet(snippet.seed, &prompt)) {
-        vel::message_box::warning(this, title, tr("Could not load the full prompt for editing."));
+        vel::message_box::warning(&window, title, tr("Could not load the full prompt for editing."));
         return;
     }
     const vel::SnippetPictureMap pictures = source->fetchReferencePicturesForSnippet(prompt.seed);
@@ -30,7 +32,7 @@ void MainWindow::editSavedPromptFromGui(const vel::Snippet& snippet, const QStri
     const QStringList categories = tree.collections().keys();
 
     DialogEditPrompt dialog(categories, category, !pictures.isEmpty(), promptDialogModelOptions(),
-                            promptDialogRatioOptions(), this);
+                            promptDialogRatioOptions(), &window);
     if (quickStart)
         dialog.setDuplicateButtonInEdit(false);
     dialog.setWindowTitleForEdit();
@@ -77,7 +79,7 @@ void MainWindow::editSavedPromptFromGui(const vel::Snippet& snippet, const QStri
             source->removeSnippetWithSeed(prompt.seed);
         if (quickStart) {
             if (!vel::SnippetCollection::updateTileMetadata(stored.filePath, prompt.titleDescription, prompt.titlePicture))
-                vel::message_box::warning(this, tr("Quick Start"),
+                vel::message_box::warning(&window, tr("Quick Start"),
                                           tr("Prompt saved, but tile metadata could not be preserved for:\n%1")
                                               .arg(stored.filePath));
             quickstart_collection.reloadCategoryFromDirectoryLayout(quickstart_folder, newCategory, kTreeOptions,
@@ -92,11 +94,11 @@ void MainWindow::editSavedPromptFromGui(const vel::Snippet& snippet, const QStri
     }
 }
 
-void MainWindow::duplicateSavedPrompt(const DialogEditPrompt& edited, const QStringList& categories,
-                                      const QString& category, const vel::SnippetPictureMap& pictures)
+void window_library::duplicateSavedPrompt(const DialogEditPrompt& edited, const QStringList& categories,
+                                          const QString& category, const vel::SnippetPictureMap& pictures)
 {
     DialogEditPrompt dialog(categories, category, !pictures.isEmpty(), promptDialogModelOptions(),
-                            promptDialogRatioOptions(), this);
+                            promptDialogRatioOptions(), &window);
     dialog.setVariants(edited.getAllVariants());
     dialog.setActiveVariantIndex(edited.activeVariantIndex());
     dialog.setPromptText(edited.promptText());

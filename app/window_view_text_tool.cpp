@@ -1,3 +1,5 @@
+#include "window_view.h"
+
 #include "main_window.h"
 
 #include "textedit.h"
@@ -19,13 +21,13 @@ const QRect text_layout_box(0, 0, 9999, 9999);
 constexpr int text_flags = Qt::AlignLeft | Qt::AlignTop;
 } // namespace
 
-int MainWindow::annotation_font_pixels(double zoom) const
+int window_view::annotation_font_pixels(double zoom) const
 {
     const int s = std::max(2000, main_image.width() + main_image.height());
     return int(std::lroundf(float(text_size_factor * s * 0.5 * zoom)));
 }
 
-void MainWindow::paint_pending_text(QPainter& painter)
+void window_view::paint_pending_text(QPainter& painter)
 {
     vel::graphics_view* view = image_area->view->view;
     const double zoom = image_area->view->get_zoom_level();
@@ -51,7 +53,7 @@ void MainWindow::paint_pending_text(QPainter& painter)
     painter.setClipping(false);
 }
 
-bool MainWindow::correct_text_position()
+bool window_view::correct_text_position()
 {
     vel::graphics_view* view = image_area->view->view;
     const double w = image_area->image.width();
@@ -106,7 +108,7 @@ bool MainWindow::correct_text_position()
     return false;
 }
 
-void MainWindow::confirm_text()
+void window_view::confirm_text()
 {
     QPainter painter;
     if (!drawing_layer.isNull() && painter.begin(&drawing_layer)) {
@@ -129,16 +131,16 @@ void MainWindow::confirm_text()
         text_edit->clear();
     }
     end_text_tool();
-    update_token_prices();
-    update_prompt_references();
+    win.update_token_prices();
+    win.update_prompt_references();
 }
 
-void MainWindow::cancel_text()
+void window_view::cancel_text()
 {
     end_text_tool();
 }
 
-void MainWindow::end_text_tool()
+void window_view::end_text_tool()
 {
     text_position = QPointF(-1, -1);
     text_panel->hide();
@@ -148,7 +150,7 @@ void MainWindow::end_text_tool()
     image_area->view->view->viewport()->update();
 }
 
-void MainWindow::start_text_drag()
+void window_view::start_text_drag()
 {
     if (text_dragging)
         return;
@@ -159,7 +161,7 @@ void MainWindow::start_text_drag()
     text_move_button->releaseMouse();
 }
 
-void MainWindow::follow_text_drag()
+void window_view::follow_text_drag()
 {
     if (!text_dragging)
         return;
@@ -170,4 +172,19 @@ void MainWindow::follow_text_drag()
     correct_text_position();
     image_area->view->view->viewport()->update();
     text_edit->setFocus(Qt::OtherFocusReason);
+}
+
+void window_view::text_drag_event(QEvent::Type type)
+{
+    if (text_dragging && type == QEvent::MouseButtonRelease) {
+        text_dragging = false;
+        text_drag_offset = QPointF();
+        if (image_area) {
+            image_area->unsetCursor();
+            image_area->view->view->viewport()->update();
+        }
+        if (text_edit)
+            text_edit->setFocus(Qt::OtherFocusReason);
+    } else if (text_dragging && type == QEvent::MouseMove)
+        follow_text_drag();
 }

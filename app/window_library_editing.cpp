@@ -1,5 +1,7 @@
 // Saving the prompt box into the library, and editing, moving, renaming and
 // duplicating saved prompts through the prompt edit dialog.
+#include "window_library.h"
+
 #include "main_window.h"
 
 #include "prompt_ui/DialogEditPrompt.h"
@@ -20,22 +22,11 @@
 
 #include <algorithm>
 
-namespace {
-
-std::unique_ptr<DialogEditPrompt> makeDialog(MainWindow* window, const QStringList& categories, const QString& category,
-                                             bool hasPictures)
-{
-    return std::make_unique<DialogEditPrompt>(categories, category, hasPictures, window->promptDialogModelOptions(),
-                                              window->promptDialogRatioOptions(), window);
-}
-
-} // namespace
-
 // Image models only: a variant saved with a text model could not be created from.
-QList<DialogEditPrompt::ModelOption> MainWindow::promptDialogModelOptions() const
+QList<DialogEditPrompt::ModelOption> window_library::promptDialogModelOptions() const
 {
     QList<DialogEditPrompt::ModelOption> options;
-    const auto enabled = ai_models_enabled();
+    const auto enabled = window.ai_models_enabled();
     for (auto it = enabled.cbegin(); it != enabled.cend(); ++it)
         options.append({it.key(), it->display_name});
     std::sort(options.begin(), options.end(), [](const auto& a, const auto& b) {
@@ -44,11 +35,11 @@ QList<DialogEditPrompt::ModelOption> MainWindow::promptDialogModelOptions() cons
     return options;
 }
 
-QList<DialogEditPrompt::AspectRatioOption> MainWindow::promptDialogRatioOptions() const
+QList<DialogEditPrompt::AspectRatioOption> window_library::promptDialogRatioOptions() const
 {
     QList<DialogEditPrompt::AspectRatioOption> options;
     QSet<QString> seen;
-    const auto enabled = ai_models_enabled();
+    const auto enabled = window.ai_models_enabled();
     for (auto it = enabled.cbegin(); it != enabled.cend(); ++it) {
         for (const auto& ratio : it->create_ratios) {
             const QString text = QStringLiteral("%1:%2").arg(ratio.w).arg(ratio.h);
@@ -61,7 +52,14 @@ QList<DialogEditPrompt::AspectRatioOption> MainWindow::promptDialogRatioOptions(
     return options;
 }
 
-vel::SnippetCollection* MainWindow::collectionForCategory(vel::SnippetMultiCollection& tree, const QString& root,
+std::unique_ptr<DialogEditPrompt> window_library::makePromptDialog(const QStringList& categories,
+                                                                   const QString& category, bool hasPictures)
+{
+    return std::make_unique<DialogEditPrompt>(categories, category, hasPictures, promptDialogModelOptions(),
+                                              promptDialogRatioOptions(), &window);
+}
+
+vel::SnippetCollection* window_library::collectionForCategory(vel::SnippetMultiCollection& tree, const QString& root,
                                                          const QString& category, bool* created)
 {
     if (created)
@@ -71,7 +69,7 @@ vel::SnippetCollection* MainWindow::collectionForCategory(vel::SnippetMultiColle
     // A category whose folder name another one already has gets a numbered folder of its own.
     const QString folder = tree.folderForCategory(root, category);
     QDir().mkpath(folder);
-    auto* collection = new vel::SnippetCollection(this);
+    auto* collection = new vel::SnippetCollection(&window);
     collection->setStoragePath(folder);
     collection->setSnippetCollectionOptions(vel::SnippetCollectionOption::StoreAsZip);
     collection->loadSnippets(vel::SnippetLoadDepth::Metadata);
@@ -81,18 +79,18 @@ vel::SnippetCollection* MainWindow::collectionForCategory(vel::SnippetMultiColle
     return collection;
 }
 
-vel::SnippetCollection* MainWindow::collectionForLibraryCategory(const QString& category, bool* created)
+vel::SnippetCollection* window_library::collectionForLibraryCategory(const QString& category, bool* created)
 {
     return collectionForCategory(library_collection, library_folder, category, created);
 }
 
-vel::SnippetCollection* MainWindow::quickStartCollectionForCategory(const QString& category, bool* created)
+vel::SnippetCollection* window_library::quickStartCollectionForCategory(const QString& category, bool* created)
 {
     return collectionForCategory(quickstart_collection, quickstart_folder, category, created);
 }
 
-bool MainWindow::preparePromptNameReplacement(vel::SnippetCollection* collection, const QString& name,
-                                              const QString& excludeSeed, PromptNameConflictResolution* resolution)
+bool window_library::preparePromptNameReplacement(vel::SnippetCollection* collection, const QString& name,
+                                                  const QString& excludeSeed, PromptNameConflictResolution* resolution)
 {
     if (!resolution)
         return false;
@@ -101,7 +99,7 @@ bool MainWindow::preparePromptNameReplacement(vel::SnippetCollection* collection
         return true;
     if (!vel::promptNameExistsInCollection(collection, name, excludeSeed))
         return true;
-    const int answer = ask_replace(this, tr("Prompt already exists"),
+    const int answer = ask_replace(&window, tr("Prompt already exists"),
                                    tr("A prompt named \"%1\" already exists. Do you want to replace it?").arg(name),
                                    false, true);
     if (answer != 1)
@@ -115,7 +113,7 @@ bool MainWindow::preparePromptNameReplacement(vel::SnippetCollection* collection
     return true;
 }
 
-void MainWindow::applyPromptNameReplacement(const PromptNameConflictResolution& resolution, const QString& keptSeed)
+void window_library::applyPromptNameReplacement(const PromptNameConflictResolution& resolution, const QString& keptSeed)
 {
     if (!resolution.collection)
         return;
@@ -124,11 +122,11 @@ void MainWindow::applyPromptNameReplacement(const PromptNameConflictResolution& 
             resolution.collection->removeSnippetWithSeed(seed);
 }
 
-bool MainWindow::savePromptWithConflictResolution(const QString& name, const QString& excludeSeed,
-                                                  vel::SnippetCollection* collection, vel::PromptSaveRequest request,
-                                                  const QString& failureTitle, const QString& failureText,
-                                                  vel::Snippet* stored, PromptNameConflictResolution* resolution,
-                                                  const vel::Snippet* inPlace)
+bool window_library::savePromptWithConflictResolution(const QString& name, const QString& excludeSeed,
+                                                      vel::SnippetCollection* collection, vel::PromptSaveRequest request,
+                                                      const QString& failureTitle, const QString& failureText,
+                                                      vel::Snippet* stored, PromptNameConflictResolution* resolution,
+                                                      const vel::Snippet* inPlace)
 {
     PromptNameConflictResolution own;
     if (!resolution) {
@@ -144,19 +142,20 @@ bool MainWindow::savePromptWithConflictResolution(const QString& name, const QSt
         applyPromptNameReplacement(*resolution, result.snippet.seed);
         return false;
     }
-    vel::message_box::critical(this, failureTitle, failureText, QMessageBox::Ok);
+    vel::message_box::critical(&window, failureTitle, failureText, QMessageBox::Ok);
     return true;
 }
 
-void MainWindow::addPromptToLibraryFromGui()
+void window_library::addPromptToLibraryFromGui()
 {
-    const bool hasImages = ref_bar && ref_bar->hasReferenceImages(false);
-    const vel::SnippetPictureMap pictures = ref_bar ? ref_bar->getReferencePictureBase64(false) : vel::SnippetPictureMap();
-    auto dialog = makeDialog(this, library_collection.collections().keys(), last_manually_selected_category, hasImages);
-    if (prompt_box) {
-        dialog->setVariants(prompt_box->variants());
-        dialog->setActiveVariantIndex(prompt_box->activeVariantIndex());
-        dialog->setPromptText(prompt_box->promptText().trimmed());
+    const bool hasImages = window.ref_bar && window.ref_bar->hasReferenceImages(false);
+    const vel::SnippetPictureMap pictures =
+        window.ref_bar ? window.ref_bar->getReferencePictureBase64(false) : vel::SnippetPictureMap();
+    auto dialog = makePromptDialog(library_collection.collections().keys(), last_manually_selected_category, hasImages);
+    if (window.prompt_box) {
+        dialog->setVariants(window.prompt_box->variants());
+        dialog->setActiveVariantIndex(window.prompt_box->activeVariantIndex());
+        dialog->setPromptText(window.prompt_box->promptText().trimmed());
     }
     dialog->setReferencePicturesForPreview(pictures);
     for (;;) {
@@ -170,18 +169,19 @@ void MainWindow::addPromptToLibraryFromGui()
             return;
         vel::PromptSaveRequest request{category, name, vel::Snippet::UUID_NONE, dialog->getAllVariants(), text, {}, {}};
         if (dialog->isIncludeReferenceImages())
-            request.pictures = ref_bar ? ref_bar->getReferencePictureBase64(false) : vel::SnippetPictureMap();
+            request.pictures =
+                window.ref_bar ? window.ref_bar->getReferencePictureBase64(false) : vel::SnippetPictureMap();
         vel::Snippet stored;
         const bool again = savePromptWithConflictResolution(
             name, QString(), collectionForLibraryCategory(category), std::move(request), tr("My Prompt Library"),
             tr("Could not save prompt \"%1\" in category \"%2\".").arg(name, category), &stored);
         if (!again) {
-            if (prompt_box) {
+            if (window.prompt_box) {
                 const QList<vel::PromptVariant> variants = dialog->getAllVariants();
-                prompt_box->setVariants(variants);
+                window.prompt_box->setVariants(variants);
                 // The stored text trims tab A when it is tab A's; another tab's text never replaces it.
                 if (!variants.isEmpty() && stored.text == variants.first().text.trimmed())
-                    prompt_box->setPromptText(stored.text);
+                    window.prompt_box->setPromptText(stored.text);
             }
             return;
         }

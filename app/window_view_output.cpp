@@ -1,4 +1,8 @@
+#include "window_view.h"
+
 #include "main_window.h"
+
+#include "window_generation.h"
 
 #include "prompts/GeneratedImageNames.h"
 #include "ai_result_files.h"
@@ -44,9 +48,9 @@ void close_wait_dialog(QWidget* wait)
 
 } // namespace
 
-vel::image_access_argb32 MainWindow::get_input_image()
+vel::image_access_argb32 window_view::get_input_image()
 {
-    if (widget_reference* slot = shown_slot(ref_bar, shown_reference_index)) {
+    if (widget_reference* slot = shown_slot(win.ref_bar, shown_reference_index)) {
         if (slot->image.isNull())
             return {};
         if (slot->image.format() != QImage::Format_ARGB32 && slot->image.format() != QImage::Format_RGB32)
@@ -59,27 +63,27 @@ vel::image_access_argb32 MainWindow::get_input_image()
     return main_image.to_image_access_argb32();
 }
 
-vel::grabbable_rect& MainWindow::rect_crop()
+vel::grabbable_rect& window_view::rect_crop()
 {
-    if (widget_reference* slot = shown_slot(ref_bar, shown_reference_index))
+    if (widget_reference* slot = shown_slot(win.ref_bar, shown_reference_index))
         return slot->rect_crop;
     return main_selection;
 }
 
-const vel::grabbable_rect& MainWindow::rect_crop() const
+const vel::grabbable_rect& window_view::rect_crop() const
 {
-    if (const widget_reference* slot = shown_slot(ref_bar, shown_reference_index))
+    if (const widget_reference* slot = shown_slot(win.ref_bar, shown_reference_index))
         return slot->rect_crop;
     return main_selection;
 }
 
-vel::image_unified<vel::image_crossbreed> MainWindow::generate_full_image(bool include_annotations, const QRect& area,
+vel::image_unified<vel::image_crossbreed> window_view::generate_full_image(bool include_annotations, const QRect& area,
                                                                           bool include_watermark)
 {
     const QSize size(main_image.width(), main_image.height());
     if (size.width() <= 0 || size.height() <= 0)
         return {};
-    const bool selection_on = selection_checkbox && selection_checkbox->isChecked();
+    const bool selection_on = win.selection_checkbox && win.selection_checkbox->isChecked();
     const QRect out = display_mapping::output_area(selection_on, area, size, rect_crop().rect);
     if (out.width() <= 0 || out.height() <= 0)
         return {};
@@ -95,7 +99,7 @@ vel::image_unified<vel::image_crossbreed> MainWindow::generate_full_image(bool i
 
     if (include_watermark && !watermark_image.isNull()) {
         const int corner =
-            settings.value(app_settings::watermark_corner, app_settings::watermark_corner_default).toInt();
+            win.settings.value(app_settings::watermark_corner, app_settings::watermark_corner_default).toInt();
         const QRectF place = ai_watermark_geometry::ai_watermark_rect(QSizeF(size), watermark_path, watermark_image.size(), corner);
         const QSize target(int(place.width()), int(place.height()));
         if (target.width() > 0 && target.height() > 0) {
@@ -110,7 +114,7 @@ vel::image_unified<vel::image_crossbreed> MainWindow::generate_full_image(bool i
     return output;
 }
 
-QString MainWindow::image_output_filters(bool with_png)
+QString window_view::image_output_filters(bool with_png)
 {
     static const QList<QPair<QString, QStringList>> formats = {
         {QStringLiteral("JPEG"), {QStringLiteral("*.jpg"), QStringLiteral("*.jpeg")}},
@@ -129,7 +133,7 @@ QString MainWindow::image_output_filters(bool with_png)
     return text;
 }
 
-vel::image_unified<vel::image_freeimage> MainWindow::image_unified_from_access(vel::image_access_argb32 access)
+vel::image_unified<vel::image_freeimage> window_view::image_unified_from_access(vel::image_access_argb32 access)
 {
     vel::image_unified<vel::image_freeimage> copy(access.width, access.height, false);
     if (access.width <= 0 || access.height <= 0 || !access.data)
@@ -140,9 +144,9 @@ vel::image_unified<vel::image_freeimage> MainWindow::image_unified_from_access(v
     return copy;
 }
 
-QString MainWindow::save_target_from_dialog()
+QString window_view::save_target_from_dialog()
 {
-    vel::file_dialog dialog(this, tr("Save Image"),
+    vel::file_dialog dialog(&win, tr("Save Image"),
                             QStandardPaths::writableLocation(QStandardPaths::PicturesLocation),
                             image_output_filters(true));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
@@ -151,26 +155,26 @@ QString MainWindow::save_target_from_dialog()
     return dialog.selectedFiles().value(0);
 }
 
-QByteArray MainWindow::output_description() const
+QByteArray window_view::output_description() const
 {
     const QJsonObject description = ai_result_files::description(
-        settings.value(app_settings::metadata_save_prompt, app_settings::metadata_save_prompt_default)
+        win.settings.value(app_settings::metadata_save_prompt, app_settings::metadata_save_prompt_default)
             .toBool(),
-        settings.value(app_settings::metadata_save_ai_model, app_settings::metadata_save_ai_model_default)
+        win.settings.value(app_settings::metadata_save_ai_model, app_settings::metadata_save_ai_model_default)
             .toBool(),
         metadata_prompt,
-        api_service.get_available_models().contains(current_ai_model_id)
+        win.generation->relay().get_available_models().contains(win.generation->current_model_id())
             ? std::optional<QString>(metadata_model)
             : std::nullopt);
     return description.isEmpty() ? QByteArray() : ai_result_files::description_text(description).toUtf8();
 }
 
-void MainWindow::save_image()
+void window_view::save_image()
 {
     const bool asset_shown = main_view_kind == MainViewKind::cloud_asset;
     QString target;
     QString shown_file = main_view_file;
-    const bool from_dialog = recent_project_folders.isEmpty();
+    const bool from_dialog = win.folder().recent_project_folders().isEmpty();
     if (from_dialog) {
         target = save_target_from_dialog();
         if (target.isEmpty())
@@ -179,17 +183,18 @@ void MainWindow::save_image()
     }
     if (!image_area || image_area->image.width() <= 0 || image_area->image.height() <= 0)
         return;
-    if (!(asset_shown && !recent_project_folders.isEmpty()))
-        project_folder = QFileInfo(shown_file).absolutePath();
-    if (!recent_project_folders.isEmpty()) {
+    if (!(asset_shown && !win.folder().recent_project_folders().isEmpty()))
+        win.folder().set_save_folder(QFileInfo(shown_file).absolutePath());
+    if (!win.folder().recent_project_folders().isEmpty()) {
         const QString suffix =
             QFileInfo(main_view_file).suffix().toLower() == QLatin1String("png") ? QStringLiteral(".png")
                                                                                  : QStringLiteral(".jpeg");
-        target = join_path(project_folder, {save_image_name(asset_shown ? main_view_asset : main_view_file,
-                                                            vel::generatedImageTimestampSuffix(), suffix)});
+        target = join_path(win.folder().project_folder(),
+                           {save_image_name(asset_shown ? main_view_asset : main_view_file,
+                                            vel::generatedImageTimestampSuffix(), suffix)});
     }
 
-    auto* wait = new dialog_please_wait(this, tr("Saving..."), tr("Saving... please wait..."));
+    auto* wait = new dialog_please_wait(&win, tr("Saving..."), tr("Saving... please wait..."));
     wait->setWindowModality(Qt::ApplicationModal);
     wait->show();
     // The work follows on a later turn, once the box can be painted, instead of
@@ -198,7 +203,7 @@ void MainWindow::save_image()
     QTimer::singleShot(0, this, [this, box, target, from_dialog] { write_saved_image(box, target, from_dialog); });
 }
 
-void MainWindow::write_saved_image(QWidget* saving_box, const QString& target, bool from_dialog)
+void window_view::write_saved_image(QWidget* saving_box, const QString& target, bool from_dialog)
 {
     const auto close_box = [saving_box] {
         if (saving_box)
@@ -230,13 +235,13 @@ void MainWindow::write_saved_image(QWidget* saving_box, const QString& target, b
 
     const QString suffix = QFileInfo(target).suffix().toLower();
     const int quality = suffix == QLatin1String("jpg") || suffix == QLatin1String("jpeg")
-                            ? settings.value(QStringLiteral("settings_jpeg_quality"), 85).toInt()
+                            ? win.settings.value(QStringLiteral("settings_jpeg_quality"), 85).toInt()
                             : -1;
     const bool saved = file.save(target, quality, vel::save_libraries::freeimage, true, false, false);
     t.add_step("save image", 0);
     if (!saved) {
         close_box();
-        vel::message_box::critical(this, tr("Save Image Failed"),
+        vel::message_box::critical(&win, tr("Save Image Failed"),
                                    tr("The image could not be saved to:\n\n%1").arg(target), QMessageBox::Ok);
         return;
     }

@@ -1,9 +1,9 @@
+#include "window_generation.h"
+
 #include "main_window.h"
 
 #include "prompt_ui/ref_image_bar.h"
-#include "reference_image_checks.h"
 #include "reference_image_preparation.h"
-#include "request_prompt.h"
 #include "prompt_ui/widget_reference.h"
 
 namespace {
@@ -28,26 +28,26 @@ picture_settings all_pictures_active(const ref_image_bar& bar)
 
 } // namespace
 
-bool MainWindow::hasSidebarReferenceImagesForVisibilityMap(const picture_settings& map) const
+bool window_generation::hasSidebarReferenceImagesForVisibilityMap(const picture_settings& map) const
 {
-    if (!ref_bar)
+    if (!w.ref_bar)
         return false;
-    for (const widget_reference* slot : ref_bar->referenceSlots())
+    for (const widget_reference* slot : w.ref_bar->referenceSlots())
         if (slot->hasImage() && active_in(map, slot->name))
             return true;
     return false;
 }
 
-vel::reference_images_result MainWindow::getReferenceImagesFromSidebar(const vel::api_proxy::ai_model_info& model,
+vel::reference_images_result window_generation::getReferenceImagesFromSidebar(const vel::api_proxy::ai_model_info& model,
                                                                        bool labels, QSize mainSize,
                                                                        const picture_settings* map,
                                                                        std::pair<int, int> aspect)
 {
     QList<vel::reference_image_entry> chosen;
-    if (ref_bar) {
-        const picture_settings settings_map = map ? *map : all_pictures_active(*ref_bar);
-        const QList<ref_slot_state> states = ref_bar->computeSlotStates(settings_map, model.reference_image_limit);
-        const QList<widget_reference*>& bar_slots = ref_bar->referenceSlots();
+    if (w.ref_bar) {
+        const picture_settings settings_map = map ? *map : all_pictures_active(*w.ref_bar);
+        const QList<ref_slot_state> states = w.ref_bar->computeSlotStates(settings_map, model.reference_image_limit);
+        const QList<widget_reference*>& bar_slots = w.ref_bar->referenceSlots();
         for (int i = 0; i < bar_slots.size() && i < states.size(); ++i) {
             const widget_reference* slot = bar_slots[i];
             if (!slot->hasImage() || states[i].disabled || !active_in(settings_map, slot->name))
@@ -57,22 +57,4 @@ vel::reference_images_result MainWindow::getReferenceImagesFromSidebar(const vel
     }
     return reference_image_preparation::getReferenceImages(model, labels, mainSize, std::move(chosen),
                                                            create_expand_aspect_ratio, aspect);
-}
-
-QString MainWindow::check_minimum_size(const vel::api_proxy::ai_model_info& model, int width, int height,
-                                       const QString& name)
-{
-    return reference_image_checks::check_minimum_size(model, width, height, name);
-}
-
-QString MainWindow::check_aspect_ratio_limits(const vel::api_proxy::ai_model_info& model, int width, int height,
-                                              const QString& name)
-{
-    return reference_image_checks::check_aspect_ratio_limits(model, width, height, name);
-}
-
-void MainWindow::replace_refs_with_names_in_prompt(QString& prompt, int imageCount, bool labels,
-                                                   const QList<int>& sent_slots)
-{
-    request_prompt::replace_refs_with_names_in_prompt(prompt, imageCount, labels, sent_slots);
 }

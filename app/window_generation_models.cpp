@@ -1,3 +1,5 @@
+#include "window_generation.h"
+
 #include "main_window.h"
 
 #include "prompt_ui/PromptBox.h"
@@ -29,7 +31,7 @@ void paint_ratio_icon(QPainter& painter, const QWidget* button, int w, int h)
 
 } // namespace
 
-const QStringList& MainWindow::builtin_seen_model_ids()
+const QStringList& window_generation::builtin_seen_model_ids()
 {
     static const QStringList ids{
         QStringLiteral("3f1c2a7d9b0e4c58a6d2f1e0b9c8a7d6e5f4a3b2"),
@@ -40,13 +42,13 @@ const QStringList& MainWindow::builtin_seen_model_ids()
     return ids;
 }
 
-void MainWindow::update_model_list()
+void window_generation::update_model_list()
 {
     ai_models_available = api_service.get_available_models(vel::api_proxy::ai_model_type::image);
 
-    QStringList seen = settings.value(QStringLiteral("ai_model_ids_seen")).toStringList();
-    const QStringList stored_disabled = settings.value(app_settings::ai_models_disabled).toStringList();
-    if (settings.contains(app_settings::ai_models_disabled) && seen.isEmpty())
+    QStringList seen = w.settings.value(QStringLiteral("ai_model_ids_seen")).toStringList();
+    const QStringList stored_disabled = w.settings.value(app_settings::ai_models_disabled).toStringList();
+    if (w.settings.contains(app_settings::ai_models_disabled) && seen.isEmpty())
         seen += builtin_seen_model_ids();
 
     // Without a catalogue nothing can be told about the user's choices: keep them for when it returns.
@@ -61,24 +63,24 @@ void MainWindow::update_model_list()
             else if (!was_seen && it->model_vendor_id == QLatin1String("bfl"))
                 ai_models_disabled.insert(it.key());
         }
-        settings.setValue(QStringLiteral("ai_model_ids_seen"), seen);
-        settings.setValue(app_settings::ai_models_disabled,
+        w.settings.setValue(QStringLiteral("ai_model_ids_seen"), seen);
+        w.settings.setValue(app_settings::ai_models_disabled,
                           QStringList(ai_models_disabled.begin(), ai_models_disabled.end()));
     }
 
     const auto enabled = ai_models_enabled();
-    if (!model_combo)
+    if (!w.model_combo)
         return;
-    model_combo->clear();
+    w.model_combo->clear();
 
     if (enabled.isEmpty()) {
-        model_combo->add_button(ai_models_available.isEmpty() ? tr("No models available")
+        w.model_combo->add_button(ai_models_available.isEmpty() ? tr("No models available")
                                                               : tr("No models activated, check your settings."),
                                 std::function<void()>([] {}));
         return;
     }
 
-    const QString stored_id = settings.value(app_settings::current_ai_model_id).toString();
+    const QString stored_id = w.settings.value(app_settings::current_ai_model_id).toString();
     ai_reference_limit_widest = 1;
     QStringList ids = enabled.keys();
     std::stable_sort(ids.begin(), ids.end(), [&enabled](const QString& a, const QString& b) {
@@ -89,21 +91,21 @@ void MainWindow::update_model_list()
         qDebug("Model: %s (id=%s)", qPrintable(model.display_name), qPrintable(id));
         ai_reference_limit_widest = std::max(ai_reference_limit_widest, model.reference_image_limit);
         const QString name = model.display_name;
-        auto* entry = model_combo->add_button(name, std::function<void()>([this, id, name] { set_ai_model(id, name); }));
+        auto* entry = w.model_combo->add_button(name, std::function<void()>([this, id, name] { set_ai_model(id, name); }));
         add_left_aligned_button_style(entry);
     }
-    model_combo->add_separator();
-    auto* more = model_combo->add_button(tr("Activate More"), std::function<void()>([this] {
-        if (settings_button)
-            settings_button->click();
+    w.model_combo->add_separator();
+    auto* more = w.model_combo->add_button(tr("Activate More"), std::function<void()>([this] {
+        if (w.settings_button)
+            w.settings_button->click();
     }));
     add_left_aligned_button_style(more);
 
-    if (ref_bar) {
-        ref_bar->setWidgetCount(ai_reference_limit_widest);
-        ref_bar->setCurrentModelLimit(ai_reference_limit);
+    if (w.ref_bar) {
+        w.ref_bar->setWidgetCount(ai_reference_limit_widest);
+        w.ref_bar->setCurrentModelLimit(ai_reference_limit);
     }
-    syncRefSlotUIToCurrentTab();
+    w.syncRefSlotUIToCurrentTab();
 
     const auto stored = ai_models_available.constFind(stored_id);
     if (stored != ai_models_available.constEnd())
@@ -114,7 +116,7 @@ void MainWindow::update_model_list()
     update_token_prices();
 }
 
-QMap<QString, vel::api_proxy::ai_model_info> MainWindow::ai_models_enabled() const
+QMap<QString, vel::api_proxy::ai_model_info> window_generation::ai_models_enabled() const
 {
     QMap<QString, vel::api_proxy::ai_model_info> enabled;
     for (auto it = ai_models_available.cbegin(); it != ai_models_available.cend(); ++it)
@@ -123,27 +125,27 @@ QMap<QString, vel::api_proxy::ai_model_info> MainWindow::ai_models_enabled() con
     return enabled;
 }
 
-void MainWindow::set_ai_model(const QString& model_id, const QString& model_name)
+void window_generation::set_ai_model(const QString& model_id, const QString& model_name)
 {
     setModelInActiveVariantAndDefault(model_id, model_name);
     const vel::api_proxy::ai_model_info model = ai_models_available.value(model_id);
-    if (model_combo) {
-        model_combo->caption = model_name;
-        model_combo->update();
+    if (w.model_combo) {
+        w.model_combo->caption = model_name;
+        w.model_combo->update();
     }
     ai_reference_limit = model.reference_image_limit;
-    if (ref_bar)
-        ref_bar->setCurrentModelLimit(ai_reference_limit);
-    syncRefSlotUIToCurrentTab();
+    if (w.ref_bar)
+        w.ref_bar->setCurrentModelLimit(ai_reference_limit);
+    w.syncRefSlotUIToCurrentTab();
     update_gen_edit_warning_icon();
     update_token_prices();
 
     const vel::api_proxy::aspect_ratio current{gen_aspect_ratio.x(), gen_aspect_ratio.y()};
-    if (aspect_combo) {
-        aspect_combo->clear();
+    if (w.aspect_combo) {
+        w.aspect_combo->clear();
         for (const auto& ratio : model.create_ratios) {
             const QString text = QStringLiteral("%1:%2").arg(ratio.w).arg(ratio.h);
-            auto* entry = aspect_combo->add_button(text, std::function<void(QString)>([this, ratio](const QString& t) {
+            auto* entry = w.aspect_combo->add_button(text, std::function<void(QString)>([this, ratio](const QString& t) {
                 set_gen_size({ratio.w, ratio.h}, t);
             }));
             entry->custom_paint = [entry, ratio](QPainter& painter) { paint_ratio_icon(painter, entry, ratio.w, ratio.h); };
@@ -153,34 +155,34 @@ void MainWindow::set_ai_model(const QString& model_id, const QString& model_name
     set_gen_size({choice.w, choice.h}, QString());
 }
 
-void MainWindow::setModelInActiveVariantAndDefault(const QString& model_id, const QString& model_name)
+void window_generation::setModelInActiveVariantAndDefault(const QString& model_id, const QString& model_name)
 {
     current_ai_model_id = model_id;
-    settings.setValue(app_settings::current_ai_model_id, model_id);
-    if (prompt_box)
-        prompt_box->setActiveVariantModel(model_id, model_name);
+    w.settings.setValue(app_settings::current_ai_model_id, model_id);
+    if (w.prompt_box)
+        w.prompt_box->setActiveVariantModel(model_id, model_name);
 }
 
-void MainWindow::set_gen_size(QPair<int, int> size, const QString& text)
+void window_generation::set_gen_size(QPair<int, int> size, const QString& text)
 {
     gen_aspect_ratio = QPoint(size.first, size.second);
-    if (prompt_box)
-        prompt_box->setActiveVariantRatio(size.first, size.second);
-    if (aspect_combo) {
+    if (w.prompt_box)
+        w.prompt_box->setActiveVariantRatio(size.first, size.second);
+    if (w.aspect_combo) {
         if (size.first > 0 && size.second > 0)
-            aspect_combo->caption = QStringLiteral("%1:%2").arg(size.first).arg(size.second);
+            w.aspect_combo->caption = QStringLiteral("%1:%2").arg(size.first).arg(size.second);
         else if (!text.isEmpty())
-            aspect_combo->caption = text;
-        aspect_combo->update();
+            w.aspect_combo->caption = text;
+        w.aspect_combo->update();
     }
     update_gen_edit_warning_icon();
     update_token_prices();
 }
 
-void MainWindow::setGenParamsInUI(const QString& modelId, const QString& modelName, int aspectW, int aspectH,
+void window_generation::setGenParamsInUI(const QString& modelId, const QString& modelName, int aspectW, int aspectH,
                                   bool glow)
 {
-    if (model_combo && (!modelId.isEmpty() || !modelName.isEmpty())) {
+    if (w.model_combo && (!modelId.isEmpty() || !modelName.isEmpty())) {
         const auto& available = ai_models_available;
         QString chosen;
         if (available.contains(modelId)) {
@@ -193,55 +195,95 @@ void MainWindow::setGenParamsInUI(const QString& modelId, const QString& modelNa
                 }
         }
         if (!chosen.isEmpty() && chosen == current_ai_model_id) {
-            model_combo->caption = available[chosen].display_name;
-            model_combo->update();
+            w.model_combo->caption = available[chosen].display_name;
+            w.model_combo->update();
         } else if (!chosen.isEmpty()) {
             set_ai_model(chosen, available[chosen].display_name);
             if (glow)
-                applyGlowEffect(model_combo, 500);
+                MainWindow::applyGlowEffect(w.model_combo, 500);
         } else if (!modelId.isEmpty()) {
-            model_combo->caption = tr("Select AI Model");
-            model_combo->update();
+            w.model_combo->caption = tr("Select AI Model");
+            w.model_combo->update();
             if (glow)
-                applyGlowEffect(model_combo, 500);
+                MainWindow::applyGlowEffect(w.model_combo, 500);
         }
     }
     if (aspectW > 0 && aspectH > 0 && QPoint(aspectW, aspectH) != gen_aspect_ratio) {
         set_gen_size({aspectW, aspectH}, QString());
-        if (glow && aspect_combo)
-            applyGlowEffect(aspect_combo, 500);
+        if (glow && w.aspect_combo)
+            MainWindow::applyGlowEffect(w.aspect_combo, 500);
     }
 }
 
-QString MainWindow::formatTabValidationMessage(int count, const QStringList& tab_names, const QString& one,
+QString window_generation::formatTabValidationMessage(int count, const QStringList& tab_names, const QString& one,
                                                const QString& several) const
 {
     return model_choice::formatTabValidationMessage(count, tab_names, one, several);
 }
 
-void MainWindow::connect_prompt_box_variant_signals()
+void window_generation::connect_prompt_box_variant_signals()
 {
-    if (!prompt_box)
+    if (!w.prompt_box)
         return;
     auto active_in_list = [this] {
-        const int i = prompt_box->activeVariantIndex();
-        return i >= 0 && i < prompt_box->variants().size();
+        const int i = w.prompt_box->activeVariantIndex();
+        return i >= 0 && i < w.prompt_box->variants().size();
     };
     auto apply_active_params = [this] {
-        const auto& v = prompt_box->variants()[prompt_box->activeVariantIndex()];
+        const auto& v = w.prompt_box->variants()[w.prompt_box->activeVariantIndex()];
         setGenParamsInUI(v.aiModelId, v.aiModelName, v.aspectRatioW, v.aspectRatioH, true);
     };
-    connect(prompt_box, &vel::PromptBox::variantAboutToChange, this, [this] {
-        if (prompt_box->activeVariantIndex() >= 0)
-            syncSidebarToActiveVariant();
+    QObject::connect(w.prompt_box, &vel::PromptBox::variantAboutToChange, &w, [this] {
+        if (w.prompt_box->activeVariantIndex() >= 0)
+            w.syncSidebarToActiveVariant();
     });
-    connect(prompt_box, &vel::PromptBox::variantChanged, this, [this, active_in_list, apply_active_params] {
+    QObject::connect(w.prompt_box, &vel::PromptBox::variantChanged, &w, [this, active_in_list, apply_active_params] {
         if (active_in_list())
             apply_active_params();
-        applyActiveVariantToSidebar();
+        w.applyActiveVariantToSidebar();
     });
-    connect(prompt_box, &vel::PromptBox::activeVariantGenParamsChanged, this, [active_in_list, apply_active_params] {
+    QObject::connect(w.prompt_box, &vel::PromptBox::activeVariantGenParamsChanged, &w, [active_in_list, apply_active_params] {
         if (active_in_list())
             apply_active_params();
     });
+}
+
+void window_generation::restore_aspect_ratio()
+{
+    const QPoint ratio = w.settings.value(QStringLiteral("gen_aspect_ratio"), QPoint(0, 0)).toPoint();
+    if (ratio.x() > 0 && ratio.y() > 0) {
+        gen_aspect_ratio = ratio;
+        if (w.prompt_box)
+            w.prompt_box->setActiveVariantRatio(ratio.x(), ratio.y());
+        if (w.aspect_combo) {
+            w.aspect_combo->caption = QStringLiteral("%1:%2").arg(ratio.x()).arg(ratio.y());
+            w.aspect_combo->update();
+        }
+        update_gen_edit_warning_icon();
+        update_token_prices();
+    }
+}
+
+void window_generation::restore_disabled_models()
+{
+    ai_models_disabled.clear();
+    if (w.settings.contains(app_settings::ai_models_disabled)) {
+        for (const QVariant& id : w.settings.value(app_settings::ai_models_disabled).toList()) {
+            const QString text = id.toString();
+            if (!text.isEmpty())
+                ai_models_disabled.insert(text);
+        }
+    }
+}
+
+void window_generation::save_settings()
+{
+    w.settings.setValue(QStringLiteral("gen_aspect_ratio"), gen_aspect_ratio);
+    w.settings.setValue(app_settings::current_ai_model_id, current_ai_model_id);
+}
+
+bool window_generation::toggle_expand_aspect_ratio()
+{
+    create_expand_aspect_ratio = !create_expand_aspect_ratio;
+    return create_expand_aspect_ratio;
 }

@@ -1,4 +1,8 @@
+#include "window_library.h"
+
 #include "main_window.h"
+
+#include "window_generation.h"
 
 #include "assistant/DialogPromptAI.h"
 #include "prompt_ui/PromptBox.h"
@@ -48,36 +52,36 @@ void warnPlain(QWidget* parent, const QString& title, const QString& text)
 
 } // namespace
 
-void MainWindow::connect_launchers()
+void window_library::connect_launchers()
 {
-    if (prompt_box) {
-        connect(prompt_box, &vel::PromptBox::promptSettingsButtonClicked, this,
-                &MainWindow::openImageSystemPromptDialogFromGui);
-        connect(prompt_box, &vel::PromptBox::aiChatButtonClicked, this, &MainWindow::openPromptAssistantFromGui);
+    if (window.prompt_box) {
+        connect(window.prompt_box, &vel::PromptBox::promptSettingsButtonClicked, this,
+                &window_library::openImageSystemPromptDialogFromGui);
+        connect(window.prompt_box, &vel::PromptBox::aiChatButtonClicked, this, &window_library::openPromptAssistantFromGui);
     }
     if (visual_inspiration_button)
-        connect(visual_inspiration_button, &QPushButton::clicked, this, &MainWindow::openVisualInspirationFromGui);
+        connect(visual_inspiration_button, &QPushButton::clicked, this, &window_library::openVisualInspirationFromGui);
     if (library_folder_button)
-        connect(library_folder_button, &QPushButton::clicked, this, &MainWindow::openPromptLibraryFolderFromGui);
+        connect(library_folder_button, &QPushButton::clicked, this, &window_library::openPromptLibraryFolderFromGui);
 }
 
-void MainWindow::positionDialogUnderPromptBox(QDialog* dialog)
+void window_library::positionDialogUnderPromptBox(QDialog* dialog)
 {
-    if (!dialog || !prompt_box)
+    if (!dialog || !window.prompt_box)
         return;
     dialog->adjustSize();
     dialog->resize(dialog->width(), std::max(dialog->height(), dialog->minimumHeight()));
-    const QScreen* shown_on = screen();
+    const QScreen* shown_on = window.screen();
     const QRect screen_rect = shown_on ? shown_on->geometry() : QRect(0, 0, 1, 1);
-    const QRect box(prompt_box->mapToGlobal(QPoint(0, 0)), prompt_box->size());
+    const QRect box(window.prompt_box->mapToGlobal(QPoint(0, 0)), window.prompt_box->size());
     dialog->move(dialog_placement::beside_box(box, dialog->size(), screen_rect));
 }
 
-void MainWindow::openImageSystemPromptDialogFromGui()
+void window_library::openImageSystemPromptDialogFromGui()
 {
     if (!system_prompt_manager)
         return;
-    QDialog dialog(this);
+    QDialog dialog(&window);
     dialog.setWindowTitle(tr("Image System Prompt"));
     dialog.setWindowFlags(dialog.windowFlags() & ~Qt::WindowContextHelpButtonHint);
     dialog.setModal(true);
@@ -140,36 +144,37 @@ void MainWindow::openImageSystemPromptDialogFromGui()
         system_prompt_manager->rollbackSession(widget);
 }
 
-void MainWindow::openPromptAssistantFromGui()
+void window_library::openPromptAssistantFromGui()
 {
     const QList<assistant_text_models::entry> models =
-        assistant_text_models::sorted(api_service.get_available_models(vel::api_proxy::ai_model_type::text));
+        assistant_text_models::sorted(window.generation->relay().get_available_models(vel::api_proxy::ai_model_type::text));
     if (models.isEmpty()) {
-        vel::message_box::information(this, tr("AI Prompt Assistant"), tr("No text models are currently available."));
+        vel::message_box::information(&window, tr("AI Prompt Assistant"), tr("No text models are currently available."));
         return;
     }
     const QString key = assistant_settings::text_model_id;
     const QString preselected =
-        assistant_text_models::preselected(models, settings.contains(key), settings.value(key).toString());
-    DialogPromptAI dialog(&api_service, preselected, models, &settings,
-                          join_path(app_data_folder, vel::storage_paths::kSystemPromptsAssistant), this);
+        assistant_text_models::preselected(models, window.settings.contains(key), window.settings.value(key).toString());
+    DialogPromptAI dialog(&window.generation->relay(), preselected, models, &window.settings,
+                          join_path(window.app_data_folder, vel::storage_paths::kSystemPromptsAssistant), &window);
 
     QMap<QString, vel::api_proxy::usage_price> table;
-    if (api_service.current_full_token_info.valid)
-        table = api_service.current_full_token_info.prices;
-    else if (model_prices)
-        table = *model_prices;
+    const vel::api_proxy::api_proxy& relay = window.generation->relay();
+    if (relay.current_full_token_info.valid)
+        table = relay.current_full_token_info.prices;
+    else if (const auto prices = window.generation->prices())
+        table = *prices;
     dialog.setModelTokenPrices(assistant_text_models::prices(models, table));
-    dialog.setPromptToBeEdited(prompt_box ? prompt_box->promptText() : QString());
+    dialog.setPromptToBeEdited(window.prompt_box ? window.prompt_box->promptText() : QString());
     positionDialogUnderPromptBox(&dialog);
     connect(&dialog, &DialogPromptAI::applyRequested, this, [this](const QString& text) {
-        if (prompt_box)
-            prompt_box->setPromptText(text);
+        if (window.prompt_box)
+            window.prompt_box->setPromptText(text);
     });
     vel::message_box::run_modal(&dialog);
 }
 
-void MainWindow::openVisualInspirationFromGui()
+void window_library::openVisualInspirationFromGui()
 {
     if (!visualizer_dialog) {
         visualizer_dialog = std::make_unique<QDialog>();
@@ -191,28 +196,28 @@ void MainWindow::openVisualInspirationFromGui()
         dialog->resize(840, 820);
         dialog->setAttribute(Qt::WA_QuitOnClose, false);
         connect(visualizer_widget, &VisualizerWidget::takeMainImageClicked, this,
-                &MainWindow::onVisualizerTakeMainImage);
-        connect(visualizer_widget, &VisualizerWidget::fullImageReady, this, &MainWindow::onVisualizerFullImageReady);
+                &window_library::onVisualizerTakeMainImage);
+        connect(visualizer_widget, &VisualizerWidget::fullImageReady, this, &window_library::onVisualizerFullImageReady);
         connect(visualizer_widget, &VisualizerWidget::fullImageFetchFailed, this, [this](const QString&, const QString& reason) {
             const QString text = reason.trimmed();
-            warnPlain(this, tr("Get Image Failed"), text.isEmpty() ? tr("The image could not be loaded.") : text);
+            warnPlain(&window, tr("Get Image Failed"), text.isEmpty() ? tr("The image could not be loaded.") : text);
         });
         connect(visualizer_widget, &VisualizerWidget::promptReady, this, [this](const QString& prompt, const QString&) {
             QString error;
             if (openVisualizerPromptInMainUi(prompt, &error))
                 return;
             error = error.trimmed();
-            warnPlain(this, tr("Get Prompt Failed"),
+            warnPlain(&window, tr("Get Prompt Failed"),
                       error.isEmpty() ? tr("Downloaded prompt data could not be applied to the current prompt editor.")
                                       : error);
         });
         connect(visualizer_widget, &VisualizerWidget::promptFetchFailed, this, [this](const QString&, const QString& reason) {
             const QString text = reason.trimmed();
-            warnPlain(this, tr("Get Prompt Failed"), text.isEmpty() ? tr("The prompt could not be loaded.") : text);
+            warnPlain(&window, tr("Get Prompt Failed"), text.isEmpty() ? tr("The prompt could not be loaded.") : text);
         });
     }
     QDialog* dialog = visualizer_dialog.get();
-    const QRect frame = frameGeometry();
+    const QRect frame = window.frameGeometry();
     const QPoint corner = frame.topLeft()
                           + QPoint((frame.width() - dialog->width()) / 2, (frame.height() - dialog->height()) / 2);
     update_visualizer_action_button_prices();
@@ -222,29 +227,29 @@ void MainWindow::openVisualInspirationFromGui()
     dialog->activateWindow();
 }
 
-void MainWindow::onVisualizerTakeMainImage()
+void window_library::onVisualizerTakeMainImage()
 {
-    if (!visualizer_widget || main_image.width() < 1 || main_image.height() < 1)
+    if (!visualizer_widget || window.image_view().image().width() < 1 || window.image_view().image().height() < 1)
         return;
-    const QImage image = generate_full_image(false, QRect(), false);
+    const QImage image = window.generate_full_image(false, QRect(), false);
     if (!image.isNull())
         visualizer_widget->loadCustomerImage(image);
 }
 
-void MainWindow::onVisualizerFullImageReady(const QByteArray& bytes, const QString& sourceId)
+void window_library::onVisualizerFullImageReady(const QByteArray& bytes, const QString& sourceId)
 {
-    if (bytes.isEmpty() || !validate_dir_save())
+    if (bytes.isEmpty() || !window.validate_dir_save())
         return;
     QString saved;
     QString error;
-    if (save_raw_image_bytes_to_workspace(bytes, sourceId, &saved, &error)) {
+    if (window.save_raw_image_bytes_to_workspace(bytes, sourceId, &saved, &error)) {
         qDebug("Visualizer full-size image saved to %s", qPrintable(saved));
         return;
     }
-    warnPlain(this, tr("Save Image from Visual Inpiration Tool Failed"), error.trimmed());
+    warnPlain(&window, tr("Save Image from Visual Inpiration Tool Failed"), error.trimmed());
 }
 
-bool MainWindow::openVisualizerPromptInMainUi(const QString& promptData, QString* error)
+bool window_library::openVisualizerPromptInMainUi(const QString& promptData, QString* error)
 {
     const auto fail = [error](const QString& text) {
         if (error)
@@ -291,8 +296,8 @@ bool MainWindow::openVisualizerPromptInMainUi(const QString& promptData, QString
     return true;
 }
 
-void MainWindow::openPromptLibraryFolderFromGui()
+void window_library::openPromptLibraryFolderFromGui()
 {
     QDir().mkpath(library_folder);
-    vel::desktop_launcher::show_folder(this, tr("Prompt Library"), library_folder);
+    vel::desktop_launcher::show_folder(&window, tr("Prompt Library"), library_folder);
 }

@@ -1,3 +1,5 @@
+#include "window_project_folder.h"
+
 #include "main_window.h"
 
 #include "app_settings.h"
@@ -15,6 +17,7 @@
 #include "vel/ui/button_dark.h"
 #include "vel/ui/button_dark_flat.h"
 #include "vel/ui/desktop_launcher.h"
+#include "vel/ui/file_dialog.h"
 #include "vel/ui/label.h"
 #include "vel/ui/menu_helpers.h"
 #include "vel/ui/message_box.h"
@@ -28,6 +31,8 @@
 #include <QHBoxLayout>
 #include <QMenu>
 #include <QScrollBar>
+#include <QSettings>
+#include <QStandardPaths>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
@@ -62,9 +67,126 @@ vel::button_dark* make_icon_button(QWidget* parent, const QString& image, const 
     bind_tinted_icon_button(button, QImage(image));
     return button;
 }
+
+QString folder_of_entry(const QString& entry)
+{
+    const QFileInfo info(entry);
+    return QDir(info.isDir() ? info.absoluteFilePath() : info.absolutePath()).absolutePath();
+}
 } // namespace
 
-QWidget* MainWindow::setup_layout_thumbnail_bar()
+window_project_folder::window_project_folder(MainWindow& window)
+    : window(window),
+      thumbnail_loader(new vel::background_image_loader_freeimage(0, this))
+{
+    connect(thumbnail_loader, &vel::background_image_loader_freeimage::signal_image_loaded_with_size, this,
+            &window_project_folder::handle_loaded_thumbnail, Qt::QueuedConnection);
+    connect(&folder_watcher, &QFileSystemWatcher::directoryChanged, this, [this] { newcomer_detector(false); });
+    connect(&newcomer_timer_, &QTimer::timeout, this, [this] { newcomer_detector(false); });
+    newcomer_timer_.setSingleShot(true);
+}
+
+window_project_folder::~window_project_folder()
+{
+    thumbnail_loader->cancel_pending();
+}
+
+void window_project_folder::load_settings(const QSettings& settings)
+{
+    project_folder_ = settings.value(QStringLiteral("dir_save")).toString();
+    recent_project_folders_ =
+        MainWindow::normalised_recent_folders(settings.value(QStringLiteral("project_folder_previous")).toStringList());
+}
+
+void window_project_folder::save_project_folder(QSettings& settings) const
+{
+    settings.setValue(QStringLiteral("dir_save"), project_folder_);
+}
+
+void window_project_folder::save_recent_folders(QSettings& settings) const
+{
+    settings.setValue(QStringLiteral("project_folder_previous"), recent_project_folders_);
+}
+
+bool window_project_folder::leaves_project_folder(const QString& folder) const
+{
+    return !project_folder_.isEmpty() && QFileInfo(folder_of_entry(project_folder_)) != QFileInfo(folder);
+}
+
+void window_project_folder::switch_project_folder(const QString& folder, const QString& path)
+{
+    if (leaves_project_folder(folder)) {
+        thumbnail_loader->cancel_pending();
+        // Cancelled loads never deliver: the old folder's tiles are no longer awaited.
+        pending_thumbnails.clear();
+        sync_local_bar_icon();
+    }
+    window.settings.setValue(app_settings::path_image_loaded, folder);
+
+    const QString bare = folder.chopped(1);
+    for (int i = 0; i < recent_project_folders_.size(); ++i) {
+        if (QFileInfo(folder_of_entry(recent_project_folders_[i])) == QFileInfo(bare)) {
+            recent_project_folders_.removeAt(i);
+            break;
+        }
+    }
+    recent_project_folders_.prepend(bare);
+    if (recent_project_folders_.size() > 10)
+        recent_project_folders_.removeLast();
+    update_menu_project_folder();
+    // The folder is the project folder before the watcher's first scan, so that the scan and the
+    // rebuild list the new folder, not the old one.
+    project_folder_ = folder_of_entry(recent_project_folders_.first());
+    set_newcomer_detector_path(folder);
+    window.settings.setValue(app_settings::image_loaded, path);
+    update_thumbnail_bar();
+}
+
+void window_project_folder::start_watching()
+{
+    // The first shot comes as soon as the event loop runs.
+    newcomer_timer_.start();
+    newcomer_detector(true);
+    update_thumbnail_bar();
+}
+
+void window_project_folder::set_save_folder(const QString& folder)
+{
+    project_folder_ = folder;
+}
+
+void window_project_folder::note_own_file(const QString& path)
+{
+    known_files.insert(QFileInfo(path).absoluteFilePath());
+}
+
+void window_project_folder::reload_thumbnail(const QString& path)
+{
+    thumbnail_loader->queue_image_load(path, 150, 100);
+    pending_thumbnails.insert(path);
+}
+
+QAbstractButton* window_project_folder::select_folder_button() const
+{
+    return select_project_folder_button;
+}
+
+QAbstractButton* window_project_folder::recent_folders_menu_button() const
+{
+    return recent_folders_button;
+}
+
+QAbstractButton* window_project_folder::fold_button() const
+{
+    return local_bar_fold_button;
+}
+
+bool window_project_folder::is_local_row(const QWidget* widget) const
+{
+    return local_thumbnail_layout && widget && widget->layout() == local_thumbnail_layout;
+}
+
+QWidget* window_project_folder::setup_layout_thumbnail_bar()
 {
     local_bar = new QWidget();
     style_canvas(local_bar, QStringLiteral("widget_local_bar"));
@@ -92,7 +214,7 @@ QWidget* MainWindow::setup_layout_thumbnail_bar()
     header_row->addWidget(local_breadcrumb_label, 1);
     outer->addWidget(local_bar_header);
 
-    project_folder_menu = new QMenu(this);
+    project_folder_menu = new QMenu(&window);
     project_folder_menu->setToolTipsVisible(true);
 
     local_bar_body = new QWidget(local_bar);
@@ -128,7 +250,7 @@ QWidget* MainWindow::setup_layout_thumbnail_bar()
     contents->setObjectName(QStringLiteral("scrollarea_widget"));
     contents->setStyleSheet(scrollarea_contents_css(ui_color::canvas, true));
     contents->setMouseTracking(true);
-    contents->installEventFilter(this);
+    contents->installEventFilter(&window);
     local_thumbnail_layout = new QHBoxLayout(contents);
     local_thumbnail_layout->setContentsMargins(8, 0, 8, 0);
     local_thumbnail_layout->setSpacing(10);
@@ -140,11 +262,11 @@ QWidget* MainWindow::setup_layout_thumbnail_bar()
 
     local_bar_fold_button = construct_untitled_button_dark_flat(local_bar);
     local_bar_fold_button->move(10, 0);
-    local_bar_fold_button->setFixedSize(fold_button_size);
+    local_bar_fold_button->setFixedSize(window.fold_button_size);
     local_bar_fold_button->setCheckable(true);
     local_bar_fold_button->set_type(QStringLiteral("blank"));
     local_bar_fold_button->custom_paint = [this](QPainter& painter) {
-        draw_button_fold(local_bar_fold_button, painter, arrow_down_image, arrow_up_image);
+        draw_button_fold(local_bar_fold_button, painter, window.arrow_down_image, window.arrow_up_image);
     };
     local_thumbnail_scroll->on_move = [this](QMoveEvent*) {
         local_bar_fold_button->move(local_bar->width() / 2 - local_bar_fold_button->width() / 2, 0);
@@ -156,28 +278,28 @@ QWidget* MainWindow::setup_layout_thumbnail_bar()
             vel::message_box::run_menu(project_folder_menu,
                                        recent_folders_button->mapToGlobal(QPoint(0, recent_folders_button->height())));
     });
-    connect(select_project_folder_button, &QPushButton::clicked, this, &MainWindow::select_project_folder);
-    connect(local_bar_fold_button, &QPushButton::clicked, this, &MainWindow::on_local_bar_fold_clicked);
-    connect(local_bar, &QWidget::customContextMenuRequested, this, &MainWindow::show_local_bar_context_menu);
+    connect(select_project_folder_button, &QPushButton::clicked, this, &window_project_folder::select_project_folder);
+    connect(local_bar_fold_button, &QPushButton::clicked, this, &window_project_folder::on_local_bar_fold_clicked);
+    connect(local_bar, &QWidget::customContextMenuRequested, this, &window_project_folder::show_local_bar_context_menu);
     return local_bar;
 }
 
-void MainWindow::update_thumbnail_bar()
+void window_project_folder::update_thumbnail_bar()
 {
-    if (project_folder.isEmpty() || !local_thumbnail_layout)
+    if (project_folder_.isEmpty() || !local_thumbnail_layout)
         return;
-    if (project_folder != rated_folder) {
+    if (project_folder_ != rated_folder) {
         thumbnail_ratings.clear();
-        rated_folder = project_folder;
+        rated_folder = project_folder_;
     }
     // Stars just given on a tile count at once, not only once its thumbnail is read again.
     for (widget_thumbnail* tile : local_row_tiles())
         if (tile->star_rating > 0 || thumbnail_ratings.contains(tile->path))
             thumbnail_ratings.insert(tile->path, tile->star_rating);
-    QFileInfoList listing = image_listing_dir(project_folder).entryInfoList();
+    QFileInfoList listing = image_listing_dir(project_folder_).entryInfoList();
     thumbnail_listing::sort_listing(
         listing,
-        settings.value(dam_settings::thumbnail_sorting, dam_settings::thumbnail_sorting_default).toString(),
+        window.settings.value(dam_settings::thumbnail_sorting, dam_settings::thumbnail_sorting_default).toString(),
         thumbnail_ratings);
 
     if (listing != last_listing) {
@@ -205,15 +327,15 @@ void MainWindow::update_thumbnail_bar()
             paths << path;
             if (last_listing.contains(listing[p]))
                 continue;
-            auto* tile = new widget_thumbnail(path, this);
-            connect(tile, &widget_thumbnail::hover_entered, this, &MainWindow::set_thumbnail_breadcrumb_hover);
-            connect(tile, &widget_thumbnail::hover_left, this, &MainWindow::on_thumbnail_hover_left);
+            auto* tile = new widget_thumbnail(path, &window);
+            connect(tile, &widget_thumbnail::hover_entered, &window, &MainWindow::set_thumbnail_breadcrumb_hover);
+            connect(tile, &widget_thumbnail::hover_left, &window, &MainWindow::on_thumbnail_hover_left);
             connect(tile, &widget_thumbnail::upload_requested, this, [this](widget_thumbnail* t) {
-                if (dam->file_bar())
-                    dam->file_bar()->upload_file(t);
+                if (window.dam().file_bar())
+                    window.dam().file_bar()->upload_file(t);
             });
-            connect(tile, &widget_thumbnail::renamed, this, &MainWindow::follow_renamed_file);
-            connect(tile, &widget_thumbnail::refresh_requested, this, &MainWindow::update_thumbnail_bar);
+            connect(tile, &widget_thumbnail::renamed, this, &window_project_folder::follow_renamed_file);
+            connect(tile, &widget_thumbnail::refresh_requested, this, &window_project_folder::update_thumbnail_bar);
             tile->on_click = [this, tile](const QString&) {
                 on_local_thumbnail_clicked(tile, QGuiApplication::keyboardModifiers());
             };
@@ -235,14 +357,14 @@ void MainWindow::update_thumbnail_bar()
             local_thumbnail_layout->addWidget(tile, 0);
         local_thumbnail_layout->addStretch(1);
         const QFileInfoList previous = std::exchange(last_listing, listing);
-        if (main_view_kind == MainViewKind::local_file && !QFileInfo::exists(main_view_file))
+        if (window.image_view().kind() == MainViewKind::local_file && !QFileInfo::exists(window.image_view().shown_file()))
             QTimer::singleShot(0, this, [this, previous] { follow_gone_file(previous); });
     }
 
     QTimer::singleShot(1, this, [this] {
-        if (main_view_kind == MainViewKind::local_file) {
+        if (window.image_view().kind() == MainViewKind::local_file) {
             for (widget_thumbnail* tile : local_row_tiles()) {
-                if (tile->path == main_view_file) {
+                if (tile->path == window.image_view().shown_file()) {
                     assign_selected_thumbnail(tile);
                     break;
                 }
@@ -254,44 +376,40 @@ void MainWindow::update_thumbnail_bar()
 }
 
 // The shown file was renamed from its tile: the view keeps it under the new name.
-void MainWindow::follow_renamed_file(const QString& old_path, const QString& new_path)
+void window_project_folder::follow_renamed_file(const QString& old_path, const QString& new_path)
 {
     // The scan would take the new name for a newcomer and open the file afresh.
     if (known_files.remove(old_path))
         known_files.insert(new_path);
-    if (main_view_kind != MainViewKind::local_file || main_view_file != old_path)
+    if (!window.image_view().follow_renamed_file(old_path, new_path))
         return;
-    // The view keeps the picture with all that was done to it; only its name changes.
-    main_view_file = new_path;
-    if (image_area)
-        image_area->last_file_name = QFileInfo(new_path).fileName();
-    if (settings.value(app_settings::image_loaded).toString() == old_path)
-        settings.setValue(app_settings::image_loaded, new_path);
+    if (window.settings.value(app_settings::image_loaded).toString() == old_path)
+        window.settings.setValue(app_settings::image_loaded, new_path);
     update_local_breadcrumb();
 }
 
 // The shown file left the folder: its neighbour of the previous listing is shown instead.
-void MainWindow::follow_gone_file(const QFileInfoList& previous)
+void window_project_folder::follow_gone_file(const QFileInfoList& previous)
 {
     // A vanished folder (an unplugged drive) leaves the picture in the view, unsaved work with it.
-    if (main_view_kind != MainViewKind::local_file || QFileInfo::exists(main_view_file) ||
-        !QFileInfo(project_folder).isDir() ||
-        QFileInfo(QFileInfo(main_view_file).absolutePath()) != QFileInfo(project_folder))
+    if (window.image_view().kind() != MainViewKind::local_file || QFileInfo::exists(window.image_view().shown_file()) ||
+        !QFileInfo(project_folder_).isDir() ||
+        QFileInfo(QFileInfo(window.image_view().shown_file()).absolutePath()) != QFileInfo(project_folder_))
         return;
     // The file that took its place in the row, else the one before it; none left: the empty folder.
     qsizetype at = 0;
-    while (at < previous.size() && previous[at].absoluteFilePath() != main_view_file)
+    while (at < previous.size() && previous[at].absoluteFilePath() != window.image_view().shown_file())
         ++at;
     for (qsizetype i = at + 1; i < previous.size(); ++i)
         if (QFileInfo(previous[i].absoluteFilePath()).isFile())
-            return do_load_image(previous[i].absoluteFilePath(), false);
+            return window.do_load_image(previous[i].absoluteFilePath(), false);
     for (qsizetype i = std::min(at, previous.size()) - 1; i >= 0; --i)
         if (QFileInfo(previous[i].absoluteFilePath()).isFile())
-            return do_load_image(previous[i].absoluteFilePath(), false);
-    show_empty_folder();
+            return window.do_load_image(previous[i].absoluteFilePath(), false);
+    window.image_view().show_empty_folder();
 }
 
-void MainWindow::handle_loaded_thumbnail(const vel::image_unified<vel::image_freeimage>& image, const QString& path,
+void window_project_folder::handle_loaded_thumbnail(const vel::image_unified<vel::image_freeimage>& image, const QString& path,
                                          QSize full_size)
 {
     for (widget_thumbnail* tile : local_row_tiles()) {
@@ -317,9 +435,9 @@ void MainWindow::handle_loaded_thumbnail(const vel::image_unified<vel::image_fre
         update_thumbnail_bar();
 }
 
-void MainWindow::newcomer_detector(bool only_remember)
+void window_project_folder::newcomer_detector(bool only_remember)
 {
-    if (!newcomer_detection_enabled)
+    if (!newcomer_detection_enabled_)
         return;
     vel::timer t("newcomer_detector", false, 0, vel::timer::hierarchy_mode_default(), true);
     QElapsedTimer clock;
@@ -340,11 +458,11 @@ void MainWindow::newcomer_detector(bool only_remember)
     if (!only_remember && !found.isEmpty()) {
         const QString newcomer = thumbnail_listing::pick_newcomer(found, known_files);
         if (!newcomer.isEmpty()) {
-            do_load_image(newcomer, false);
-            zoom_to_fit();
-            fit_on_load = true;
-            if (view_stack)
-                view_stack->setCurrentIndex(0);
+            window.do_load_image(newcomer, false);
+            window.zoom_to_fit();
+            window.image_view().set_fit_on_load(true);
+            if (window.view_stack)
+                window.view_stack->setCurrentIndex(0);
         }
     }
     if (found != known_files) {
@@ -352,10 +470,10 @@ void MainWindow::newcomer_detector(bool only_remember)
         update_thumbnail_bar();
     }
     if (elapsed < 0.2)
-        newcomer_timer.start(1000);
+        newcomer_timer_.start(1000);
 }
 
-void MainWindow::set_newcomer_detector_path(const QString& folder)
+void window_project_folder::set_newcomer_detector_path(const QString& folder)
 {
     const QStringList watched = folder_watcher.directories();
     if (!watched.isEmpty())
@@ -365,7 +483,7 @@ void MainWindow::set_newcomer_detector_path(const QString& folder)
     newcomer_detector(true);
 }
 
-void MainWindow::sync_local_bar_icon()
+void window_project_folder::sync_local_bar_icon()
 {
     if (!local_bar_icon)
         return;
@@ -374,19 +492,19 @@ void MainWindow::sync_local_bar_icon()
     local_bar_icon->setToolTip(busy ? tr("Loading folder…") : QString());
 }
 
-QString MainWindow::folder_of_recent_entry(const QString& entry)
+QString window_project_folder::folder_of_recent_entry(const QString& entry)
 {
     const QFileInfo info(entry);
     return info.isDir() ? info.absoluteFilePath() : info.absolutePath();
 }
 
-void MainWindow::update_menu_project_folder()
+void window_project_folder::update_menu_project_folder()
 {
     if (!project_folder_menu)
         return;
     project_folder_menu->clear();
     project_folder_menu->addAction(tr("Recent folders"))->setEnabled(false);
-    if (recent_project_folders.isEmpty()) {
+    if (recent_project_folders_.isEmpty()) {
         project_folder_menu->addAction(tr("No recent path available"))->setEnabled(false);
         if (recent_folders_button)
             recent_folders_button->setToolTip(tr("No recent path available"));
@@ -394,11 +512,11 @@ void MainWindow::update_menu_project_folder()
     }
     if (recent_folders_button)
         recent_folders_button->setToolTip(tr("Recent folders"));
-    for (const QString& entry : recent_project_folders) {
+    for (const QString& entry : recent_project_folders_) {
         const QString label = QDir::toNativeSeparators(QFileInfo(folder_of_recent_entry(entry)).absoluteFilePath()) + "/";
         QAction* action = add_elided_action(project_folder_menu, label, Qt::ElideMiddle);
         connect(action, &QAction::triggered, this, [this, entry] {
-            if (ai_processing_locked) {
+            if (window.generation->locked()) {
                 warn_folder_change_during_ai_processing();
                 return;
             }
@@ -407,16 +525,16 @@ void MainWindow::update_menu_project_folder()
     }
 }
 
-void MainWindow::warn_folder_change_during_ai_processing()
+void window_project_folder::warn_folder_change_during_ai_processing()
 {
-    vel::message_box::warning(this, tr("AI processing in progress"),
+    vel::message_box::warning(&window, tr("AI processing in progress"),
                               tr("Please wait for the AI processing to finish before changing working folder."),
                               QMessageBox::Ok);
 }
 
-void MainWindow::select_project_folder()
+void window_project_folder::select_project_folder()
 {
-    if (ai_processing_locked) {
+    if (window.generation->locked()) {
         warn_folder_change_during_ai_processing();
         return;
     }
@@ -425,37 +543,74 @@ void MainWindow::select_project_folder()
         use_project_folder(answer);
 }
 
-void MainWindow::on_local_bar_fold_clicked()
+void window_project_folder::on_local_bar_fold_clicked()
 {
-    if (tour.current_step() >= 0)
+    if (window.tour.current_step() >= 0)
         local_bar_fold_button->setChecked(false);
     const bool folded = local_bar_fold_button->isChecked();
     local_bar->setFixedHeight(folded ? folded_bar_height : bar_height);
     local_bar_header->setVisible(!folded);
     local_bar_body->setVisible(!folded);
     local_thumbnail_scroll->setHorizontalScrollBarPolicy(folded ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
-    QTimer::singleShot(1, this, [this] { update_image(); });
+    QTimer::singleShot(1, this, [this] { window.update_image(); });
 }
 
-void MainWindow::show_local_bar_context_menu(const QPoint& pos)
+void window_project_folder::show_local_bar_context_menu(const QPoint& pos)
 {
-    const QString folder = !project_folder.isEmpty() ? project_folder : recent_project_folders.value(0);
+    const QString folder = !project_folder_.isEmpty() ? project_folder_ : recent_project_folders_.value(0);
     QMenu menu;
     QAction* reveal = menu.addAction(tr("Show in File Browser"));
     reveal->setEnabled(!folder.isEmpty());
     connect(reveal, &QAction::triggered, this,
-            [this, folder] { vel::desktop_launcher::show_folder(this, tr("Show in File Browser"), folder); });
+            [this, folder] { vel::desktop_launcher::show_folder(&window, tr("Show in File Browser"), folder); });
     vel::message_box::run_menu(&menu, local_bar->mapToGlobal(pos));
 }
 
-void MainWindow::apply_transfer_arrow_setting()
+void window_project_folder::apply_transfer_arrow_setting()
 {
     const QString mode = dialog_settings::transfer_arrows_mode();
     widget_thumbnail::show_download_arrows = mode != QLatin1String("never");
     widget_thumbnail::show_upload_arrows = mode != QLatin1String("never");
     widget_thumbnail::transfer_arrows_on_hover = mode == QLatin1String("hover");
-    for (widget_thumbnail* tile : findChildren<widget_thumbnail*>()) {
+    for (widget_thumbnail* tile : window.findChildren<widget_thumbnail*>()) {
         tile->set_download_arrow_at_rest();
         tile->update();
     }
+}
+
+bool window_project_folder::validate_dir_save()
+{
+    const QFileInfo folder(project_folder_);
+    if (!project_folder_.isEmpty() && folder.isDir() && folder.isReadable())
+        return true;
+    if (window.generation->locked()) {
+        warn_folder_change_during_ai_processing();
+        return false;
+    }
+    const QString answer = ask_project_folder();
+    if (answer.isEmpty())
+        return false;
+    use_project_folder(answer);
+    return true;
+}
+
+QString window_project_folder::ask_project_folder()
+{
+    // The dialog opens inside the folder itself; a file name in it would fill the name field.
+    const QString start = window.settings
+                              .value(app_settings::path_image_loaded,
+                                     QStandardPaths::writableLocation(QStandardPaths::PicturesLocation))
+                              .toString();
+    vel::file_dialog dialog(&window, tr("Select Project Folder"), start);
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOption(QFileDialog::ShowDirsOnly);
+    if (vel::message_box::run_modal(&dialog) != QDialog::Accepted)
+        return {};
+    return dialog.selectedFiles().value(0);
+}
+
+void window_project_folder::use_project_folder(const QString& folder)
+{
+    // Loading the folder makes it the project folder: watched, remembered and shown.
+    window.do_load_image(folder, false);
 }

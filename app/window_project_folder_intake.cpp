@@ -1,3 +1,5 @@
+#include "window_project_folder.h"
+
 #include "main_window.h"
 
 #include "prompts/GeneratedImageNames.h"
@@ -55,13 +57,13 @@ bool point_in_widget_of(const QWidget* window, const QWidget* widget, QPoint win
 
 } // namespace
 
-bool MainWindow::copy_modifier_held(Qt::KeyboardModifiers modifiers)
+bool window_project_folder::copy_modifier_held(Qt::KeyboardModifiers modifiers)
 {
     const Qt::KeyboardModifiers all = modifiers | QGuiApplication::queryKeyboardModifiers();
     return all & (Qt::ControlModifier | Qt::AltModifier);
 }
 
-bool MainWindow::inside_local_bar(QPoint window_point) const
+bool window_project_folder::inside_local_bar(QPoint window_point) const
 {
     if (!local_thumbnail_scroll)
         return false;
@@ -72,20 +74,20 @@ bool MainWindow::inside_local_bar(QPoint window_point) const
             break;
         }
     }
-    return QRect(bar->mapTo(this, QPoint(0, 0)), bar->size()).contains(window_point);
+    return QRect(bar->mapTo(&window, QPoint(0, 0)), bar->size()).contains(window_point);
 }
 
-void MainWindow::load_mime(const QMimeData* data, Qt::KeyboardModifiers modifiers)
+void window_project_folder::load_mime(const QMimeData* data, Qt::KeyboardModifiers modifiers)
 {
     if (!data)
         return;
-    if (ai_processing_locked) {
+    if (window.generation->locked()) {
         warn_folder_change_during_ai_processing();
         return;
     }
-    relative_zoom_push();
+    window.relative_zoom_push();
     const bool copy = copy_modifier_held(modifiers);
-    const bool has_folder = !project_folder.isEmpty() && !recent_project_folders.isEmpty();
+    const bool has_folder = !project_folder_.isEmpty() && !recent_project_folders_.isEmpty();
 
     const QList<QUrl> urls = data->hasUrls() ? data->urls() : QList<QUrl>();
     if (!urls.isEmpty() && urls.first().isLocalFile()) {
@@ -93,19 +95,19 @@ void MainWindow::load_mime(const QMimeData* data, Qt::KeyboardModifiers modifier
         if (path.isEmpty())
             return;
         if (copy && has_folder && QFileInfo(path).isFile()) {
-            const QString target = vel::uniqueNumberedFilePath(project_folder, QFileInfo(path).fileName());
+            const QString target = vel::uniqueNumberedFilePath(project_folder_, QFileInfo(path).fileName());
             // A failed copy shows the dropped file itself.
             if (QFile::copy(path, target))
                 path = target;
         }
-        do_load_image(path, false);
+        window.do_load_image(path, false);
         return;
     }
 
     if (vel::carries_outside_image_bytes(*data)) {
         const QByteArray bytes = vel::outside_image_bytes(*data);
         if (bytes.isEmpty()) {
-            vel::message_box::critical(this, tr("Error"),
+            vel::message_box::critical(&window, tr("Error"),
                                        tr("The image is not in a format the program takes (JPEG, PNG, WebP or TIFF)."),
                                        QMessageBox::Ok);
             return;
@@ -113,7 +115,7 @@ void MainWindow::load_mime(const QMimeData* data, Qt::KeyboardModifiers modifier
         // Taken like a picture of this program's own once it is decoded.
         outside_image_intake::decode(bytes, this, [this, modifiers](const QImage& picture, const QString& refusal) {
             if (picture.isNull()) {
-                vel::message_box::critical(this, tr("Error"), tr("The image could not be taken:\n\n%1").arg(refusal),
+                vel::message_box::critical(&window, tr("Error"), tr("The image could not be taken:\n\n%1").arg(refusal),
                                            QMessageBox::Ok);
                 return;
             }
@@ -129,55 +131,40 @@ void MainWindow::load_mime(const QMimeData* data, Qt::KeyboardModifiers modifier
         if (has_folder) {
             const QString name =
                 QStringLiteral("Screenshot") + vel::generatedImageTimestampSuffix() + QStringLiteral(".png");
-            const QString path = QDir(project_folder).filePath(name);
+            const QString path = QDir(project_folder_).filePath(name);
             QString reason;
             if (outside_image_intake::write_png(picture, path, &reason)) {
                 // The folder watcher brings the new file into the view.
-                setup_reference_image_view(-1);
-                if (view_stack)
-                    view_stack->setCurrentIndex(0);
+                window.setup_reference_image_view(-1);
+                if (window.view_stack)
+                    window.view_stack->setCurrentIndex(0);
             } else {
                 // Shown unsaved rather than lost.
-                vel::message_box::critical(this, tr("Error"),
+                vel::message_box::critical(&window, tr("Error"),
                                            tr("Could not write:") + QLatin1Char(' ') + path + QStringLiteral("\n\n")
                                                + reason,
                                            QMessageBox::Ok);
-                show_unsaved_image(unified_of(picture));
+                window.show_unsaved_image(unified_of(picture));
             }
         } else {
-            show_unsaved_image(unified_of(picture));
+            window.show_unsaved_image(unified_of(picture));
         }
-        if (navigator)
-            navigator->zoom_to_fit();
-        if (!fit_on_load)
-            relative_zoom_pop();
+        if (window.image_view().zoom_navigator())
+            window.image_view().zoom_navigator()->zoom_to_fit();
+        if (!window.image_view().fits_on_load())
+            window.relative_zoom_pop();
         return;
     }
 
-    vel::message_box::critical(this, tr("Error"), tr("No image found in the clipboard or the drag and drop data."),
+    vel::message_box::critical(&window, tr("Error"), tr("No image found in the clipboard or the drag and drop data."),
                                QMessageBox::Ok);
 }
 
-void MainWindow::show_unsaved_image(const vel::image_unified<vel::image_freeimage>& image)
+void window_project_folder::setFileDragHovering(bool on)
 {
-    if (image.width() <= 0 || image.height() <= 0 || !image_area)
+    if (file_drag_hovering_ == on)
         return;
-    main_image = image;
-    main_image_time = QDateTime::currentDateTime();
-    prepare_main_image_for_view();
-    setup_main_view(MainViewKind::reference, QString());
-    settings.setValue(app_settings::image_loaded, QString());
-    if (view_stack)
-        view_stack->setCurrentIndex(0);
-    view_redraw_forced = true;
-    update_image(QRect());
-}
-
-void MainWindow::setFileDragHovering(bool on)
-{
-    if (file_drag_hovering == on)
-        return;
-    file_drag_hovering = on;
+    file_drag_hovering_ = on;
     if (!on) {
         if (file_drag_cursor_timer)
             file_drag_cursor_timer->stop();
@@ -191,15 +178,20 @@ void MainWindow::setFileDragHovering(bool on)
         // Modifier changes reach no handler during a drag: poll them.
         file_drag_cursor_timer = new QTimer(this);
         file_drag_cursor_timer->setInterval(50);
-        connect(file_drag_cursor_timer, &QTimer::timeout, this, &MainWindow::updateFileDragCopyCursorFromModifiers);
+        connect(file_drag_cursor_timer, &QTimer::timeout, this, &window_project_folder::updateFileDragCopyCursorFromModifiers);
     }
     file_drag_cursor_timer->start();
     updateFileDragCopyCursorFromModifiers();
 }
 
-void MainWindow::updateFileDragCopyCursorFromModifiers()
+bool window_project_folder::file_drag_cursor_polling() const
 {
-    if (!file_drag_hovering)
+    return file_drag_cursor_timer && file_drag_cursor_timer->isActive();
+}
+
+void window_project_folder::updateFileDragCopyCursorFromModifiers()
+{
+    if (!file_drag_hovering_)
         return;
     const bool copy = copy_modifier_held(Qt::NoModifier);
     if (copy == file_drag_copy_cursor_shown)
@@ -211,7 +203,7 @@ void MainWindow::updateFileDragCopyCursorFromModifiers()
     file_drag_copy_cursor_shown = copy;
 }
 
-void MainWindow::applyIncomingFileDropAction(QDropEvent* event)
+void window_project_folder::applyIncomingFileDropAction(QDropEvent* event)
 {
     const QMimeData* data = event->mimeData();
     bool raw = false;
@@ -229,25 +221,7 @@ void MainWindow::applyIncomingFileDropAction(QDropEvent* event)
     event->accept();
 }
 
-void MainWindow::dragEnterEvent(QDragEnterEvent* event)
-{
-    setFileDragHovering(true);
-    applyIncomingFileDropAction(event);
-}
-
-void MainWindow::dragMoveEvent(QDragMoveEvent* event)
-{
-    setFileDragHovering(true);
-    applyIncomingFileDropAction(event);
-}
-
-void MainWindow::dragLeaveEvent(QDragLeaveEvent* event)
-{
-    setFileDragHovering(false);
-    myvel::main_window::dragLeaveEvent(event);
-}
-
-void MainWindow::dropEvent(QDropEvent* event)
+void window_project_folder::drop(QDropEvent* event)
 {
     const QPoint pos = event->position().toPoint();
     const auto finish = [this, event] {
@@ -255,12 +229,12 @@ void MainWindow::dropEvent(QDropEvent* event)
         setFileDragHovering(false);
     };
 
-    for (QWidget* w = QApplication::widgetAt(mapToGlobal(pos)); w; w = w->parentWidget()) {
+    for (QWidget* w = QApplication::widgetAt(window.mapToGlobal(pos)); w; w = w->parentWidget()) {
         if (auto* slot = qobject_cast<widget_reference*>(w)) {
             QCoreApplication::sendEvent(slot, event);
             return;
         }
-        if (w == this)
+        if (w == &window)
             break;
     }
 
@@ -274,7 +248,7 @@ void MainWindow::dropEvent(QDropEvent* event)
     }
 
     if (widget_thumbnail* tile = dragged_cloud_tile()) {
-        if (point_in_widget_of(this, dam->file_bar(), pos)) {
+        if (point_in_widget_of(&window, window.dam().file_bar(), pos)) {
             finish();
             return;
         }
@@ -283,12 +257,12 @@ void MainWindow::dropEvent(QDropEvent* event)
             const QPointer<widget_thumbnail> guarded(tile);
             QTimer::singleShot(0, this, [this, guarded] {
                 if (guarded)
-                    download_cloud_asset_to_workspace(guarded);
+                    window.download_cloud_asset_to_workspace(guarded);
             });
             finish();
             return;
         }
-        if (point_in_widget_of(this, view_stack, pos)) {
+        if (point_in_widget_of(&window, window.view_stack, pos)) {
             open_cloud_asset_in_view(tile, false);
             finish();
             return;
@@ -311,7 +285,7 @@ void MainWindow::dropEvent(QDropEvent* event)
     finish();
 }
 
-void MainWindow::view_drop(QDropEvent* event)
+void window_project_folder::view_drop(QDropEvent* event)
 {
     setFileDragHovering(false);
     if (widget_reference* slot = widget_reference::widget_being_dragged.data()) {

@@ -1,7 +1,10 @@
+#include "window_library.h"
+
 #include "main_window.h"
 
 #include "prompt_ui/PromptBox.h"
 #include "prompt_ui/QuickStartGridWidget.h"
+#include "prompt_ui/QuickStartPromptModel.h"
 #include "prompts/QuickStartImport.h"
 #include "prompts/QuickStartLocalPaths.h"
 #include "prompts/QuickStartPromptFileImport.h"
@@ -25,32 +28,23 @@ constexpr quint32 kQuickStartOptions = vel::SnippetCollectionOption::StoreAsZip;
 
 } // namespace
 
-void MainWindow::showEvent(QShowEvent* event)
-{
-    QMainWindow::showEvent(event);
-    if (first_show_done)
-        return;
-    first_show_done = true;
-    QTimer::singleShot(0, this, [this] { loadPromptStoresOnFirstShow(); });
-}
-
-void MainWindow::loadPromptStoresOnFirstShow()
+void window_library::loadPromptStoresOnFirstShow()
 {
     if (!extractBundledQuickStartPrompts())
         qWarning("Quick Start extract failed; continuing with existing runtime data.");
     library_collection.loadFromDirectoryLayout(library_folder, vel::SnippetCollectionOption::StoreAsZip,
                                                vel::SnippetLoadDepth::Metadata);
     populatePromptHistory();
-    if (view_stack && view_stack->currentIndex() == 1)
+    if (window.view_stack && window.view_stack->currentIndex() == 1)
         ensureQuickStartLoaded();
 }
 
-QString MainWindow::quickStartBundledResourcePath() const
+QString window_library::quickStartBundledResourcePath() const
 {
     return QDir(QCoreApplication::applicationDirPath()).absoluteFilePath(QStringLiteral("../Resources/quickstart"));
 }
 
-bool MainWindow::extractBundledQuickStartPrompts()
+bool window_library::extractBundledQuickStartPrompts()
 {
     const QString source = quickStartBundledResourcePath();
     if (!QFileInfo(source).isDir()) {
@@ -64,7 +58,7 @@ bool MainWindow::extractBundledQuickStartPrompts()
     return vel::extractQuickStartPromptsFromDirectory(source, quickstart_folder);
 }
 
-void MainWindow::ensureQuickStartLoaded()
+void window_library::ensureQuickStartLoaded()
 {
     if (quickstart_loaded)
         return;
@@ -72,16 +66,16 @@ void MainWindow::ensureQuickStartLoaded()
     quickstart_collection.loadFromDirectoryLayout(quickstart_folder, kQuickStartOptions, vel::SnippetLoadDepth::Full);
 }
 
-void MainWindow::openQuickStartSnippet(const QString& seed)
+void window_library::openQuickStartSnippet(const QString& seed)
 {
     vel::SnippetCollection* collection = nullptr;
     vel::Snippet snippet;
     if (quickstart_collection.tryGetBySeed(seed, &collection, &snippet) && openSnippetInMainUi(snippet, collection)
-        && prompt_box && prompt_box->promptField())
-        prompt_box->promptField()->hidePopup();
+        && window.prompt_box && window.prompt_box->promptField())
+        window.prompt_box->promptField()->hidePopup();
 }
 
-void MainWindow::editQuickStartPromptFromGui(const QString& seed)
+void window_library::editQuickStartPromptFromGui(const QString& seed)
 {
     vel::SnippetCollection* collection = nullptr;
     vel::Snippet snippet;
@@ -93,11 +87,11 @@ void MainWindow::editQuickStartPromptFromGui(const QString& seed)
     editSavedPromptFromGui(snippet, category, true);
 }
 
-void MainWindow::importQuickStartPromptFromGui()
+void window_library::importQuickStartPromptFromGui()
 {
     const QString title = tr("Quick Start");
     // The cards list JSON prompt files only: any other file would be copied and never shown.
-    vel::file_dialog dialog(this, tr("Add Quick Start prompt"), QString(), tr("JSON prompts (*.json)"));
+    vel::file_dialog dialog(&window, tr("Add Quick Start prompt"), QString(), tr("JSON prompts (*.json)"));
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::ExistingFile);
     if (vel::message_box::run_modal(&dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty())
@@ -112,36 +106,36 @@ void MainWindow::importQuickStartPromptFromGui()
                                                                 vel::SnippetLoadDepth::Full);
         return;
     case Result::NotPromptFile:
-        vel::message_box::critical(this, title,
+        vel::message_box::critical(&window, title,
                                    tr("Only JSON prompt files (*.json) can be added to Quick Start:\n%1").arg(path));
         return;
     case Result::ReadFailed:
-        vel::message_box::critical(this, title, tr("Could not read source file:\n%1").arg(path));
+        vel::message_box::critical(&window, title, tr("Could not read source file:\n%1").arg(path));
         return;
     case Result::Invalid:
-        vel::message_box::critical(this, title, QStringLiteral("%1\n%2").arg(result.error, path));
+        vel::message_box::critical(&window, title, QStringLiteral("%1\n%2").arg(result.error, path));
         return;
     case Result::OpenFailed:
-        vel::message_box::critical(this, title, tr("Could not open destination for writing:\n%1").arg(result.destination));
+        vel::message_box::critical(&window, title, tr("Could not open destination for writing:\n%1").arg(result.destination));
         return;
     case Result::WriteFailed:
-        vel::message_box::critical(this, title, tr("Could not write destination file:\n%1").arg(result.destination));
+        vel::message_box::critical(&window, title, tr("Could not write destination file:\n%1").arg(result.destination));
         return;
     case Result::CommitFailed:
-        vel::message_box::critical(this, title, tr("Could not save file:\n%1").arg(result.destination));
+        vel::message_box::critical(&window, title, tr("Could not save file:\n%1").arg(result.destination));
         return;
     }
 }
 
-void MainWindow::revealQuickStartFileInSystemBrowser(const QString& path)
+void window_library::revealQuickStartFileInSystemBrowser(const QString& path)
 {
     if (vel::findSnippetByJsonPath(quickstart_collection, path))
-        vel::revealLocalPathInSystemFileBrowser(this, path);
+        vel::revealLocalPathInSystemFileBrowser(&window, path);
     else
-        vel::message_box::warning(this, tr("Quick Start"), tr("Could not find this prompt in Quick Start."));
+        vel::message_box::warning(&window, tr("Quick Start"), tr("Could not find this prompt in Quick Start."));
 }
 
-void MainWindow::saveQuickStartCardTextFromGui(const QString& seed, const QString& title, const QString& description)
+void window_library::saveQuickStartCardTextFromGui(const QString& seed, const QString& title, const QString& description)
 {
     vel::SnippetCollection* collection = nullptr;
     vel::Snippet snippet;
@@ -149,18 +143,18 @@ void MainWindow::saveQuickStartCardTextFromGui(const QString& seed, const QStrin
         return;
     const QString name = title.trimmed();
     if (name.isEmpty()) {
-        vel::message_box::warning(this, tr("Quick Start"), tr("Prompt name must not be empty."));
+        vel::message_box::warning(&window, tr("Quick Start"), tr("Prompt name must not be empty."));
         return;
     }
     if (!vel::SnippetCollection::updateCardTextFields(snippet.filePath, name, description)) {
-        vel::message_box::critical(this, tr("Quick Start"), tr("Could not save card text for:\n%1").arg(snippet.filePath));
+        vel::message_box::critical(&window, tr("Quick Start"), tr("Could not save card text for:\n%1").arg(snippet.filePath));
         return;
     }
     // At full depth: the folder index keeps no card texts or pictures.
     collection->loadSnippets(vel::SnippetLoadDepth::Full);
 }
 
-void MainWindow::updateQuickStartThumbnailFromGui(const QString& seed, const QImage& picture)
+void window_library::updateQuickStartThumbnailFromGui(const QString& seed, const QImage& picture)
 {
     vel::SnippetCollection* collection = nullptr;
     vel::Snippet snippet;
@@ -168,45 +162,50 @@ void MainWindow::updateQuickStartThumbnailFromGui(const QString& seed, const QIm
         return;
     QString dataUrl;
     if (!quick_start_thumbnail::encodeDataUrl(picture, &dataUrl, nullptr)) {
-        vel::message_box::critical(this, tr("Quick Start"), tr("Could not encode thumbnail for:\n%1").arg(snippet.filePath));
+        vel::message_box::critical(&window, tr("Quick Start"), tr("Could not encode thumbnail for:\n%1").arg(snippet.filePath));
         return;
     }
     if (!vel::SnippetCollection::updateTitlePicture(snippet.filePath, dataUrl)) {
-        vel::message_box::critical(this, tr("Quick Start"), tr("Could not save thumbnail for:\n%1").arg(snippet.filePath));
+        vel::message_box::critical(&window, tr("Quick Start"), tr("Could not save thumbnail for:\n%1").arg(snippet.filePath));
         return;
     }
     collection->loadSnippets(vel::SnippetLoadDepth::Full);
 }
 
-void MainWindow::connectQuickStartGrid()
+void window_library::attach_quick_start_model(QuickStartPromptModel* model)
 {
-    connect(quickstart_grid, &QuickStartGridWidget::openSnippetRequested, this, &MainWindow::openQuickStartSnippet);
-    connect(quickstart_grid, &QuickStartGridWidget::editSnippetRequested, this, &MainWindow::editQuickStartPromptFromGui);
-    connect(quickstart_grid, &QuickStartGridWidget::importNewQuickStartPromptRequested, this,
-            &MainWindow::importQuickStartPromptFromGui);
-    connect(quickstart_grid, &QuickStartGridWidget::revealQuickStartFileRequested, this,
-            &MainWindow::revealQuickStartFileInSystemBrowser);
-    connect(quickstart_grid, &QuickStartGridWidget::saveQuickStartCardTextRequested, this,
-            &MainWindow::saveQuickStartCardTextFromGui);
-    connect(quickstart_grid, &QuickStartGridWidget::updateQuickStartThumbnailRequested, this,
-            &MainWindow::updateQuickStartThumbnailFromGui);
+    model->setCollection(&quickstart_collection);
 }
 
-void MainWindow::openQuickStartPageFromGui(Qt::KeyboardModifiers modifiers)
+void window_library::connectQuickStartGrid()
 {
-    if (!view_stack)
+    connect(window.quickstart_grid, &QuickStartGridWidget::openSnippetRequested, this, &window_library::openQuickStartSnippet);
+    connect(window.quickstart_grid, &QuickStartGridWidget::editSnippetRequested, this, &window_library::editQuickStartPromptFromGui);
+    connect(window.quickstart_grid, &QuickStartGridWidget::importNewQuickStartPromptRequested, this,
+            &window_library::importQuickStartPromptFromGui);
+    connect(window.quickstart_grid, &QuickStartGridWidget::revealQuickStartFileRequested, this,
+            &window_library::revealQuickStartFileInSystemBrowser);
+    connect(window.quickstart_grid, &QuickStartGridWidget::saveQuickStartCardTextRequested, this,
+            &window_library::saveQuickStartCardTextFromGui);
+    connect(window.quickstart_grid, &QuickStartGridWidget::updateQuickStartThumbnailRequested, this,
+            &window_library::updateQuickStartThumbnailFromGui);
+}
+
+void window_library::openQuickStartPageFromGui(Qt::KeyboardModifiers modifiers)
+{
+    if (!window.view_stack)
         return;
     ensureQuickStartLoaded();
-    if (quickstart_grid)
-        quickstart_grid->setMode(modifiers & (Qt::ControlModifier | Qt::MetaModifier) ? QuickStartGridWidget::Editor
+    if (window.quickstart_grid)
+        window.quickstart_grid->setMode(modifiers & (Qt::ControlModifier | Qt::MetaModifier) ? QuickStartGridWidget::Editor
                                                                                      : QuickStartGridWidget::Browse);
-    view_stack->setCurrentIndex(1);
+    window.view_stack->setCurrentIndex(1);
 }
 
-void MainWindow::show_quick_start_page()
+void window_library::show_quick_start_page()
 {
-    if (quickstart_grid)
-        quickstart_grid->setMode(QuickStartGridWidget::Browse);
-    if (view_stack)
-        view_stack->setCurrentIndex(1);
+    if (window.quickstart_grid)
+        window.quickstart_grid->setMode(QuickStartGridWidget::Browse);
+    if (window.view_stack)
+        window.view_stack->setCurrentIndex(1);
 }

@@ -1,3 +1,5 @@
+#include "window_library.h"
+
 #include "main_window.h"
 
 #include "prompt_ui/PromptBox.h"
@@ -23,7 +25,7 @@ int history_limit(const QSettings& settings)
 
 } // namespace
 
-QHBoxLayout* MainWindow::createHistoryItemUI(const vel::Snippet& entry)
+QHBoxLayout* window_library::createHistoryItemUI(const vel::Snippet& entry)
 {
     auto* row = new QHBoxLayout;
     row->setContentsMargins(10, 0, 10, 0);
@@ -32,7 +34,7 @@ QHBoxLayout* MainWindow::createHistoryItemUI(const vel::Snippet& entry)
     auto* open = new vel::button_dark;
     open->set_type(QStringLiteral("blank"));
     open->setStyleSheet(open->styleSheet() + QStringLiteral("QPushButton{text-align:left;}"));
-    prompt_box->configurePopupButton(open, entry.name.isEmpty() ? entry.text : entry.name, entry.seed);
+    window.prompt_box->configurePopupButton(open, entry.name.isEmpty() ? entry.text : entry.name, entry.seed);
 
     auto* remove = new vel::button_dark;
     remove->set_type(QStringLiteral("blank"));
@@ -50,52 +52,52 @@ QHBoxLayout* MainWindow::createHistoryItemUI(const vel::Snippet& entry)
     return row;
 }
 
-void MainWindow::populatePromptHistory()
+void window_library::populatePromptHistory()
 {
-    if (!history_collection || !prompt_box || !prompt_box->promptField())
+    if (!history_collection || !window.prompt_box || !window.prompt_box->promptField())
         return;
     history_collection->loadSnippets(vel::SnippetLoadDepth::Metadata);
     // Oldest first, each on top: the newest ends up first.
     for (const vel::Snippet& entry : history_collection->getSortedItems(false))
-        prompt_box->promptField()->add_layout(createHistoryItemUI(entry), true);
+        window.prompt_box->promptField()->add_layout(createHistoryItemUI(entry), true);
 }
 
-bool MainWindow::restorePromptFromHistory(const vel::Snippet& entry)
+bool window_library::restorePromptFromHistory(const vel::Snippet& entry)
 {
     if (!openSnippetInMainUi(entry, history_collection))
         return false;
-    if (prompt_box && prompt_box->promptField())
-        prompt_box->promptField()->hidePopup();
+    if (window.prompt_box && window.prompt_box->promptField())
+        window.prompt_box->promptField()->hidePopup();
     return true;
 }
 
-void MainWindow::record_prompt_in_history()
+void window_library::record_prompt_in_history()
 {
-    const QString text = prompt_box->promptText();
-    syncSidebarToActiveVariant();
+    const QString text = window.prompt_box->promptText();
+    window.syncSidebarToActiveVariant();
     vel::SnippetPictureMap pictures;
-    if (ref_bar)
-        pictures = ref_bar->getReferencePictureBase64(false);
+    if (window.ref_bar)
+        pictures = window.ref_bar->getReferencePictureBase64(false);
     const vel::Snippet item = vel::appendPromptToHistoryCollection(
-        history_collection, text, prompt_box->variants(), std::move(pictures));
+        history_collection, text, window.prompt_box->variants(), std::move(pictures));
     // An empty record would count as a copy of other entries: nothing is removed then.
     if (item.seed.isEmpty()) {
         qWarning("Prompt history: the prompt could not be stored in \"%s\".", qUtf8Printable(history_folder));
         return;
     }
     QSet<QString> removed = history_collection->removeDuplicatesOf(item);
-    if (history_collection->getItems().size() > history_limit(settings))
+    if (history_collection->getItems().size() > history_limit(window.settings))
         removed.unite(history_collection->removeOldest());
-    prompt_box->removePopupButtons(removed);
-    if (prompt_box->promptField())
-        prompt_box->promptField()->add_layout(createHistoryItemUI(item), true);
+    window.prompt_box->removePopupButtons(removed);
+    if (window.prompt_box->promptField())
+        window.prompt_box->promptField()->add_layout(createHistoryItemUI(item), true);
 }
 
-void MainWindow::onPromptHistorySettingsChanged()
+void window_library::onPromptHistorySettingsChanged()
 {
     if (!history_collection)
         return;
-    const int limit = history_limit(settings);
+    const int limit = history_limit(window.settings);
     QSet<QString> removed;
     while (history_collection->getItems().size() > limit) {
         const QSet<QString> oldest = history_collection->removeOldest();
@@ -103,21 +105,21 @@ void MainWindow::onPromptHistorySettingsChanged()
             break;
         removed.unite(oldest);
     }
-    if (!removed.isEmpty() && prompt_box)
-        prompt_box->removePopupButtons(removed);
+    if (!removed.isEmpty() && window.prompt_box)
+        window.prompt_box->removePopupButtons(removed);
 }
 
-void MainWindow::loadPromptFromExifToGui()
+void window_library::loadPromptFromExifToGui()
 {
-    if (metadata_prompt.isEmpty()) {
+    if (window.image_view().stored_prompt().isEmpty()) {
         vel::message_box::information(
-            this, tr("No prompt data"),
+            &window, tr("No prompt data"),
             tr("This image does not contain any prompt information in its metadata."), QMessageBox::Ok);
         return;
     }
-    if (prompt_box) {
-        prompt_box->setPromptText(metadata_prompt);
-        applyGlowEffect(prompt_box, 500);
+    if (window.prompt_box) {
+        window.prompt_box->setPromptText(window.image_view().stored_prompt());
+        MainWindow::applyGlowEffect(window.prompt_box, 500);
     }
-    setGenParamsInUI(QString(), metadata_model, 0, 0, true);
+    window.setGenParamsInUI(QString(), window.image_view().stored_model(), 0, 0, true);
 }

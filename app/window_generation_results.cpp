@@ -1,3 +1,5 @@
+#include "window_generation.h"
+
 #include "main_window.h"
 
 #include "prompts/GeneratedImageNames.h"
@@ -31,7 +33,7 @@ QString folder_of(const QString& project_folder)
 
 } // namespace
 
-void MainWindow::finish_ai_job(job_ai_processing* job, const QPointer<vel::api_proxy::handle>& handle,
+void window_generation::finish_ai_job(job_ai_processing* job, const QPointer<vel::api_proxy::handle>& handle,
                                const ai_request_data& request, bool edit)
 {
     if (handle) {
@@ -40,7 +42,7 @@ void MainWindow::finish_ai_job(job_ai_processing* job, const QPointer<vel::api_p
             && QSize(handle->result_image->width(), handle->result_image->height()) != request.input_size)
             handle->result_image = handle->result_image->scaled_bilinear(request.input_size.width(),
                                                                          request.input_size.height());
-        job->completed(this, handle.data(), request);
+        job->completed(*this, handle.data(), request);
     }
     std::erase_if(running_ai_jobs, [job](const std::unique_ptr<job_ai_processing>& j) { return j.get() == job; });
     if (!has_live_ai_job())
@@ -50,7 +52,7 @@ void MainWindow::finish_ai_job(job_ai_processing* job, const QPointer<vel::api_p
         handle->deleteLater();
 }
 
-void MainWindow::save_ai_result(job_ai_processing& job, vel::api_proxy::handle& handle,
+void window_generation::save_ai_result(job_ai_processing& job, vel::api_proxy::handle& handle,
                                 const ai_request_data& request)
 {
     qDebug("Request finished. ok=%d, error=%d, error_text=\"%s\"", int(handle.success), int(handle.error),
@@ -63,23 +65,23 @@ void MainWindow::save_ai_result(job_ai_processing& job, vel::api_proxy::handle& 
     }
 
     // The folder is scanned once the result is saved (or could not be), not between its steps.
-    const bool detecting = newcomer_detection_enabled;
-    newcomer_detection_enabled = false;
+    const bool detecting = w.folder().newcomer_detection_enabled();
+    w.folder().set_newcomer_detection_enabled(false);
     const auto resume_detection = qScopeGuard([this, detecting] {
-        newcomer_detection_enabled = detecting;
+        w.folder().set_newcomer_detection_enabled(detecting);
         if (detecting)
-            newcomer_detector(false);
+            w.newcomer_detector(false);
     });
 
     const QString base_name =
         ai_result_files::result_base_name(request.generate, request.prompt, vel::generatedImageTimestampSuffix(),
                                           request.label, request.index, request.variant_count,
-                                          request.source_name, source_image_basename());
+                                          request.source_name, w.source_image_basename());
     const auto model = ai_models_available.constFind(request.model_id);
     const QJsonObject description = ai_result_files::description(
-        settings.value(app_settings::metadata_save_prompt, app_settings::metadata_save_prompt_default)
+        w.settings.value(app_settings::metadata_save_prompt, app_settings::metadata_save_prompt_default)
             .toBool(),
-        settings.value(app_settings::metadata_save_ai_model, app_settings::metadata_save_ai_model_default)
+        w.settings.value(app_settings::metadata_save_ai_model, app_settings::metadata_save_ai_model_default)
             .toBool(),
         request.prompt,
         model != ai_models_available.constEnd() ? std::optional<QString>(model->display_name) : std::nullopt);
@@ -97,7 +99,7 @@ void MainWindow::save_ai_result(job_ai_processing& job, vel::api_proxy::handle& 
         else
             qWarning("Gen AI: model bytes are not a decodable image");
     }
-    if (!kept.bytes.isEmpty() && !folder_of(project_folder).isEmpty()) {
+    if (!kept.bytes.isEmpty() && !folder_of(w.folder().project_folder()).isEmpty()) {
         if (job.cancelled.load())
             return;
         if (save_ai_result_bytes(kept.bytes, base_name, tags, &kept.error_number))
@@ -106,7 +108,7 @@ void MainWindow::save_ai_result(job_ai_processing& job, vel::api_proxy::handle& 
     save_ai_result_image(job, handle, request, kept);
 }
 
-bool MainWindow::save_ai_result_bytes(const QByteArray& bytes, const QString& base_name,
+bool window_generation::save_ai_result_bytes(const QByteArray& bytes, const QString& base_name,
                                       const vel::exif_tag_map& tags, int* error_number)
 {
     QString format;
@@ -114,7 +116,7 @@ bool MainWindow::save_ai_result_bytes(const QByteArray& bytes, const QString& ba
         qWarning("Gen AI: model bytes are not a decodable image");
         return false;
     }
-    const QString folder = folder_of(project_folder);
+    const QString folder = folder_of(w.folder().project_folder());
     if (!QDir(folder).exists() && !QDir().mkpath(folder)) {
         qWarning("Gen AI: could not create the project folder for the raw-bytes save");
         return false;
@@ -129,7 +131,7 @@ bool MainWindow::save_ai_result_bytes(const QByteArray& bytes, const QString& ba
     return true;
 }
 
-void MainWindow::save_ai_result_image(job_ai_processing& job, vel::api_proxy::handle& handle,
+void window_generation::save_ai_result_image(job_ai_processing& job, vel::api_proxy::handle& handle,
                                       const ai_request_data& request, unsaved_ai_result& kept)
 {
     qDebug("Fallback to decoded image path");
@@ -142,7 +144,7 @@ void MainWindow::save_ai_result_image(job_ai_processing& job, vel::api_proxy::ha
     if (request.replace && !request.generate) {
         // Into a copy of the image the request was made from: neither an image loaded since nor another
         // variant's result may reach this file.
-        result = request.replace_target ? *request.replace_target : main_image;
+        result = request.replace_target ? *request.replace_target : w.image_view().image();
         image_replace_area_blend(result, *handle.result_image, request.area.topLeft().toPoint(),
                                  request.selection.toRect());
     } else if (request.generate || !request.true_size) {
@@ -156,7 +158,7 @@ void MainWindow::save_ai_result_image(job_ai_processing& job, vel::api_proxy::ha
     if (job.cancelled.load())
         return;
 
-    const QString folder = folder_of(project_folder);
+    const QString folder = folder_of(w.folder().project_folder());
     const QString path =
         folder.isEmpty() ? QString() : ai_result_files::result_file_path(folder, kept.base_name, QStringLiteral("jpg"));
     qDebug("Result image is %dx%d. Saving to %s", result.width(), result.height(), qUtf8Printable(path));
@@ -170,22 +172,22 @@ void MainWindow::save_ai_result_image(job_ai_processing& job, vel::api_proxy::ha
     const QString reason = path.isEmpty() ? tr("No project folder is set.")
                                           : vel::write_failure_reason(folder, kept.error_number, kept.size_on_disk());
     // The picture is paid for: it stays in the view while the user decides where it goes.
-    show_unsaved_image(kept.image);
-    if (navigator)
-        navigator->zoom_to_fit();
-    ai_result_rescue(this, image_output_filters(true)).offer(kept, path, reason);
+    w.show_unsaved_image(kept.image);
+    if (w.image_view().zoom_navigator())
+        w.image_view().zoom_navigator()->zoom_to_fit();
+    ai_result_rescue(&w, window_view::image_output_filters(true)).offer(kept, path, reason);
 }
 
-void MainWindow::show_ai_processing_error(const QString& text)
+void window_generation::show_ai_processing_error(const QString& text)
 {
     // The relay's text is shown as it is, never as markup.
-    vel::message_box box(QMessageBox::Critical, tr("AI Processing Error"), text, QMessageBox::NoButton, this);
+    vel::message_box box(QMessageBox::Critical, tr("AI Processing Error"), text, QMessageBox::NoButton, &w);
     box.setTextFormat(Qt::PlainText);
     vel::message_box::initMessageBox(&box, QMessageBox::Ok, QMessageBox::NoButton);
     vel::message_box::runMessageBox(&box);
 }
 
-bool MainWindow::save_raw_image_bytes_to_workspace(const QByteArray& bytes, const QString& name_text,
+bool window_generation::save_raw_image_bytes_to_workspace(const QByteArray& bytes, const QString& name_text,
                                                    QString* saved_path, QString* error_text)
 {
     if (saved_path)
@@ -197,8 +199,8 @@ bool MainWindow::save_raw_image_bytes_to_workspace(const QByteArray& bytes, cons
             *error_text = text;
         return false;
     };
-    const QString folder = folder_of(project_folder);
-    const QString folder_error = tr("The project folder does not exist and could not be created:\n\n%1").arg(project_folder);
+    const QString folder = folder_of(w.folder().project_folder());
+    const QString folder_error = tr("The project folder does not exist and could not be created:\n\n%1").arg(w.folder().project_folder());
     if (folder.isEmpty())
         return fail(folder_error);
     QString format;
@@ -210,7 +212,7 @@ bool MainWindow::save_raw_image_bytes_to_workspace(const QByteArray& bytes, cons
                                                           QString(), 0, 1);
     const QString path = ai_result_files::result_file_path(folder, base, format);
     QString failed_path;
-    if (!write_bytes_replacing_file(path, bytes, &failed_path))
+    if (!w.write_bytes_replacing_file(path, bytes, &failed_path))
         return fail(tr("The image from the visual inspiration tool could not be saved to:\n\n%1")
                         .arg(failed_path.isEmpty() ? path : failed_path));
     if (saved_path)

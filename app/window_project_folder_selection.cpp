@@ -1,3 +1,5 @@
+#include "window_project_folder.h"
+
 #include "main_window.h"
 
 #include "dam/nexo_asset_fetch.h"
@@ -31,32 +33,32 @@ QList<widget_thumbnail*> bar_tiles(const nexo_file_bar* bar)
 }
 } // namespace
 
-QList<widget_thumbnail*> MainWindow::local_row_tiles() const
+QList<widget_thumbnail*> window_project_folder::local_row_tiles() const
 {
     return tiles_in(local_thumbnail_layout);
 }
 
-QList<QPointer<widget_thumbnail>> MainWindow::get_selected_thumbnails() const
+QList<QPointer<widget_thumbnail>> window_project_folder::get_selected_thumbnails() const
 {
     QList<QPointer<widget_thumbnail>> result;
     widget_thumbnail* selected = widget_thumbnail::widget_thumbnail_selected;
     if (selected)
         result.append(selected);
-    for (widget_thumbnail* tile : local_row_tiles() + bar_tiles(dam->file_bar()))
+    for (widget_thumbnail* tile : local_row_tiles() + bar_tiles(window.dam().file_bar()))
         if (tile->multi_edit_mark && tile != selected)
             result.append(tile);
     return result;
 }
 
-void MainWindow::deselect_thumbnails()
+void window_project_folder::deselect_thumbnails()
 {
-    for (widget_thumbnail* tile : local_row_tiles() + bar_tiles(dam->file_bar())) {
+    for (widget_thumbnail* tile : local_row_tiles() + bar_tiles(window.dam().file_bar())) {
         tile->multi_edit_mark = false;
         tile->update();
     }
 }
 
-void MainWindow::assign_selected_thumbnail(QPointer<widget_thumbnail> tile)
+void window_project_folder::assign_selected_thumbnail(QPointer<widget_thumbnail> tile)
 {
     QPointer<widget_thumbnail> old = widget_thumbnail::widget_thumbnail_selected;
     widget_thumbnail::widget_thumbnail_selected = tile;
@@ -68,8 +70,8 @@ void MainWindow::assign_selected_thumbnail(QPointer<widget_thumbnail> tile)
         return;
     tile->update();
     if (tile->kind == widget_thumbnail::cloud) {
-        if (dam->file_bar())
-            dam->file_bar()->reveal(tile);
+        if (window.dam().file_bar())
+            window.dam().file_bar()->reveal(tile);
     } else if (local_thumbnail_scroll) {
         local_thumbnail_scroll->ensureWidgetVisible(tile, 10000, 10000);
     }
@@ -101,7 +103,7 @@ widget_thumbnail* range_anchor()
 }
 } // namespace
 
-void MainWindow::on_local_thumbnail_clicked(widget_thumbnail* tile, Qt::KeyboardModifiers modifiers)
+void window_project_folder::on_local_thumbnail_clicked(widget_thumbnail* tile, Qt::KeyboardModifiers modifiers)
 {
     if (!tile)
         return;
@@ -111,30 +113,30 @@ void MainWindow::on_local_thumbnail_clicked(widget_thumbnail* tile, Qt::Keyboard
             return;
         if (!mark_range(local_row_tiles(), tile, anchor, modifiers & Qt::ControlModifier))
             return;
-        update_token_prices();
-        update_gen_edit_warning_icon();
+        window.update_token_prices();
+        window.update_gen_edit_warning_icon();
         return;
     }
     if (modifiers & Qt::ControlModifier) {
         tile->multi_edit_mark = !tile->multi_edit_mark;
         widget_thumbnail::widget_thumbnail_newest_selected = tile;
         tile->update();
-        update_token_prices();
-        update_gen_edit_warning_icon();
+        window.update_token_prices();
+        window.update_gen_edit_warning_icon();
         return;
     }
     widget_thumbnail::widget_thumbnail_newest_selected = tile;
     deselect_thumbnails();
-    do_load_image(tile->path, false);
+    window.do_load_image(tile->path, false);
 }
 
-void MainWindow::mark_thumbnail_for_multi_edit(widget_thumbnail* tile, Qt::KeyboardModifiers modifiers)
+void window_project_folder::mark_thumbnail_for_multi_edit(widget_thumbnail* tile, Qt::KeyboardModifiers modifiers)
 {
     if (!tile)
         return;
     QList<widget_thumbnail*> row = local_row_tiles();
     if (!row.contains(tile))
-        row = bar_tiles(dam->file_bar());
+        row = bar_tiles(window.dam().file_bar());
     if (!row.contains(tile))
         return;
     if (modifiers & Qt::ShiftModifier) {
@@ -148,27 +150,27 @@ void MainWindow::mark_thumbnail_for_multi_edit(widget_thumbnail* tile, Qt::Keybo
     } else {
         return;
     }
-    update_token_prices();
-    update_gen_edit_warning_icon();
+    window.update_token_prices();
+    window.update_gen_edit_warning_icon();
 }
 
-void MainWindow::open_cloud_asset_in_view(widget_thumbnail* tile, bool keep_marks)
+void window_project_folder::open_cloud_asset_in_view(widget_thumbnail* tile, bool keep_marks)
 {
-    if (!tile || tile->kind != widget_thumbnail::cloud || !dam->asset_fetch())
+    if (!tile || tile->kind != widget_thumbnail::cloud || !window.dam().asset_fetch())
         return;
-    if (!tile->transfer_active && !dam->asset_fetch()->start_for_main_view(tile))
+    if (!tile->transfer_active && !window.dam().asset_fetch()->start_for_main_view(tile))
         return;
     if (!keep_marks)
         deselect_thumbnails();
     assign_selected_thumbnail(tile);
 }
 
-bool MainWindow::draw_bt_press_checks()
+bool window_project_folder::draw_bt_press_checks()
 {
     if (get_selected_thumbnails().size() <= 1)
         return true;
     const auto answer = vel::message_box::warning(
-        this, tr("Continue with single image edit?"),
+        &window, tr("Continue with single image edit?"),
         tr("The Multi Image Edit feature can't be used together with the image markings feature.\n"
            "Continue with single image edit?"),
         QMessageBox::Ok | QMessageBox::Cancel);
@@ -178,19 +180,19 @@ bool MainWindow::draw_bt_press_checks()
     return true;
 }
 
-void MainWindow::update_local_breadcrumb()
+void window_project_folder::update_local_breadcrumb()
 {
     if (!local_breadcrumb_label)
         return;
     QString full = tr("Local Assets");
-    if (!project_folder.isEmpty()) {
-        QString crumb = QDir::toNativeSeparators(QFileInfo(project_folder).absoluteFilePath());
+    if (!project_folder_.isEmpty()) {
+        QString crumb = QDir::toNativeSeparators(QFileInfo(project_folder_).absoluteFilePath());
         QString file_name;
-        if (hovered_thumbnail && hovered_thumbnail->kind != widget_thumbnail::cloud) {
-            file_name = QFileInfo(hovered_thumbnail->path).fileName();
-        } else if (!main_view_file.isEmpty()) {
-            const QFileInfo shown(main_view_file);
-            if (shown.isFile() && QFileInfo(shown.absolutePath()) == QFileInfo(project_folder))
+        if (hovered_thumbnail_ && hovered_thumbnail_->kind != widget_thumbnail::cloud) {
+            file_name = QFileInfo(hovered_thumbnail_->path).fileName();
+        } else if (!window.image_view().shown_file().isEmpty()) {
+            const QFileInfo shown(window.image_view().shown_file());
+            if (shown.isFile() && QFileInfo(shown.absolutePath()) == QFileInfo(project_folder_))
                 file_name = shown.fileName();
         }
         if (!file_name.isEmpty())
@@ -201,7 +203,7 @@ void MainWindow::update_local_breadcrumb()
     update_breadcrumb_elision(local_breadcrumb_label);
 }
 
-int MainWindow::tile_hit_by(const QList<QRect>& tiles, QPoint point)
+int window_project_folder::tile_hit_by(const QList<QRect>& tiles, QPoint point)
 {
     const int n = int(tiles.size());
     for (int j = 0; j < n; ++j) {
@@ -214,12 +216,12 @@ int MainWindow::tile_hit_by(const QList<QRect>& tiles, QPoint point)
     return -1;
 }
 
-void MainWindow::sync_thumbnail_breadcrumb_hover(QWidget* row, QPoint cursor)
+void window_project_folder::sync_thumbnail_breadcrumb_hover(QWidget* row, QPoint cursor)
 {
     if (!row || !row->layout())
         return;
-    if (dam->file_bar() && dam->file_bar()->is_thumbnail_host(row)) {
-        dam->file_bar()->sync_hover(row);
+    if (window.dam().file_bar() && window.dam().file_bar()->is_thumbnail_host(row)) {
+        window.dam().file_bar()->sync_hover(row);
         return;
     }
     if (row->layout() != local_thumbnail_layout)
@@ -234,24 +236,39 @@ void MainWindow::sync_thumbnail_breadcrumb_hover(QWidget* row, QPoint cursor)
     }
     const int hit = tile_hit_by(rects, cursor);
     if (hit >= 0) {
-        if (tiles[hit] == hovered_thumbnail)
+        if (tiles[hit] == hovered_thumbnail_)
             return;
-        hovered_thumbnail = tiles[hit];
+        hovered_thumbnail_ = tiles[hit];
         update_local_breadcrumb();
-        if (dam->file_bar())
-            dam->file_bar()->set_hovered_thumbnail(tiles[hit]);
+        if (window.dam().file_bar())
+            window.dam().file_bar()->set_hovered_thumbnail(tiles[hit]);
         return;
     }
-    if (hovered_thumbnail && local_row_tiles().contains(hovered_thumbnail.data()))
-        clear_thumbnail_breadcrumb_hover(hovered_thumbnail);
+    if (hovered_thumbnail_ && local_row_tiles().contains(hovered_thumbnail_.data()))
+        clear_thumbnail_breadcrumb_hover(hovered_thumbnail_);
 }
 
-void MainWindow::clear_thumbnail_breadcrumb_hover(widget_thumbnail* tile)
+void window_project_folder::clear_thumbnail_breadcrumb_hover(widget_thumbnail* tile)
 {
-    if (tile != hovered_thumbnail.data())
+    if (tile != hovered_thumbnail_.data())
         return;
-    hovered_thumbnail = nullptr;
+    hovered_thumbnail_ = nullptr;
     update_local_breadcrumb();
-    if (dam->file_bar())
-        dam->file_bar()->set_hovered_thumbnail(nullptr);
+    if (window.dam().file_bar())
+        window.dam().file_bar()->set_hovered_thumbnail(nullptr);
+}
+
+void window_project_folder::set_hovered_thumbnail(widget_thumbnail* tile)
+{
+    if (tile == hovered_thumbnail_.data())
+        return;
+    hovered_thumbnail_ = tile;
+    update_local_breadcrumb();
+    if (window.dam().file_bar())
+        window.dam().file_bar()->set_hovered_thumbnail(tile);
+}
+
+widget_thumbnail* window_project_folder::hovered_thumbnail() const
+{
+    return hovered_thumbnail_.data();
 }

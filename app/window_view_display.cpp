@@ -1,3 +1,5 @@
+#include "window_view.h"
+
 #include "main_window.h"
 
 #include "display_mapping.h"
@@ -45,14 +47,14 @@ bool ensure_size(vel::image_unified<vel::image_crossbreed>& image, QSize size)
 
 } // namespace
 
-float MainWindow::fader_float(const vel::fader* fader)
+float window_view::fader_float(const vel::fader* fader)
 {
     if (!fader)
         return 0;
     return fader->logarithmic ? float(std::pow(10.0, fader->value() / 100000.0)) : float(fader->value());
 }
 
-display_kernel_input MainWindow::kernel_input() const
+display_kernel_input window_view::kernel_input() const
 {
     display_kernel_input in;
     in.contrast = fader_float(contrast_fader);
@@ -63,8 +65,8 @@ display_kernel_input MainWindow::kernel_input() const
     in.luminance_x8 = checked(luminance_x8_button);
     // Without the section's eye button the adjustments apply, as the button is checked at start.
     in.adjustments_on = !adjustments_button || adjustments_button->isChecked();
-    in.hatching_button = checked(hatching_button);
-    in.icc_button = checked(icc_button);
+    in.hatching_button = checked(win.hatching_button);
+    in.icc_button = checked(win.icc_button);
     in.background_rgb = view_background_color.rgb() & 0xFFFFFFu;
     in.device_pixel_ratio = 1;
     if (image_area && image_area->view && image_area->view->view)
@@ -80,7 +82,7 @@ display_kernel_input MainWindow::kernel_input() const
     return in;
 }
 
-void MainWindow::calc_image(vel::image_access_argb32 source, vel::image_unified<vel::image_crossbreed>& dest,
+void window_view::calc_image(vel::image_access_argb32 source, vel::image_unified<vel::image_crossbreed>& dest,
                             const QRect& tile, const QRect& area, bool no_clipping_hatch, bool apply_display_table,
                             bool include_drawing_layer)
 {
@@ -88,7 +90,7 @@ void MainWindow::calc_image(vel::image_access_argb32 source, vel::image_unified<
                  kernel_input());
 }
 
-void MainWindow::compute_in_bands(vel::image_access_argb32 source, vel::image_unified<vel::image_crossbreed>& dest,
+void window_view::compute_in_bands(vel::image_access_argb32 source, vel::image_unified<vel::image_crossbreed>& dest,
                                   const QRect& region, bool no_clipping_hatch, bool apply_display_table,
                                   bool include_drawing_layer)
 {
@@ -106,7 +108,7 @@ void MainWindow::compute_in_bands(vel::image_access_argb32 source, vel::image_un
         false, bytes_per_pixel);
 }
 
-void MainWindow::set_mapping_from_view(QGraphicsView* view, QSize input, double device_pixel_ratio)
+void window_view::set_mapping_from_view(QGraphicsView* view, QSize input, double device_pixel_ratio)
 {
     const QPointF p0 = view->mapToScene(QPoint(0, 0));
     const QPointF p1 = view->mapToScene(QPoint(view->viewport()->width(), view->viewport()->height()));
@@ -115,7 +117,7 @@ void MainWindow::set_mapping_from_view(QGraphicsView* view, QSize input, double 
     view_offset = p0;
 }
 
-void MainWindow::fill_display_black()
+void window_view::fill_display_black()
 {
     QGraphicsView* view = image_area->view->view;
     const double d = view->viewport()->devicePixelRatioF();
@@ -129,10 +131,10 @@ void MainWindow::fill_display_black()
         navigator->navigation->viewport()->update();
     }
     view->viewport()->update();
-    update();
+    win.update();
 }
 
-void MainWindow::refit_for_new_input(vel::image_access_argb32 input)
+void window_view::refit_for_new_input(vel::image_access_argb32 input)
 {
     vel::view_widget* widget = image_area->view;
     QGraphicsView* view = widget->view;
@@ -159,7 +161,7 @@ void MainWindow::refit_for_new_input(vel::image_access_argb32 input)
     view->centerOn(centre.x() * input.width / old_w, centre.y() * input.height / old_h);
 }
 
-void MainWindow::update_image(const QRect& region)
+void window_view::update_image(const QRect& region)
 {
     if (view_update_blocked || !view_ready || !image_area || !image_area->view || !image_area->view->view)
         return;
@@ -173,8 +175,8 @@ void MainWindow::update_image(const QRect& region)
         drawing_layer = vel::image_unified<vel::image_crossbreed>::zeroed(main_image.width(), main_image.height());
     t.add_step("image_markings", 0);
 
-    if (shown_reference_index >= 0 && ref_bar && ref_bar->slotAt(shown_reference_index)
-        && !ref_bar->slotAt(shown_reference_index)->hasImage()) {
+    if (shown_reference_index >= 0 && win.ref_bar && win.ref_bar->slotAt(shown_reference_index)
+        && !win.ref_bar->slotAt(shown_reference_index)->hasImage()) {
         setup_reference_image_view(-1);
         zoom_to_fit();
         return;
@@ -245,12 +247,12 @@ void MainWindow::update_image(const QRect& region)
     view->viewport()->update();
 }
 
-void MainWindow::update_icc_lut()
+void window_view::update_icc_lut()
 {
     icc_lut.update_icc_lut(main_image.get_icc_profile_transform());
 }
 
-void MainWindow::zoom_to_fit()
+void window_view::zoom_to_fit()
 {
     if (navigator)
         navigator->zoom_to_fit();

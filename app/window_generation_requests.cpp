@@ -1,8 +1,11 @@
+#include "window_generation.h"
+
 #include "main_window.h"
 
 #include "assistant/SystemPromptManager.h"
 #include "image_replace_area_blend.h"
 #include "picture_operations.h"
+#include "reference_image_checks.h"
 #include "request_prompt.h"
 
 #include "vel/ui/checkbox_quillon.h"
@@ -11,6 +14,7 @@
 #include <QFileInfo>
 #include <QTimer>
 
+#include <algorithm>
 #include <exception>
 
 namespace {
@@ -60,7 +64,7 @@ QList<int> slots_of(const vel::reference_images_result& references)
 
 } // namespace
 
-bool MainWindow::ai_generate_or_edit_image_inner(bool generate, const QList<vel::PromptVariant>& variants,
+bool window_generation::ai_generate_or_edit_image_inner(bool generate, const QList<vel::PromptVariant>& variants,
                                                  bool replace, bool true_size, bool multi_mode)
 {
     try {
@@ -77,24 +81,24 @@ bool MainWindow::ai_generate_or_edit_image_inner(bool generate, const QList<vel:
     return true;
 }
 
-bool MainWindow::send_ai_requests(bool generate, const QList<vel::PromptVariant>& variants, bool replace,
+bool window_generation::send_ai_requests(bool generate, const QList<vel::PromptVariant>& variants, bool replace,
                                   bool true_size, bool multi_mode)
 {
-    const vel::image_access_argb32 input = get_input_image();
-    const double w = input.width;
-    const double h = input.height;
-    const QRectF crop = rect_crop().rect;
+    const vel::image_access_argb32 input = w.get_input_image();
+    const double width = input.width;
+    const double height = input.height;
+    const QRectF crop = w.rect_crop().rect;
 
     ai_request_data request;
     request.generate = generate;
     request.replace = replace;
     request.true_size = true_size;
     request.variant_count = int(variants.size());
-    request.selection = QRectF(crop.x() * w, crop.y() * h, crop.width() * w, crop.height() * h);
+    request.selection = QRectF(crop.x() * width, crop.y() * height, crop.width() * width, crop.height() * height);
     if (!generate)
-        request.source_name = source_image_basename();
+        request.source_name = w.source_image_basename();
     if (replace && !generate && !variants.isEmpty())
-        request.replace_target = std::make_shared<const vel::image_unified<vel::image_freeimage>>(main_image);
+        request.replace_target = std::make_shared<const vel::image_unified<vel::image_freeimage>>(w.image_view().image());
 
     const vel::api_proxy::model_catalogue models = api_service.get_available_models();
     for (int i = 0; i < variants.size(); ++i) {
@@ -119,14 +123,14 @@ bool MainWindow::send_ai_requests(bool generate, const QList<vel::PromptVariant>
     return true;
 }
 
-std::pair<int, int> MainWindow::variant_aspect_ratio(const vel::PromptVariant& variant) const
+std::pair<int, int> window_generation::variant_aspect_ratio(const vel::PromptVariant& variant) const
 {
     if (variant.aspectRatioW >= 1 && variant.aspectRatioH >= 1)
         return {variant.aspectRatioW, variant.aspectRatioH};
     return {gen_aspect_ratio.x(), gen_aspect_ratio.y()};
 }
 
-bool MainWindow::send_ai_generate_request(const vel::PromptVariant& variant, const ai_request_data& request,
+bool window_generation::send_ai_generate_request(const vel::PromptVariant& variant, const ai_request_data& request,
                                           const ai_model_info& model, bool labels, bool multi_mode)
 {
     const std::pair<int, int> aspect = variant_aspect_ratio(variant);
@@ -137,24 +141,23 @@ bool MainWindow::send_ai_generate_request(const vel::PromptVariant& variant, con
         return stop_ai_run(references.errorTitle, references.errorText);
 
     QString prompt = request.prompt;
-    replace_refs_with_names_in_prompt(prompt, int(references.entries.size()), labels, slots_of(references));
+    request_prompt::replace_refs_with_names_in_prompt(prompt, int(references.entries.size()), labels, slots_of(references));
     if (references.expanded)
         request_prompt::append_padding_sentence(prompt);
 
     QList<relay_image> images = images_of(references);
     if (multi_mode) {
         // Edit to Ratio: the whole main image goes last, fitted to the model.
-        const relay_image whole(generate_full_image(false, QRect(), false));
+        const relay_image whole(w.generate_full_image(false, QRect(), false));
         images.append(picture_operations::resized_to(whole, fitted_to_model(model, size_of(whole))));
     }
-    if (system_prompt_manager)
-        request_prompt::append_system_prompt(prompt, system_prompt_manager->systemPrompt());
+    request_prompt::append_system_prompt(prompt, w.library().image_system_prompt());
     register_ai_job(api_service.generate_image(request.model_id, prompt, {aspect.first, aspect.second}, images),
                     request, false);
     return true;
 }
 
-bool MainWindow::send_ai_edit_request(const vel::PromptVariant& variant, ai_request_data request,
+bool window_generation::send_ai_edit_request(const vel::PromptVariant& variant, ai_request_data request,
                                       const ai_model_info& model, bool labels)
 {
     if (request.replace) {
@@ -164,13 +167,13 @@ bool MainWindow::send_ai_edit_request(const vel::PromptVariant& variant, ai_requ
         request.area = replace_request_area(request.selection, *known);
     }
 
-    relay_image input(generate_full_image(false, request.area.toRect(), false));
+    relay_image input(w.generate_full_image(false, request.area.toRect(), false));
     const QSize size = size_of(input);
     const QString main_name = tr("Main image");
-    QString failure = check_minimum_size(model, size.width(), size.height(), main_name);
+    QString failure = reference_image_checks::check_minimum_size(model, size.width(), size.height(), main_name);
     if (!failure.isEmpty())
         return stop_ai_run(tr("Image Size Error"), failure);
-    failure = check_aspect_ratio_limits(model, size.width(), size.height(), main_name);
+    failure = reference_image_checks::check_aspect_ratio_limits(model, size.width(), size.height(), main_name);
     if (!failure.isEmpty())
         return stop_ai_run(tr("Aspect Ratio Error"), failure);
     request.input_size = size;
@@ -182,26 +185,25 @@ bool MainWindow::send_ai_edit_request(const vel::PromptVariant& variant, ai_requ
     if (!references.ok)
         return stop_ai_run(references.errorTitle, references.errorText);
 
-    const bool annotated = annotation_layer_marked();
+    const bool annotated = w.annotation_layer_marked();
     QString prompt = request.prompt;
-    replace_refs_with_names_in_prompt(prompt, int(references.entries.size()), labels, slots_of(references));
+    request_prompt::replace_refs_with_names_in_prompt(prompt, int(references.entries.size()), labels, slots_of(references));
     QList<relay_image> images = images_of(references);
     if (annotated) {
-        const relay_image marked(generate_full_image(true, QRect(), false));
+        const relay_image marked(w.generate_full_image(true, QRect(), false));
         images.prepend(picture_operations::resized_to(marked, fitted));
         request_prompt::append_annotation_sentence(prompt);
     }
     if (references.expanded)
         request_prompt::append_padding_sentence(prompt);
-    if (system_prompt_manager)
-        request_prompt::append_system_prompt(prompt, system_prompt_manager->systemPrompt());
+    request_prompt::append_system_prompt(prompt, w.library().image_system_prompt());
 
     const QString file = !request.replace && !annotated && fitted == size ? unchanged_source_file() : QString();
     QPointer<vel::api_proxy::handle> handle;
     if (!file.isEmpty()) {
         // The file changed on disk since it was loaded: the request takes its new bytes, the view follows.
-        if (QFileInfo(file).lastModified() != main_image_time)
-            QTimer::singleShot(0, this, [this, file] { load_image(file); });
+        if (QFileInfo(file).lastModified() != w.image_view().image_time())
+            QTimer::singleShot(0, &w, [this, file] { w.load_image(file); });
         handle = api_service.edit_image(request.model_id, prompt, file, images);
     } else {
         handle = api_service.edit_image(request.model_id, prompt, input, images);
@@ -210,32 +212,32 @@ bool MainWindow::send_ai_edit_request(const vel::PromptVariant& variant, ai_requ
     return true;
 }
 
-bool MainWindow::colour_adjustments_active() const
+bool window_generation::colour_adjustments_active() const
 {
-    const display_kernel_input in = kernel_input();
+    const display_kernel_input in = w.image_view().kernel_input();
     return in.adjustments_on && (in.chroma != 0 || in.contrast != 0 || in.luminance != 0);
 }
 
-QString MainWindow::unchanged_source_file() const
+QString window_generation::unchanged_source_file() const
 {
-    if (main_view_kind != MainViewKind::local_file || (selection_checkbox && selection_checkbox->isChecked())
+    if (w.image_view().kind() != MainViewKind::local_file || (w.selection_checkbox && w.selection_checkbox->isChecked())
         || colour_adjustments_active())
         return {};
-    const QFileInfo info(main_view_file);
+    const QFileInfo info(w.image_view().shown_file());
     const QString suffix = info.suffix().toLower();
     if (!info.isFile() || info.size() < 1 || (suffix != QLatin1String("jpg") && suffix != QLatin1String("jpeg")))
         return {};
     return info.absoluteFilePath();
 }
 
-bool MainWindow::stop_ai_run(const QString& title, const QString& text)
+bool window_generation::stop_ai_run(const QString& title, const QString& text)
 {
     set_ai_processing_locked(false);
-    vel::message_box::critical(this, title, text);
+    vel::message_box::critical(&w, title, text);
     return false;
 }
 
-void MainWindow::register_ai_job(const QPointer<vel::api_proxy::handle>& handle, const ai_request_data& request,
+void window_generation::register_ai_job(const QPointer<vel::api_proxy::handle>& handle, const ai_request_data& request,
                                  bool edit)
 {
     // The client gives no handle only for a model it does not know; no result will come for it.
@@ -245,19 +247,25 @@ void MainWindow::register_ai_job(const QPointer<vel::api_proxy::handle>& handle,
     }
     running_ai_jobs.push_back(std::make_unique<job_ai_processing>());
     job_ai_processing* job = running_ai_jobs.back().get();
-    connect(handle.data(), &vel::api_proxy::handle::finished, this,
+    QObject::connect(handle.data(), &vel::api_proxy::handle::finished, &w,
             [this, job, request, edit](vel::api_proxy::handle* done) {
                 // No dialog or file work inside the client's signal.
                 const QPointer<vel::api_proxy::handle> guarded(done);
-                QTimer::singleShot(0, this,
+                QTimer::singleShot(0, &w,
                                    [this, job, request, edit, guarded] { finish_ai_job(job, guarded, request, edit); });
             });
 }
 
-bool MainWindow::has_live_ai_job() const
+bool window_generation::has_live_ai_job() const
 {
     for (const auto& job : running_ai_jobs)
         if (!job->cancelled.load())
             return true;
     return false;
+}
+
+std::size_t window_generation::live_jobs() const
+{
+    return std::size_t(std::count_if(running_ai_jobs.cbegin(), running_ai_jobs.cend(),
+                                     [](const auto& job) { return !job->cancelled.load(); }));
 }

@@ -1,3 +1,5 @@
+#include "window_view.h"
+
 #include "main_window.h"
 
 #include "ai_watermark_geometry.h"
@@ -63,7 +65,7 @@ vel::button_dark* make_header_button(const QString& icon, const QString& tooltip
 }
 } // namespace
 
-void MainWindow::setup_layout_general_color_manipulation(QVBoxLayout* target)
+void window_view::setup_layout_general_color_manipulation(QVBoxLayout* target)
 {
     adjustments_fold = new vel::widget_fold(tr("Adjustments"), nullptr, 300, true);
     adjustments_fold->set_fold_checkbox_stylesheet(
@@ -83,11 +85,11 @@ void MainWindow::setup_layout_general_color_manipulation(QVBoxLayout* target)
     target->addWidget(section);
 
     auto* save = make_header_button(QStringLiteral(":/images/icon_disk.png"), tr("Save the image without annotations."));
-    connect(save, &QPushButton::clicked, this, &MainWindow::save_image);
+    connect(save, &QPushButton::clicked, this, &window_view::save_image);
     adjustments_fold->insert_into_header_after_stretch(save);
     auto* reset = make_header_button(QStringLiteral(":/images/button_reset.png"),
                                      tr("Resets the sliders to their default values."));
-    connect(reset, &QPushButton::clicked, this, &MainWindow::reset_adjustments);
+    connect(reset, &QPushButton::clicked, this, &window_view::reset_adjustments);
     adjustments_fold->insert_into_header_after_stretch(reset);
     adjustments_button = new vel::button_dark(QString());
     adjustments_button->set_multicolor_icon(QStringLiteral(":/images/icon_eye_inactive.png"), -1, -1, icon_hover,
@@ -177,7 +179,7 @@ void MainWindow::setup_layout_general_color_manipulation(QVBoxLayout* target)
     adjustments_fold->set_content_layout(content);
 }
 
-void MainWindow::on_x8_clicked(vel::fader_long_round* fader, QAbstractButton* button,
+void window_view::on_x8_clicked(vel::fader_long_round* fader, QAbstractButton* button,
                                const std::array<float, 3>& normal, const std::array<float, 3>& strong,
                                bool positive_only)
 {
@@ -190,7 +192,7 @@ void MainWindow::on_x8_clicked(vel::fader_long_round* fader, QAbstractButton* bu
     fader->setValue_float(on ? value / 8 : value * 8, true);
 }
 
-void MainWindow::reset_adjustments()
+void window_view::reset_adjustments()
 {
     // An unchecked x8 button shows the normal scale again, so the caption never reads eight times too much.
     const struct
@@ -213,10 +215,10 @@ void MainWindow::reset_adjustments()
     update_image();
 }
 
-void MainWindow::setup_watermark_row(QVBoxLayout* content)
+void window_view::setup_watermark_row(QVBoxLayout* content)
 {
     auto* title = new vel::label(tr("AI Watermark"));
-    title->setFont(ui_bold_font);
+    title->setFont(win.ui_bold_font);
     content->addWidget(title);
 
     auto* row = new QHBoxLayout;
@@ -224,12 +226,12 @@ void MainWindow::setup_watermark_row(QVBoxLayout* content)
     row->setAlignment(Qt::AlignVCenter);
     content->addLayout(row);
 
-    watermark_corner_button = new widget_watermark_corner(this);
+    watermark_corner_button = new widget_watermark_corner(&win);
     watermark_corner_button->setFixedSize(30, 30);
     watermark_corner_button->setMouseTracking(true);
     watermark_corner_button->corner =
-        settings.value(app_settings::watermark_corner, app_settings::watermark_corner_default).toInt();
-    connect(watermark_corner_button, &QPushButton::clicked, this, &MainWindow::choose_watermark_corner);
+        win.settings.value(app_settings::watermark_corner, app_settings::watermark_corner_default).toInt();
+    connect(watermark_corner_button, &QPushButton::clicked, this, &window_view::choose_watermark_corner);
     row->addWidget(watermark_corner_button, 0, Qt::AlignVCenter);
 
     watermark_chooser = new vel::native_button_combobox(tr("None"));
@@ -248,7 +250,7 @@ void MainWindow::setup_watermark_row(QVBoxLayout* content)
     }
 }
 
-QStringList MainWindow::watermark_label_paths(const QString& folder)
+QStringList window_view::watermark_label_paths(const QString& folder)
 {
     QStringList paths;
     const QFileInfoList entries = QDir(folder).entryInfoList(QDir::Files, QDir::Unsorted);
@@ -258,11 +260,11 @@ QStringList MainWindow::watermark_label_paths(const QString& folder)
     return paths;
 }
 
-void MainWindow::choose_watermark_corner()
+void window_view::choose_watermark_corner()
 {
     const QPoint global = QCursor::pos();
     int& corner = watermark_corner_button->corner;
-    if (rect().contains(mapFromGlobal(global))) {
+    if (win.rect().contains(win.mapFromGlobal(global))) {
         const QPointF p = watermark_corner_button->mapFromGlobal(global);
         const double fx = p.x() / watermark_corner_button->width();
         const double fy = p.y() / watermark_corner_button->height();
@@ -276,10 +278,10 @@ void MainWindow::choose_watermark_corner()
     watermark_corner_button->update();
     if (image_area)
         image_area->view->view->viewport()->update();
-    settings.setValue(app_settings::watermark_corner, corner);
+    win.settings.setValue(app_settings::watermark_corner, corner);
 }
 
-void MainWindow::choose_watermark(const QString& path)
+void window_view::choose_watermark(const QString& path)
 {
     if (path.isEmpty()) {
         watermark_image = {};
@@ -300,7 +302,7 @@ void MainWindow::choose_watermark(const QString& path)
         image_area->view->view->viewport()->update();
 }
 
-void MainWindow::paint_watermark_chooser(QPainter& painter)
+void window_view::paint_watermark_chooser(QPainter& painter)
 {
     ui_color::paint_dropdown(painter, watermark_chooser);
     if (watermark_image.isNull())
@@ -310,7 +312,7 @@ void MainWindow::paint_watermark_chooser(QPainter& painter)
     painter.drawImage(place, watermark_image);
 }
 
-QRectF MainWindow::ai_watermark_rect() const
+QRectF window_view::ai_watermark_rect() const
 {
     const int corner = watermark_corner_button ? watermark_corner_button->corner : 1;
     return ai_watermark_geometry::ai_watermark_rect(QSizeF(main_image.width(), main_image.height()), watermark_path,

@@ -1,3 +1,5 @@
+#include "window_view.h"
+
 #include "main_window.h"
 
 #include "panel.h"
@@ -26,9 +28,18 @@ QRectF stroke_square(QPointF p, float r, float side)
     return QRectF(QPointF(std::trunc(p.x() - r), std::trunc(p.y() - r)),
                   QPointF(std::trunc(p.x() - r + side), std::trunc(p.y() - r + side)));
 }
+// The tool group lets every tool be switched off, so it keeps no reliable checked button.
+QAbstractButton* checked_button(const QButtonGroup* group)
+{
+    if (group)
+        for (QAbstractButton* button : group->buttons())
+            if (button->isChecked())
+                return button;
+    return nullptr;
+}
 } // namespace
 
-void MainWindow::setup_layout_drawing(QVBoxLayout* target)
+void window_view::setup_layout_drawing(QVBoxLayout* target)
 {
     auto* row = new QHBoxLayout;
     row->setContentsMargins(20, 20, 20, 20);
@@ -38,7 +49,7 @@ void MainWindow::setup_layout_drawing(QVBoxLayout* target)
     target->addWidget(section);
 
     auto make = [this, row](const QString& icon, bool checkable) {
-        auto* button = new button_round_quillon(QString(), icon, this);
+        auto* button = new button_round_quillon(QString(), icon, &win);
         button->icon_size = 16;
         button->setFixedHeight(30);
         button->setCheckable(checkable);
@@ -52,21 +63,19 @@ void MainWindow::setup_layout_drawing(QVBoxLayout* target)
     row->addStretch(1);
 
     // Not exclusive: the handler switches the others off, so that a tool can also be switched off.
-    drawing_tool_group = new QButtonGroup(this);
+    drawing_tool_group = new QButtonGroup(&win);
     drawing_tool_group->setExclusive(false);
     drawing_tool_group->addButton(text_tool_button, 0);
     drawing_tool_group->addButton(brush_tool_button, 1);
     drawing_tool_group->addButton(eraser_tool_button, 2);
-    connect(drawing_tool_group, &QButtonGroup::buttonToggled, this, &MainWindow::on_drawing_tool_toggled);
-    connect(reset_drawing_button, &QPushButton::clicked, this, &MainWindow::reset_drawing);
-    annotation_tools = drawing_tool_group;
-    annotation_reset_button = reset_drawing_button;
+    connect(drawing_tool_group, &QButtonGroup::buttonToggled, this, &window_view::on_drawing_tool_toggled);
+    connect(reset_drawing_button, &QPushButton::clicked, this, &window_view::reset_drawing);
 }
 
-void MainWindow::on_drawing_tool_toggled(QAbstractButton* button, bool on)
+void window_view::on_drawing_tool_toggled(QAbstractButton* button, bool on)
 {
     if (on) {
-        if (!draw_bt_press_checks()) {
+        if (!win.draw_bt_press_checks()) {
             button->setChecked(false);
             return;
         }
@@ -92,7 +101,7 @@ void MainWindow::on_drawing_tool_toggled(QAbstractButton* button, bool on)
         image_area->view->view->viewport()->update();
 }
 
-void MainWindow::switch_drawing_tools_off()
+void window_view::switch_drawing_tools_off()
 {
     if (!drawing_tool_group)
         return;
@@ -101,22 +110,22 @@ void MainWindow::switch_drawing_tools_off()
             tool->setChecked(false);
 }
 
-void MainWindow::reset_drawing()
+void window_view::reset_drawing()
 {
     switch_drawing_tools_off();
     // Only an explicit Yes clears: a box closed without an answer keeps every stroke and text.
     const auto answer = vel::message_box::question(
-        this, tr("Reset Drawing?"), tr("Do you really want to clear all drawn texts and pen markings?"),
+        &win, tr("Reset Drawing?"), tr("Do you really want to clear all drawn texts and pen markings?"),
         QMessageBox::Yes | QMessageBox::No);
     if (answer != QMessageBox::Yes)
         return;
     drawing_layer = {};
     update_image();
-    update_token_prices();
-    update_prompt_references();
+    win.update_token_prices();
+    win.update_prompt_references();
 }
 
-float MainWindow::brush_radius(bool eraser) const
+float window_view::brush_radius(bool eraser) const
 {
     float r = 5;
     if (image_area) {
@@ -127,7 +136,7 @@ float MainWindow::brush_radius(bool eraser) const
     return eraser ? r * eraser_scale : r;
 }
 
-void MainWindow::draw_stroke(QPointF p0, QPointF p1, QPointF p2, bool pressed)
+void window_view::draw_stroke(QPointF p0, QPointF p1, QPointF p2, bool pressed)
 {
     const bool eraser = eraser_tool_button && eraser_tool_button->isChecked();
     const float r = brush_radius(eraser);
@@ -148,4 +157,20 @@ void MainWindow::draw_stroke(QPointF p0, QPointF p1, QPointF p2, bool pressed)
     const QPointF large_at = pressed ? p1 : p0;
     const QRectF area = stroke_square(small_at, r, std::floor(2 * r)) | stroke_square(large_at, r, std::floor(2 * r + 2));
     update_image(image_area->view->view->mapFromScene(area).boundingRect());
+}
+
+bool window_view::leave_drawing_tool()
+{
+    const bool on = checked_button(drawing_tool_group);
+    if (QAbstractButton* tool = checked_button(drawing_tool_group)) {
+        tool->update();
+        tool->setChecked(false);
+        if (image_area)
+            image_area->unsetCursor();
+        if (text_cancel_button)
+            text_cancel_button->click();
+    }
+    if (image_area && image_area->view && image_area->view->view)
+        image_area->view->view->viewport()->update();
+    return on;
 }
