@@ -126,7 +126,7 @@ QWidget* window_header::setup_layout_header()
     row->addWidget(logo, 0, Qt::AlignTop);
     row->addSpacing(5);
 
-    window.make_nexo_toggle_button(header_content);
+    window.dam().make_toggle_button(header_content);
 
     setup_header_prompt_box();
     row->addWidget(prompt_box_, 1);
