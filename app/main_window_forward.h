@@ -26,16 +26,11 @@ class checkbox_quillon;
 class widget_watermark_corner;
 class button_round_quillon;
 class main_view_clock;
-class nexo_asset_fetch;
-class nexo_file_bar;
-class nexo_sidebar;
-class nexo_store;
 class ref_image_bar;
 class thumbnail_bar_icon;
 class widget_resize_handle;
 class widget_reference;
 class widget_thumbnail;
-class QEventLoop;
 class QScrollArea;
 struct unsaved_ai_result;
 
@@ -58,9 +53,6 @@ class fader_long_round;
 class widget_fold;
 class widget_image_area;
 class widget_with_events;
-namespace nexo {
-class client;
-}
 } // namespace vel
 
 // What the main view shows.

@@ -10,6 +10,16 @@
 
 using namespace bl::test;
 
+namespace {
+
+QStringList logged;
+void recordMessage(QtMsgType, const QMessageLogContext& context, const QString& text)
+{
+    logged << QString::fromLatin1(context.category) + ": " + text;
+}
+
+} // namespace
+
 // The DAM's thumbnail cache on disk; the file layer it shares with the
 // visualizer's cache (the expiry boundaries, writes without syncs) is tested with that one.
 class test_nexo_thumbnail_cache : public QObject
@@ -49,6 +59,26 @@ private slots:
         nexo_thumbnail_cache::remove("a", "b");
         nexo_thumbnail_cache::remove("a", "b");
         QVERIFY(nexo_thumbnail_cache::load("a", "b").isNull());
+    }
+
+    // The DAM's cache logs under the DAM's category, not the visualizer's.
+    void damagedEntryIsDropped()
+    {
+        nexo_thumbnail_cache::store("a", "b", small_picture(Qt::red));
+        const QString path = nexo_thumbnail_cache::filePath("a", "b");
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write("\x89PNG\r\n\x1a\n broken");
+        file.close();
+        logged.clear();
+        const QtMessageHandler previous = qInstallMessageHandler(recordMessage);
+        const QImage loaded = nexo_thumbnail_cache::load("a", "b");
+        qInstallMessageHandler(previous);
+        QVERIFY(loaded.isNull());
+        QVERIFY(!QFile::exists(path));
+        QVERIFY2(logged.contains("nexo.thumbnail_cache: Failed to decode cached Nexo thumbnail, dropping \"" + path
+                                 + "\""),
+                 qPrintable(logged.join('\n')));
     }
 
     void expiry_data()
