@@ -1,4 +1,5 @@
 #include "bl_test_main.h"
+#include "message_log.h"
 #include "test_files.h"
 #include "thumbnail_cache_checks.h"
 
@@ -9,16 +10,6 @@
 #include <QFile>
 
 using namespace bl::test;
-
-namespace {
-
-QStringList logged;
-void recordMessage(QtMsgType, const QMessageLogContext& context, const QString& text)
-{
-    logged << QString::fromLatin1(context.category) + ": " + text;
-}
-
-} // namespace
 
 // The DAM's thumbnail cache on disk; the file layer it shares with the
 // visualizer's cache (the expiry boundaries, writes without syncs) is tested with that one.
@@ -66,15 +57,13 @@ private slots:
     {
         nexo_thumbnail_cache::store("a", "b", small_picture(Qt::red));
         const QString path = nexo_thumbnail_cache::filePath("a", "b");
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write("\x89PNG\r\n\x1a\n broken");
-        file.close();
-        logged.clear();
-        const QtMessageHandler previous = qInstallMessageHandler(recordMessage);
-        const QImage loaded = nexo_thumbnail_cache::load("a", "b");
-        qInstallMessageHandler(previous);
-        QVERIFY(loaded.isNull());
+        QVERIFY(damage_entry(path));
+        QStringList logged;
+        {
+            message_log log;
+            QVERIFY(nexo_thumbnail_cache::load("a", "b").isNull());
+            logged = log.messages_with_categories();
+        }
         QVERIFY(!QFile::exists(path));
         QVERIFY2(logged.contains("nexo.thumbnail_cache: Failed to decode cached Nexo thumbnail, dropping \"" + path
                                  + "\""),
