@@ -2,8 +2,6 @@
 
 #include "main_window.h"
 
-#include "dam/nexo_sidebar.h"
-#include "dam/nexo_store.h"
 #include "panel.h"
 #include "prompt_ui/ref_image_bar.h"
 #include "window_styles.h"
@@ -76,12 +74,8 @@ QWidget* window_sidebars::setup_sidebar_left()
     outer_layout->setContentsMargins(0, 0, 0, 0);
     outer_layout->setSpacing(0);
 
-    if (window.nexo_store) {
-        window.nexo_sidebar = new ::nexo_sidebar(window.nexo_store, window.nexo_client, arrow_left_image,
-                                                 arrow_right_image, window.ui_bold_font);
-        window.nexo_sidebar->set_collapse_blocked([this] { return window.tour.current_step() >= 0; });
-        outer_layout->addWidget(window.nexo_sidebar, 0);
-    }
+    if (QWidget* panel = window.dam().make_sidebar(arrow_left_image, arrow_right_image, window.ui_bold_font))
+        outer_layout->addWidget(panel, 0);
 
     reference_sidebar = new QWidget();
     reference_sidebar->setObjectName(QStringLiteral("widget_ref_outer"));
