@@ -2,6 +2,7 @@
 
 #include "main_window.h"
 
+#include "dam/nexo_sidebar.h"
 #include "panel.h"
 #include "prompt_ui/ref_image_bar.h"
 #include "window_styles.h"
