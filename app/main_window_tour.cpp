@@ -19,7 +19,7 @@
 void MainWindow::setup_guided_tour()
 {
     const auto scroll_tools_to_bottom = [this](guided_tour_widget&) {
-        if (tools_scroll)
+        if (vel::scrollarea_with_events* tools_scroll = sidebars_concern->tools_scroll_widget())
             tools_scroll->verticalScrollBar()->setValue(tools_scroll->verticalScrollBar()->maximum());
     };
     vel::PromptBox* prompt_box = header_concern->prompt_box();
@@ -36,7 +36,7 @@ void MainWindow::setup_guided_tour()
              {5, 95}, {95, 5}, {0, 0}, {0, 0});
     tour.add(header_concern->info_button(), {0.3, 1.0}, {1.0, 0}, tr("Watch Tutorials or Reopen\nthis Guided Tour here."), true, true, 0,
              60, {0, 55}, {55, 5}, {0, 0}, {0, 0});
-    tour.add(reference_scroll, {1.0, 0.5}, {0, 0.5}, tr("Drag & Drop\nReference\nImages here."), false, false, 120, 20,
+    tour.add(sidebars_concern->reference_scroll_widget(), {1.0, 0.5}, {0, 0.5}, tr("Drag & Drop\nReference\nImages here."), false, false, 120, 20,
              {105, 55}, {5, 55}, {0, 0}, {0, 0});
     tour.add(header_concern->edit_button(), {0.05, 0.6}, {1.0, 0},
              tr("\"Edit\" includes the main image,\nwhile \"Create\" does not.\nReference images are always sent."),
@@ -77,8 +77,8 @@ void MainWindow::on_tour_step_changed()
     }
     if (widget_resize_handle* handle = header_concern->resize_handle())
         handle->locked = true;
-    for (QAbstractButton* fold : {static_cast<QAbstractButton*>(right_fold_button),
-                                  static_cast<QAbstractButton*>(left_fold_button),
+    for (QAbstractButton* fold : {static_cast<QAbstractButton*>(sidebars_concern->right_fold_button_widget()),
+                                  static_cast<QAbstractButton*>(sidebars_concern->left_fold_button_widget()),
                                   static_cast<QAbstractButton*>(header_concern->fold_button()),
                                   folder_concern->fold_button()}) {
         if (fold && fold->isChecked())

@@ -104,7 +104,7 @@ QWidget* window_header::setup_layout_header()
     header_fold_button->setCheckable(true);
     header_fold_button->set_type(QStringLiteral("blank"));
     header_fold_button->custom_paint = [this](QPainter& painter) {
-        draw_button_fold(header_fold_button, painter, window.arrow_up_image, window.arrow_down_image);
+        draw_button_fold(header_fold_button, painter, window.sidebars().arrow_up(), window.sidebars().arrow_down());
     };
     connect(header_fold_button, &QPushButton::clicked, this, &window_header::on_header_fold_clicked);
     header->on_resize = [this](QResizeEvent*) { on_header_resized(); };
