@@ -108,6 +108,7 @@ MainWindow::MainWindow(QWidget* parent)
     central_layout->setSpacing(0);
 
     main_view_clock = new ::main_view_clock(this);
+    dam_concern = std::make_unique<window_dam>(*this);
     setup_connector();
 
     central_layout->addWidget(setup_layout_header(), 0);
@@ -122,20 +123,9 @@ MainWindow::MainWindow(QWidget* parent)
     connect_launchers();
 
     // The asset bar sits between the view and the local bar.
-    if (nexo_store) {
-        nexo_file_bar = new ::nexo_file_bar(nexo_store, nexo_client, nexo_asset_fetch, arrow_down_image, arrow_up_image);
-        nexo_file_bar->set_collapse_blocked([this] { return tour.current_step() >= 0; });
-        nexo_store->set_transfer_guard([this] {
-            const nexo_asset_upload* upload = nexo_file_bar ? nexo_file_bar->asset_upload() : nullptr;
-            return (nexo_asset_fetch && nexo_asset_fetch->is_busy()) || (upload && upload->is_busy());
-        });
-        nexo_asset_fetch->set_bar(nexo_file_bar);
-        if (nexo_sidebar)
-            connect(nexo_file_bar, &::nexo_file_bar::toggle_sidebar_requested, nexo_sidebar,
-                    &::nexo_sidebar::toggle_collapsed);
-        central_layout->addWidget(nexo_file_bar, 0);
-    }
-    connect_connector_signals();
+    if (QWidget* asset_bar = dam().make_file_bar(arrow_down_image, arrow_up_image))
+        central_layout->addWidget(asset_bar, 0);
+    dam().connect_signals();
     central_layout->addWidget(setup_layout_thumbnail_bar(), 0);
     apply_transfer_arrow_setting();
 
@@ -156,8 +146,7 @@ MainWindow::MainWindow(QWidget* parent)
         load_image(command_line_file);
     }
 
-    if (nexo_store)
-        nexo_store->restore_saved_state();
+    dam().restore_saved_state();
     setAcceptDrops(true);
 
     const QList<QScreen*> screens = QGuiApplication::screens();
@@ -212,24 +201,5 @@ MainWindow::~MainWindow()
 
 void MainWindow::setup_connector()
 {
-    const QPointer<myvel::myvel_session> session = myvel::myvel_session::instance();
-    if (session && session->get_nexo_client()) {
-        nexo_client = session->take_nexo_client();
-        nexo_client->setParent(this);
-    } else {
-        nexo_client = new vel::nexo::client(this);
-        nexo_client->set_base_url(vel::nexo::configured_live_url());
-        // The store learns of the restored sessions through the client's signals.
-        vel::nexo::load_session_state(settings, vel::nexo::client::default_session_state_settings_key, nexo_client,
-                                      [client = nexo_client](const QVariantMap& state) {
-                                          client->restore_session_state(state);
-                                      });
-    }
-    // The session keeps only a guarded pointer; the window owns the client.
-    if (session)
-        session->set_nexo_client(nexo_client);
-    nexo_thumbnail_cache::cleanupExpired();
-    nexo_store = new ::nexo_store(nexo_client, this);
-    nexo_asset_fetch = new ::nexo_asset_fetch(nexo_client, nexo_store, this);
-    nexo_asset_fetch->set_main_view_clock(main_view_clock);
+    dam().setup_connector(settings, main_view_clock);
 }

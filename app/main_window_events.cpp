@@ -141,10 +141,9 @@ void MainWindow::closeEvent(QCloseEvent* event)
 {
     // A cloud asset wait has its caller suspended in this window: the wait
     // ends first, and the window closes once that caller has returned.
-    if (cloud_view_wait_loop) {
+    if (dam().is_waiting_for_view()) {
         event->ignore();
-        close_after_cloud_wait = true;
-        finish_cloud_view_wait(false);
+        dam().close_after_wait();
         return;
     }
     // A dismissed box answers neither: only an explicit Yes closes while work runs.
@@ -166,7 +165,7 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event)
     if (watched->isWidgetType()) {
         auto* widget = static_cast<QWidget*>(watched);
         if (folder_concern->is_local_row(widget)
-            || (nexo_file_bar && nexo_file_bar->is_thumbnail_host(widget))) {
+            || (dam().file_bar() && dam().file_bar()->is_thumbnail_host(widget))) {
             if (type == QEvent::MouseMove || type == QEvent::Leave || type == QEvent::HoverLeave
                 || type == QEvent::HoverMove)
                 sync_thumbnail_breadcrumb_hover(widget, QCursor::pos());

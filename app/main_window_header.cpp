@@ -113,21 +113,7 @@ QWidget* MainWindow::setup_layout_header()
     row->addWidget(logo, 0, Qt::AlignTop);
     row->addSpacing(5);
 
-    nexo_toggle_button = construct_untitled_button_dark_flat(header_content);
-    nexo_toggle_button->setCheckable(true);
-    nexo_toggle_button->setChecked(false);
-    nexo_toggle_button->setToolTip(tr("Show or hide Connected Assets"));
-    nexo_toggle_button->set_type(QStringLiteral("blank"));
-    nexo_toggle_button->setStyleSheet(QStringLiteral("QPushButton{background:transparent;border:none;}")
-                                      + ui_color::tooltip_css());
-    const QImage collapse_image(QStringLiteral(":/images/connected_assets_collapse.png"));
-    const QImage expand_image(QStringLiteral(":/images/connected_assets_expand.png"));
-    nexo_toggle_button->setFixedSize(collapse_image.size() / 2);
-    nexo_toggle_button->custom_paint = [this, collapse_image, expand_image](QPainter& painter) {
-        painter.setRenderHint(QPainter::SmoothPixmapTransform);
-        painter.drawImage(nexo_toggle_button->rect(), nexo_toggle_button->isChecked() ? expand_image : collapse_image);
-    };
-    connect(nexo_toggle_button, &QPushButton::clicked, this, &MainWindow::on_nexo_toggle_clicked);
+    dam().make_toggle_button(header_content);
 
     setup_header_prompt_box();
     row->addWidget(prompt_box, 1);
@@ -318,19 +304,5 @@ void MainWindow::on_header_height_changed(int height)
 {
     settings.setValue(app_settings::header_height, height);
     tour.update_widgets();
-    QTimer::singleShot(1, this, [this] { update_image(); });
-}
-
-void MainWindow::on_nexo_toggle_clicked()
-{
-    if (tour.current_step() >= 0) {
-        nexo_toggle_button->setChecked(false);
-        return;
-    }
-    const bool c = nexo_toggle_button->isChecked();
-    if (nexo_sidebar)
-        nexo_sidebar->set_collapsed(c);
-    if (nexo_file_bar)
-        nexo_file_bar->set_collapsed(c);
     QTimer::singleShot(1, this, [this] { update_image(); });
 }

@@ -58,11 +58,8 @@ QWidget* MainWindow::setup_sidebar_left()
     outer_layout->setContentsMargins(0, 0, 0, 0);
     outer_layout->setSpacing(0);
 
-    if (nexo_store) {
-        nexo_sidebar = new ::nexo_sidebar(nexo_store, nexo_client, arrow_left_image, arrow_right_image, ui_bold_font);
-        nexo_sidebar->set_collapse_blocked([this] { return tour.current_step() >= 0; });
-        outer_layout->addWidget(nexo_sidebar, 0);
-    }
+    if (QWidget* panel = dam().make_sidebar(arrow_left_image, arrow_right_image, ui_bold_font))
+        outer_layout->addWidget(panel, 0);
 
     reference_sidebar = new QWidget();
     reference_sidebar->setObjectName(QStringLiteral("widget_ref_outer"));

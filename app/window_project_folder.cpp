@@ -331,8 +331,8 @@ void window_project_folder::update_thumbnail_bar()
             connect(tile, &widget_thumbnail::hover_entered, &window, &MainWindow::set_thumbnail_breadcrumb_hover);
             connect(tile, &widget_thumbnail::hover_left, &window, &MainWindow::on_thumbnail_hover_left);
             connect(tile, &widget_thumbnail::upload_requested, this, [this](widget_thumbnail* t) {
-                if (window.nexo_file_bar)
-                    window.nexo_file_bar->upload_file(t);
+                if (window.dam().file_bar())
+                    window.dam().file_bar()->upload_file(t);
             });
             connect(tile, &widget_thumbnail::renamed, this, &window_project_folder::follow_renamed_file);
             connect(tile, &widget_thumbnail::refresh_requested, this, &window_project_folder::update_thumbnail_bar);

@@ -248,7 +248,7 @@ void window_project_folder::drop(QDropEvent* event)
     }
 
     if (widget_thumbnail* tile = dragged_cloud_tile()) {
-        if (point_in_widget_of(&window, window.nexo_file_bar, pos)) {
+        if (point_in_widget_of(&window, window.dam().file_bar(), pos)) {
             finish();
             return;
         }

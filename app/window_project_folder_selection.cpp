@@ -44,7 +44,7 @@ QList<QPointer<widget_thumbnail>> window_project_folder::get_selected_thumbnails
     widget_thumbnail* selected = widget_thumbnail::widget_thumbnail_selected;
     if (selected)
         result.append(selected);
-    for (widget_thumbnail* tile : local_row_tiles() + bar_tiles(window.nexo_file_bar))
+    for (widget_thumbnail* tile : local_row_tiles() + bar_tiles(window.dam().file_bar()))
         if (tile->multi_edit_mark && tile != selected)
             result.append(tile);
     return result;
@@ -52,7 +52,7 @@ QList<QPointer<widget_thumbnail>> window_project_folder::get_selected_thumbnails
 
 void window_project_folder::deselect_thumbnails()
 {
-    for (widget_thumbnail* tile : local_row_tiles() + bar_tiles(window.nexo_file_bar)) {
+    for (widget_thumbnail* tile : local_row_tiles() + bar_tiles(window.dam().file_bar())) {
         tile->multi_edit_mark = false;
         tile->update();
     }
@@ -70,8 +70,8 @@ void window_project_folder::assign_selected_thumbnail(QPointer<widget_thumbnail>
         return;
     tile->update();
     if (tile->kind == widget_thumbnail::cloud) {
-        if (window.nexo_file_bar)
-            window.nexo_file_bar->reveal(tile);
+        if (window.dam().file_bar())
+            window.dam().file_bar()->reveal(tile);
     } else if (local_thumbnail_scroll) {
         local_thumbnail_scroll->ensureWidgetVisible(tile, 10000, 10000);
     }
@@ -136,7 +136,7 @@ void window_project_folder::mark_thumbnail_for_multi_edit(widget_thumbnail* tile
         return;
     QList<widget_thumbnail*> row = local_row_tiles();
     if (!row.contains(tile))
-        row = bar_tiles(window.nexo_file_bar);
+        row = bar_tiles(window.dam().file_bar());
     if (!row.contains(tile))
         return;
     if (modifiers & Qt::ShiftModifier) {
@@ -156,9 +156,9 @@ void window_project_folder::mark_thumbnail_for_multi_edit(widget_thumbnail* tile
 
 void window_project_folder::open_cloud_asset_in_view(widget_thumbnail* tile, bool keep_marks)
 {
-    if (!tile || tile->kind != widget_thumbnail::cloud || !window.nexo_asset_fetch)
+    if (!tile || tile->kind != widget_thumbnail::cloud || !window.dam().asset_fetch())
         return;
-    if (!tile->transfer_active && !window.nexo_asset_fetch->start_for_main_view(tile))
+    if (!tile->transfer_active && !window.dam().asset_fetch()->start_for_main_view(tile))
         return;
     if (!keep_marks)
         deselect_thumbnails();
@@ -220,8 +220,8 @@ void window_project_folder::sync_thumbnail_breadcrumb_hover(QWidget* row, QPoint
 {
     if (!row || !row->layout())
         return;
-    if (window.nexo_file_bar && window.nexo_file_bar->is_thumbnail_host(row)) {
-        window.nexo_file_bar->sync_hover(row);
+    if (window.dam().file_bar() && window.dam().file_bar()->is_thumbnail_host(row)) {
+        window.dam().file_bar()->sync_hover(row);
         return;
     }
     if (row->layout() != local_thumbnail_layout)
@@ -240,8 +240,8 @@ void window_project_folder::sync_thumbnail_breadcrumb_hover(QWidget* row, QPoint
             return;
         hovered_thumbnail_ = tiles[hit];
         update_local_breadcrumb();
-        if (window.nexo_file_bar)
-            window.nexo_file_bar->set_hovered_thumbnail(tiles[hit]);
+        if (window.dam().file_bar())
+            window.dam().file_bar()->set_hovered_thumbnail(tiles[hit]);
         return;
     }
     if (hovered_thumbnail_ && local_row_tiles().contains(hovered_thumbnail_.data()))
@@ -254,8 +254,8 @@ void window_project_folder::clear_thumbnail_breadcrumb_hover(widget_thumbnail* t
         return;
     hovered_thumbnail_ = nullptr;
     update_local_breadcrumb();
-    if (window.nexo_file_bar)
-        window.nexo_file_bar->set_hovered_thumbnail(nullptr);
+    if (window.dam().file_bar())
+        window.dam().file_bar()->set_hovered_thumbnail(nullptr);
 }
 
 void window_project_folder::set_hovered_thumbnail(widget_thumbnail* tile)
@@ -264,8 +264,8 @@ void window_project_folder::set_hovered_thumbnail(widget_thumbnail* tile)
         return;
     hovered_thumbnail_ = tile;
     update_local_breadcrumb();
-    if (window.nexo_file_bar)
-        window.nexo_file_bar->set_hovered_thumbnail(tile);
+    if (window.dam().file_bar())
+        window.dam().file_bar()->set_hovered_thumbnail(tile);
 }
 
 widget_thumbnail* window_project_folder::hovered_thumbnail() const

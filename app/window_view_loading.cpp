@@ -117,8 +117,8 @@ void window_view::do_load_image(const QString& path, bool keep_project_folder)
     if (!keep_project_folder)
         win.switch_project_folder(folder, path);
     win.update_local_breadcrumb();
-    if (win.nexo_file_bar)
-        win.nexo_file_bar->refresh_breadcrumb();
+    if (win.dam().file_bar())
+        win.dam().file_bar()->refresh_breadcrumb();
 
     // The view page first, so that the picture is fitted to the view's own size.
     if (win.view_stack)
@@ -376,8 +376,8 @@ void window_view::setup_main_view(MainViewKind kind, const QString& text)
     if (image_area && close_ref_view_button)
         setup_reference_image_view(-1);
     win.update_local_breadcrumb();
-    if (win.nexo_file_bar)
-        win.nexo_file_bar->set_main_view(kind == MainViewKind::cloud_asset);
+    if (win.dam().file_bar())
+        win.dam().file_bar()->set_main_view(kind == MainViewKind::cloud_asset);
     win.update_gen_edit_warning_icon();
     win.update_token_prices();
 }
@@ -408,8 +408,8 @@ void window_view::step_loaded_image(int step)
         return;
     const int direction = step > 0 ? 1 : -1;
     widget_thumbnail* selected = widget_thumbnail::widget_thumbnail_selected;
-    if (selected && selected->kind == widget_thumbnail::cloud && win.nexo_file_bar) {
-        const QList<widget_thumbnail*> row = win.nexo_file_bar->thumbnails();
+    if (selected && selected->kind == widget_thumbnail::cloud && win.dam().file_bar()) {
+        const QList<widget_thumbnail*> row = win.dam().file_bar()->thumbnails();
         const qsizetype at = row.indexOf(selected);
         if (at >= 0 && at + direction >= 0 && at + direction < row.size())
             win.open_cloud_asset_in_view(row[at + direction], false);

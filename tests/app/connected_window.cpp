@@ -78,9 +78,9 @@ MainWindow& connected_window::start(const QVariantMap& stored)
         qWarning("The window was not shown");
     const qsizetype assets = dam.listing().size();
     // A test whose folder lists fewer assets would sit out the whole wait: it fails instead.
-    if (!QTest::qWaitFor([&] { return window->nexo_file_bar->thumbnails().size() == assets; }, 10000))
+    if (!QTest::qWaitFor([&] { return window->dam().file_bar()->thumbnails().size() == assets; }, 10000))
         QTest::qFail(qPrintable(QStringLiteral("The asset bar shows %1 of %2 assets")
-                                    .arg(window->nexo_file_bar->thumbnails().size())
+                                    .arg(window->dam().file_bar()->thumbnails().size())
                                     .arg(assets)),
                      __FILE__, __LINE__);
     return *window;
@@ -88,7 +88,7 @@ MainWindow& connected_window::start(const QVariantMap& stored)
 
 widget_thumbnail* connected_window::cloud_tile(const QString& asset_id) const
 {
-    return window ? window->nexo_file_bar->find_thumb(connection_id, asset_id) : nullptr;
+    return window ? window->dam().file_bar()->find_thumb(connection_id, asset_id) : nullptr;
 }
 
 QByteArray connected_window::png(QSize size, Qt::GlobalColor colour)

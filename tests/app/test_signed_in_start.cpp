@@ -26,7 +26,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(window.data()));
         QTRY_COMPARE_WITH_TIMEOUT(window->token_label->text(), QStringLiteral("Tokens: 120/5000"), 10000);
         QVERIFY(window->generation->token_info().valid);
-        QVERIFY(window->nexo_client->has_nexo_session());
+        QVERIFY(window->dam().client()->has_nexo_session());
         QTest::qWait(300);
 
         const QImage shot = bl::test::save_window_screenshot(*window, QStringLiteral("main_window_signed_in"));

@@ -39,7 +39,7 @@ private slots:
         QVERIFY(!window->wait_for_cloud_thumbnail(tile));
         // The caller of the wait goes on in a window that still exists...
         QVERIFY(window);
-        QVERIFY(!window->cloud_view_wait_loop);
+        QVERIFY(!window->dam().is_waiting_for_view());
         // ...and the close the user asked for follows once it has returned.
         QTRY_VERIFY(!window);
     }

@@ -126,7 +126,7 @@ vel::PromptVariant prompt(const QString& text)
 
 QString bar_crumb(const MainWindow& window)
 {
-    return window.nexo_file_bar->breadcrumb_text();
+    return window.dam().file_bar()->breadcrumb_text();
 }
 
 QString local_crumb(const MainWindow& window)
@@ -245,7 +245,7 @@ private slots:
         bool handed_over = false;
         MainViewKind kind_when_handed_over = MainViewKind::cloud_asset;
         // Connected after the window: runs once the window has taken the bytes.
-        connect(window.nexo_asset_fetch, &nexo_asset_fetch::view_bytes_ready, &window,
+        connect(window.dam().asset_fetch(), &nexo_asset_fetch::view_bytes_ready, &window,
                 [&](const QString&, const QByteArray&, const QString& name) {
                     if (name != "large.png")
                         return;
@@ -357,7 +357,7 @@ private slots:
         connected.dam.add("d2", "two.png", image_bytes(42));
         connected.dam.add("d3", "three.png", image_bytes(43));
         MainWindow& window = connected.start();
-        const QList<widget_thumbnail*> row = window.nexo_file_bar->thumbnails();
+        const QList<widget_thumbnail*> row = window.dam().file_bar()->thumbnails();
         QCOMPARE(row.size(), 3);
         click_tile(row[0]);
         QTRY_COMPARE(window.image_view().image().width(), 41);
@@ -369,7 +369,7 @@ private slots:
         QTRY_COMPARE(window.image_view().image().width(), 43);
         // Past the end nothing opens.
         press(window, Qt::Key_D);
-        QCOMPARE(window.nexo_asset_fetch->is_busy(), false);
+        QCOMPARE(window.dam().asset_fetch()->is_busy(), false);
         QCOMPARE(widget_thumbnail::widget_thumbnail_selected.data(), row[2]);
         press(window, Qt::Key_A);
         QTRY_COMPARE(window.image_view().image().width(), 42);
@@ -387,17 +387,17 @@ private slots:
         scripted_boxes boxes({QMessageBox::Ok});
         click_tile(connected.cloud_tile("d1"));
         QTRY_COMPARE(window.image_view().kind(), MainViewKind::cloud_asset);
-        QCOMPARE(window.nexo_store->recent_folders().size(), 1);
-        QCOMPARE(window.nexo_store->recent_folders()[0].provider_id, QStringLiteral("archive"));
-        QCOMPARE(window.nexo_store->recent_folders()[0].connection_id, QStringLiteral("c1"));
+        QCOMPARE(window.dam().store()->recent_folders().size(), 1);
+        QCOMPARE(window.dam().store()->recent_folders()[0].provider_id, QStringLiteral("archive"));
+        QCOMPARE(window.dam().store()->recent_folders()[0].connection_id, QStringLiteral("c1"));
 
-        QSignalSpy errors(window.nexo_store, &nexo_store::cloud_error_occurred);
+        QSignalSpy errors(window.dam().store(), &nexo_store::cloud_error_occurred);
         {
             menu_choice entry([](const QAction* a) { return a->property("row").isValid(); });
-            click(bar_button(*window.nexo_file_bar, {"Recent cloud folders"}));
+            click(bar_button(*window.dam().file_bar(), {"Recent cloud folders"}));
         }
         // Opened, or refused: either way nothing is pending any more.
-        QTRY_VERIFY(window.nexo_store->pending_recent_folder().folder_id.isEmpty());
+        QTRY_VERIFY(window.dam().store()->pending_recent_folder().folder_id.isEmpty());
         QVERIFY(errors.isEmpty());
         QVERIFY(boxes.boxes.isEmpty());
     }
@@ -418,20 +418,20 @@ private slots:
         connected_window connected;
         connected.dam.add("d1", "photo.png", image_bytes(50));
         MainWindow& window = connected.start({{key, stored}});
-        QTRY_COMPARE(window.nexo_store->recent_folders().value(0).provider_id, QStringLiteral("archive"));
-        QCOMPARE(window.nexo_store->recent_folders()[0].connection_id, QStringLiteral("c1"));
-        QCOMPARE(window.nexo_store->recent_folders()[0].provider_label, QStringLiteral("Archive"));
+        QTRY_COMPARE(window.dam().store()->recent_folders().value(0).provider_id, QStringLiteral("archive"));
+        QCOMPARE(window.dam().store()->recent_folders()[0].connection_id, QStringLiteral("c1"));
+        QCOMPARE(window.dam().store()->recent_folders()[0].provider_label, QStringLiteral("Archive"));
         const QJsonObject saved = stored_recents(key);
         QCOMPARE(saved.value("folders").toArray().at(0).toObject().value("provider_id").toString(),
                  QStringLiteral("archive"));
 
         scripted_boxes boxes({QMessageBox::Ok});
-        QSignalSpy errors(window.nexo_store, &nexo_store::cloud_error_occurred);
+        QSignalSpy errors(window.dam().store(), &nexo_store::cloud_error_occurred);
         {
             menu_choice choice([](const QAction* a) { return a->property("row").isValid(); });
-            click(bar_button(*window.nexo_file_bar, {"Recent cloud folders"}));
+            click(bar_button(*window.dam().file_bar(), {"Recent cloud folders"}));
         }
-        QTRY_VERIFY(window.nexo_store->pending_recent_folder().folder_id.isEmpty());
+        QTRY_VERIFY(window.dam().store()->pending_recent_folder().folder_id.isEmpty());
         QVERIFY(errors.isEmpty());
         QVERIFY(boxes.boxes.isEmpty());
     }
@@ -454,10 +454,10 @@ private slots:
                                               {"totalAssetsCount", 1}});
                           });
         MainWindow& window = connected.start();
-        QCOMPARE(window.nexo_file_bar->thumbnails().size(), 1);
+        QCOMPARE(window.dam().file_bar()->thumbnails().size(), 1);
         // Only the search finds the hit: start() waits for a tile of every asset of the DAM.
         connected.dam.add("hit-0", "hit 0.jpg", image_bytes(60));
-        auto* field = window.nexo_file_bar->findChild<nexo_search_box*>()->findChild<QLineEdit*>();
+        auto* field = window.dam().file_bar()->findChild<nexo_search_box*>()->findChild<QLineEdit*>();
         QTRY_VERIFY(field->isVisible());
 
         QTest::keyClicks(field, "hit");
@@ -552,7 +552,7 @@ private slots:
         QCOMPARE(asked.value(0), answer >= 0 ? QStringLiteral("File already exists") : QString());
         if (answer >= 0)
             QVERIFY(asked.contains(QStringLiteral("\"photo.png\" already exists in the local folder.")));
-        QTRY_VERIFY(!window.nexo_asset_fetch->is_busy());
+        QTRY_VERIFY(!window.dam().asset_fetch()->is_busy());
         QVERIFY2(boxes.boxes.isEmpty(), qPrintable(boxes.boxes.value(0).text));
         QCOMPARE(QDir(root.path()).entryList(QDir::Files), QStringList());
         if (written.isEmpty()) {
@@ -588,13 +588,13 @@ private slots:
             bl::test::scripted_reply::raw(image_bytes(61), 200, "image/png").with_delay(600));
         MainWindow& window = connected.start(bl::test::folder_settings(project.path()));
         click_arrow(connected.cloud_tile("d1"));
-        QVERIFY(window.nexo_asset_fetch->is_busy());
+        QVERIFY(window.dam().asset_fetch()->is_busy());
         click(window.folder().local_row_tiles().value(0)->click_area());
         QCOMPARE(QFileInfo(window.image_view().shown_file()).fileName(), QStringLiteral("l.png"));
-        QTRY_VERIFY(!window.nexo_asset_fetch->is_busy());
+        QTRY_VERIFY(!window.dam().asset_fetch()->is_busy());
         QTRY_COMPARE(width_of(project.filePath("late.png")), 61);
         QCOMPARE(QFileInfo(window.image_view().shown_file()).fileName(), QStringLiteral("l.png"));
-        QVERIFY(window.nexo_store->recent_folders().isEmpty());
+        QVERIFY(window.dam().store()->recent_folders().isEmpty());
     }
 
     void failed_writes_data()
@@ -651,7 +651,7 @@ private slots:
         };
         click_arrow(connected.cloud_tile("d1"));
         QCOMPARE(dialogs, QStringList{"Select Project Folder"});
-        QVERIFY(!window.nexo_asset_fetch->is_busy());
+        QVERIFY(!window.dam().asset_fetch()->is_busy());
 
         boxes.other_dialog = bl::test::choose_folder(project.path());
         click_arrow(connected.cloud_tile("d1"));
@@ -670,9 +670,9 @@ private slots:
         widget_thumbnail* tile = connected.cloud_tile("d1");
         scripted_boxes boxes({QMessageBox::Ok});
 
-        drop_tile_on(window, tile, bl::test::centre_in_window(window, window.nexo_file_bar));
+        drop_tile_on(window, tile, bl::test::centre_in_window(window, window.dam().file_bar()));
         QCoreApplication::processEvents();
-        QVERIFY(!window.nexo_asset_fetch->is_busy());
+        QVERIFY(!window.dam().asset_fetch()->is_busy());
 
         drop_tile_on(window, tile, bl::test::centre_in_window(window, window.folder().thumbnail_scroll()));
         QVERIFY(!window.folder().file_drag_hovering());
@@ -687,18 +687,18 @@ private slots:
     void toggle_follows_the_panels()
     {
         auto window = bl::test::make_window_on_folder(QString());
-        QVERIFY(window->nexo_sidebar && window->nexo_file_bar && window->nexo_toggle_button);
-        QVERIFY(!window->nexo_toggle_button->isChecked());
-        QAbstractButton* fold = bar_fold_button(*window->nexo_file_bar);
+        QVERIFY(window->dam().sidebar() && window->dam().file_bar() && window->dam().toggle_button());
+        QVERIFY(!window->dam().toggle_button()->isChecked());
+        QAbstractButton* fold = bar_fold_button(*window->dam().file_bar());
         QVERIFY(fold);
         click(fold);
-        QVERIFY(window->nexo_file_bar->is_collapsed());
-        QVERIFY(window->nexo_toggle_button->isChecked());
+        QVERIFY(window->dam().file_bar()->is_collapsed());
+        QVERIFY(window->dam().toggle_button()->isChecked());
         click(fold);
-        QVERIFY(!window->nexo_toggle_button->isChecked());
-        window->nexo_sidebar->toggle_collapsed();
-        QVERIFY(window->nexo_sidebar->is_collapsed());
-        QVERIFY(window->nexo_toggle_button->isChecked());
+        QVERIFY(!window->dam().toggle_button()->isChecked());
+        window->dam().sidebar()->toggle_collapsed();
+        QVERIFY(window->dam().sidebar()->is_collapsed());
+        QVERIFY(window->dam().toggle_button()->isChecked());
     }
 
     void toggle_sits_on_the_tab_row()
@@ -707,11 +707,11 @@ private slots:
         QVERIFY(window);
         auto* tabs = window->prompt_box->findChild<QWidget*>(QStringLiteral("variantTabContainer"));
         QVERIFY(tabs);
-        const QRect toggle = window->nexo_toggle_button->geometry();
+        const QRect toggle = window->dam().toggle_button()->geometry();
         const int tab_row_middle = window->prompt_box->geometry().bottom() - tabs->height() / 2;
         QCOMPARE(toggle.x(), 0);
         QVERIFY(qAbs(toggle.center().y() - tab_row_middle) <= 1);
-        QVERIFY(window->nexo_toggle_button->isVisible());
+        QVERIFY(window->dam().toggle_button()->isVisible());
     }
 
     // The asset bar sits between the view and the local bar.
@@ -721,7 +721,7 @@ private slots:
         QVERIFY(window);
         const int view_bottom =
             window->view_stack->mapTo(window.get(), QPoint(0, window->view_stack->height())).y();
-        const int asset_top = window->nexo_file_bar->mapTo(window.get(), QPoint(0, 0)).y();
+        const int asset_top = window->dam().file_bar()->mapTo(window.get(), QPoint(0, 0)).y();
         const int local_top = window->folder().bar()->mapTo(window.get(), QPoint(0, 0)).y();
         QVERIFY(view_bottom <= asset_top);
         QVERIFY(asset_top < local_top);

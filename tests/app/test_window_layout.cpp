@@ -70,11 +70,11 @@ private slots:
         window->header_fold_button->click();
         QVERIFY(window->header_content->isVisible());
 
-        window->nexo_toggle_button->click();
-        QVERIFY(window->nexo_sidebar->is_collapsed());
-        QVERIFY(window->nexo_file_bar->is_collapsed());
-        window->nexo_toggle_button->click();
-        QVERIFY(!window->nexo_sidebar->is_collapsed());
+        window->dam().toggle_button()->click();
+        QVERIFY(window->dam().sidebar()->is_collapsed());
+        QVERIFY(window->dam().file_bar()->is_collapsed());
+        window->dam().toggle_button()->click();
+        QVERIFY(!window->dam().sidebar()->is_collapsed());
     }
 
     // While the tour shows a step every panel stays open.
@@ -89,15 +89,15 @@ private slots:
         window->tour.set_step(1);
         QTRY_COMPARE(window->reference_sidebar->width(), 200);
         for (vel::button_dark_flat* fold : {window->left_fold_button, window->right_fold_button,
-                                            window->header_fold_button, window->nexo_toggle_button}) {
+                                            window->header_fold_button, window->dam().toggle_button()}) {
             fold->click();
             QVERIFY(!fold->isChecked());
         }
         QVERIFY(window->header_content->isVisible());
         QCOMPARE(window->tools_scroll->width(), 340);
-        QVERIFY(!window->nexo_sidebar->is_collapsed());
-        window->nexo_sidebar->set_collapsed(true);
-        QVERIFY(!window->nexo_sidebar->is_collapsed());
+        QVERIFY(!window->dam().sidebar()->is_collapsed());
+        window->dam().sidebar()->set_collapsed(true);
+        QVERIFY(!window->dam().sidebar()->is_collapsed());
 
         window->tour.set_step(-1);
         QVERIFY(!QSettings().value(QStringLiteral("start_tour"), true).toBool());

@@ -398,6 +398,7 @@ private slots:
         QTRY_VERIFY(w->image_view().ready());
         QTemporaryDir dir;
         w->load_image(bl::test::write_png(dir.filePath("main.png"), {200, 150}));
+        bl::test::close_quick_start(*w);
         w->ref_bar->slotAt(1)->loadImageFromData(png(40, 30), "two.png");
         QTRY_VERIFY(w->ref_bar->slotAt(1)->hasImage());
         QTRY_COMPARE(w->prompt_box->editor()->references(), (QList<QString>{"main", "ref2"}));

@@ -151,7 +151,10 @@ struct relay_window
     {
         w->resize(1200, 900);
         w->show();
-        return QTest::qWaitForWindowExposed(w.get()) && QTest::qWaitFor([&] { return w->image_view().ready(); });
+        if (!QTest::qWaitForWindowExposed(w.get()) || !QTest::qWaitFor([&] { return w->image_view().ready(); }))
+            return false;
+        bl::test::close_quick_start(*w);
+        return true;
     }
 
     // The relay's catalogue gives the image model other values, and the window asks for it again.

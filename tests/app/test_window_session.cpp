@@ -43,9 +43,9 @@ private slots:
         QVERIFY(before);
 
         auto window = bl::test::make_main_window();
-        QCOMPARE(window->nexo_client, before.data());
-        QCOMPARE(window->nexo_client->parent(), window.get());
-        QCOMPARE(session->get_nexo_client().data(), window->nexo_client);
+        QCOMPARE(window->dam().client(), before.data());
+        QCOMPARE(window->dam().client()->parent(), window.get());
+        QCOMPARE(session->get_nexo_client().data(), window->dam().client());
 
         window.reset();
         QVERIFY(before.isNull());
@@ -67,10 +67,10 @@ private slots:
 
         auto window = bl::test::make_main_window();
         saves = 0;
-        window->nexo_client->set_nexo_session(QStringLiteral("access"), QStringLiteral("refresh"), 3600);
+        window->dam().client()->set_nexo_session(QStringLiteral("access"), QStringLiteral("refresh"), 3600);
         QCOMPARE(saves, 1);
         QTest::qWait(50);
-        window->nexo_client->set_nexo_session(QStringLiteral("access-2"), QStringLiteral("refresh"), 3600);
+        window->dam().client()->set_nexo_session(QStringLiteral("access-2"), QStringLiteral("refresh"), 3600);
         QCOMPARE(saves, 2);
         window.reset();
         vel::nexo::set_process_credential_store(nullptr);

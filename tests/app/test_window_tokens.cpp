@@ -148,7 +148,7 @@ private slots:
         {
             auto window = bl::test::make_main_window();
             window->set_account_credentials("account-secret-7f3a", "license-secret-91c2");
-            window->nexo_client->init_nexo_session(QStringLiteral("http://127.0.0.1:9/api/v1"),
+            window->dam().client()->init_nexo_session(QStringLiteral("http://127.0.0.1:9/api/v1"),
                                                    QStringLiteral("nexo-access-secret-55d0"),
                                                    QStringLiteral("nexo-refresh-secret-a1b4"));
             bl::test::clear_startup_save_flag();

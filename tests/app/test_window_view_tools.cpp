@@ -49,11 +49,10 @@ std::unique_ptr<MainWindow> shown_window()
     return bl::test::make_shown_window(QSize(1200, 900));
 }
 
-// Shows the file in the view, as a click on its tile does.
+// Shows the file in the view, the Quick Start page closed first as the user does.
 void show_file(MainWindow& window, const QString& path)
 {
-    window.view_stack->setCurrentIndex(0);
-    QCoreApplication::processEvents();
+    bl::test::close_quick_start(window);
     window.load_image(path);
     window.update_image();
 }

@@ -10,6 +10,7 @@
 #include <QCoreApplication>
 #include <QCursor>
 #include <QMouseEvent>
+#include <QPushButton>
 #include <QTest>
 
 namespace bl::test {
@@ -44,8 +45,19 @@ void move_over_view(MainWindow& window, QPoint at, Qt::MouseButtons held)
     QCoreApplication::sendEvent(viewport_of(window), &move);
 }
 
+void close_quick_start(MainWindow& window)
+{
+    for (auto* button : window.findChildren<QPushButton*>())
+        if (button->text() == QStringLiteral("Close Quick Start") && button->isVisible())
+            button->click();
+    QCoreApplication::processEvents();
+}
+
 void show_at(MainWindow& window, float zoom, QPointF centre)
 {
+    // Input on a hidden view lands at a size no user sees, and late fits of it move the picture.
+    if (!viewport_of(window)->isVisible())
+        QTest::qFail("The view is hidden behind another page.", __FILE__, __LINE__);
     window.image_view().area()->view->set_zoom_level(zoom);
     window.image_view().area()->view->view->centerOn(centre);
     QCoreApplication::processEvents();

@@ -18,6 +18,8 @@ QPoint view_point(MainWindow& window, QPointF scene);
 void press_view(MainWindow& window, QPoint at, Qt::MouseButton button = Qt::LeftButton);
 void release_view(MainWindow& window, QPoint at, Qt::MouseButton button = Qt::LeftButton);
 void move_over_view(MainWindow& window, QPoint at, Qt::MouseButtons held);
+// Clicks "Close Quick Start" when that page covers the view.
+void close_quick_start(MainWindow& window);
 // Zoom and centre so that the image's scene point lies in the middle of the view.
 void show_at(MainWindow& window, float zoom, QPointF centre);
 // A left click on the image's scene point.
