@@ -8,12 +8,9 @@
 #include "prompt_ui/DialogEditPrompt.h"
 #include "prompts/PromptSaveRequest.h"
 #include "prompts/SnippetMultiCollection.h"
-#include "bridges/affinity_api.h"
 #include "display_icc_lut.h"
 #include "display_kernel.h"
-#include "bridges/gimp_api.h"
 #include "account/myvel_main_window.h"
-#include "bridges/photoshop_api.h"
 
 #include "prompts/PromptVariant.h"
 #include "prompts/SnippetPictureVariant.h"
@@ -23,7 +20,9 @@
 #include "window_dam.h"
 #include "window_library.h"
 #include "window_generation.h"
+#include "window_host_apps.h"
 #include "window_project_folder.h"
+#include "window_sidebars.h"
 #include "ai/model_catalogue.h"
 #include "reference_images_result.h"
 
@@ -79,12 +78,19 @@ public:
 
     // The concerns the window is composed of; each owns its state.
     window_project_folder& folder() const { return *folder_concern; }
+    window_sidebars& sidebars() const { return *sidebars_concern; }
+    window_host_apps& host_apps() const { return *host_apps_concern; }
+    // The reference images of the left sidebar; null before the layout is built.
+    ref_image_bar* ref_bar() const { return sidebars_concern->reference_bar(); }
     // The DAM side: connector client, browser model, asset bar, sidebar panel and the cloud wait.
     window_dam& dam() const { return *dam_concern; }
 
 private:
     // The image view goes last: the window's event filter reads it while the folder's widgets go.
     std::unique_ptr<window_view> view_;
+    // The event filter reads the sidebars too.
+    std::unique_ptr<window_sidebars> sidebars_concern;
+    std::unique_ptr<window_host_apps> host_apps_concern;
     std::unique_ptr<window_project_folder> folder_concern;
 
 public:
@@ -126,13 +132,14 @@ public:
     void on_header_resized();
     void on_header_height_changed(int height);
 
-    // Sidebars (main_window_sidebars.cpp)
+    // Sidebars and host applications; window_sidebars and window_host_apps do the work
+    // (main_window_sidebars.cpp)
     QWidget* setup_sidebar_left();
     QWidget* setup_sidebar_right();
     void place_left_sidebar_fold_buttons();
-    void on_left_fold_clicked();
-    void on_right_fold_clicked();
-    void setup_navigator();
+    void updateSendToButtonLabels();
+    static QString send_to_app_short_name();
+    static QString send_to_app_display_name();
 
     // View area (main_window_view.cpp)
     QWidget* setup_layout_view();
@@ -306,24 +313,6 @@ public:
     // Set by "Ignore for now"; no further update notice shows in this run.
     static bool update_notice_dismissed;
 
-    // Host applications (main_window_host_apps.cpp)
-    struct host_app
-    {
-        QString key;
-        QString display_name;
-    };
-    void setup_host_apps();
-    void updateSendToButtonLabels();
-    static QString send_to_app_short_name();
-    static QString send_to_app_display_name();
-    void start_host_app_step(const host_app& app, const QString& overlay_text, bool send);
-    void send_to_host_app(const host_app& app);
-    void take_from_host_app(const host_app& app);
-    vel::photoshop_api* photoshop_bridge_on_demand();
-    vel::gimp_api* gimp_bridge_on_demand();
-    vel::affinity_api* affinity_bridge_on_demand();
-    static QString host_app_hint(const host_app& app);
-
     // --- Members in declaration order ---
 
     // Concern objects
@@ -348,14 +337,8 @@ public:
     QString command_line_file;
     QPushButton* update_button = nullptr;
 
-    // Fold arrows, remembered choices and settings
-    QImage arrow_down_image;
-    QImage arrow_up_image;
-    QImage arrow_left_image;
-    QImage arrow_right_image;
+    // Remembered choices and settings
     QSettings settings;
-    bool blink_phase = false;
-    QTimer blink_timer;
     QFont ui_bold_font;
 
     // Storage folders
@@ -364,14 +347,8 @@ public:
 
 
 
-    // Host-application bridge overlay and view change hook
-    vel::photoshop_waiting_overlay* photoshop_overlay = nullptr;
     bool first_show_done = false;
 
-    // Host-application bridges, made on first use; a changed version setting replaces the Photoshop one
-    std::unique_ptr<vel::photoshop_api> photoshop_bridge;
-    std::unique_ptr<vel::gimp_api> gimp_bridge;
-    std::unique_ptr<vel::affinity_api> affinity_bridge;
     // Extra lines of the system information text
     QSharedPointer<QMap<QString, QString>> information_entries;
 
@@ -392,20 +369,6 @@ public:
     vel::button_dark* settings_button = nullptr;
     vel::button_dark* info_button = nullptr;
 
-    // Sidebar widgets
-    QWidget* reference_sidebar = nullptr;
-    vel::scrollarea_with_events* reference_scroll = nullptr;
-    ref_image_bar* ref_bar = nullptr;
-    vel::button_dark_flat* left_fold_button = nullptr;
-    vel::scrollarea_with_events* tools_scroll = nullptr;
-    QWidget* tools_content = nullptr;
-    vel::button_dark_flat* right_fold_button = nullptr;
-    vel::panel* token_panel = nullptr;
-    vel::label* token_label = nullptr;
-    vel::button_dark_flat* icc_button = nullptr;
-    vel::button_dark_flat* hatching_button = nullptr;
-    button_round_quillon* send_to_ps_button = nullptr;
-    button_round_quillon* add_from_ps_button = nullptr;
 
 
 

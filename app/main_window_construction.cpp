@@ -3,7 +3,6 @@
 #include "app_settings.h"
 #include "join_path.h"
 #include "main_window_log.h"
-#include "bridges/photoshop_waiting_overlay.h"
 #include "service_urls.h"
 #include "start_geometry.h"
 
@@ -61,6 +60,8 @@ MainWindow::MainWindow(QWidget* parent)
     vel::image_freeimage::ignore_non_d50_profile = true;
     apply_d50_fallback_setting();
     view_ = std::make_unique<window_view>(*this);
+    sidebars_concern = std::make_unique<window_sidebars>(*this);
+    host_apps_concern = std::make_unique<window_host_apps>(*this);
     folder_concern = std::make_unique<window_project_folder>(*this);
 
     QFontDatabase::addApplicationFont(QStringLiteral(":/images/FreeSans.ttf"));
@@ -90,11 +91,6 @@ MainWindow::MainWindow(QWidget* parent)
     app_data_folder = base + "/";
     library_concern = std::make_unique<window_library>(*this, base);
 
-    arrow_down_image = QImage(QStringLiteral(":/gui/checkbox/icon_arrow_down_2.png"));
-    arrow_up_image = QImage(QStringLiteral(":/gui/checkbox/icon_arrow_up_2.png"));
-    arrow_left_image = arrow_down_image.transformed(QTransform().rotate(90));
-    arrow_right_image = arrow_down_image.transformed(QTransform().rotate(-90));
-
     setObjectName(QStringLiteral("central"));
     setStyleSheet(QStringLiteral("*{color:%1;}#central{background-color:%2;}QComboBox{padding:3px 15px 3px 15px;"
                                  "border-radius:3px;border:1px %3;}")
@@ -123,7 +119,7 @@ MainWindow::MainWindow(QWidget* parent)
     connect_launchers();
 
     // The asset bar sits between the view and the local bar.
-    if (QWidget* asset_bar = dam().make_file_bar(arrow_down_image, arrow_up_image))
+    if (QWidget* asset_bar = dam().make_file_bar(sidebars_concern->arrow_down(), sidebars_concern->arrow_up()))
         central_layout->addWidget(asset_bar, 0);
     dam().connect_signals();
     central_layout->addWidget(setup_layout_thumbnail_bar(), 0);
@@ -168,26 +164,18 @@ MainWindow::MainWindow(QWidget* parent)
     if (settings.contains(app_settings::window_geometry))
         restoreGeometry(settings.value(app_settings::window_geometry).toByteArray());
 
-    connect(&blink_timer, &QTimer::timeout, this, [this] {
-        blink_phase = !blink_phase;
-        if (view_->area())
-            view_->area()->update();
-    });
     connect(qApp, &QCoreApplication::aboutToQuit, this, [this] {
         save_settings();
         vel::settings_save_notice::sync(settings);
     });
 
-    photoshop_overlay = new vel::photoshop_waiting_overlay(true, this);
-    photoshop_overlay->set_text_top(tr("Waiting for Photoshop"));
-    photoshop_overlay->setFixedSize(size());
-    photoshop_overlay->hide();
+    host_apps_concern->setup_overlay();
 
     folder_concern->start_watching();
 
     setup_preferences();
     setup_shortcuts();
-    setup_host_apps();
+    host_apps_concern->setup();
     setup_guided_tour();
 }
 

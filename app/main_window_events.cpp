@@ -93,8 +93,8 @@ void MainWindow::setup_shortcuts()
                 tile->action_rename();
         });
     add(Qt::Key_Q, [this] { click(view_->adjustments_toggle()); }, false);
-    add(Qt::Key_W, [this] { click(hatching_button); }, false);
-    add(Qt::ALT | Qt::Key_I, [this] { click(icc_button); }, false);
+    add(Qt::Key_W, [this] { click(sidebars_concern->hatching_button_widget()); }, false);
+    add(Qt::ALT | Qt::Key_I, [this] { click(sidebars_concern->icc_button_widget()); }, false);
     add(Qt::CTRL | Qt::Key_P, [this] { print_colour_at(*this, last_mouse_position); });
 }
 
@@ -182,7 +182,7 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event)
             folder_concern->setFileDragHovering(false);
     }
     if (type == QEvent::Resize) {
-        if (watched != reference_sidebar)
+        if (watched != sidebars_concern->reference_sidebar_widget())
             return myvel::main_window::eventFilter(watched, event);
         place_left_sidebar_fold_buttons();
     }
@@ -199,8 +199,7 @@ void MainWindow::resizeEvent(QResizeEvent* event)
 {
     myvel::main_window::resizeEvent(event);
     place_left_sidebar_fold_buttons();
-    if (photoshop_overlay)
-        photoshop_overlay->setFixedSize(size());
+    host_apps_concern->follow_window_size(size());
     tour.update_widgets();
     update_image();
     update();

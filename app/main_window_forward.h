@@ -26,16 +26,11 @@ class checkbox_quillon;
 class widget_watermark_corner;
 class button_round_quillon;
 class main_view_clock;
-class nexo_asset_fetch;
-class nexo_file_bar;
-class nexo_sidebar;
-class nexo_store;
 class ref_image_bar;
 class thumbnail_bar_icon;
 class widget_resize_handle;
 class widget_reference;
 class widget_thumbnail;
-class QEventLoop;
 class QScrollArea;
 struct unsaved_ai_result;
 
@@ -48,19 +43,12 @@ class button_dark_flat;
 class label;
 class native_button_combobox;
 class navigator_zoom_widget_2;
-class photoshop_api;
-class photoshop_waiting_overlay;
-class panel;
-class scrollarea_with_events;
 class textedit;
 class fader;
 class fader_long_round;
 class widget_fold;
 class widget_image_area;
 class widget_with_events;
-namespace nexo {
-class client;
-}
 } // namespace vel
 
 // What the main view shows.

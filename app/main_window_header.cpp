@@ -91,7 +91,7 @@ QWidget* MainWindow::setup_layout_header()
     header_fold_button->setCheckable(true);
     header_fold_button->set_type(QStringLiteral("blank"));
     header_fold_button->custom_paint = [this](QPainter& painter) {
-        draw_button_fold(header_fold_button, painter, arrow_up_image, arrow_down_image);
+        draw_button_fold(header_fold_button, painter, sidebars_concern->arrow_up(), sidebars_concern->arrow_down());
     };
     connect(header_fold_button, &QPushButton::clicked, this, &MainWindow::on_header_fold_clicked);
     header->on_resize = [this](QResizeEvent*) { on_header_resized(); };

@@ -68,8 +68,7 @@ void MainWindow::apply_d50_fallback_setting()
 void MainWindow::open_settings()
 {
     const QString version_key = vel::photoshop_api::default_ps_version_key;
-    if (!photoshop_bridge)
-        photoshop_bridge = std::make_unique<vel::photoshop_api>(settings.value(version_key, QString()).toString(), true);
+    vel::photoshop_api* photoshop = host_apps_concern->photoshop_bridge_on_demand();
     const QString previous_language = vel::get_language_suffix(vel::language_setting);
     const QString previous_version = settings.value(version_key, QString()).toString();
 
@@ -78,7 +77,7 @@ void MainWindow::open_settings()
     const vel::api_proxy::model_catalogue models = generation->models();
     QSet<QString> disabled = generation->disabled_models();
     SettingsDialogParameters parameters;
-    parameters.photoshop = photoshop_bridge.get();
+    parameters.photoshop = photoshop;
     parameters.prompt_history_count = library().history() ? int(library().history()->getItems().size()) : 0;
     parameters.available_models = &models;
     parameters.ai_models_disabled = &disabled;
@@ -108,7 +107,7 @@ void MainWindow::apply_stored_settings(const QString& previous_language, const Q
     if (version != previous_photoshop_version) {
         qInfo("Selected Photoshop version changed from '%s' to '%s'.", qUtf8Printable(previous_photoshop_version),
               qUtf8Printable(version));
-        photoshop_bridge = std::make_unique<vel::photoshop_api>(version, true);
+        host_apps_concern->replace_photoshop_bridge(version);
     }
     update_model_list();
     update_image();

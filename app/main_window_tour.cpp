@@ -19,7 +19,7 @@
 void MainWindow::setup_guided_tour()
 {
     const auto scroll_tools_to_bottom = [this](guided_tour_widget&) {
-        if (tools_scroll)
+        if (vel::scrollarea_with_events* tools_scroll = sidebars_concern->tools_scroll_widget())
             tools_scroll->verticalScrollBar()->setValue(tools_scroll->verticalScrollBar()->maximum());
     };
     QAbstractButton* save_button = prompt_box ? prompt_box->actionButton(vel::PromptBox::ActionButton::Plus) : nullptr;
@@ -35,7 +35,7 @@ void MainWindow::setup_guided_tour()
              {5, 95}, {95, 5}, {0, 0}, {0, 0});
     tour.add(info_button, {0.3, 1.0}, {1.0, 0}, tr("Watch Tutorials or Reopen\nthis Guided Tour here."), true, true, 0,
              60, {0, 55}, {55, 5}, {0, 0}, {0, 0});
-    tour.add(reference_scroll, {1.0, 0.5}, {0, 0.5}, tr("Drag & Drop\nReference\nImages here."), false, false, 120, 20,
+    tour.add(sidebars_concern->reference_scroll_widget(), {1.0, 0.5}, {0, 0.5}, tr("Drag & Drop\nReference\nImages here."), false, false, 120, 20,
              {105, 55}, {5, 55}, {0, 0}, {0, 0});
     tour.add(edit_button, {0.05, 0.6}, {1.0, 0},
              tr("\"Edit\" includes the main image,\nwhile \"Create\" does not.\nReference images are always sent."),
@@ -76,8 +76,8 @@ void MainWindow::on_tour_step_changed()
     }
     if (header_resize_handle)
         header_resize_handle->locked = true;
-    for (QAbstractButton* fold : {static_cast<QAbstractButton*>(right_fold_button),
-                                  static_cast<QAbstractButton*>(left_fold_button),
+    for (QAbstractButton* fold : {static_cast<QAbstractButton*>(sidebars_concern->right_fold_button_widget()),
+                                  static_cast<QAbstractButton*>(sidebars_concern->left_fold_button_widget()),
                                   static_cast<QAbstractButton*>(header_fold_button),
                                   folder_concern->fold_button()}) {
         if (fold && fold->isChecked())

@@ -13,17 +13,17 @@ void MainWindow::install_reference_host()
     if (!reference_host_adapter)
         reference_host_adapter = std::make_unique<main_window_reference_host>(this);
     reference_host::install(reference_host_adapter.get());
-    if (ref_bar)
-        connect(ref_bar, &ref_image_bar::referenceImageLoaded, this, &MainWindow::onReferenceImageLoaded,
+    if (ref_bar())
+        connect(ref_bar(), &ref_image_bar::referenceImageLoaded, this, &MainWindow::onReferenceImageLoaded,
                 Qt::UniqueConnection);
 }
 
 void MainWindow::update_prompt_references()
 {
-    if (!prompt_box || !ref_bar)
+    if (!prompt_box || !ref_bar())
         return;
     QList<QString> names{QStringLiteral("main")};
-    names += ref_bar->getReferenceNames(true);
+    names += ref_bar()->getReferenceNames(true);
     if (annotation_layer_marked())
         names.append(QStringLiteral("annotations"));
     prompt_box->updateReferences(names);
@@ -32,13 +32,13 @@ void MainWindow::update_prompt_references()
 
 void MainWindow::syncSidebarToActiveVariant()
 {
-    if (!prompt_box || !ref_bar)
+    if (!prompt_box || !ref_bar())
         return;
     const int active = prompt_box->activeVariantIndex();
     if (active < 0)
         return;
     QMap<QString, vel::SnippetPictureVariant> map;
-    for (const widget_reference* slot : ref_bar->referenceSlots())
+    for (const widget_reference* slot : ref_bar()->referenceSlots())
         if (slot->hasImage())
             map.insert(slot->name, {slot->isEyeChecked(), slot->rect_crop.rect});
     prompt_box->setVariantPictureVariants(active, map);
@@ -46,13 +46,13 @@ void MainWindow::syncSidebarToActiveVariant()
 
 void MainWindow::applyActiveVariantToSidebar()
 {
-    if (!prompt_box || !ref_bar)
+    if (!prompt_box || !ref_bar())
         return;
     const int active = prompt_box->activeVariantIndex();
     if (active < 0)
         return;
     const auto map = prompt_box->getVariantPictureVariants(active);
-    for (widget_reference* slot : ref_bar->referenceSlots()) {
+    for (widget_reference* slot : ref_bar()->referenceSlots()) {
         if (!slot->hasImage())
             continue;
         const vel::SnippetPictureVariant setting = map.value(slot->name);
@@ -68,9 +68,9 @@ void MainWindow::applyActiveVariantToSidebar()
 
 void MainWindow::syncRefSlotUIToCurrentTab()
 {
-    if (!ref_bar)
+    if (!ref_bar())
         return;
-    ref_bar->applySlotStatesToUI(getCurrentTabPictureVariants(), generation->reference_limit());
+    ref_bar()->applySlotStatesToUI(getCurrentTabPictureVariants(), generation->reference_limit());
 }
 
 QMap<QString, vel::SnippetPictureVariant> MainWindow::getCurrentTabPictureVariants() const
@@ -85,13 +85,13 @@ QMap<QString, vel::SnippetPictureVariant> MainWindow::getCurrentTabPictureVarian
 
 void MainWindow::syncOneRefSlotToAllVariants(const QString& name)
 {
-    if (!prompt_box || !ref_bar)
+    if (!prompt_box || !ref_bar())
         return;
     const int active = prompt_box->activeVariantIndex();
     if (active < 0)
         return;
     vel::SnippetPictureVariant setting;
-    for (const widget_reference* slot : ref_bar->referenceSlots())
+    for (const widget_reference* slot : ref_bar()->referenceSlots())
         if (slot->name == name) {
             setting = {slot->isEyeChecked(), slot->rect_crop.rect};
             break;

@@ -57,8 +57,7 @@ public:
     ::nexo_sidebar* sidebar() const { return nexo_sidebar; }
     vel::button_dark_flat* toggle_button() const { return nexo_toggle_button; }
 
-    // The header toggle folds or unfolds both panels; it sits centred on the prompt box's tab row.
-    void on_toggle_clicked();
+    // The header toggle sits centred on the prompt box's tab row.
     void place_logo_toggle();
 
     // Opens the cloud tile in the view and waits until its picture is shown there (or the
@@ -75,6 +74,8 @@ public:
     bool download_cloud_asset_to_reference(widget_thumbnail* tile, widget_reference* slot);
 
 private:
+    // The header toggle folds or unfolds both panels.
+    void on_toggle_clicked();
     void accept_cloud_view_file(const QString& connection_id, const QByteArray& bytes, const QString& name,
                                 widget_thumbnail* tile);
     void accept_cloud_reference_file(widget_reference* slot, const QByteArray& bytes, const QString& name);

@@ -101,9 +101,9 @@ void window_generation::update_model_list()
     }));
     add_left_aligned_button_style(more);
 
-    if (w.ref_bar) {
-        w.ref_bar->setWidgetCount(ai_reference_limit_widest);
-        w.ref_bar->setCurrentModelLimit(ai_reference_limit);
+    if (w.ref_bar()) {
+        w.ref_bar()->setWidgetCount(ai_reference_limit_widest);
+        w.ref_bar()->setCurrentModelLimit(ai_reference_limit);
     }
     w.syncRefSlotUIToCurrentTab();
 
@@ -134,8 +134,8 @@ void window_generation::set_ai_model(const QString& model_id, const QString& mod
         w.model_combo->update();
     }
     ai_reference_limit = model.reference_image_limit;
-    if (w.ref_bar)
-        w.ref_bar->setCurrentModelLimit(ai_reference_limit);
+    if (w.ref_bar())
+        w.ref_bar()->setCurrentModelLimit(ai_reference_limit);
     w.syncRefSlotUIToCurrentTab();
     update_gen_edit_warning_icon();
     update_token_prices();

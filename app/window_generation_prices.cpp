@@ -79,8 +79,8 @@ void window_generation::update_token_prices()
         in.catalogue_ids.insert(it.key());
     if (model_prices)
         in.prices = *model_prices;
-    if (w.ref_bar) {
-        for (const widget_reference* slot : w.ref_bar->referenceSlots()) {
+    if (w.ref_bar()) {
+        for (const widget_reference* slot : w.ref_bar()->referenceSlots()) {
             if (!slot->hasImage())
                 continue;
             in.slots_with_image.append(slot->name);
@@ -108,15 +108,16 @@ void window_generation::update_token_prices()
 
 void window_generation::update_ai_token_display()
 {
-    if (!w.token_label)
+    vel::label* token_label = w.sidebars().token_label_widget();
+    if (!token_label)
         return;
     const auto shown = token_prices::ai_token_display(token_info());
     QString style = ui_color::tooltip_css();
     if (!shown.colour.isEmpty())
         style += QStringLiteral("QLabel{color: %1;}").arg(shown.colour);
-    w.token_label->setToolTip(shown.tooltip);
-    w.token_label->setText(shown.text);
-    w.token_label->setStyleSheet(style);
+    token_label->setToolTip(shown.tooltip);
+    token_label->setText(shown.text);
+    token_label->setStyleSheet(style);
 }
 
 std::pair<bool, QString> window_generation::check_fit_for_edit() const

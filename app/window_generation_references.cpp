@@ -30,9 +30,9 @@ picture_settings all_pictures_active(const ref_image_bar& bar)
 
 bool window_generation::hasSidebarReferenceImagesForVisibilityMap(const picture_settings& map) const
 {
-    if (!w.ref_bar)
+    if (!w.ref_bar())
         return false;
-    for (const widget_reference* slot : w.ref_bar->referenceSlots())
+    for (const widget_reference* slot : w.ref_bar()->referenceSlots())
         if (slot->hasImage() && active_in(map, slot->name))
             return true;
     return false;
@@ -44,10 +44,10 @@ vel::reference_images_result window_generation::getReferenceImagesFromSidebar(co
                                                                        std::pair<int, int> aspect)
 {
     QList<vel::reference_image_entry> chosen;
-    if (w.ref_bar) {
-        const picture_settings settings_map = map ? *map : all_pictures_active(*w.ref_bar);
-        const QList<ref_slot_state> states = w.ref_bar->computeSlotStates(settings_map, model.reference_image_limit);
-        const QList<widget_reference*>& bar_slots = w.ref_bar->referenceSlots();
+    if (w.ref_bar()) {
+        const picture_settings settings_map = map ? *map : all_pictures_active(*w.ref_bar());
+        const QList<ref_slot_state> states = w.ref_bar()->computeSlotStates(settings_map, model.reference_image_limit);
+        const QList<widget_reference*>& bar_slots = w.ref_bar()->referenceSlots();
         for (int i = 0; i < bar_slots.size() && i < states.size(); ++i) {
             const widget_reference* slot = bar_slots[i];
             if (!slot->hasImage() || states[i].disabled || !active_in(settings_map, slot->name))

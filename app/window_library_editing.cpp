@@ -148,9 +148,9 @@ bool window_library::savePromptWithConflictResolution(const QString& name, const
 
 void window_library::addPromptToLibraryFromGui()
 {
-    const bool hasImages = window.ref_bar && window.ref_bar->hasReferenceImages(false);
+    const bool hasImages = window.ref_bar() && window.ref_bar()->hasReferenceImages(false);
     const vel::SnippetPictureMap pictures =
-        window.ref_bar ? window.ref_bar->getReferencePictureBase64(false) : vel::SnippetPictureMap();
+        window.ref_bar() ? window.ref_bar()->getReferencePictureBase64(false) : vel::SnippetPictureMap();
     auto dialog = makePromptDialog(library_collection.collections().keys(), last_manually_selected_category, hasImages);
     if (window.prompt_box) {
         dialog->setVariants(window.prompt_box->variants());
@@ -170,7 +170,7 @@ void window_library::addPromptToLibraryFromGui()
         vel::PromptSaveRequest request{category, name, vel::Snippet::UUID_NONE, dialog->getAllVariants(), text, {}, {}};
         if (dialog->isIncludeReferenceImages())
             request.pictures =
-                window.ref_bar ? window.ref_bar->getReferencePictureBase64(false) : vel::SnippetPictureMap();
+                window.ref_bar() ? window.ref_bar()->getReferencePictureBase64(false) : vel::SnippetPictureMap();
         vel::Snippet stored;
         const bool again = savePromptWithConflictResolution(
             name, QString(), collectionForLibraryCategory(category), std::move(request), tr("My Prompt Library"),

@@ -76,8 +76,8 @@ void window_library::record_prompt_in_history()
     const QString text = window.prompt_box->promptText();
     window.syncSidebarToActiveVariant();
     vel::SnippetPictureMap pictures;
-    if (window.ref_bar)
-        pictures = window.ref_bar->getReferencePictureBase64(false);
+    if (window.ref_bar())
+        pictures = window.ref_bar()->getReferencePictureBase64(false);
     const vel::Snippet item = vel::appendPromptToHistoryCollection(
         history_collection, text, window.prompt_box->variants(), std::move(pictures));
     // An empty record would count as a copy of other entries: nothing is removed then.

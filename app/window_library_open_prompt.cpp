@@ -45,8 +45,8 @@ bool window_library::openSnippetInMainUi(const vel::Snippet& snippet, vel::Snipp
         }
     }
     window.prompt_box->setVariants(variants);
-    if (window.ref_bar)
-        window.ref_bar->loadReferencePicturesFromBase64(pictures);
+    if (window.ref_bar())
+        window.ref_bar()->loadReferencePicturesFromBase64(pictures);
 
     const int active = window.prompt_box->activeVariantIndex();
     if (active >= 0 && active < window.prompt_box->variants().size()) {

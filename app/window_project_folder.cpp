@@ -266,7 +266,7 @@ QWidget* window_project_folder::setup_layout_thumbnail_bar()
     local_bar_fold_button->setCheckable(true);
     local_bar_fold_button->set_type(QStringLiteral("blank"));
     local_bar_fold_button->custom_paint = [this](QPainter& painter) {
-        draw_button_fold(local_bar_fold_button, painter, window.arrow_down_image, window.arrow_up_image);
+        draw_button_fold(local_bar_fold_button, painter, window.sidebars().arrow_down(), window.sidebars().arrow_up());
     };
     local_thumbnail_scroll->on_move = [this](QMoveEvent*) {
         local_bar_fold_button->move(local_bar->width() / 2 - local_bar_fold_button->width() / 2, 0);

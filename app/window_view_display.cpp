@@ -65,8 +65,8 @@ display_kernel_input window_view::kernel_input() const
     in.luminance_x8 = checked(luminance_x8_button);
     // Without the section's eye button the adjustments apply, as the button is checked at start.
     in.adjustments_on = !adjustments_button || adjustments_button->isChecked();
-    in.hatching_button = checked(win.hatching_button);
-    in.icc_button = checked(win.icc_button);
+    in.hatching_button = checked(win.sidebars().hatching_button_widget());
+    in.icc_button = checked(win.sidebars().icc_button_widget());
     in.background_rgb = view_background_color.rgb() & 0xFFFFFFu;
     in.device_pixel_ratio = 1;
     if (image_area && image_area->view && image_area->view->view)
@@ -175,8 +175,8 @@ void window_view::update_image(const QRect& region)
         drawing_layer = vel::image_unified<vel::image_crossbreed>::zeroed(main_image.width(), main_image.height());
     t.add_step("image_markings", 0);
 
-    if (shown_reference_index >= 0 && win.ref_bar && win.ref_bar->slotAt(shown_reference_index)
-        && !win.ref_bar->slotAt(shown_reference_index)->hasImage()) {
+    if (shown_reference_index >= 0 && win.ref_bar() && win.ref_bar()->slotAt(shown_reference_index)
+        && !win.ref_bar()->slotAt(shown_reference_index)->hasImage()) {
         setup_reference_image_view(-1);
         zoom_to_fit();
         return;

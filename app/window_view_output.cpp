@@ -50,7 +50,7 @@ void close_wait_dialog(QWidget* wait)
 
 vel::image_access_argb32 window_view::get_input_image()
 {
-    if (widget_reference* slot = shown_slot(win.ref_bar, shown_reference_index)) {
+    if (widget_reference* slot = shown_slot(win.ref_bar(), shown_reference_index)) {
         if (slot->image.isNull())
             return {};
         if (slot->image.format() != QImage::Format_ARGB32 && slot->image.format() != QImage::Format_RGB32)
@@ -65,14 +65,14 @@ vel::image_access_argb32 window_view::get_input_image()
 
 vel::grabbable_rect& window_view::rect_crop()
 {
-    if (widget_reference* slot = shown_slot(win.ref_bar, shown_reference_index))
+    if (widget_reference* slot = shown_slot(win.ref_bar(), shown_reference_index))
         return slot->rect_crop;
     return main_selection;
 }
 
 const vel::grabbable_rect& window_view::rect_crop() const
 {
-    if (const widget_reference* slot = shown_slot(win.ref_bar, shown_reference_index))
+    if (const widget_reference* slot = shown_slot(win.ref_bar(), shown_reference_index))
         return slot->rect_crop;
     return main_selection;
 }

@@ -1,7 +1,5 @@
 #include "thumbnail_cache_files.h"
 
-#include "visualizer_thumb_cache_log.h"
-
 #include "vel/core/atomic_file_writer.h"
 
 #include <QCryptographicHash>
@@ -39,7 +37,7 @@ bool isExpired(const QString& path)
     return !written.isValid() || written.secsTo(QDateTime::currentDateTime()) > kLifetimeSeconds;
 }
 
-QImage loadEntry(const QString& path, const char* decodeWarning)
+QImage loadEntry(const QString& path, QMessageLogger::CategoryFunction log, const char* decodeWarning)
 {
     if (path.isEmpty())
         return QImage();
@@ -53,12 +51,13 @@ QImage loadEntry(const QString& path, const char* decodeWarning)
     QImage image;
     if (image.load(path, "PNG"))
         return image;
-    qCWarning(visualizer_thumb_cache_log) << decodeWarning << path;
+    qCWarning(log) << decodeWarning << path;
     QFile::remove(path);
     return QImage();
 }
 
-void storeEntry(const QString& path, const QImage& image, const char* writeWarning)
+void storeEntry(const QString& path, const QImage& image, QMessageLogger::CategoryFunction log,
+                const char* writeWarning)
 {
     if (path.isEmpty() || image.isNull() || !QDir().mkpath(QFileInfo(path).absolutePath()))
         return;
@@ -70,7 +69,7 @@ void storeEntry(const QString& path, const QImage& image, const char* writeWarni
         written = writer.write(image) && temporary.commit();
     }
     if (!written)
-        qCWarning(visualizer_thumb_cache_log) << writeWarning << path;
+        qCWarning(log) << writeWarning << path;
 }
 
 void removeExpired(const QString& folderName)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QImage>
+#include <QLoggingCategory>
 #include <QString>
 
 // The file side shared by the thumbnail caches, the visualizer's here and the
@@ -17,11 +18,13 @@ QString entryPath(const QString& folderName, const QByteArray& hashInput, const 
 bool isExpired(const QString& path);
 
 // A regular file that has not expired, decoded as PNG; null otherwise. An
-// expired file is deleted; an undecodable one too, with `decodeWarning` logged.
-QImage loadEntry(const QString& path, const char* decodeWarning);
+// expired file is deleted; an undecodable one too, with `decodeWarning` logged
+// under the cache's own category.
+QImage loadEntry(const QString& path, QMessageLogger::CategoryFunction log, const char* decodeWarning);
 // Writes the PNG through a temporary file and a rename, so a reader meets the
 // old or the new entry, never a half-written one.
-void storeEntry(const QString& path, const QImage& image, const char* writeWarning);
+void storeEntry(const QString& path, const QImage& image, QMessageLogger::CategoryFunction log,
+                const char* writeWarning);
 void removeExpired(const QString& folderName);
 
 } // namespace thumbnail_cache_files

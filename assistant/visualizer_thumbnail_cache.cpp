@@ -1,6 +1,7 @@
 #include "visualizer_thumbnail_cache.h"
 
 #include "thumbnail_cache_files.h"
+#include "visualizer_thumb_cache_log.h"
 
 namespace visualizer_thumbnail_cache {
 
@@ -28,14 +29,15 @@ QString filePath(const QString& id, vel::api_proxy::prompt_visualizer::thumbnail
 QPixmap load(const QString& id, vel::api_proxy::prompt_visualizer::thumbnail_size size)
 {
     return QPixmap::fromImage(
-        thumbnail_cache_files::loadEntry(filePath(id, size), "Failed to decode cached thumbnail, dropping"));
+        thumbnail_cache_files::loadEntry(filePath(id, size), visualizer_thumb_cache_log, "Failed to decode cached thumbnail, dropping"));
 }
 
 void store(const QString& id, vel::api_proxy::prompt_visualizer::thumbnail_size size, const QPixmap& pixmap)
 {
     if (id.isEmpty() || pixmap.isNull())
         return;
-    thumbnail_cache_files::storeEntry(filePath(id, size), pixmap.toImage(), "Failed to write cached thumbnail");
+    thumbnail_cache_files::storeEntry(filePath(id, size), pixmap.toImage(), visualizer_thumb_cache_log,
+                                      "Failed to write cached thumbnail");
 }
 
 void cleanupExpired()

@@ -3,12 +3,15 @@
 #include "assistant/thumbnail_cache_files.h"
 
 #include <QFile>
+#include <QLoggingCategory>
 
 namespace nexo_thumbnail_cache {
 
 namespace {
 
 const QString kFolder = QStringLiteral("nexo_thumbnails");
+
+Q_LOGGING_CATEGORY(cache_log, "nexo.thumbnail_cache")
 
 } // namespace
 
@@ -22,12 +25,13 @@ QString filePath(const QString& key1, const QString& key2)
 
 QImage load(const QString& key1, const QString& key2)
 {
-    return thumbnail_cache_files::loadEntry(filePath(key1, key2), "Failed to decode cached Nexo thumbnail, dropping");
+    return thumbnail_cache_files::loadEntry(filePath(key1, key2), cache_log,
+                                            "Failed to decode cached Nexo thumbnail, dropping");
 }
 
 void store(const QString& key1, const QString& key2, const QImage& image)
 {
-    thumbnail_cache_files::storeEntry(filePath(key1, key2), image, "Failed to write cached Nexo thumbnail");
+    thumbnail_cache_files::storeEntry(filePath(key1, key2), image, cache_log, "Failed to write cached Nexo thumbnail");
 }
 
 void remove(const QString& key1, const QString& key2)

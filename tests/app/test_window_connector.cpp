@@ -489,7 +489,7 @@ private slots:
         MainWindow& window = connected.start(relay.stored());
         // A model that takes reference pictures gives the slots.
         relay.sign_in(window);
-        widget_reference* slot = window.ref_bar->slotAt(0);
+        widget_reference* slot = window.ref_bar()->slotAt(0);
         QVERIFY(slot);
         scripted_boxes boxes({QMessageBox::Ok});
         QMimeData data;

@@ -175,7 +175,7 @@ private slots:
         QImage reference(80, 20, QImage::Format_RGB32);
         reference.fill(qRgb(30, 160, 60));
         QVERIFY(reference.save(elsewhere.filePath("ref.png")));
-        widget_reference* slot = window->ref_bar->slotAt(0);
+        widget_reference* slot = window->ref_bar()->slotAt(0);
         QVERIFY(slot);
         QMimeData data;
         data.setUrls({QUrl::fromLocalFile(elsewhere.filePath("ref.png"))});
@@ -246,10 +246,10 @@ private slots:
         if (window->image_view().has_display_profile())
             QSKIP("this display has a colour profile");
         QCOMPARE(table[0x123456], 0xFF123456u);
-        window->icc_button->setChecked(false);
+        window->sidebars().icc_button_widget()->setChecked(false);
         window->update_image();
         const QImage without = window->image_view().area()->modified.copy();
-        window->icc_button->setChecked(true);
+        window->sidebars().icc_button_widget()->setChecked(true);
         window->update_image();
         QCOMPARE(window->image_view().area()->modified, without);
     }

@@ -245,7 +245,7 @@ private slots:
         QVERIFY(window);
         window->resize(1000, 760);
         QTRY_VERIFY(window->size() != QSize(1200, 900));
-        QCOMPARE(window->photoshop_overlay->size(), window->size());
+        QCOMPARE(window->host_apps().overlay()->size(), window->size());
     }
 
     void close_during_ai_work_data()

@@ -230,9 +230,9 @@ private slots:
         QCOMPARE(w->prompt_box->promptText(), QStringLiteral("owl at night @ref2"));
         QCOMPARE(w->generation->current_model_id(), QStringLiteral("flux2k"));
         QCOMPARE(w->generation->aspect_ratio(), QPoint(16, 9));
-        QVERIFY(w->ref_bar->referenceSlots().size() >= 2);
-        QVERIFY(!w->ref_bar->referenceSlots()[0]->hasImage());
-        QVERIFY(w->ref_bar->referenceSlots()[1]->hasImage());
+        QVERIFY(w->ref_bar()->referenceSlots().size() >= 2);
+        QVERIFY(!w->ref_bar()->referenceSlots()[0]->hasImage());
+        QVERIFY(w->ref_bar()->referenceSlots()[1]->hasImage());
         QVERIFY(!w->prompt_box->promptField()->is_popup_visible());
     }
 

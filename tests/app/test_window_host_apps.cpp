@@ -84,17 +84,17 @@ private slots:
 
     void buttons_are_labelled()
     {
-        QCOMPARE(window->send_to_ps_button->text(), QString("Ps"));
-        QCOMPARE(window->send_to_ps_button->toolTip(), QString("Send to Adobe Photoshop"));
-        QCOMPARE(window->add_from_ps_button->toolTip(), QString("Add from Adobe Photoshop"));
+        QCOMPARE(window->sidebars().send_to_ps_button_widget()->text(), QString("Ps"));
+        QCOMPARE(window->sidebars().send_to_ps_button_widget()->toolTip(), QString("Send to Adobe Photoshop"));
+        QCOMPARE(window->sidebars().add_from_ps_button_widget()->toolTip(), QString("Add from Adobe Photoshop"));
     }
 
     void without_a_host_both_commands_say_so()
     {
         const QStringList copies_before = temporary_copies();
         scripted_boxes boxes({QMessageBox::Ok, QMessageBox::Ok});
-        window->send_to_ps_button->click();
-        QCOMPARE(window->photoshop_overlay->text_bot(), QString("Sending image to Adobe Photoshop"));
+        window->sidebars().send_to_ps_button_widget()->click();
+        QCOMPARE(window->host_apps().overlay()->text_bot(), QString("Sending image to Adobe Photoshop"));
         QTRY_COMPARE(boxes.boxes.size(), 1);
         QCOMPARE(boxes.boxes[0].title, QString("Sending image to Adobe Photoshop failed"));
         QVERIFY(boxes.boxes[0].text.startsWith(
@@ -102,12 +102,12 @@ private slots:
         QVERIFY(boxes.boxes[0].text.endsWith(vel::photoshop_api::get_platform_start_hint(false)));
         QCOMPARE(temporary_copies(), copies_before);
 
-        window->add_from_ps_button->click();
-        QCOMPARE(window->photoshop_overlay->text_bot(), QString("Loading reference image from Adobe Photoshop"));
+        window->sidebars().add_from_ps_button_widget()->click();
+        QCOMPARE(window->host_apps().overlay()->text_bot(), QString("Loading reference image from Adobe Photoshop"));
         QTRY_COMPARE(boxes.boxes.size(), 2);
         QCOMPARE(boxes.boxes[1].title, QString("Loading from Adobe Photoshop failed"));
         QVERIFY(boxes.boxes[1].text.contains("is running and a document is open.\n\n"));
-        QTRY_VERIFY(window->photoshop_overlay->isHidden());
+        QTRY_VERIFY(window->host_apps().overlay()->isHidden());
         QVERIFY(QDir(project.path()).isEmpty());
     }
 
@@ -132,7 +132,7 @@ private slots:
         QSettings().setValue("photoshop_transfer_full_res", full_resolution);
         scripted_host host;
         scripted_boxes boxes;
-        window->take_from_host_app({"photoshop", "Adobe Photoshop"});
+        window->host_apps().take_from_host_app({"photoshop", "Adobe Photoshop"});
         QVERIFY(boxes.boxes.isEmpty());
         QCOMPARE(host.scripts.size(), 1);
         QCOMPARE(QFileInfo(script_path(host.scripts[0])).fileName(), expected);
@@ -144,7 +144,7 @@ private slots:
     {
         scripted_host host;
         scripted_boxes boxes;
-        window->send_to_host_app({"photoshop", "Adobe Photoshop"});
+        window->host_apps().send_to_host_app({"photoshop", "Adobe Photoshop"});
         QVERIFY(boxes.boxes.isEmpty());
         QCOMPARE(host.scripts.size(), 1);
         const QString copy = script_path(host.scripts[0]);
@@ -159,7 +159,7 @@ private slots:
         scripted_boxes boxes;
         window->selection_checkbox->setChecked(true);
         window_view_test_access::selection(window->image_view()).rect = QRectF(0.5, 0, 0.5, 1);
-        window->send_to_host_app({"photoshop", "Adobe Photoshop"});
+        window->host_apps().send_to_host_app({"photoshop", "Adobe Photoshop"});
         QCOMPARE(host.scripts.size(), 1);
         const QString copy = script_path(host.scripts[0]);
         QCOMPARE(QImage(copy).size(), QSize(8, 8));
@@ -173,7 +173,7 @@ private slots:
         scripted_boxes boxes;
         int folder_questions = 0;
         boxes.other_dialog = [&](QDialog* dialog) { folder_questions += qobject_cast<QFileDialog*>(dialog) != nullptr; };
-        window->take_from_host_app({"photoshop", "Adobe Photoshop"});
+        window->host_apps().take_from_host_app({"photoshop", "Adobe Photoshop"});
         QCOMPARE(folder_questions, 1);
         QVERIFY(host.scripts.isEmpty());
         QVERIFY(boxes.boxes.isEmpty());

@@ -359,7 +359,7 @@ private slots:
         QVERIFY2(window->openVisualizerPromptInMainUi(json, &reason), qPrintable(reason));
         QCOMPARE(window->prompt_box->variants().size(), 2);
         QCOMPARE(window->prompt_box->variants().at(1).text, QString("a blue fox"));
-        QVERIFY(window->ref_bar->slotAt(0)->hasImage());
+        QVERIFY(window->ref_bar()->slotAt(0)->hasImage());
         QCOMPARE(tempPromptFiles(), before);
 
         // A rejected payload shows its reason in the prompt box's stead.

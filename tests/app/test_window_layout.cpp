@@ -48,21 +48,25 @@ private slots:
         window->show();
         QVERIFY(QTest::qWaitForWindowExposed(window.get()));
 
-        window->left_fold_button->click();
-        QCOMPARE(window->reference_sidebar->width(), 12);
-        QVERIFY(window->reference_scroll->isHidden());
-        QTRY_COMPARE(window->left_fold_button->x(), 12 - window->left_fold_button->width());
-        QCOMPARE(window->left_fold_button->y(), (window->reference_sidebar->height() - 18) / 2);
-        window->left_fold_button->click();
-        QTRY_COMPARE(window->reference_sidebar->width(), 200);
-        QCOMPARE(window->left_fold_button->x(), 200 - window->left_fold_button->width());
+        const window_sidebars& sidebars = window->sidebars();
+        vel::button_dark_flat* left_fold = sidebars.left_fold_button_widget();
+        QWidget* reference_sidebar = sidebars.reference_sidebar_widget();
+        left_fold->click();
+        QCOMPARE(reference_sidebar->width(), 12);
+        QVERIFY(sidebars.reference_scroll_widget()->isHidden());
+        QTRY_COMPARE(left_fold->x(), 12 - left_fold->width());
+        QCOMPARE(left_fold->y(), (reference_sidebar->height() - 18) / 2);
+        left_fold->click();
+        QTRY_COMPARE(reference_sidebar->width(), 200);
+        QCOMPARE(left_fold->x(), 200 - left_fold->width());
 
-        window->right_fold_button->click();
-        QTRY_COMPARE(window->tools_scroll->width(), 12);
-        QVERIFY(window->tools_content->isHidden());
-        QCOMPARE(window->tools_scroll->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
-        window->right_fold_button->click();
-        QTRY_COMPARE(window->tools_scroll->width(), 340);
+        vel::scrollarea_with_events* tools_scroll = sidebars.tools_scroll_widget();
+        sidebars.right_fold_button_widget()->click();
+        QTRY_COMPARE(tools_scroll->width(), 12);
+        QVERIFY(sidebars.tools_content_widget()->isHidden());
+        QCOMPARE(tools_scroll->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+        sidebars.right_fold_button_widget()->click();
+        QTRY_COMPARE(tools_scroll->width(), 340);
 
         window->header_fold_button->click();
         QTRY_COMPARE(window->header->height(), 12);
@@ -83,18 +87,19 @@ private slots:
         auto window = bl::test::make_main_window();
         window->show();
         QVERIFY(QTest::qWaitForWindowExposed(window.get()));
-        window->left_fold_button->click();
-        QCOMPARE(window->reference_sidebar->width(), 12);
+        window->sidebars().left_fold_button_widget()->click();
+        QCOMPARE(window->sidebars().reference_sidebar_widget()->width(), 12);
 
         window->tour.set_step(1);
-        QTRY_COMPARE(window->reference_sidebar->width(), 200);
-        for (vel::button_dark_flat* fold : {window->left_fold_button, window->right_fold_button,
-                                            window->header_fold_button, window->dam().toggle_button()}) {
+        QTRY_COMPARE(window->sidebars().reference_sidebar_widget()->width(), 200);
+        for (vel::button_dark_flat* fold :
+             {window->sidebars().left_fold_button_widget(), window->sidebars().right_fold_button_widget(),
+              window->header_fold_button, window->dam().toggle_button()}) {
             fold->click();
             QVERIFY(!fold->isChecked());
         }
         QVERIFY(window->header_content->isVisible());
-        QCOMPARE(window->tools_scroll->width(), 340);
+        QCOMPARE(window->sidebars().tools_scroll_widget()->width(), 340);
         QVERIFY(!window->dam().sidebar()->is_collapsed());
         window->dam().sidebar()->set_collapsed(true);
         QVERIFY(!window->dam().sidebar()->is_collapsed());

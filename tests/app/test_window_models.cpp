@@ -127,8 +127,8 @@ private slots:
         QCOMPARE(w->model_combo->caption, QStringLiteral("Beta"));
         QCOMPARE(QSettings().value("current_ai_model_id").toString(), QStringLiteral("id-1"));
         // Slots: the widest limit of the enabled models; the current model's own limit.
-        QCOMPARE(w->ref_bar->widgetCount(), 5);
-        QCOMPARE(w->ref_bar->modelLimit(), 2);
+        QCOMPARE(w->ref_bar()->widgetCount(), 5);
+        QCOMPARE(w->ref_bar()->modelLimit(), 2);
         QCOMPARE(w->prompt_box->variants()[0].aiModelId, QStringLiteral("id-1"));
     }
 
@@ -165,7 +165,7 @@ private slots:
         QCOMPARE(w->prompt_box->variants()[0].aspectRatioW, 2);
         QVERIFY(pick(w->model_combo, "B"));
         QCOMPARE(w->aspect_combo->caption, QStringLiteral("21:9"));
-        QCOMPARE(w->ref_bar->modelLimit(), 4);
+        QCOMPARE(w->ref_bar()->modelLimit(), 4);
 
         // No current size: nothing is chosen and the chooser keeps its text.
         w->set_gen_size({0, 0}, QString());
@@ -179,7 +179,7 @@ private slots:
         w->set_ai_model("unknown", "Shown Name");
         QCOMPARE(w->model_combo->caption, QStringLiteral("Shown Name"));
         QCOMPARE(w->generation->current_model_id(), QStringLiteral("unknown"));
-        QCOMPARE(w->ref_bar->modelLimit(), 0);
+        QCOMPARE(w->ref_bar()->modelLimit(), 0);
         QVERIFY(entries(w->aspect_combo).isEmpty());
         QCOMPARE(w->generation->aspect_ratio(), QPoint(3, 2));
     }
@@ -218,10 +218,10 @@ private slots:
         f.relay.price_information = QJsonObject{{"m", fake_relay::price("tokens", 8, 4)}};
         QVERIFY(f.sign_in());
         MainWindow* w = f.w.get();
-        w->ref_bar->slotAt(0)->loadImageFromData(png(40, 30), "one.png");
-        QTRY_VERIFY(w->ref_bar->slotAt(0)->hasImage());
-        w->ref_bar->slotAt(1)->loadImageFromData(png(40, 30), "two.png");
-        QTRY_VERIFY(w->ref_bar->slotAt(1)->hasImage());
+        w->ref_bar()->slotAt(0)->loadImageFromData(png(40, 30), "one.png");
+        QTRY_VERIFY(w->ref_bar()->slotAt(0)->hasImage());
+        w->ref_bar()->slotAt(1)->loadImageFromData(png(40, 30), "two.png");
+        QTRY_VERIFY(w->ref_bar()->slotAt(1)->hasImage());
         // The slots' refresh runs from the event loop.
         QTRY_COMPARE(w->create_button->text(), QStringLiteral("Create (★16)"));
         QCOMPARE(w->edit_button->text(), QStringLiteral("Edit (★0)")); // nothing loaded
@@ -265,11 +265,11 @@ private slots:
         // Signing out takes the account's counts away.
         if (!valid)
             f.w->set_account_credentials(QString(), QString());
-        QCOMPARE(f.w->token_label->text(), text);
-        QCOMPARE(f.w->token_label->styleSheet().contains("QLabel{color: "), !colour.isEmpty());
+        QCOMPARE(f.w->sidebars().token_label_widget()->text(), text);
+        QCOMPARE(f.w->sidebars().token_label_widget()->styleSheet().contains("QLabel{color: "), !colour.isEmpty());
         if (!colour.isEmpty())
-            QVERIFY(f.w->token_label->styleSheet().contains("QLabel{color: " + colour + ";}"));
-        QCOMPARE(f.w->token_label->toolTip().contains("Your current subscription: Studio"), valid);
+            QVERIFY(f.w->sidebars().token_label_widget()->styleSheet().contains("QLabel{color: " + colour + ";}"));
+        QCOMPARE(f.w->sidebars().token_label_widget()->toolTip().contains("Your current subscription: Studio"), valid);
     }
 
     void lock_turns_the_starter_into_cancel()
@@ -343,7 +343,7 @@ private slots:
         catalogue_window f({{"m", "M", "x", 3}});
         QVERIFY(f.sign_in());
         MainWindow* w = f.w.get();
-        widget_reference* ref1 = w->ref_bar->slotAt(0);
+        widget_reference* ref1 = w->ref_bar()->slotAt(0);
         ref1->loadImageFromData(png(40, 30), "one.png");
         QTRY_VERIFY(ref1->hasImage());
         w->prompt_box->addVariant(); // tab B, active
@@ -372,14 +372,14 @@ private slots:
         QVERIFY(f.sign_in());
         MainWindow* w = f.w.get();
         QVERIFY(pick(w->model_combo, "One"));
-        w->ref_bar->slotAt(0)->loadImageFromData(png(40, 30), "one.png");
-        QTRY_VERIFY(w->ref_bar->slotAt(0)->hasImage());
+        w->ref_bar()->slotAt(0)->loadImageFromData(png(40, 30), "one.png");
+        QTRY_VERIFY(w->ref_bar()->slotAt(0)->hasImage());
         w->prompt_box->addVariant();
         w->prompt_box->addVariant(); // tab C active
         w->prompt_box->setActiveVariant(1);
-        w->ref_bar->slotAt(1)->loadImageFromData(png(40, 30), "two.png");
-        QTRY_VERIFY(w->ref_bar->slotAt(1)->hasImage());
-        QVERIFY(!w->ref_bar->slotAt(1)->isEyeChecked());
+        w->ref_bar()->slotAt(1)->loadImageFromData(png(40, 30), "two.png");
+        QTRY_VERIFY(w->ref_bar()->slotAt(1)->hasImage());
+        QVERIFY(!w->ref_bar()->slotAt(1)->isEyeChecked());
         for (int i = 0; i < 3; ++i) {
             const auto map = w->prompt_box->getVariantPictureVariants(i);
             QVERIFY2(map.contains("ref2") && !map["ref2"].active, qPrintable(QString::number(i)));
@@ -399,8 +399,8 @@ private slots:
         QTemporaryDir dir;
         w->load_image(bl::test::write_png(dir.filePath("main.png"), {200, 150}));
         bl::test::close_quick_start(*w);
-        w->ref_bar->slotAt(1)->loadImageFromData(png(40, 30), "two.png");
-        QTRY_VERIFY(w->ref_bar->slotAt(1)->hasImage());
+        w->ref_bar()->slotAt(1)->loadImageFromData(png(40, 30), "two.png");
+        QTRY_VERIFY(w->ref_bar()->slotAt(1)->hasImage());
         QTRY_COMPARE(w->prompt_box->editor()->references(), (QList<QString>{"main", "ref2"}));
 
         w->image_view().brush_tool()->click();

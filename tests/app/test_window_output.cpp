@@ -112,8 +112,8 @@ private slots:
         QTemporaryDir dir;
         auto window = bl::test::make_main_window();
         window->load_image(write_coordinate_png(dir.filePath("c.png"), {1000, 800}));
-        window->ref_bar->setWidgetCount(1);
-        widget_reference* slot = window->ref_bar->slotAt(0);
+        window->ref_bar()->setWidgetCount(1);
+        widget_reference* slot = window->ref_bar()->slotAt(0);
         QImage reference(60, 40, QImage::Format_ARGB32);
         reference.fill(Qt::yellow);
         slot->image = vel::image_unified<vel::image_crossbreed>(reference);
@@ -139,8 +139,8 @@ private slots:
         auto window = bl::test::make_main_window();
         window->load_image(path);
         window->image_view().faders()[2]->setValue(12500);
-        window->hatching_button->setChecked(true);
-        window->icc_button->setChecked(true);
+        window->sidebars().hatching_button_widget()->setChecked(true);
+        window->sidebars().icc_button_widget()->setChecked(true);
         const auto out = window->generate_full_image(false, QRect(), false);
         // Mean 100/255 plus 0.125 gives 132 of 255.
         QCOMPARE(qRed(out.pixel(1, 0)), 132);

@@ -66,7 +66,7 @@ private slots:
         QCOMPARE(window->image_view().custom_background(), QColor(200, 10, 10));
         QCOMPARE(window->image_view().background(), view_shows_custom ? QColor(200, 10, 10) : palette_colour);
         QCOMPARE(vel::image_freeimage::non_d50_profile_fallback.load(), expected_fallback);
-        QVERIFY(window->photoshop_bridge);
+        QVERIFY(window->host_apps().photoshop_bridge_made());
     }
 
     void accepted_colour_recolours_the_custom_view()
@@ -92,11 +92,11 @@ private slots:
         scripted_boxes boxes;
         boxes.other_dialog = [](QDialog*) { QSettings().setValue("photoshop_version", "file:///new.app/"); };
         window->open_settings();
-        QCOMPARE(window->photoshop_bridge->location(), QString("file:///new.app/"));
-        const vel::photoshop_api* kept = window->photoshop_bridge.get();
+        QCOMPARE(window->host_apps().photoshop_bridge_made()->location(), QString("file:///new.app/"));
+        const vel::photoshop_api* kept = window->host_apps().photoshop_bridge_made();
         boxes.other_dialog = nullptr;
         window->open_settings();
-        QCOMPARE(window->photoshop_bridge.get(), kept);
+        QCOMPARE(window->host_apps().photoshop_bridge_made(), kept);
     }
 
     void about_box_restarts_the_tour_and_shows_ctrl()
@@ -203,7 +203,7 @@ private slots:
         QCOMPARE(boxes.boxes.size(), 1);
         QCOMPARE(boxes.boxes[0].title, QString("Application language changed"));
         QCOMPARE(QSettings().value("lang").toString(), QString("de"));
-        QCOMPARE(window->photoshop_bridge->location(), QString("file:///old.app/"));
+        QCOMPARE(window->host_apps().photoshop_bridge_made()->location(), QString("file:///old.app/"));
     }
 };
 

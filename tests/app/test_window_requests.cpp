@@ -57,7 +57,7 @@ vel::PromptVariant variant(const QString& text, const QString& label = QString()
 
 void put_reference(MainWindow& w, int index, const QImage& picture)
 {
-    widget_reference* slot = w.ref_bar->slotAt(index);
+    widget_reference* slot = w.ref_bar()->slotAt(index);
     QVERIFY(slot);
     slot->image = vel::image_unified<vel::image_crossbreed>(picture);
 }
@@ -318,7 +318,7 @@ private slots:
     {
         relay_window f;
         f.models.serve_image_model(model_id);
-        QCOMPARE(f.w->ref_bar->widgetCount(), 2);
+        QCOMPARE(f.w->ref_bar()->widgetCount(), 2);
         put_reference(*f.w, 0, solid({200, 100}, 0xffff0000));
         put_reference(*f.w, 1, solid({100, 200}, 0xff0000ff));
         QVERIFY(f.run(true, {variant("@ref2 beside @ref1")}));

@@ -23,7 +23,7 @@ private slots:
         bl::test::signed_in_profile profile;
         QPointer<MainWindow> window = profile.start();
         QVERIFY(window);
-        QTRY_COMPARE_WITH_TIMEOUT(window->token_label->text(), QStringLiteral("Tokens: 120/5000"), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(window->sidebars().token_label_widget()->text(), QStringLiteral("Tokens: 120/5000"), 10000);
         QCOMPARE(window->generation->relay().auth_token, profile.token);
 
         // The account service no longer takes the token; the next background round finds out.

@@ -45,7 +45,7 @@ private slots:
         // Before the relay has reported, the visualizer's information is taken whole.
         window->generation->on_visualizer_token_info(info(true, "vis-plan", 5, 50));
         QCOMPARE(window->generation->token_info().subscription, QStringLiteral("vis-plan"));
-        QCOMPARE(window->token_label->text(), QStringLiteral("Tokens: 5/50"));
+        QCOMPARE(window->sidebars().token_label_widget()->text(), QStringLiteral("Tokens: 5/50"));
 
         window->generation->on_api_token_info(info(true, "pro", 10, 100));
         QCOMPARE(window->generation->token_info().subscription, QStringLiteral("pro"));
@@ -53,8 +53,8 @@ private slots:
         QCOMPARE(window->generation->token_info().subscription, QStringLiteral("pro"));
         QCOMPARE(window->generation->token_info().used, 12);
         QCOMPARE(window->generation->token_info().limit, 120);
-        QCOMPARE(window->token_label->text(), QStringLiteral("Tokens: 12/120"));
-        QVERIFY(window->token_label->toolTip().endsWith(QStringLiteral("\nYour current subscription: pro")));
+        QCOMPARE(window->sidebars().token_label_widget()->text(), QStringLiteral("Tokens: 12/120"));
+        QVERIFY(window->sidebars().token_label_widget()->toolTip().endsWith(QStringLiteral("\nYour current subscription: pro")));
 
         // The relay's own report always counts, an invalid one too.
         window->generation->on_api_token_info(info(false, QString(), 0, 0));

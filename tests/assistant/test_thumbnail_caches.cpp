@@ -1,4 +1,5 @@
 #include "bl_test_main.h"
+#include "message_log.h"
 #include "test_files.h"
 #include "thumbnail_cache_checks.h"
 
@@ -17,12 +18,6 @@ using namespace bl::test;
 using namespace vel::api_proxy::prompt_visualizer;
 
 namespace {
-
-QStringList logged;
-void recordMessage(QtMsgType, const QMessageLogContext& context, const QString& text)
-{
-    logged << QString::fromLatin1(context.category) + ": " + text;
-}
 
 std::atomic<int> syncs{0};
 
@@ -94,15 +89,13 @@ private slots:
     {
         visualizer_thumbnail_cache::store("idea", small, QPixmap::fromImage(small_picture(Qt::red)));
         const QString path = visualizer_thumbnail_cache::filePath("idea", small);
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write("\x89PNG\r\n\x1a\n broken");
-        file.close();
-        logged.clear();
-        const QtMessageHandler previous = qInstallMessageHandler(recordMessage);
-        const QPixmap loaded = visualizer_thumbnail_cache::load("idea", small);
-        qInstallMessageHandler(previous);
-        QVERIFY(loaded.isNull());
+        QVERIFY(damage_entry(path));
+        QStringList logged;
+        {
+            message_log log;
+            QVERIFY(visualizer_thumbnail_cache::load("idea", small).isNull());
+            logged = log.messages_with_categories();
+        }
         QVERIFY(!QFile::exists(path));
         QVERIFY2(logged.contains("quillon.visualizer.thumbnail_cache: Failed to decode cached thumbnail, dropping \""
                                  + path + "\""),

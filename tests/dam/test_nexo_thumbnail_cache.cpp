@@ -1,4 +1,5 @@
 #include "bl_test_main.h"
+#include "message_log.h"
 #include "test_files.h"
 #include "thumbnail_cache_checks.h"
 
@@ -49,6 +50,24 @@ private slots:
         nexo_thumbnail_cache::remove("a", "b");
         nexo_thumbnail_cache::remove("a", "b");
         QVERIFY(nexo_thumbnail_cache::load("a", "b").isNull());
+    }
+
+    // The DAM's cache logs under the DAM's category, not the visualizer's.
+    void damagedEntryIsDropped()
+    {
+        nexo_thumbnail_cache::store("a", "b", small_picture(Qt::red));
+        const QString path = nexo_thumbnail_cache::filePath("a", "b");
+        QVERIFY(damage_entry(path));
+        QStringList logged;
+        {
+            message_log log;
+            QVERIFY(nexo_thumbnail_cache::load("a", "b").isNull());
+            logged = log.messages_with_categories();
+        }
+        QVERIFY(!QFile::exists(path));
+        QVERIFY2(logged.contains("nexo.thumbnail_cache: Failed to decode cached Nexo thumbnail, dropping \"" + path
+                                 + "\""),
+                 qPrintable(logged.join('\n')));
     }
 
     void expiry_data()

@@ -8,6 +8,7 @@ namespace bl::test {
 namespace {
 QMutex mutex;
 QStringList collected;
+QStringList categories;
 QtMessageHandler chained = nullptr;
 } // namespace
 
@@ -15,6 +16,7 @@ message_log::message_log()
 {
     QMutexLocker lock(&mutex);
     collected.clear();
+    categories.clear();
     previous = qInstallMessageHandler(&message_log::handle);
     chained = previous;
 }
@@ -28,6 +30,15 @@ QStringList message_log::messages() const
 {
     QMutexLocker lock(&mutex);
     return collected;
+}
+
+QStringList message_log::messages_with_categories() const
+{
+    QMutexLocker lock(&mutex);
+    QStringList result;
+    for (qsizetype i = 0; i < collected.size(); ++i)
+        result << categories[i] + QStringLiteral(": ") + collected[i];
+    return result;
 }
 
 bool message_log::contains(const QString& text) const
@@ -60,6 +71,7 @@ void message_log::handle(QtMsgType type, const QMessageLogContext& context, cons
     {
         QMutexLocker lock(&mutex);
         collected.append(text);
+        categories.append(QString::fromLatin1(context.category ? context.category : ""));
         next = chained;
     }
     if (next)

@@ -19,6 +19,8 @@ public:
     message_log& operator=(const message_log&) = delete;
 
     QStringList messages() const;
+    // Each message as "category: text".
+    QStringList messages_with_categories() const;
     bool contains(const QString& text) const;
 
 private:
