@@ -19,6 +19,7 @@
 #include "vel/image/background_image_loader_freeimage.h"
 #include "vel/image/folder_navigation.h"
 #include "vel/image/image_decode_ahead.h"
+#include "vel/image/image_thread_registry.h"
 #include "vel/image/image_threaded_process.h"
 #include "vel/image/shared_color_transforms.h"
 #include "vel/log/toolkit_log.h"
@@ -163,6 +164,9 @@ void window_view::load_image(const QString& path)
     relative_zoom_push();
     vel::timer t("load_image " + path.toStdString(), true, 0, vel::timer::hierarchy_mode_default(), true);
     const std::optional<written_file> written = take_written_file(path);
+    // The picture shown so far goes; its pages are handed back off this thread.
+    if (main_image)
+        vel::image_thread_registry::release_meanwhile(std::move(main_image));
     {
         const auto start = std::chrono::steady_clock::now();
         vel::timer lookup("", false, 0, vel::timer::hierarchy_mode_default(), true);
@@ -212,8 +216,12 @@ void window_view::prepare_main_image_for_view()
     if (image_area) {
         image_area->image = main_image;
         // The scene's item gives the views the image's extent; the pixels come from the display image.
-        image_area->canvas =
-            vel::image_unified<vel::image_crossbreed>::zeroed(qMax(main_image.width(), 1), qMax(main_image.height(), 1));
+        // It stays blank: one of the right size is kept, so that no new mapping waits for the old one's release.
+        const QSize extent(qMax(main_image.width(), 1), qMax(main_image.height(), 1));
+        if (image_area->canvas.size() != extent) {
+            vel::image_thread_registry::release_meanwhile(std::move(image_area->canvas));
+            image_area->canvas = vel::image_unified<vel::image_crossbreed>::zeroed(extent.width(), extent.height());
+        }
         image_area->view->set_image(&image_area->canvas, false);
         image_area->view->item->mark_blank();
     }
@@ -368,7 +376,7 @@ void window_view::setup_main_view(MainViewKind kind, const QString& text)
             labels.first()->click();
     }
     if (!drawing_layer.isNull())
-        drawing_layer = {};
+        vel::image_thread_registry::release_meanwhile(std::move(drawing_layer));
     win.update_prompt_references();
     metadata_prompt.clear();
     metadata_model.clear();
