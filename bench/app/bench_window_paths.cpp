@@ -385,9 +385,9 @@ void add_create_case(const std::string& label)
         QDir().mkpath(folder);
         window.folder().use_project_folder(folder);
         window.set_account_credentials(QStringLiteral("demo-token"), QStringLiteral("demo-account"));
-        if (window.generation->models().isEmpty()) {
-            window.generation->relay().refresh_model_info();
-            spin_until([&] { return !window.generation->models().isEmpty(); }, 10000);
+        if (window.generation().models().isEmpty()) {
+            window.generation().relay().refresh_model_info();
+            spin_until([&] { return !window.generation().models().isEmpty(); }, 10000);
         }
         window.set_ai_model(QStringLiteral("demo-image"), QStringLiteral("Demo Image"));
         vel::PromptVariant variant;
@@ -403,7 +403,7 @@ void add_create_case(const std::string& label)
             QElapsedTimer clock;
             clock.start();
             QTest::mouseClick(window.create_button, Qt::LeftButton);
-            spin_until([&] { return window.image_view().shown_file() != before && !window.generation->locked(); }, 30000);
+            spin_until([&] { return window.image_view().shown_file() != before && !window.generation().locked(); }, 30000);
             painted.wait_for_next();
             const double ms = clock.nsecsElapsed() / 1e6;
             bl::bench::paired_measured_ms() = ms;
