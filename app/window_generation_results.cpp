@@ -11,6 +11,7 @@
 #include "unsaved_ai_result.h"
 
 #include "vel/core/write_failure.h"
+#include "vel/image/image_decode_ahead.h"
 #include "vel/image/metadata_bridge.h"
 #include "vel/image/save_libraries.h"
 #include "vel/ui/message_box.h"
@@ -122,12 +123,15 @@ bool window_generation::save_ai_result_bytes(const QByteArray& bytes, const QStr
         return false;
     }
     const QString path = ai_result_files::result_file_path(folder, base_name, format);
+    // The view shows the file once it is written; its pixels are decoded meanwhile.
+    auto ahead = std::make_unique<vel::image_decode_ahead>(bytes, path);
     QString failed_path;
     if (!ai_result_files::write_tagged_bytes(path, bytes, tags, &failed_path, error_number)) {
         qWarning("Gen AI: raw-bytes write failed (%s)", qUtf8Printable(failed_path.isEmpty() ? path : failed_path));
         return false;
     }
     qDebug("Saved AI result bytes to %s", qUtf8Printable(path));
+    w.image_view().expect_written_file(std::move(ahead), tags);
     return true;
 }
 

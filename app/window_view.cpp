@@ -6,6 +6,7 @@
 #include "window_styles.h"
 
 #include "vel/image/background_image_loader_freeimage.h"
+#include "vel/image/image_decode_ahead.h"
 #include "vel/system/monitor_profile_helper.h"
 #include "vel/ui/button_dark.h"
 #include "vel/ui/button_dark_flat.h"

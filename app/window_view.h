@@ -23,8 +23,14 @@
 #include <lcms2.h>
 
 #include <array>
+#include <memory>
+#include <optional>
 
 class MainWindow;
+
+namespace vel {
+class image_decode_ahead;
+}
 
 // The window's image view: loading, the display and its colour pipeline, the adjustments and the
 // "AI" label, drawing and the text tool, the view's mouse handling and the composed output.
@@ -64,6 +70,10 @@ public:
     void show_empty_folder();
     // The shown file was renamed: the view keeps its picture under the new name; false when another is shown.
     bool follow_renamed_file(const QString& old_path, const QString& new_path);
+    // The file at `ahead`'s path was just written with these tags from the bytes `ahead` decodes:
+    // the next load of it takes those pixels and that description instead of reading them back,
+    // as long as the file on disk is still the one written.
+    void expect_written_file(std::unique_ptr<vel::image_decode_ahead> ahead, const vel::exif_tag_map& written_tags);
 
     // Display (window_view_display.cpp)
     void update_image(const QRect& area = QRect());
@@ -237,7 +247,17 @@ private:
     // Image loading (window_view_loading.cpp)
     void prepare_main_image_for_view();
     void apply_zoom_on_load();
-    void read_metadata_prompt(const QString& path);
+    void read_metadata_prompt(const QString& path, const std::optional<QString>& written_description);
+    // The file expected by expect_written_file() when path is that file, unchanged since; forgets it.
+    struct written_file
+    {
+        std::unique_ptr<vel::image_decode_ahead> ahead;
+        QString path;
+        qint64 size = -1;
+        QDateTime modified;
+        std::optional<QString> description;
+    };
+    std::optional<written_file> take_written_file(const QString& path);
     void preload_neighbours(const QString& path);
 
     // Output (window_view_output.cpp)
@@ -271,6 +291,7 @@ private:
     vel::image_unified<vel::image_freeimage> main_image;
     vel::image_unified<vel::image_crossbreed> drawing_layer;
     QDateTime main_image_time;
+    std::optional<written_file> expected_file;
     cmsHPROFILE view_display_profile = nullptr;
     cmsHPROFILE display_profile = nullptr;
     // The display look-up table, taken once with the window and refilled per image.

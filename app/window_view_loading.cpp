@@ -18,6 +18,7 @@
 #include "vel/core/timer.h"
 #include "vel/image/background_image_loader_freeimage.h"
 #include "vel/image/folder_navigation.h"
+#include "vel/image/image_decode_ahead.h"
 #include "vel/image/image_threaded_process.h"
 #include "vel/image/shared_color_transforms.h"
 #include "vel/log/toolkit_log.h"
@@ -43,6 +44,7 @@
 namespace {
 
 constexpr bool with_raw_files = true;
+const QString description_tag = QStringLiteral("XMP-dc:Description");
 
 // Fully transparent pixels become transparent white, so that scaling never pulls in their colour.
 void whiten_transparent(unsigned char* first, int width, int height, int pitch)
@@ -76,6 +78,9 @@ void window_view::fixup_image(Image& image) const
         if (!transform) {
             qCDebug(vel::transform_log) << "apply_icc_profile No icc_profile_transform";
         } else if (!vel::shared_color_transforms::leaves_colours_alone(transform, large)) {
+            // Finding out costs more than one small picture's transform, but it is done once.
+            if (!large)
+                vel::shared_color_transforms::find_out_meanwhile(transform);
             unsigned char* first = image.data_ptr();
             const int width = image.width();
             const int pitch = image.bytes_per_line();
@@ -156,6 +161,7 @@ void window_view::load_image(const QString& path)
         return;
     relative_zoom_push();
     vel::timer t("load_image " + path.toStdString(), true, 0, vel::timer::hierarchy_mode_default(), true);
+    const std::optional<written_file> written = take_written_file(path);
     {
         const auto start = std::chrono::steady_clock::now();
         vel::timer lookup("", false, 0, vel::timer::hierarchy_mode_default(), true);
@@ -172,6 +178,11 @@ void window_view::load_image(const QString& path)
                                                      .arg(path)
                                                      .arg(seconds, 0, 'g', 6);
             t.add_step("load_image loading from buffer", 0);
+        } else if (written) {
+            // A result just saved: its pixels were decoded from the bytes meanwhile.
+            main_image = vel::image_unified<vel::image_freeimage>();
+            main_image.load_decoded_ahead(path, *written->ahead);
+            main_image_time = written->modified;
         } else {
             t.add_step("load_image tried loading from buffer but isn't buffered or outdated", 0);
             main_image = vel::image_unified<vel::image_freeimage>();
@@ -182,7 +193,7 @@ void window_view::load_image(const QString& path)
     prepare_main_image_for_view();
     setup_main_view(MainViewKind::local_file, path);
     apply_zoom_on_load();
-    read_metadata_prompt(path);
+    read_metadata_prompt(path, written ? written->description : std::nullopt);
     t.add_step("read exif tags", 0);
     preload_neighbours(path);
     // The rebuild's deferred step selects the tile of the shown file.
@@ -220,14 +231,50 @@ void window_view::apply_zoom_on_load()
         image_area->view->view->viewport()->update();
 }
 
-void window_view::read_metadata_prompt(const QString& path)
+void window_view::expect_written_file(std::unique_ptr<vel::image_decode_ahead> ahead,
+                                      const vel::exif_tag_map& written_tags)
+{
+    expected_file.reset();
+    if (!ahead)
+        return;
+    const QFileInfo file(ahead->path());
+    written_file expected;
+    expected.path = file.absoluteFilePath();
+    expected.size = file.size();
+    expected.modified = file.lastModified();
+    const auto description = written_tags.constFind(description_tag);
+    if (description != written_tags.constEnd())
+        expected.description = description.value();
+    expected.ahead = std::move(ahead);
+    expected_file = std::move(expected);
+}
+
+std::optional<window_view::written_file> window_view::take_written_file(const QString& path)
+{
+    std::optional<written_file> expected = std::move(expected_file);
+    expected_file.reset();
+    if (!expected)
+        return std::nullopt;
+    const QFileInfo file(path);
+    // Another file, or the file changed since it was written: it is read as any other.
+    if (file.absoluteFilePath() != expected->path || file.size() != expected->size
+        || file.lastModified() != expected->modified)
+        return std::nullopt;
+    return expected;
+}
+
+void window_view::read_metadata_prompt(const QString& path, const std::optional<QString>& written_description)
 {
     metadata_prompt.clear();
     metadata_model.clear();
-    view_update_blocked = true;
-    const vel::exif_tag_map tags =
-        vel::exiftool::read_specific_tags(path, {QStringLiteral("XMP-dc:Description")});
-    view_update_blocked = false;
+    vel::exif_tag_map tags;
+    if (written_description) {
+        tags.insert(description_tag, *written_description);
+    } else {
+        view_update_blocked = true;
+        tags = vel::exiftool::read_specific_tags(path, {description_tag});
+        view_update_blocked = false;
+    }
     if (!tags.isEmpty()) {
         const ai_result_files::description_fields fields = ai_result_files::read_description(tags.first());
         metadata_prompt = fields.prompt;

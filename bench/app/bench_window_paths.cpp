@@ -59,6 +59,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -100,13 +101,20 @@ bool spin_until(Pred pred, int limit_ms = 60000)
 class paint_counter : public QObject
 {
 public:
-    explicit paint_counter(QWidget* widget) : watched(widget) { widget->installEventFilter(this); }
+    explicit paint_counter(QWidget* widget, std::function<bool()> ready = {}) : watched(widget), ready(std::move(ready))
+    {
+        widget->installEventFilter(this);
+    }
     ~paint_counter() override
     {
         if (watched)
             watched->removeEventFilter(this);
     }
     int paints = 0;
+    // Paints that started while ready() held, and when the first of them ended.
+    int ready_paints = 0;
+    qint64 ready_paint_done_ns = -1;
+    QElapsedTimer clock;
 
     // Events until the widget has painted once more after this call.
     void wait_for_next()
@@ -120,13 +128,23 @@ public:
 protected:
     bool eventFilter(QObject* object, QEvent* event) override
     {
-        if (object == watched && event->type() == QEvent::Paint)
+        if (object == watched && event->type() == QEvent::Paint) {
             ++paints;
+            if (ready && ready() && ready_paints++ == 0) {
+                // This paint is the one timed: it is dispatched here, so that its end is known.
+                watched->removeEventFilter(this);
+                QCoreApplication::sendEvent(watched, event);
+                ready_paint_done_ns = clock.nsecsElapsed();
+                watched->installEventFilter(this);
+                return true;
+            }
+        }
         return false;
     }
 
 private:
     QPointer<QWidget> watched;
+    std::function<bool()> ready;
 };
 
 // The demo relay on a thread of its own, so that its drawing of pictures is
@@ -396,22 +414,28 @@ void add_create_case(const std::string& label)
         window.set_gen_size({3, 2}, QString()); // Create asks for a ratio first
         auto first = std::make_shared<double>(-1);
         auto relay_ms = std::make_shared<std::vector<double>>();
+        auto ours_ms = std::make_shared<std::vector<double>>();
         std::function<void()> ours = [=, &window] {
             bl::bench::use_threads(8);
             const QString before = window.image_view().shown_file();
-            paint_counter painted(viewport_of(window));
-            QElapsedTimer clock;
-            clock.start();
+            // The first paint that starts with the result in the view and the job done shows it;
+            // the loop returns once that paint is done.
+            paint_counter painted(viewport_of(window), [&] {
+                return window.image_view().shown_file() != before && !window.generation().locked();
+            });
+            painted.clock.start();
             QTest::mouseClick(window.create_button, Qt::LeftButton);
-            spin_until([&] { return window.image_view().shown_file() != before && !window.generation().locked(); }, 30000);
-            painted.wait_for_next();
-            const double ms = clock.nsecsElapsed() / 1e6;
+            spin_until([&] { return painted.ready_paints > 0; }, 30000);
+            const double ms = painted.ready_paint_done_ns / 1e6;
             bl::bench::paired_measured_ms() = ms;
             if (*first < 0)
                 *first = ms;
+            else
+                ours_ms->push_back(ms);
             char note[128];
-            std::snprintf(note, sizeof note, "beyond the relay: %.0f ms (first Create %.0f ms)",
-                          ms - bl::bench::median(*relay_ms), *first - bl::bench::median(*relay_ms));
+            std::snprintf(note, sizeof note, "beyond the relay: %.0f ms (medians; first Create %.0f ms)",
+                          bl::bench::median(*ours_ms) - bl::bench::median(*relay_ms),
+                          *first - bl::bench::median(*relay_ms));
             bl::bench::paired_note() = note;
         };
         std::function<void()> reference = [=] {

@@ -15,6 +15,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QFileDialog>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -238,6 +239,31 @@ private slots:
         QCOMPARE(results.size(), 1);
         QCOMPARE(results.first() + ".part", written.first());
         QCOMPARE(prompt_in(folder.filePath(results.first())), QStringLiteral("a red fox"));
+    }
+
+    // The saved result in the view is the picture, the tags and the prompt that opening the file gives.
+    void saved_result_is_shown_as_opening_it_shows_it()
+    {
+        QTemporaryDir folder;
+        auto w = window_on(folder.path());
+        scripted_boxes boxes;
+        create(*w);
+        QVERIFY(boxes.boxes.isEmpty());
+        const QStringList results = entries_of(folder.path());
+        QCOMPARE(results.size(), 1);
+        const QString saved = QDir(folder.path()).absoluteFilePath(results.first());
+        QTRY_COMPARE(w->image_view().shown_file(), saved);
+        QCOMPARE(w->image_view().stored_prompt(), QStringLiteral("a red fox"));
+        QCOMPARE(w->image_view().image_time(), QFileInfo(saved).lastModified());
+
+        vel::image_unified<vel::image_freeimage> opened;
+        QVERIFY(opened.load(saved, false, false, true));
+        opened.convert_to_32_bits();
+        w->image_view().fixup_image(opened);
+        const vel::image_unified<vel::image_freeimage>& shown = w->image_view().image();
+        QCOMPARE(shown.to_crossbreed(), opened.to_crossbreed());
+        QCOMPARE(shown.exif_tags.value(QStringLiteral("Description")), opened.exif_tags.value(QStringLiteral("Description")));
+        QCOMPARE(shown.exif_tags.value(QStringLiteral("FileName")), results.first());
     }
 
     // A second place that fails too is told in turn; the user may go on trying.

@@ -88,6 +88,9 @@ public:
     // decode while widening it, and then returns true. It takes turn_target
     // over (null: none), a bitmap from allocate_turn_target() to turn into.
     static FIBITMAP* decode_file(const QString& path, bool raw_preview, int size_hint);
+    // decode_file() of a file at path that holds these bytes (its format by its name); for bytes
+    // that are about to be written there.
+    static FIBITMAP* decode_bytes_as_file(const QByteArray& bytes, const QString& path);
     bool finish_load(FIBITMAP* decoded, const QString& path, const exif_tag_map& tags, int orientation_code,
                      FIBITMAP* turn_target = nullptr);
     // The bitmap a quarter turn of the full decode of this JPEG goes into,

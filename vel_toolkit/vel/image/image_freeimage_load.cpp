@@ -382,6 +382,25 @@ FIBITMAP* image_freeimage::decode_file(const QString& path, bool raw_preview, in
     return FreeImage_Load(fif, name.constData(), load_flags(fif, raw_preview) | hint);
 }
 
+FIBITMAP* image_freeimage::decode_bytes_as_file(const QByteArray& data, const QString& path)
+{
+    const auto fif = FREE_IMAGE_FORMAT(freeimage_format_from_file_name(path));
+    if (fif == FIF_UNKNOWN || data.isEmpty())
+        return nullptr;
+    QByteArray bytes = data;
+    qbytearray_stream stream{&bytes, 0};
+    FreeImageIO io{};
+    setQByteArrayIO(&io, false);
+    const int flags = load_flags(fif, false);
+    const QString refusal = announced_size_refusal(fif, io, stream, flags);
+    if (!refusal.isEmpty()) {
+        qCWarning(image_log).noquote() << "Refused to decode the bytes of " + path + ": " + refusal;
+        return nullptr;
+    }
+    stream.position = 0;
+    return FreeImage_LoadFromHandle(fif, &io, &stream, flags);
+}
+
 FIBITMAP* image_freeimage::allocate_turn_target(const QString& path)
 {
     const QByteArray name = QFile::encodeName(path);

@@ -13,6 +13,8 @@
 
 namespace vel {
 
+class image_decode_ahead;
+
 struct policy_get_safe;
 
 // What a picture loaded for a box is of its file's whole picture.
@@ -77,6 +79,9 @@ public:
     // and how the decode relates to it (scaled_fast_from_reduced). With a
     // box, only box_load_tags are read.
     box_load load_for_box(const QString& path, QSize box);
+    // load(path, false, false, true) of a file just written from the bytes that
+    // `ahead` decodes: the same picture and tags, without decoding it again.
+    bool load_decoded_ahead(const QString& path, image_decode_ahead& ahead);
     // The tags of a picture shown small: its turn and colour space, and what
     // a thumbnail shows of it (rating, description).
     static const QStringList& box_load_tags();
@@ -93,7 +98,8 @@ public:
 private:
     // Loads upright or not; the decode runs while the tags are read. Gives
     // the orientation code applied (0: none).
-    int load_decoding_meanwhile(const QString& path, bool upright, int size_hint, const QStringList* tag_names);
+    int load_decoding_meanwhile(const QString& path, bool upright, int size_hint, const QStringList* tag_names,
+                                image_decode_ahead* ahead = nullptr);
 };
 
 template<>

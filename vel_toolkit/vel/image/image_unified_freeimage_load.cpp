@@ -1,6 +1,7 @@
 #include "image_unified_freeimage.h"
 #include "freeimage_file_format.h"
 
+#include "image_decode_ahead.h"
 #include "image_file_load.h"
 
 #include <FreeImage.h>
@@ -89,6 +90,12 @@ bool image_unified<image_freeimage>::load(const QString& path, bool skip_metadat
     return bool(*this);
 }
 
+bool image_unified<image_freeimage>::load_decoded_ahead(const QString& path, image_decode_ahead& ahead)
+{
+    load_decoding_meanwhile(path, true, 0, nullptr, &ahead);
+    return bool(*this);
+}
+
 const QStringList& image_unified<image_freeimage>::box_load_tags()
 {
     static const QStringList names{QStringLiteral("Orientation"), QStringLiteral("ColorSpace"),
@@ -121,14 +128,22 @@ box_load image_unified<image_freeimage>::load_for_box(const QString& path, QSize
 // The decode runs on a thread of its own while this one waits for the tags
 // (the metadata bridge handles this thread's events meanwhile).
 int image_unified<image_freeimage>::load_decoding_meanwhile(const QString& path, bool upright, int size_hint,
-                                                            const QStringList* tag_names)
+                                                            const QStringList* tag_names, image_decode_ahead* ahead)
 {
     const auto decode = [path, size_hint] { return image_freeimage::decode_file(path, false, size_hint); };
     std::future<FIBITMAP*> pending;
-    try {
-        pending = std::async(std::launch::async, decode);
-    } catch (const std::system_error&) {
-        pending = std::async(std::launch::deferred, decode); // no thread to spare: decode after the tags
+    if (ahead) {
+        // Bytes that did not decode ahead get the file's own decode, and its report.
+        pending = std::async(std::launch::deferred, [ahead, decode] {
+            FIBITMAP* bitmap = ahead->take();
+            return bitmap ? bitmap : decode();
+        });
+    } else {
+        try {
+            pending = std::async(std::launch::async, decode);
+        } catch (const std::system_error&) {
+            pending = std::async(std::launch::deferred, decode); // no thread to spare: decode after the tags
+        }
     }
     const int tag_code = read_kind_and_tags(*this, path, tag_names);
     const int code = upright ? tag_code : 0;

@@ -1,10 +1,12 @@
 #include "shared_color_transforms.h"
 
 #include "icc_profile_bytes.h"
+#include "image_thread_registry.h"
 #include "image_threaded_process.h"
 
 #include <QByteArray>
 #include <QHash>
+#include <QSet>
 #include <QMutex>
 #include <QMutexLocker>
 
@@ -37,6 +39,7 @@ struct registry
     QHash<void*, entry*> by_handle;
     std::list<entry*> idle; // most recently released last
     QHash<QByteArray, bool> leaves_alone; // kept when the transform itself is not
+    QSet<QByteArray> finding_out; // answers being found on a thread of their own
     long long built = 0;
 
     void forget(entry* e)
@@ -195,6 +198,36 @@ bool shared_color_transforms::leaves_colours_alone(void* transform, bool find_ou
     QMutexLocker lock(&r.mutex);
     r.leaves_alone.insert(key, alone);
     return alone;
+}
+
+void shared_color_transforms::find_out_meanwhile(void* transform)
+{
+    registry& r = shared();
+    {
+        QMutexLocker lock(&r.mutex);
+        const entry* e = r.by_handle.value(transform);
+        if (!e || r.leaves_alone.contains(e->key) || r.finding_out.contains(e->key))
+            return;
+        r.finding_out.insert(e->key);
+    }
+    void* held = retain(transform);
+    const auto find_out = [held] {
+        leaves_colours_alone(held, true);
+        registry& shared_registry = shared();
+        {
+            QMutexLocker lock(&shared_registry.mutex);
+            if (const entry* e = shared_registry.by_handle.value(held))
+                shared_registry.finding_out.remove(e->key);
+        }
+        release(held);
+    };
+    if (!image_thread_registry::run_detached(find_out)) {
+        QMutexLocker lock(&r.mutex);
+        if (const entry* e = r.by_handle.value(held))
+            r.finding_out.remove(e->key);
+        lock.unlock();
+        release(held);
+    }
 }
 
 long long shared_color_transforms::built_count()

@@ -27,6 +27,9 @@ public:
     // through it, when find_out is set; without it, only a known answer is
     // given (false while unknown).
     static bool leaves_colours_alone(void* transform, bool find_out);
+    // Finds that answer on a thread of its own, for the next image with this
+    // transform; nothing when it is known or being found out already.
+    static void find_out_meanwhile(void* transform);
 
     // Transforms built so far by acquire(), for tests.
     static long long built_count();
