@@ -196,9 +196,10 @@ private:
     void paint_navigator_panel(QPainter& painter);
 
     // Display (window_view_display.cpp)
+    // With `premultiplied`, the region also goes into that copy of dest, in the same bands.
     void compute_in_bands(vel::image_access_argb32 source, vel::image_unified<vel::image_crossbreed>& dest,
                           const QRect& region, bool no_clipping_hatch, bool apply_display_table,
-                          bool include_drawing_layer);
+                          bool include_drawing_layer, QImage* premultiplied = nullptr);
     void refit_for_new_input(vel::image_access_argb32 input);
     void fill_display_black();
 
@@ -297,6 +298,8 @@ private:
     // The display look-up table, taken once with the window and refilled per image.
     display_icc_lut icc_lut;
     cmsHTRANSFORM icc_transform = nullptr;
+    // The view's display image as the view's paint draws it (graphics_view::overlay_premultiplied).
+    QImage display_premultiplied;
 
     // Mapping of the display or output computation in progress
     QRect visible_area;

@@ -3,6 +3,7 @@
 #include "main_window.h"
 
 #include "display_mapping.h"
+#include "display_premultiplied.h"
 #include "prompt_ui/ref_image_bar.h"
 #include "prompt_ui/widget_reference.h"
 
@@ -92,18 +93,29 @@ void window_view::calc_image(vel::image_access_argb32 source, vel::image_unified
 
 void window_view::compute_in_bands(vel::image_access_argb32 source, vel::image_unified<vel::image_crossbreed>& dest,
                                   const QRect& region, bool no_clipping_hatch, bool apply_display_table,
-                                  bool include_drawing_layer)
+                                  bool include_drawing_layer, QImage* premultiplied)
 {
     // The widgets are read here, on the GUI thread; the bands only see the copy.
     const display_kernel_input in = kernel_input();
     const QRect area = visible_area;
     dest.data_ptr();
+    uchar* copy = nullptr;
+    qsizetype copy_pitch = 0;
+    if (premultiplied) {
+        if (premultiplied->size() != dest.size() || premultiplied->format() != QImage::Format_ARGB32_Premultiplied)
+            *premultiplied = QImage(dest.size(), QImage::Format_ARGB32_Premultiplied);
+        premultiplied->setDevicePixelRatio(dest.devicePixelRatio());
+        copy = premultiplied->bits();
+        copy_pitch = premultiplied->bytesPerLine();
+    }
     // Each display pixel reads a source pixel of its own, most of them in other cache lines.
     constexpr int bytes_per_pixel = 64;
     vel::image_threaded_process<0>(
         region,
         [&](const QRect& band) {
             ::calc_image(source, dest, band, area, no_clipping_hatch, apply_display_table, include_drawing_layer, in);
+            if (copy)
+                premultiply_rows(dest, copy, copy_pitch, band);
         },
         false, bytes_per_pixel);
 }
@@ -230,7 +242,15 @@ void window_view::update_image(const QRect& region)
     if (!part)
         return;
 
-    compute_in_bands(input, image_area->modified, *part, false, true, true);
+    // The copy the view paints follows the display image; one out of step is made whole first.
+    const bool copy_in_step = view->overlay_premultiplied == &display_premultiplied
+        && view->overlay_premultiplied_of == image_area->modified.cacheKey()
+        && display_premultiplied.size() == image_area->modified.size();
+    if (!copy_in_step && *part != image_area->modified.rect())
+        premultiply_in_bands(image_area->modified, display_premultiplied);
+    compute_in_bands(input, image_area->modified, *part, false, true, true, &display_premultiplied);
+    view->overlay_premultiplied = &display_premultiplied;
+    view->overlay_premultiplied_of = image_area->modified.cacheKey();
     t.add_step("image_displayed", int(image_bytes(display_size.width(), display_size.height(), 4) * 2));
 
     if (navigator && navigator->navigation) {

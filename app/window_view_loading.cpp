@@ -26,6 +26,7 @@
 #include "vel/ui/fader_long_round.h"
 #include "vel/ui/graphics_view.h"
 #include "vel/ui/native_button_combobox.h"
+#include "vel/ui/scene_image.h"
 #include "vel/ui/view_widget.h"
 #include "vel/ui/widget_image_area.h"
 
@@ -214,6 +215,7 @@ void window_view::prepare_main_image_for_view()
         image_area->canvas =
             vel::image_unified<vel::image_crossbreed>::zeroed(qMax(main_image.width(), 1), qMax(main_image.height(), 1));
         image_area->view->set_image(&image_area->canvas, false);
+        image_area->view->item->mark_blank();
     }
 }
 
@@ -392,6 +394,7 @@ void window_view::setup_reference_image_view(int index)
         if (image_area->canvas.width() != w || image_area->canvas.height() != h) {
             image_area->canvas = vel::image_unified<vel::image_crossbreed>::zeroed(w, h);
             image_area->view->set_image(&image_area->canvas, false);
+            image_area->view->item->mark_blank();
         }
         const QRectF rect(0, 0, input.width, input.height);
         for (QGraphicsView* view : image_area->view->scene->views())

@@ -65,6 +65,8 @@ private slots:
     void paint_layers_background_overlay_scene_and_marks_data();
     void paint_layers_background_overlay_scene_and_marks();
     void scene_item_shows_its_image_or_a_unit_rect();
+    void blank_scene_item_is_drawn_again_once_written();
+    void premultiplied_copy_paints_alike_until_the_overlay_changes();
 
     void main_view_repaint_repaints_the_navigation();
     void navigation_centres_the_main_view();
@@ -358,6 +360,54 @@ void test_graphics_view::scene_item_shows_its_image_or_a_unit_rect()
     QCOMPARE(target.pixelColor(0, 0), QColor(Qt::yellow));
     QCOMPARE(target.pixelColor(29, 19), QColor(Qt::red));
     QCOMPARE(target.pixelColor(30, 20), QColor(Qt::black));
+}
+
+void test_graphics_view::blank_scene_item_is_drawn_again_once_written()
+{
+    QImage canvas(30, 20, QImage::Format_ARGB32);
+    canvas.fill(Qt::transparent);
+    vel::scene_image item(&canvas, nullptr);
+    item.mark_blank();
+    const auto painted = [&item] {
+        QImage target(40, 30, QImage::Format_ARGB32);
+        target.fill(Qt::black);
+        QPainter painter(&target);
+        item.paint(&painter, nullptr, nullptr);
+        painter.end();
+        return target.pixelColor(3, 4);
+    };
+    QCOMPARE(painted(), QColor(Qt::black));
+    canvas.setPixelColor(3, 4, Qt::red);
+    QCOMPARE(painted(), QColor(Qt::red));
+    // A new image is drawn until it is marked blank itself.
+    QImage other(30, 20, QImage::Format_ARGB32);
+    other.fill(Qt::green);
+    item.set_image(&other);
+    QCOMPARE(painted(), QColor(Qt::green));
+}
+
+void test_graphics_view::premultiplied_copy_paints_alike_until_the_overlay_changes()
+{
+    shown_viewer viewer(window, QSize(300, 200), Qt::transparent);
+    vel::graphics_view* view = viewer.widget->view;
+    view->background_mode = 0;
+    view->fill_widget = true;
+    // Every alpha over the checkerboard, in colours whose premultiplied values round.
+    QImage overlay(256, 40, QImage::Format_ARGB32);
+    for (int y = 0; y < overlay.height(); ++y)
+        for (int x = 0; x < overlay.width(); ++x)
+            overlay.setPixel(x, y, qRgba(x * 7 % 256, 255 - x, y * 6, x));
+    view->overlay = &overlay;
+    const QImage converted_each_paint = view->viewport()->grab().toImage();
+
+    const QImage copy = overlay.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    view->overlay_premultiplied = &copy;
+    view->overlay_premultiplied_of = overlay.cacheKey();
+    QCOMPARE(view->viewport()->grab().toImage(), converted_each_paint);
+
+    // The overlay changed after the copy was made: the overlay is painted, never the stale copy.
+    overlay.fill(Qt::red);
+    QCOMPARE(view->viewport()->grab().toImage().pixelColor(10, 10), QColor(Qt::red));
 }
 
 void test_graphics_view::main_view_repaint_repaints_the_navigation()

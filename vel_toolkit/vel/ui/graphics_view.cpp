@@ -277,8 +277,10 @@ void graphics_view::paintEvent(QPaintEvent* event)
         painter.setPen(Qt::NoPen);
         painter.setBrush(background_brush(background_mode, background_texture));
         painter.drawRect(area);
-        if (overlay)
-            painter.drawImage(QPoint(0, 0), *overlay);
+        if (overlay) {
+            const bool copy_matches = overlay_premultiplied && overlay_premultiplied_of == overlay->cacheKey();
+            painter.drawImage(QPoint(0, 0), copy_matches ? *overlay_premultiplied : *overlay);
+        }
     }
     QGraphicsView::paintEvent(event);
     {

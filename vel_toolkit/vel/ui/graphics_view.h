@@ -53,6 +53,11 @@ public:
     std::function<void(QPainter&)> on_paint_after;
     graphics_view_navigation* navigation = nullptr;
     QImage* overlay = nullptr;
+    // The overlay's producer may keep a premultiplied copy of it: painting takes the copy while
+    // the overlay is as it was when the copy was made (its cacheKey), so that Qt does not convert
+    // the overlay on every paint.
+    const QImage* overlay_premultiplied = nullptr;
+    qint64 overlay_premultiplied_of = 0;
     // 0 checkerboard, 1 white, 2 black.
     int background_mode = 0;
     QImage background_texture;

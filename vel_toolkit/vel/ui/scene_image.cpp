@@ -23,13 +23,21 @@ void scene_image::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWid
     const QRectF target(0, 0, image_->width(), image_->height());
     if (underlay_)
         painter->drawImage(target, *underlay_);
-    painter->drawImage(target, *image_);
+    // A scaled draw of a large transparent image costs milliseconds and changes nothing.
+    if (blank_key_ == 0 || image_->cacheKey() != blank_key_)
+        painter->drawImage(target, *image_);
+}
+
+void scene_image::mark_blank()
+{
+    blank_key_ = image_ ? image_->cacheKey() : 0;
 }
 
 void scene_image::set_image(QImage* image)
 {
     prepareGeometryChange();
     image_ = image;
+    blank_key_ = 0;
 }
 
 } // namespace vel

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QGraphicsItem>
+#include <QtGlobal>
 
 class QImage;
 
@@ -20,10 +21,13 @@ public:
     QImage* image() const { return image_; }
     // The caller keeps ownership; the item's extent follows the new image.
     void set_image(QImage* image);
+    // The image is fully transparent until it is next written to: painting leaves it out.
+    void mark_blank();
 
 private:
     QImage* image_ = nullptr;
     QImage* underlay_ = nullptr;
+    qint64 blank_key_ = 0;
 };
 
 } // namespace vel

@@ -1,6 +1,7 @@
 #include "vel/ui/widget_image_area.h"
 
 #include "vel/ui/message_box.h"
+#include "vel/ui/scene_image.h"
 #include "vel/ui/view_widget.h"
 
 #include <QDir>
@@ -91,12 +92,17 @@ void widget_image_area::set_image(bool show_unedited)
         return;
     }
     QImage* target = &modified;
+    bool blank = false;
     if (show_canvas) {
-        if (canvas.width() != image.width() || canvas.height() != image.height())
+        if (canvas.width() != image.width() || canvas.height() != image.height()) {
             canvas = image_unified<image_crossbreed>::zeroed(image.width(), image.height());
+            blank = true;
+        }
         target = &canvas;
     }
     view->set_image(target, false);
+    if (blank)
+        view->item->mark_blank();
     update();
 }
 
