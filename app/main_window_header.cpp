@@ -64,7 +64,7 @@ QWidget* MainWindow::setup_layout_header()
     header->setAttribute(Qt::WA_StyledBackground);
     header->setStyleSheet(QStringLiteral("#header{border-bottom:1px solid %1;background-color:%2;}")
                               .arg(ui_color::css(ui_color::header_line), ui_color::css(ui_color::canvas)));
-    int h = settings.value(app_settings::header_height, app_settings::header_height_default).toInt();
+    int h = settings_.value(app_settings::header_height, app_settings::header_height_default).toInt();
     if (h < 96)
         h = 95;
     header->setMinimumHeight(h);
@@ -130,23 +130,23 @@ void MainWindow::setup_header_prompt_box()
     prompt_box->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     prompt_box->setProperty("sortAlphabetical", false);
     prompt_box->setAllowVariants(true);
-    const QPoint ratio = generation->aspect_ratio();
+    const QPoint ratio = generation_concern->aspect_ratio();
     if (ratio.x() > 0 && ratio.y() > 0)
-        prompt_box->setVariantModelAndRatio(0, generation->current_model_id(),
-                                            model_name(generation->current_model_id()), ratio.x(), ratio.y());
+        prompt_box->setVariantModelAndRatio(0, generation_concern->current_model_id(),
+                                            model_name(generation_concern->current_model_id()), ratio.x(), ratio.y());
     prompt_box->setActionButtonState(vel::PromptBox::ActionButton::Back, vel::PromptBox::ActionButtonState::Inactive);
     connect(prompt_box, &vel::PromptBox::variantAdded, this, [this](int i) {
         if (i < 0)
             return;
-        const QString& model_id = generation->current_model_id();
+        const QString& model_id = generation_concern->current_model_id();
         QString name = model_name(model_id);
         if (name.isEmpty() && model_combo)
             name = model_combo->caption;
-        const QPoint ratio = generation->aspect_ratio();
+        const QPoint ratio = generation_concern->aspect_ratio();
         prompt_box->setVariantModelAndRatio(i, model_id, name, ratio.x(), ratio.y());
     });
     connect(prompt_box, &vel::PromptBox::variantsChanged, this, &MainWindow::update_token_prices);
-    generation->connect_prompt_box_variant_signals();
+    generation_concern->connect_prompt_box_variant_signals();
     connect(prompt_box, &vel::PromptBox::plusButtonClicked, this, &MainWindow::addPromptToLibraryFromGui);
 }
 
@@ -275,7 +275,7 @@ QAbstractButton* MainWindow::make_prompt_action_button(int k)
 void MainWindow::on_header_fold_clicked()
 {
     header_folding = true;
-    if (tour.current_step() >= 0)
+    if (tour_.current_step() >= 0)
         header_fold_button->setChecked(false);
     const bool folded = header_fold_button->isChecked();
     if (folded) {
@@ -302,7 +302,7 @@ void MainWindow::on_header_resized()
 
 void MainWindow::on_header_height_changed(int height)
 {
-    settings.setValue(app_settings::header_height, height);
-    tour.update_widgets();
+    settings_.setValue(app_settings::header_height, height);
+    tour_.update_widgets();
     QTimer::singleShot(1, this, [this] { update_image(); });
 }

@@ -123,8 +123,8 @@ void window_view::do_load_image(const QString& path, bool keep_project_folder)
         win.dam().file_bar()->refresh_breadcrumb();
 
     // The view page first, so that the picture is fitted to the view's own size.
-    if (win.view_stack)
-        win.view_stack->setCurrentIndex(0);
+    if (win.view_stack())
+        win.view_stack()->setCurrentIndex(0);
     load_image(path);
     update_icc_lut();
 
@@ -147,13 +147,13 @@ void window_view::do_load_image(const QString& path, bool keep_project_folder)
 void window_view::show_empty_folder()
 {
     setup_main_view(MainViewKind::none, QString());
-    win.settings.setValue(app_settings::image_loaded, QString());
-    win.settings.setValue(app_settings::settings_file_last_image, QString());
+    win.settings().setValue(app_settings::image_loaded, QString());
+    win.settings().setValue(app_settings::settings_file_last_image, QString());
     win.ensureQuickStartLoaded();
-    if (win.quickstart_grid)
-        win.quickstart_grid->setMode(QuickStartGridWidget::Browse);
-    if (win.view_stack)
-        win.view_stack->setCurrentIndex(1);
+    if (win.quickstart_grid())
+        win.quickstart_grid()->setMode(QuickStartGridWidget::Browse);
+    if (win.view_stack())
+        win.view_stack()->setCurrentIndex(1);
     win.update_thumbnail_bar();
 }
 
@@ -318,8 +318,8 @@ void window_view::show_cloud_image_in_view(vel::image_unified<vel::image_freeima
     prepare_main_image_for_view();
     setup_main_view(MainViewKind::cloud_asset, asset_name);
     // The view page first: a page that was never shown (the Quick Start page up) has no size to fit to.
-    if (win.view_stack)
-        win.view_stack->setCurrentIndex(0);
+    if (win.view_stack())
+        win.view_stack()->setCurrentIndex(0);
     apply_zoom_on_load();
     update_icc_lut();
     update_image(QRect());
@@ -329,8 +329,8 @@ void window_view::show_cloud_image_in_view(vel::image_unified<vel::image_freeima
 
 void window_view::setup_main_view(MainViewKind kind, const QString& text)
 {
-    if (win.main_view_clock)
-        win.main_view_clock->note_change();
+    if (win.main_view_clock())
+        win.main_view_clock()->note_change();
     main_view_kind = kind;
     // The view's file is what "settings_file_last_image" restores at the next start.
     if (image_area) {
@@ -429,7 +429,7 @@ void window_view::step_loaded_image(int step)
     if (!QFileInfo(main_view_file).isFile())
         return;
     const std::string sorting =
-        win.settings.value(dam_settings::thumbnail_sorting, dam_settings::thumbnail_sorting_default)
+        win.settings().value(dam_settings::thumbnail_sorting, dam_settings::thumbnail_sorting_default)
             .toString()
             .toStdString();
     const QFileInfo next = vel::next_prev_file_in_folder(main_view_file, direction, with_raw_files, sorting);
@@ -482,9 +482,9 @@ void window_view::show_unsaved_image(const vel::image_unified<vel::image_freeima
     main_image_time = QDateTime::currentDateTime();
     prepare_main_image_for_view();
     setup_main_view(MainViewKind::reference, QString());
-    win.settings.setValue(app_settings::image_loaded, QString());
-    if (win.view_stack)
-        win.view_stack->setCurrentIndex(0);
+    win.settings().setValue(app_settings::image_loaded, QString());
+    if (win.view_stack())
+        win.view_stack()->setCurrentIndex(0);
     view_redraw_forced = true;
     update_image(QRect());
 }

@@ -153,10 +153,10 @@ private slots:
         auto w = history_window(project.path());
         QVERIFY(w);
         w->populatePromptHistory();
-        w->settings.setValue("prompt_history_limit", 300);
+        w->settings().setValue("prompt_history_limit", 300);
         w->onPromptHistorySettingsChanged();
         QCOMPARE(history_files(), 250);
-        w->settings.setValue("prompt_history_limit", 200);
+        w->settings().setValue("prompt_history_limit", 200);
         w->onPromptHistorySettingsChanged();
         QCOMPARE(history_files(), 200);
         const QStringList shown = rows(*w);
@@ -228,8 +228,8 @@ private slots:
         // The first enabled tab with text is active.
         QCOMPARE(w->prompt_box->activeVariantIndex(), 1);
         QCOMPARE(w->prompt_box->promptText(), QStringLiteral("owl at night @ref2"));
-        QCOMPARE(w->generation->current_model_id(), QStringLiteral("flux2k"));
-        QCOMPARE(w->generation->aspect_ratio(), QPoint(16, 9));
+        QCOMPARE(w->generation().current_model_id(), QStringLiteral("flux2k"));
+        QCOMPARE(w->generation().aspect_ratio(), QPoint(16, 9));
         QVERIFY(w->ref_bar()->referenceSlots().size() >= 2);
         QVERIFY(!w->ref_bar()->referenceSlots()[0]->hasImage());
         QVERIFY(w->ref_bar()->referenceSlots()[1]->hasImage());
@@ -284,7 +284,7 @@ private slots:
         if (restored) {
             QVERIFY(boxes.boxes.isEmpty());
             QCOMPARE(w->prompt_box->promptText(), QStringLiteral("a glass owl"));
-            QCOMPARE(w->generation->current_model_id(), QStringLiteral("flux2k"));
+            QCOMPARE(w->generation().current_model_id(), QStringLiteral("flux2k"));
         } else {
             QCOMPARE(boxes.boxes.size(), 1);
             QCOMPARE(boxes.boxes[0].title, QStringLiteral("No prompt data"));

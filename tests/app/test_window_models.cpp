@@ -90,7 +90,7 @@ private slots:
         catalogue_window f({{builtin, "Builtin", "bfl"}, {"b-new", "Newcomer", "bfl"}, {"c-other", "Other"}},
                            {{"ai_models_disabled", QStringList()}});
         QVERIFY(f.sign_in());
-        QCOMPARE(f.w->generation->disabled_models(), QSet<QString>{"b-new"});
+        QCOMPARE(f.w->generation().disabled_models(), QSet<QString>{"b-new"});
         QCOMPARE(entries(f.w->model_combo), (QStringList{"Builtin", "Other", "Activate More"}));
         QCOMPARE(stored_set("ai_models_disabled"), QSet<QString>{"b-new"});
         QVERIFY(stored_set("ai_model_ids_seen").contains(builtin));
@@ -98,19 +98,19 @@ private slots:
 
         // Unchanged on a second read; switched on by the user it stays on.
         QVERIFY(f.offer({{builtin, "Builtin", "bfl"}, {"b-new", "Newcomer", "bfl"}, {"c-other", "Other"}}));
-        QCOMPARE(f.w->generation->disabled_models(), QSet<QString>{"b-new"});
+        QCOMPARE(f.w->generation().disabled_models(), QSet<QString>{"b-new"});
         QSettings().setValue("ai_models_disabled", QStringList());
         close_settings_dialog(*f.w);
-        QVERIFY(f.w->generation->disabled_models().isEmpty());
+        QVERIFY(f.w->generation().disabled_models().isEmpty());
         QVERIFY(entries(f.w->model_combo).contains("Newcomer"));
 
         // An empty catalogue keeps the user's choices for when it returns.
         QSettings().setValue("ai_models_disabled", QStringList{"c-other"});
         close_settings_dialog(*f.w);
-        QCOMPARE(f.w->generation->disabled_models(), QSet<QString>{"c-other"});
+        QCOMPARE(f.w->generation().disabled_models(), QSet<QString>{"c-other"});
         QVERIFY(f.offer({}));
         QCOMPARE(entries(f.w->model_combo), QStringList{"No models available"});
-        QCOMPARE(f.w->generation->disabled_models(), QSet<QString>{"c-other"});
+        QCOMPARE(f.w->generation().disabled_models(), QSet<QString>{"c-other"});
         QCOMPARE(stored_set("ai_models_disabled"), QSet<QString>{"c-other"});
         QVERIFY(stored_set("ai_model_ids_seen").contains("b-new"));
     }
@@ -123,7 +123,7 @@ private slots:
         MainWindow* w = f.w.get();
         QCOMPARE(entries(w->model_combo), (QStringList{"alpha", "Beta", "Activate More"}));
         // The stored id is no longer offered: the first model by id.
-        QCOMPARE(w->generation->current_model_id(), QStringLiteral("id-1"));
+        QCOMPARE(w->generation().current_model_id(), QStringLiteral("id-1"));
         QCOMPARE(w->model_combo->caption, QStringLiteral("Beta"));
         QCOMPARE(QSettings().value("current_ai_model_id").toString(), QStringLiteral("id-1"));
         // Slots: the widest limit of the enabled models; the current model's own limit.
@@ -150,7 +150,7 @@ private slots:
         QVERIFY(f.sign_in());
         QCOMPARE(entries(f.w->model_combo), QStringList{entry});
         QCOMPARE(f.w->model_combo->caption, caption);
-        QVERIFY(f.w->generation->current_model_id().isEmpty());
+        QVERIFY(f.w->generation().current_model_id().isEmpty());
     }
 
     void model_choice_picks_the_closest_ratio()
@@ -160,7 +160,7 @@ private slots:
         MainWindow* w = f.w.get();
         w->set_gen_size({16, 9}, QString());
         QVERIFY(pick(w->model_combo, "A"));
-        QCOMPARE(w->generation->aspect_ratio(), QPoint(2, 1));
+        QCOMPARE(w->generation().aspect_ratio(), QPoint(2, 1));
         QCOMPARE(entries(w->aspect_combo), (QStringList{"1:1", "3:2", "2:1"}));
         QCOMPARE(w->prompt_box->variants()[0].aspectRatioW, 2);
         QVERIFY(pick(w->model_combo, "B"));
@@ -170,7 +170,7 @@ private slots:
         // No current size: nothing is chosen and the chooser keeps its text.
         w->set_gen_size({0, 0}, QString());
         QVERIFY(pick(w->model_combo, "A"));
-        QCOMPARE(w->generation->aspect_ratio(), QPoint(0, 0));
+        QCOMPARE(w->generation().aspect_ratio(), QPoint(0, 0));
         QCOMPARE(w->aspect_combo->caption, QStringLiteral("21:9"));
 
         // An unknown id (a stored tab's model the relay no longer offers): the given name, no
@@ -178,10 +178,10 @@ private slots:
         w->set_gen_size({3, 2}, QString());
         w->set_ai_model("unknown", "Shown Name");
         QCOMPARE(w->model_combo->caption, QStringLiteral("Shown Name"));
-        QCOMPARE(w->generation->current_model_id(), QStringLiteral("unknown"));
+        QCOMPARE(w->generation().current_model_id(), QStringLiteral("unknown"));
         QCOMPARE(w->ref_bar()->modelLimit(), 0);
         QVERIFY(entries(w->aspect_combo).isEmpty());
-        QCOMPARE(w->generation->aspect_ratio(), QPoint(3, 2));
+        QCOMPARE(w->generation().aspect_ratio(), QPoint(3, 2));
     }
 
     void gen_params_into_the_choosers()
@@ -189,13 +189,13 @@ private slots:
         catalogue_window f({{"a", "A"}, {"b", "B"}});
         QVERIFY(f.sign_in());
         MainWindow* w = f.w.get();
-        QCOMPARE(w->generation->current_model_id(), QStringLiteral("a"));
+        QCOMPARE(w->generation().current_model_id(), QStringLiteral("a"));
 
         w->setGenParamsInUI("nope", "A", 0, 0, false);
         QCOMPARE(w->model_combo->caption, QStringLiteral("A")); // by name
         w->setGenParamsInUI("nope", "", 0, 0, false);
         QCOMPARE(w->model_combo->caption, QStringLiteral("Select AI Model"));
-        QCOMPARE(w->generation->current_model_id(), QStringLiteral("a"));
+        QCOMPARE(w->generation().current_model_id(), QStringLiteral("a"));
         w->setGenParamsInUI("", "No Such Name", 0, 0, false);
         QCOMPARE(w->model_combo->caption, QStringLiteral("Select AI Model"));
         // The current model and ratio only set the text again.
@@ -205,8 +205,8 @@ private slots:
         QVERIFY(!w->model_combo->graphicsEffect());
         QVERIFY(!w->aspect_combo->graphicsEffect());
         w->setGenParamsInUI("b", "", 1, 1, false);
-        QCOMPARE(w->generation->current_model_id(), QStringLiteral("b"));
-        QCOMPARE(w->generation->aspect_ratio(), QPoint(1, 1));
+        QCOMPARE(w->generation().current_model_id(), QStringLiteral("b"));
+        QCOMPARE(w->generation().aspect_ratio(), QPoint(1, 1));
 
         QCOMPARE(w->formatTabValidationMessage(1, {"A", "B"}, "one", "tabs: %1"), QStringLiteral("one"));
         QCOMPARE(w->formatTabValidationMessage(3, {"A", "B"}, "one", "tabs: %1"), QStringLiteral("tabs: A, B"));
@@ -279,7 +279,7 @@ private slots:
         auto w = bl::test::make_main_window(bl::test::folder_settings(project.path(), relay.stored()));
         relay.sign_in(*w);
         relay.start_held_request(*w);
-        QTRY_VERIFY(w->generation->locked());
+        QTRY_VERIFY(w->generation().locked());
         QVERIFY(w->create_button->spinning);
         QVERIFY(w->create_button->isEnabled());
         QCOMPARE(w->create_button->text(), QStringLiteral("Cancel"));
@@ -291,8 +291,8 @@ private slots:
             scripted_boxes boxes({QMessageBox::Yes});
             w->create_button->click();
         }
-        QVERIFY(!w->generation->locked());
-        QVERIFY(!w->generation->starter_button());
+        QVERIFY(!w->generation().locked());
+        QVERIFY(!w->generation().starter_button());
         QVERIFY(w->edit_button->isEnabled() && !w->create_button->spinning);
         QVERIFY(w->create_button->text().startsWith("Create"));
 
@@ -318,7 +318,7 @@ private slots:
         owl.text = QStringLiteral("an owl");
         w->prompt_box->setVariants({fox, owl});
         w->create_button->click();
-        QTRY_COMPARE(w->generation->running_jobs(), size_t(2));
+        QTRY_COMPARE(w->generation().running_jobs(), size_t(2));
         {
             scripted_boxes boxes({QMessageBox::No});
             w->create_button->click();
@@ -326,16 +326,16 @@ private slots:
             QCOMPARE(boxes.boxes[0].title, QStringLiteral("Cancel Processing?"));
             QCOMPARE(boxes.boxes[0].text, QStringLiteral("Do you really want to ignore the result of the AI processing?"));
         }
-        QVERIFY(w->generation->locked());
-        QCOMPARE(w->generation->live_jobs(), size_t(2));
+        QVERIFY(w->generation().locked());
+        QCOMPARE(w->generation().live_jobs(), size_t(2));
         {
             scripted_boxes boxes({QMessageBox::Yes});
             w->create_button->click();
         }
-        QVERIFY(!w->generation->locked());
+        QVERIFY(!w->generation().locked());
         QVERIFY(w->create_button->isEnabled() && w->edit_button->isEnabled());
-        QCOMPARE(w->generation->running_jobs(), size_t(2));
-        QCOMPARE(w->generation->live_jobs(), size_t(0));
+        QCOMPARE(w->generation().running_jobs(), size_t(2));
+        QCOMPARE(w->generation().live_jobs(), size_t(0));
     }
 
     void tabs_carry_their_own_slot_settings()
