@@ -40,7 +40,6 @@
 #include <QFileSystemWatcher>
 #include <QList>
 #include <QFont>
-#include <QImage>
 #include <QMainWindow>
 #include <QMap>
 #include <QPair>
@@ -54,7 +53,6 @@
 #include <QSize>
 #include <QString>
 #include <QStringList>
-#include <QTimer>
 #include <QTransform>
 #include <QUrl>
 
@@ -68,7 +66,11 @@
 #include "main_window_forward.h"
 #include "window_view.h"
 
-// The program's one main window. Its methods are split by concern over main_window_<concern>.cpp.
+// The program's one main window: the composition of its concern objects (view, sidebars, host
+// applications, project folder, DAM side, generation, library), each owning its state in
+// window_<concern>.h, and the entry points the rest of the program calls, handed to them. The window
+// itself keeps construction, settings and preferences, events and shortcuts, the guided tour, the
+// reference host, the prompt variants and the view area's pages, split over main_window_<part>.cpp.
 class MainWindow : public myvel::main_window
 {
     Q_OBJECT
@@ -87,6 +89,28 @@ public:
     ref_image_bar* ref_bar() const { return sidebars_concern->reference_bar(); }
     // The DAM side: connector client, browser model, asset bar, sidebar panel and the cloud wait.
     window_dam& dam() const { return *dam_concern; }
+    // Generation jobs with the relay, tokens, prices, models and the processing lock.
+    window_generation& generation() const { return *generation_concern; }
+
+    // The window's own parts that the concerns use.
+    guided_tour& tour() { return tour_; }
+    const guided_tour& tour() const { return tour_; }
+    // Every main-window settings key.
+    QSettings& settings() { return settings_; }
+    const QSettings& settings() const { return settings_; }
+    const QFont& ui_bold_font() const { return ui_bold_font_; }
+    // The application-data folder, with "/".
+    const QString& app_data_folder() const { return app_data_folder_; }
+    // The view area's pages: the image view (0) and the Quick Start page (1).
+    QStackedWidget* view_stack() const { return view_stack_; }
+    QuickStartGridWidget* quickstart_grid() const { return quickstart_grid_; }
+    vel::button_dark_flat* close_quick_start_button() const { return close_quick_start_button_; }
+    // Notes each change of what the main view shows.
+    ::main_view_clock* main_view_clock() const { return main_view_clock_; }
+    // The file named on the command line; it stays the shown image at start.
+    const QString& command_line_file() const { return command_line_file_; }
+    // Window coordinates of the last mouse move the window saw.
+    QPoint last_mouse_position() const { return last_mouse_position_; }
 
 private:
     // The image view goes last: the window's event filter reads it while the folder's widgets go.
@@ -98,10 +122,9 @@ private:
     std::unique_ptr<window_host_apps> host_apps_concern;
     std::unique_ptr<window_project_folder> folder_concern;
 
-public:
-
     static MainWindow* instance_;
 
+public:
     // Application events reach this while the window is shown.
     bool event(QEvent* event) override;
 
@@ -221,6 +244,8 @@ public:
     void show_cloud_image_in_view(vel::image_unified<vel::image_freeimage> image, const QString& asset_name);
     void setup_main_view(MainViewKind kind, const QString& text);
     void setup_reference_image_view(int index);
+    // A dropped or pasted picture that has no file: shown as a reference.
+    void show_unsaved_image(const vel::image_unified<vel::image_freeimage>& image);
     void step_loaded_image(int step);
     void relative_zoom_push();
     void relative_zoom_pop();
@@ -261,7 +286,6 @@ public:
     void load_mime(const QMimeData* data, Qt::KeyboardModifiers modifiers);
     // The view widget's drop: reference slots and cloud tiles open in the view, the rest loads.
     void view_drop(QDropEvent* event);
-    void show_unsaved_image(const vel::image_unified<vel::image_freeimage>& image);
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dragLeaveEvent(QDragLeaveEvent* event) override;
@@ -302,55 +326,63 @@ public:
     void make_shortcut(QSharedPointer<QMap<QString, QString>> entries);
     static QString system_information_text(const QMap<QString, QString>& entries);
     void update_available(const QString& version, const QUrl& url);
+
+private:
+    friend struct main_window_test_access;
+
     // Set by "Ignore for now"; no further update notice shows in this run.
     static bool update_notice_dismissed;
 
     // --- Members in declaration order ---
 
-    // Concern objects
-    // Generation jobs with the relay, tokens, prices, models and the processing lock
-    std::unique_ptr<window_generation> generation = std::make_unique<window_generation>(*this);
+    std::unique_ptr<window_generation> generation_concern = std::make_unique<window_generation>(*this);
 
-    guided_tour tour;
-    QStackedWidget* view_stack = nullptr;
-    QuickStartGridWidget* quickstart_grid = nullptr;
+    guided_tour tour_;
+    QStackedWidget* view_stack_ = nullptr;
+    QuickStartGridWidget* quickstart_grid_ = nullptr;
 
     std::unique_ptr<main_window_reference_host> reference_host_adapter;
 
+<<<<<<< HEAD
     // What the main view shows
     ::main_view_clock* main_view_clock = nullptr;
     // The file named on the command line; it stays the shown image at start.
     QString command_line_file;
+=======
+public:
+    // Prompt stores
+    vel::PromptBox* prompt_box = nullptr;
+
+    // Header
+    vel::widget_with_events* header = nullptr;
+    QPushButton* update_button = nullptr;
+>>>>>>> main
+
+    // --- Widgets of the layout ---
+
+
+private:
+    ::main_view_clock* main_view_clock_ = nullptr;
+    QString command_line_file_;
 
     // Remembered choices and settings
-    QSettings settings;
-    QFont ui_bold_font;
+    QSettings settings_;
+    QFont ui_bold_font_;
 
     // Storage folders
-    QString app_data_folder;
-
-
-
+    QString app_data_folder_;
 
     bool first_show_done = false;
 
     // Extra lines of the system information text
     QSharedPointer<QMap<QString, QString>> information_entries;
 
-    // --- Widgets of the layout ---
-
-
-
-
-
     // View area widgets
-    vel::button_dark_flat* close_quick_start_button = nullptr;
+    vel::button_dark_flat* close_quick_start_button_ = nullptr;
 
-    // Window coordinates of the last mouse move the window saw
-    QPoint last_mouse_position;
+    QPoint last_mouse_position_;
 
     // --- The concerns the window is composed of ---
-private:
     std::unique_ptr<window_dam> dam_concern;
     std::unique_ptr<window_library> library_concern;
 };

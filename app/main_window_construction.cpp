@@ -52,7 +52,7 @@ MainWindow* MainWindow::instance_ = nullptr;
 
 
 MainWindow::MainWindow(QWidget* parent)
-    : myvel::main_window(parent), tour(this)
+    : myvel::main_window(parent), tour_(this)
 {
     vel::timer::hierarchy_mode_default() = true;
     vel::button_dark::enable_padding = false;
@@ -74,21 +74,21 @@ MainWindow::MainWindow(QWidget* parent)
     if (auto* log = vel::application_log::instance()) {
         log->add_shortcuts_to(this);
         log->add_command(QStringLiteral("toggle_create_expand_aspect_ratio"), [this](const QString&) {
-            const bool expand = generation->toggle_expand_aspect_ratio();
+            const bool expand = generation_concern->toggle_expand_aspect_ratio();
             qCInfo(main_window_log).noquote()
                 << QStringLiteral("#### Set via command: create_expand_aspect_ratio: %1 ").arg(expand ? 1 : 0);
         }, false);
     }
     vel::input_dialog::new_flat_style = true;
-    ui_bold_font = QFont(QStringLiteral("FreeSans"));
-    ui_bold_font.setWeight(QFont::Bold);
-    ui_bold_font.setPixelSize(12);
+    ui_bold_font_ = QFont(QStringLiteral("FreeSans"));
+    ui_bold_font_.setWeight(QFont::Bold);
+    ui_bold_font_.setPixelSize(12);
 
     instance_ = this;
 
     const QString base = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
     QDir(base).mkpath(QStringLiteral("."));
-    app_data_folder = base + "/";
+    app_data_folder_ = base + "/";
     library_concern = std::make_unique<window_library>(*this, base);
 
     setObjectName(QStringLiteral("central"));
@@ -103,12 +103,17 @@ MainWindow::MainWindow(QWidget* parent)
     central_layout->setContentsMargins(0, 0, 0, 0);
     central_layout->setSpacing(0);
 
-    main_view_clock = new ::main_view_clock(this);
+    main_view_clock_ = new ::main_view_clock(this);
     dam_concern = std::make_unique<window_dam>(*this);
     setup_connector();
 
+<<<<<<< HEAD
     central_layout->addWidget(header_concern->setup_layout_header(), 0);
     generation->setup_generation_buttons();
+=======
+    central_layout->addWidget(setup_layout_header(), 0);
+    generation_concern->setup_generation_buttons();
+>>>>>>> main
     auto* row = new QHBoxLayout;
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
@@ -138,8 +143,8 @@ MainWindow::MainWindow(QWidget* parent)
     const QStringList args = QCoreApplication::arguments();
     if (args.size() > 1 && QFileInfo(args[1]).isFile()) {
         qCInfo(main_window_log).noquote() << "args[0]: " + args[1] + " ";
-        command_line_file = args[1];
-        load_image(command_line_file);
+        command_line_file_ = args[1];
+        load_image(command_line_file_);
     }
 
     dam().restore_saved_state();
@@ -161,12 +166,12 @@ MainWindow::MainWindow(QWidget* parent)
 
     qApp->installEventFilter(this);
 
-    if (settings.contains(app_settings::window_geometry))
-        restoreGeometry(settings.value(app_settings::window_geometry).toByteArray());
+    if (settings_.contains(app_settings::window_geometry))
+        restoreGeometry(settings_.value(app_settings::window_geometry).toByteArray());
 
     connect(qApp, &QCoreApplication::aboutToQuit, this, [this] {
         save_settings();
-        vel::settings_save_notice::sync(settings);
+        vel::settings_save_notice::sync(settings_);
     });
 
     host_apps_concern->setup_overlay();
@@ -189,5 +194,5 @@ MainWindow::~MainWindow()
 
 void MainWindow::setup_connector()
 {
-    dam().setup_connector(settings, main_view_clock);
+    dam().setup_connector(settings_, main_view_clock_);
 }

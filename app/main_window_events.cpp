@@ -95,7 +95,7 @@ void MainWindow::setup_shortcuts()
     add(Qt::Key_Q, [this] { click(view_->adjustments_toggle()); }, false);
     add(Qt::Key_W, [this] { click(sidebars_concern->hatching_button_widget()); }, false);
     add(Qt::ALT | Qt::Key_I, [this] { click(sidebars_concern->icc_button_widget()); }, false);
-    add(Qt::CTRL | Qt::Key_P, [this] { print_colour_at(*this, last_mouse_position); });
+    add(Qt::CTRL | Qt::Key_P, [this] { print_colour_at(*this, last_mouse_position_); });
 }
 
 
@@ -147,7 +147,7 @@ void MainWindow::closeEvent(QCloseEvent* event)
         return;
     }
     // A dismissed box answers neither: only an explicit Yes closes while work runs.
-    if (generation->locked()
+    if (generation_concern->locked()
         && vel::message_box::question(
                this, tr("AI processing is running"),
                tr("AI processing is running. If you close the application, newest results may be lost."),
@@ -200,7 +200,7 @@ void MainWindow::resizeEvent(QResizeEvent* event)
     myvel::main_window::resizeEvent(event);
     place_left_sidebar_fold_buttons();
     host_apps_concern->follow_window_size(size());
-    tour.update_widgets();
+    tour_.update_widgets();
     update_image();
     update();
 }

@@ -58,7 +58,7 @@ void MainWindow::setup_preferences()
 void MainWindow::apply_d50_fallback_setting()
 {
     const QString fallback =
-        settings.value(app_settings::d50_fallback_profile, app_settings::d50_fallback_profile_default).toString();
+        settings_.value(app_settings::d50_fallback_profile, app_settings::d50_fallback_profile_default).toString();
     if (fallback == QLatin1String("srgb"))
         vel::image_freeimage::non_d50_profile_fallback = 0;
     else if (fallback == QLatin1String("adobe"))
@@ -70,12 +70,12 @@ void MainWindow::open_settings()
     const QString version_key = vel::photoshop_api::default_ps_version_key;
     vel::photoshop_api* photoshop = host_apps_concern->photoshop_bridge_on_demand();
     const QString previous_language = vel::get_language_suffix(vel::language_setting);
-    const QString previous_version = settings.value(version_key, QString()).toString();
+    const QString previous_version = settings_.value(version_key, QString()).toString();
 
     // The window's own catalogue (image models): a model listed here can be switched off, which the
     // model list keeps only for the models it offers.
-    const vel::api_proxy::model_catalogue models = generation->models();
-    QSet<QString> disabled = generation->disabled_models();
+    const vel::api_proxy::model_catalogue models = generation_concern->models();
+    QSet<QString> disabled = generation_concern->disabled_models();
     SettingsDialogParameters parameters;
     parameters.photoshop = photoshop;
     parameters.prompt_history_count = library().history() ? int(library().history()->getItems().size()) : 0;
@@ -86,7 +86,7 @@ void MainWindow::open_settings()
     connect(&dialog, &dialog_settings::settingsChanged, this, &MainWindow::onPromptHistorySettingsChanged);
     // Cancelled or not, the stored values are applied again below.
     vel::message_box::run_modal(&dialog);
-    generation->set_disabled_models(disabled);
+    generation_concern->set_disabled_models(disabled);
     apply_stored_settings(previous_language, previous_version);
 }
 
@@ -96,14 +96,14 @@ void MainWindow::apply_stored_settings(const QString& previous_language, const Q
     apply_transfer_arrow_setting();
 
     view_->change_custom_background(
-        settings.value(app_settings::view_background_color_custom, QColor(ui_color::view_custom)).value<QColor>());
+        settings_.value(app_settings::view_background_color_custom, QColor(ui_color::view_custom)).value<QColor>());
 
     apply_d50_fallback_setting();
 
     if (vel::ask_for_application_restart_if_language_changed(this, previous_language))
         return;
 
-    const QString version = settings.value(vel::photoshop_api::default_ps_version_key, QString()).toString();
+    const QString version = settings_.value(vel::photoshop_api::default_ps_version_key, QString()).toString();
     if (version != previous_photoshop_version) {
         qInfo("Selected Photoshop version changed from '%s' to '%s'.", qUtf8Printable(previous_photoshop_version),
               qUtf8Printable(version));
@@ -118,8 +118,8 @@ void MainWindow::open_about_box()
 {
     const QString style = QStringLiteral("#logobg{background-color:%1;}").arg(ui_color::css(ui_color::logo));
     vel::dialog_about about(this, true, style, 109, 20);
-    about.set_website_url(settings.value(QStringLiteral("about_website_text"), website_text_default).toString(),
-                          QUrl(settings.value(QStringLiteral("about_website_url"), website_url_default).toString()));
+    about.set_website_url(settings_.value(QStringLiteral("about_website_text"), website_text_default).toString(),
+                          QUrl(settings_.value(QStringLiteral("about_website_url"), website_url_default).toString()));
 
     auto* row = new QWidget(&about);
     auto* row_layout = new QHBoxLayout(row);
@@ -134,14 +134,14 @@ void MainWindow::open_about_box()
     row_layout->addStretch(1);
     about.layout->addWidget(row);
     connect(tour_button, &QPushButton::clicked, &about, [this, &about] {
-        tour.set_step(0);
-        tour.update_widgets();
+        tour_.set_step(0);
+        tour_.update_widgets();
         about.close();
     });
     connect(tutorials_button, &QPushButton::clicked, this, [this] {
         vel::desktop_launcher::open_web_page(
             this, tr("Watch tutorials"),
-            QUrl(settings.value(QStringLiteral("tutorials_url"), tutorials_url_default).toString()));
+            QUrl(settings_.value(QStringLiteral("tutorials_url"), tutorials_url_default).toString()));
     });
 
     const auto fix_size = [&about] {

@@ -102,11 +102,6 @@ void MainWindow::view_drop(QDropEvent* event)
     folder_concern->view_drop(event);
 }
 
-void MainWindow::show_unsaved_image(const vel::image_unified<vel::image_freeimage>& image)
-{
-    view_->show_unsaved_image(image);
-}
-
 void MainWindow::dragEnterEvent(QDragEnterEvent* event)
 {
     folder_concern->setFileDragHovering(true);

@@ -9,7 +9,7 @@ main_window_reference_host::~main_window_reference_host() = default;
 
 QSettings* main_window_reference_host::settings()
 {
-    return &window->settings;
+    return &window->settings();
 }
 
 QString main_window_reference_host::project_folder() const

@@ -75,43 +75,43 @@ std::vector<std::pair<QString, QAbstractButton*>> MainWindow::x8_keys() const
 
 void MainWindow::load_settings()
 {
-    folder_concern->load_settings(settings);
+    folder_concern->load_settings(settings_);
     for (const auto& [key, fader] : fader_keys())
-        if (fader && settings.contains(key))
-            fader->setValue_float(settings.value(key).toFloat(), true);
+        if (fader && settings_.contains(key))
+            fader->setValue_float(settings_.value(key).toFloat(), true);
     for (const auto& [key, button] : x8_keys())
-        if (button && settings.contains(key))
-            button->setChecked(settings.value(key).toBool());
+        if (button && settings_.contains(key))
+            button->setChecked(settings_.value(key).toBool());
 
     view_->restore_backgrounds(
-        read_color(settings, app_settings::view_background_color_custom, QColor(ui_color::view_custom)),
-        read_color(settings, QStringLiteral("view_background_color"), QColor(ui_color::view_default)));
+        read_color(settings_, app_settings::view_background_color_custom, QColor(ui_color::view_custom)),
+        read_color(settings_, QStringLiteral("view_background_color"), QColor(ui_color::view_default)));
 
-    library().restore_last_category(settings.value(QStringLiteral("last_manually_selected_category")).toString());
+    library().restore_last_category(settings_.value(QStringLiteral("last_manually_selected_category")).toString());
 
-    generation->restore_aspect_ratio();
+    generation_concern->restore_aspect_ratio();
 
-    const bool reopen = settings.value(QStringLiteral("settings_reopen"), true).toBool();
+    const bool reopen = settings_.value(QStringLiteral("settings_reopen"), true).toBool();
     if (reopen) {
         set_dont_save(true);
         QTimer::singleShot(100, this, [this] { run_deferred_startup_step(1); });
     }
 
-    generation->restore_disabled_models();
+    generation_concern->restore_disabled_models();
 
-    QString path = settings.value(app_settings::image_loaded).toString();
+    QString path = settings_.value(app_settings::image_loaded).toString();
     if (!QFileInfo(path).isFile() && reopen) {
-        path = settings.value(app_settings::settings_file_last_image).toString();
+        path = settings_.value(app_settings::settings_file_last_image).toString();
         if (!QFileInfo(path).isFile())
-            path = app_data_folder + "image_preview_data.png";
+            path = app_data_folder_ + "image_preview_data.png";
     }
     // A file given on the command line stays the image shown at start.
-    if (command_line_file.isEmpty())
+    if (command_line_file_.isEmpty())
         load_image(path);
 
     QString folder = folder_concern->project_folder();
     if (!QFileInfo::exists(folder))
-        folder = QFileInfo(command_line_file.isEmpty() ? path : command_line_file).absolutePath();
+        folder = QFileInfo(command_line_file_.isEmpty() ? path : command_line_file_).absolutePath();
     set_newcomer_detector_path(folder);
     update_menu_project_folder();
     update_local_breadcrumb();
@@ -141,19 +141,20 @@ void MainWindow::run_deferred_startup_step(int step)
 
 void MainWindow::save_settings()
 {
-    folder_concern->save_project_folder(settings);
+    folder_concern->save_project_folder(settings_);
     if (bool_store::get(dont_save_flag, false))
         return;
 
     QString last_image;
     if (view_->area() && !view_->area()->last_folder.isEmpty() && !view_->area()->last_file_name.isEmpty())
         last_image = QDir(view_->area()->last_folder).filePath(view_->area()->last_file_name);
-    settings.setValue(app_settings::settings_file_last_image, last_image);
+    settings_.setValue(app_settings::settings_file_last_image, last_image);
     for (const auto& [key, fader] : fader_keys())
         if (fader)
-            settings.setValue(key, window_view::fader_float(fader));
+            settings_.setValue(key, window_view::fader_float(fader));
     for (const auto& [key, button] : x8_keys())
         if (button)
+<<<<<<< HEAD
             settings.setValue(key, button->isChecked());
     folder_concern->save_recent_folders(settings);
     settings.setValue(QStringLiteral("last_manually_selected_category"), library().last_category());
@@ -161,4 +162,13 @@ void MainWindow::save_settings()
     generation->save_settings();
     if (QWidget* header = header_concern->widget())
         settings.setValue(app_settings::header_height, header->height());
+=======
+            settings_.setValue(key, button->isChecked());
+    folder_concern->save_recent_folders(settings_);
+    settings_.setValue(QStringLiteral("last_manually_selected_category"), library().last_category());
+    settings_.setValue(app_settings::window_geometry, saveGeometry());
+    generation_concern->save_settings();
+    if (header)
+        settings_.setValue(app_settings::header_height, header->height());
+>>>>>>> main
 }

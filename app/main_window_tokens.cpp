@@ -10,11 +10,11 @@
 void MainWindow::setup_ai_services()
 {
     connect(&library().visualizer(), &vel::api_proxy::base_service::token_info_updated, this,
-            [this](const vel::api_proxy::token_info& info) { generation->on_visualizer_token_info(info); });
+            [this](const vel::api_proxy::token_info& info) { generation_concern->on_visualizer_token_info(info); });
 
-    const QString base = relay_base_url(settings);
+    const QString base = relay_base_url(settings_);
     library().visualizer().init(base + "/vis");
-    generation->setup_services(base);
+    generation_concern->setup_services(base);
 
     refresh_account_credentials();
     // The account's id is known once the token check has answered, and a new sign-in may change both;
@@ -38,6 +38,6 @@ void MainWindow::set_account_credentials(const QString& token, const QString& se
     // The relay refuses half a pair: without both the services hold neither, so no request
     // carries the credentials of an account that has signed out or been refused.
     const bool complete = !token.isEmpty() && !second_credential.isEmpty();
-    generation->set_account_credentials(token, second_credential);
+    generation_concern->set_account_credentials(token, second_credential);
     library().visualizer().set_auth(complete ? token : QString(), complete ? second_credential : QString());
 }

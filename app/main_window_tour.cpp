@@ -29,42 +29,52 @@ void MainWindow::setup_guided_tour()
 
     // The tip rests on the button itself and its text above the two bars, over the sidebar: beside
     // the button the text covered the first tiles of the local bar.
-    if (auto* step = tour.add(folder_concern->select_folder_button(), {1.0, 0.5}, {0, 0.5}, tr("Choose\nWorkspace"), false, false,
+    if (auto* step = tour_.add(folder_concern->select_folder_button(), {1.0, 0.5}, {0, 0.5}, tr("Choose\nWorkspace"), false, false,
                               5, 5, {16, 140}, {10, 580}, {0, 0}, {0, 0}))
         step->place_buttons_above_image().pin_arrow_tip_to_anchor();
+<<<<<<< HEAD
     tour.add(header_concern->aspect_combo(), {0.05, 1.0}, {1.0, 0}, tr("Choose\nAI Model and\nAspect Ratio"), true, true, 0, 100,
              {5, 95}, {95, 5}, {0, 0}, {0, 0});
     tour.add(header_concern->info_button(), {0.3, 1.0}, {1.0, 0}, tr("Watch Tutorials or Reopen\nthis Guided Tour here."), true, true, 0,
+=======
+    tour_.add(aspect_combo, {0.05, 1.0}, {1.0, 0}, tr("Choose\nAI Model and\nAspect Ratio"), true, true, 0, 100,
+             {5, 95}, {95, 5}, {0, 0}, {0, 0});
+    tour_.add(info_button, {0.3, 1.0}, {1.0, 0}, tr("Watch Tutorials or Reopen\nthis Guided Tour here."), true, true, 0,
+>>>>>>> main
              60, {0, 55}, {55, 5}, {0, 0}, {0, 0});
-    tour.add(sidebars_concern->reference_scroll_widget(), {1.0, 0.5}, {0, 0.5}, tr("Drag & Drop\nReference\nImages here."), false, false, 120, 20,
+    tour_.add(sidebars_concern->reference_scroll_widget(), {1.0, 0.5}, {0, 0.5}, tr("Drag & Drop\nReference\nImages here."), false, false, 120, 20,
              {105, 55}, {5, 55}, {0, 0}, {0, 0});
+<<<<<<< HEAD
     tour.add(header_concern->edit_button(), {0.05, 0.6}, {1.0, 0},
+=======
+    tour_.add(edit_button, {0.05, 0.6}, {1.0, 0},
+>>>>>>> main
              tr("\"Edit\" includes the main image,\nwhile \"Create\" does not.\nReference images are always sent."),
              true, true, 0, 100, {0, 95}, {95, 5}, {0, 0}, {0, 0});
-    if (auto* step = tour.add(view_->text_tool(), {0, 0.1}, {1.0, 0},
+    if (auto* step = tour_.add(view_->text_tool(), {0, 0.1}, {1.0, 0},
                               tr("Make in-image annotations\nto tell the AI what to do."), true, true, 0, 50, {0, 25},
                               {100, 25}, {0, 0}, {0, 0}))
         step->on_start(scroll_tools_to_bottom);
-    tour.add(save_button, {0.7, 0.8}, {1.0, 0}, tr("Save good prompts\nto your library."), true, true, 0, 65, {5, 70},
+    tour_.add(save_button, {0.7, 0.8}, {1.0, 0}, tr("Save good prompts\nto your library."), true, true, 0, 65, {5, 70},
              {70, 5}, {0, 0}, {0, 0});
-    tour.add(variant_tabs, {0.5, 1.0}, {0, 0},
+    tour_.add(variant_tabs, {0.5, 1.0}, {0, 0},
              tr("Use tabs to use different\nprompts, aspect ratios, AI models\nor reference images in parallel."),
              false, false, 0, 70, {70, 70}, {5, 5}, {0, 0}, {0, 0});
-    if (auto* step = tour.add(view_->faders()[1], {0, 0.2}, {1.0, 0},
+    if (auto* step = tour_.add(view_->faders()[1], {0, 0.2}, {1.0, 0},
                               tr("Make simple edits to your image without AI.\nDon't forget to save the result via "
                                  "the disk icon."),
                               true, true, 0, 50, {0, 25}, {100, 25}, {0, 0}, {0, 0}))
         step->on_start(scroll_tools_to_bottom);
-    tour.add(history_button, {0.6, 0.9}, {1.0, 0}, tr("Find used prompts\nin your history."), true, true, 0, 65,
+    tour_.add(history_button, {0.6, 0.9}, {1.0, 0}, tr("Find used prompts\nin your history."), true, true, 0, 65,
              {5, 70}, {70, 5}, {0, 0}, {0, 0});
 
-    tour.step_changed_callback = [this](int) { on_tour_step_changed(); };
-    tour.close_callback = [this] { on_tour_finished(); };
+    tour_.step_changed_callback = [this](int) { on_tour_step_changed(); };
+    tour_.close_callback = [this] { on_tour_finished(); };
 
-    if (settings.value(QStringLiteral("start_tour"), true).toBool()) {
+    if (settings_.value(QStringLiteral("start_tour"), true).toBool()) {
         QTimer::singleShot(1, Qt::PreciseTimer, this, [this] {
-            tour.set_step(0);
-            tour.update_widgets();
+            tour_.set_step(0);
+            tour_.update_widgets();
         });
     }
 }
@@ -88,7 +98,7 @@ void MainWindow::on_tour_step_changed()
 
 void MainWindow::on_tour_finished()
 {
-    settings.setValue(QStringLiteral("start_tour"), false);
+    settings_.setValue(QStringLiteral("start_tour"), false);
     if (view_->adjustments_section())
         view_->adjustments_section()->fold_locked = false;
     if (widget_resize_handle* handle = header_concern->resize_handle())

@@ -73,7 +73,7 @@ void MainWindow::syncRefSlotUIToCurrentTab()
 {
     if (!ref_bar())
         return;
-    ref_bar()->applySlotStatesToUI(getCurrentTabPictureVariants(), generation->reference_limit());
+    ref_bar()->applySlotStatesToUI(getCurrentTabPictureVariants(), generation_concern->reference_limit());
 }
 
 QMap<QString, vel::SnippetPictureVariant> MainWindow::getCurrentTabPictureVariants() const

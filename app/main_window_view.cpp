@@ -21,11 +21,11 @@ QWidget* MainWindow::setup_layout_view()
     outer->setSpacing(0);
 
     QWidget* area = view_->setup_layout_view();
-    view_stack = new QStackedWidget;
-    view_stack->addWidget(area);
-    view_stack->addWidget(setup_quick_start_page());
+    view_stack_ = new QStackedWidget;
+    view_stack_->addWidget(area);
+    view_stack_->addWidget(setup_quick_start_page());
 
-    outer->addWidget(view_stack);
+    outer->addWidget(view_stack_);
     auto* container = new QWidget;
     container->setLayout(outer);
     container->setObjectName(QStringLiteral("scrollarea_widget"));
@@ -41,20 +41,20 @@ QWidget* MainWindow::setup_quick_start_page()
     layout->setContentsMargins(12, 12, 12, 12);
     layout->setSpacing(8);
 
-    close_quick_start_button = make_overlay_button(tr("Close Quick Start"), page);
-    connect(close_quick_start_button, &QPushButton::clicked, this, [this] { view_stack->setCurrentIndex(0); });
-    layout->addWidget(close_quick_start_button, 0, Qt::AlignHCenter);
+    close_quick_start_button_ = make_overlay_button(tr("Close Quick Start"), page);
+    connect(close_quick_start_button_, &QPushButton::clicked, this, [this] { view_stack_->setCurrentIndex(0); });
+    layout->addWidget(close_quick_start_button_, 0, Qt::AlignHCenter);
 
     auto* model = new QuickStartPromptModel(page);
     library().attach_quick_start_model(model);
-    quickstart_grid = new QuickStartGridWidget(page);
-    quickstart_grid->setMode(QuickStartGridWidget::Browse);
-    quickstart_grid->setModel(model);
-    quickstart_grid->setCountX(2);
-    quickstart_grid->setCountY(2);
-    quickstart_grid->setVisibleCountX(2);
-    quickstart_grid->setVisibleCountY(2);
-    layout->addWidget(quickstart_grid, 1);
+    quickstart_grid_ = new QuickStartGridWidget(page);
+    quickstart_grid_->setMode(QuickStartGridWidget::Browse);
+    quickstart_grid_->setModel(model);
+    quickstart_grid_->setCountX(2);
+    quickstart_grid_->setCountY(2);
+    quickstart_grid_->setVisibleCountX(2);
+    quickstart_grid_->setVisibleCountY(2);
+    layout->addWidget(quickstart_grid_, 1);
 
     connectQuickStartGrid();
     return page;
@@ -62,7 +62,7 @@ QWidget* MainWindow::setup_quick_start_page()
 
 void MainWindow::mouseMoveEvent(QMouseEvent* event)
 {
-    last_mouse_position = vel::nearest_pixel(event->position());
+    last_mouse_position_ = vel::nearest_pixel(event->position());
     myvel::main_window::mouseMoveEvent(event);
 }
 
@@ -91,6 +91,11 @@ void MainWindow::setup_main_view(MainViewKind kind, const QString& text)
 void MainWindow::setup_reference_image_view(int index)
 {
     view_->setup_reference_image_view(index);
+}
+
+void MainWindow::show_unsaved_image(const vel::image_unified<vel::image_freeimage>& image)
+{
+    view_->show_unsaved_image(image);
 }
 
 void MainWindow::step_loaded_image(int step)

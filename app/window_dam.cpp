@@ -60,13 +60,13 @@ void window_dam::setup_connector(QSettings& settings, ::main_view_clock* clock)
 
 bool window_dam::tour_runs() const
 {
-    return window.tour.current_step() >= 0;
+    return window.tour().current_step() >= 0;
 }
 
 std::function<bool()> window_dam::collapse_blocked() const
 {
     // The panels are children of the window and ask it, not this object, while a tour runs.
-    return [window = &window] { return window->tour.current_step() >= 0; };
+    return [window = &window] { return window->tour().current_step() >= 0; };
 }
 
 ::nexo_sidebar* window_dam::make_sidebar(const QImage& fold_left, const QImage& fold_right, const QFont& font)

@@ -46,9 +46,9 @@ void window_generation::update_model_list()
 {
     ai_models_available = api_service.get_available_models(vel::api_proxy::ai_model_type::image);
 
-    QStringList seen = w.settings.value(QStringLiteral("ai_model_ids_seen")).toStringList();
-    const QStringList stored_disabled = w.settings.value(app_settings::ai_models_disabled).toStringList();
-    if (w.settings.contains(app_settings::ai_models_disabled) && seen.isEmpty())
+    QStringList seen = w.settings().value(QStringLiteral("ai_model_ids_seen")).toStringList();
+    const QStringList stored_disabled = w.settings().value(app_settings::ai_models_disabled).toStringList();
+    if (w.settings().contains(app_settings::ai_models_disabled) && seen.isEmpty())
         seen += builtin_seen_model_ids();
 
     // Without a catalogue nothing can be told about the user's choices: keep them for when it returns.
@@ -63,8 +63,8 @@ void window_generation::update_model_list()
             else if (!was_seen && it->model_vendor_id == QLatin1String("bfl"))
                 ai_models_disabled.insert(it.key());
         }
-        w.settings.setValue(QStringLiteral("ai_model_ids_seen"), seen);
-        w.settings.setValue(app_settings::ai_models_disabled,
+        w.settings().setValue(QStringLiteral("ai_model_ids_seen"), seen);
+        w.settings().setValue(app_settings::ai_models_disabled,
                           QStringList(ai_models_disabled.begin(), ai_models_disabled.end()));
     }
 
@@ -80,7 +80,7 @@ void window_generation::update_model_list()
         return;
     }
 
-    const QString stored_id = w.settings.value(app_settings::current_ai_model_id).toString();
+    const QString stored_id = w.settings().value(app_settings::current_ai_model_id).toString();
     ai_reference_limit_widest = 1;
     QStringList ids = enabled.keys();
     std::stable_sort(ids.begin(), ids.end(), [&enabled](const QString& a, const QString& b) {
@@ -158,9 +158,15 @@ void window_generation::set_ai_model(const QString& model_id, const QString& mod
 void window_generation::setModelInActiveVariantAndDefault(const QString& model_id, const QString& model_name)
 {
     current_ai_model_id = model_id;
+<<<<<<< HEAD
     w.settings.setValue(app_settings::current_ai_model_id, model_id);
     if (w.header().prompt_box())
         w.header().prompt_box()->setActiveVariantModel(model_id, model_name);
+=======
+    w.settings().setValue(app_settings::current_ai_model_id, model_id);
+    if (w.prompt_box)
+        w.prompt_box->setActiveVariantModel(model_id, model_name);
+>>>>>>> main
 }
 
 void window_generation::set_gen_size(QPair<int, int> size, const QString& text)
@@ -250,7 +256,7 @@ void window_generation::connect_prompt_box_variant_signals()
 
 void window_generation::restore_aspect_ratio()
 {
-    const QPoint ratio = w.settings.value(QStringLiteral("gen_aspect_ratio"), QPoint(0, 0)).toPoint();
+    const QPoint ratio = w.settings().value(QStringLiteral("gen_aspect_ratio"), QPoint(0, 0)).toPoint();
     if (ratio.x() > 0 && ratio.y() > 0) {
         gen_aspect_ratio = ratio;
         if (w.header().prompt_box())
@@ -267,8 +273,8 @@ void window_generation::restore_aspect_ratio()
 void window_generation::restore_disabled_models()
 {
     ai_models_disabled.clear();
-    if (w.settings.contains(app_settings::ai_models_disabled)) {
-        for (const QVariant& id : w.settings.value(app_settings::ai_models_disabled).toList()) {
+    if (w.settings().contains(app_settings::ai_models_disabled)) {
+        for (const QVariant& id : w.settings().value(app_settings::ai_models_disabled).toList()) {
             const QString text = id.toString();
             if (!text.isEmpty())
                 ai_models_disabled.insert(text);
@@ -278,8 +284,8 @@ void window_generation::restore_disabled_models()
 
 void window_generation::save_settings()
 {
-    w.settings.setValue(QStringLiteral("gen_aspect_ratio"), gen_aspect_ratio);
-    w.settings.setValue(app_settings::current_ai_model_id, current_ai_model_id);
+    w.settings().setValue(QStringLiteral("gen_aspect_ratio"), gen_aspect_ratio);
+    w.settings().setValue(app_settings::current_ai_model_id, current_ai_model_id);
 }
 
 bool window_generation::toggle_expand_aspect_ratio()

@@ -80,9 +80,9 @@ void window_generation::save_ai_result(job_ai_processing& job, vel::api_proxy::h
                                           request.source_name, w.source_image_basename());
     const auto model = ai_models_available.constFind(request.model_id);
     const QJsonObject description = ai_result_files::description(
-        w.settings.value(app_settings::metadata_save_prompt, app_settings::metadata_save_prompt_default)
+        w.settings().value(app_settings::metadata_save_prompt, app_settings::metadata_save_prompt_default)
             .toBool(),
-        w.settings.value(app_settings::metadata_save_ai_model, app_settings::metadata_save_ai_model_default)
+        w.settings().value(app_settings::metadata_save_ai_model, app_settings::metadata_save_ai_model_default)
             .toBool(),
         request.prompt,
         model != ai_models_available.constEnd() ? std::optional<QString>(model->display_name) : std::nullopt);

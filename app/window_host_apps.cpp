@@ -117,7 +117,7 @@ vel::photoshop_api* window_host_apps::photoshop_bridge_on_demand()
 {
     if (!photoshop_bridge)
         photoshop_bridge = std::make_unique<vel::photoshop_api>(
-            window.settings.value(vel::photoshop_api::default_ps_version_key, QString()).toString(), true);
+            window.settings().value(vel::photoshop_api::default_ps_version_key, QString()).toString(), true);
     return photoshop_bridge.get();
 }
 
@@ -191,7 +191,7 @@ void window_host_apps::take_from_host_app(const host_app& app)
         if (!QFileInfo::exists(path))
             break;
     }
-    const bool full = window.settings
+    const bool full = window.settings()
                           .value(app_settings::photoshop_transfer_full_res,
                                  app_settings::photoshop_transfer_full_res_default)
                           .toBool();

@@ -21,7 +21,7 @@ window_library::window_library(MainWindow& window, const QString& app_data_folde
             &window_library::refreshPromptLibraryUiFromCollections);
 
     system_prompt_manager =
-        new SystemPromptManager(&window.settings, assistant_settings::image_system_prompt_selected_id,
+        new SystemPromptManager(&window.settings(), assistant_settings::image_system_prompt_selected_id,
                                 join_path(app_data_folder, vel::storage_paths::kSystemPromptsGeneral),
                                 assistant_settings::image_system_prompt_items, &window);
     history_collection = new vel::SnippetCollection(&window);

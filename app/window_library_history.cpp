@@ -86,7 +86,7 @@ void window_library::record_prompt_in_history()
         return;
     }
     QSet<QString> removed = history_collection->removeDuplicatesOf(item);
-    if (history_collection->getItems().size() > history_limit(window.settings))
+    if (history_collection->getItems().size() > history_limit(window.settings()))
         removed.unite(history_collection->removeOldest());
     window.header().prompt_box()->removePopupButtons(removed);
     if (window.header().prompt_box()->promptField())
@@ -97,7 +97,7 @@ void window_library::onPromptHistorySettingsChanged()
 {
     if (!history_collection)
         return;
-    const int limit = history_limit(window.settings);
+    const int limit = history_limit(window.settings());
     QSet<QString> removed;
     while (history_collection->getItems().size() > limit) {
         const QSet<QString> oldest = history_collection->removeOldest();

@@ -147,22 +147,22 @@ void window_library::openImageSystemPromptDialogFromGui()
 void window_library::openPromptAssistantFromGui()
 {
     const QList<assistant_text_models::entry> models =
-        assistant_text_models::sorted(window.generation->relay().get_available_models(vel::api_proxy::ai_model_type::text));
+        assistant_text_models::sorted(window.generation().relay().get_available_models(vel::api_proxy::ai_model_type::text));
     if (models.isEmpty()) {
         vel::message_box::information(&window, tr("AI Prompt Assistant"), tr("No text models are currently available."));
         return;
     }
     const QString key = assistant_settings::text_model_id;
     const QString preselected =
-        assistant_text_models::preselected(models, window.settings.contains(key), window.settings.value(key).toString());
-    DialogPromptAI dialog(&window.generation->relay(), preselected, models, &window.settings,
-                          join_path(window.app_data_folder, vel::storage_paths::kSystemPromptsAssistant), &window);
+        assistant_text_models::preselected(models, window.settings().contains(key), window.settings().value(key).toString());
+    DialogPromptAI dialog(&window.generation().relay(), preselected, models, &window.settings(),
+                          join_path(window.app_data_folder(), vel::storage_paths::kSystemPromptsAssistant), &window);
 
     QMap<QString, vel::api_proxy::usage_price> table;
-    const vel::api_proxy::api_proxy& relay = window.generation->relay();
+    const vel::api_proxy::api_proxy& relay = window.generation().relay();
     if (relay.current_full_token_info.valid)
         table = relay.current_full_token_info.prices;
-    else if (const auto prices = window.generation->prices())
+    else if (const auto prices = window.generation().prices())
         table = *prices;
     dialog.setModelTokenPrices(assistant_text_models::prices(models, table));
     dialog.setPromptToBeEdited(window.header().prompt_box() ? window.header().prompt_box()->promptText() : QString());

@@ -27,9 +27,9 @@ bool window_library::openSnippetInMainUi(const vel::Snippet& snippet, vel::Snipp
     window.header().prompt_box()->setPromptText(snippet.text);
 
     QList<vel::PromptVariant> variants = vel::buildPromptVariantsForMainUiOpen(snippet, pictures);
-    const vel::api_proxy::model_catalogue& models = window.generation->models();
-    const QString& current_id = window.generation->current_model_id();
-    const QPoint current_ratio = window.generation->aspect_ratio();
+    const vel::api_proxy::model_catalogue& models = window.generation().models();
+    const QString& current_id = window.generation().current_model_id();
+    const QPoint current_ratio = window.generation().aspect_ratio();
     const auto known = models.constFind(current_id);
     const QString current_name = known == models.constEnd() ? QString() : known->display_name;
     for (vel::PromptVariant& variant : variants) {

@@ -35,7 +35,7 @@ void window_library::loadPromptStoresOnFirstShow()
     library_collection.loadFromDirectoryLayout(library_folder, vel::SnippetCollectionOption::StoreAsZip,
                                                vel::SnippetLoadDepth::Metadata);
     populatePromptHistory();
-    if (window.view_stack && window.view_stack->currentIndex() == 1)
+    if (window.view_stack() && window.view_stack()->currentIndex() == 1)
         ensureQuickStartLoaded();
 }
 
@@ -179,33 +179,33 @@ void window_library::attach_quick_start_model(QuickStartPromptModel* model)
 
 void window_library::connectQuickStartGrid()
 {
-    connect(window.quickstart_grid, &QuickStartGridWidget::openSnippetRequested, this, &window_library::openQuickStartSnippet);
-    connect(window.quickstart_grid, &QuickStartGridWidget::editSnippetRequested, this, &window_library::editQuickStartPromptFromGui);
-    connect(window.quickstart_grid, &QuickStartGridWidget::importNewQuickStartPromptRequested, this,
+    connect(window.quickstart_grid(), &QuickStartGridWidget::openSnippetRequested, this, &window_library::openQuickStartSnippet);
+    connect(window.quickstart_grid(), &QuickStartGridWidget::editSnippetRequested, this, &window_library::editQuickStartPromptFromGui);
+    connect(window.quickstart_grid(), &QuickStartGridWidget::importNewQuickStartPromptRequested, this,
             &window_library::importQuickStartPromptFromGui);
-    connect(window.quickstart_grid, &QuickStartGridWidget::revealQuickStartFileRequested, this,
+    connect(window.quickstart_grid(), &QuickStartGridWidget::revealQuickStartFileRequested, this,
             &window_library::revealQuickStartFileInSystemBrowser);
-    connect(window.quickstart_grid, &QuickStartGridWidget::saveQuickStartCardTextRequested, this,
+    connect(window.quickstart_grid(), &QuickStartGridWidget::saveQuickStartCardTextRequested, this,
             &window_library::saveQuickStartCardTextFromGui);
-    connect(window.quickstart_grid, &QuickStartGridWidget::updateQuickStartThumbnailRequested, this,
+    connect(window.quickstart_grid(), &QuickStartGridWidget::updateQuickStartThumbnailRequested, this,
             &window_library::updateQuickStartThumbnailFromGui);
 }
 
 void window_library::openQuickStartPageFromGui(Qt::KeyboardModifiers modifiers)
 {
-    if (!window.view_stack)
+    if (!window.view_stack())
         return;
     ensureQuickStartLoaded();
-    if (window.quickstart_grid)
-        window.quickstart_grid->setMode(modifiers & (Qt::ControlModifier | Qt::MetaModifier) ? QuickStartGridWidget::Editor
+    if (window.quickstart_grid())
+        window.quickstart_grid()->setMode(modifiers & (Qt::ControlModifier | Qt::MetaModifier) ? QuickStartGridWidget::Editor
                                                                                      : QuickStartGridWidget::Browse);
-    window.view_stack->setCurrentIndex(1);
+    window.view_stack()->setCurrentIndex(1);
 }
 
 void window_library::show_quick_start_page()
 {
-    if (window.quickstart_grid)
-        window.quickstart_grid->setMode(QuickStartGridWidget::Browse);
-    if (window.view_stack)
-        window.view_stack->setCurrentIndex(1);
+    if (window.quickstart_grid())
+        window.quickstart_grid()->setMode(QuickStartGridWidget::Browse);
+    if (window.view_stack())
+        window.view_stack()->setCurrentIndex(1);
 }

@@ -57,7 +57,7 @@ void window_library::setup_layout_selects(QVBoxLayout* target)
         headerIconButton(QStringLiteral(":/images/icon_folder.png"), tr("Open prompt library folder"), 14, 14);
     head->addWidget(library_folder_button);
     auto* title = new QLabel(tr("My Prompt Library"));
-    title->setFont(window.ui_bold_font);
+    title->setFont(window.ui_bold_font());
     head->addWidget(title);
     head->addStretch(1);
     auto* tools = new QHBoxLayout;

@@ -121,7 +121,7 @@ void window_project_folder::switch_project_folder(const QString& folder, const Q
         pending_thumbnails.clear();
         sync_local_bar_icon();
     }
-    window.settings.setValue(app_settings::path_image_loaded, folder);
+    window.settings().setValue(app_settings::path_image_loaded, folder);
 
     const QString bare = folder.chopped(1);
     for (int i = 0; i < recent_project_folders_.size(); ++i) {
@@ -138,7 +138,7 @@ void window_project_folder::switch_project_folder(const QString& folder, const Q
     // rebuild list the new folder, not the old one.
     project_folder_ = folder_of_entry(recent_project_folders_.first());
     set_newcomer_detector_path(folder);
-    window.settings.setValue(app_settings::image_loaded, path);
+    window.settings().setValue(app_settings::image_loaded, path);
     update_thumbnail_bar();
 }
 
@@ -299,7 +299,7 @@ void window_project_folder::update_thumbnail_bar()
     QFileInfoList listing = image_listing_dir(project_folder_).entryInfoList();
     thumbnail_listing::sort_listing(
         listing,
-        window.settings.value(dam_settings::thumbnail_sorting, dam_settings::thumbnail_sorting_default).toString(),
+        window.settings().value(dam_settings::thumbnail_sorting, dam_settings::thumbnail_sorting_default).toString(),
         thumbnail_ratings);
 
     if (listing != last_listing) {
@@ -383,8 +383,8 @@ void window_project_folder::follow_renamed_file(const QString& old_path, const Q
         known_files.insert(new_path);
     if (!window.image_view().follow_renamed_file(old_path, new_path))
         return;
-    if (window.settings.value(app_settings::image_loaded).toString() == old_path)
-        window.settings.setValue(app_settings::image_loaded, new_path);
+    if (window.settings().value(app_settings::image_loaded).toString() == old_path)
+        window.settings().setValue(app_settings::image_loaded, new_path);
     update_local_breadcrumb();
 }
 
@@ -461,8 +461,8 @@ void window_project_folder::newcomer_detector(bool only_remember)
             window.do_load_image(newcomer, false);
             window.zoom_to_fit();
             window.image_view().set_fit_on_load(true);
-            if (window.view_stack)
-                window.view_stack->setCurrentIndex(0);
+            if (window.view_stack())
+                window.view_stack()->setCurrentIndex(0);
         }
     }
     if (found != known_files) {
@@ -516,7 +516,7 @@ void window_project_folder::update_menu_project_folder()
         const QString label = QDir::toNativeSeparators(QFileInfo(folder_of_recent_entry(entry)).absoluteFilePath()) + "/";
         QAction* action = add_elided_action(project_folder_menu, label, Qt::ElideMiddle);
         connect(action, &QAction::triggered, this, [this, entry] {
-            if (window.generation->locked()) {
+            if (window.generation().locked()) {
                 warn_folder_change_during_ai_processing();
                 return;
             }
@@ -534,7 +534,7 @@ void window_project_folder::warn_folder_change_during_ai_processing()
 
 void window_project_folder::select_project_folder()
 {
-    if (window.generation->locked()) {
+    if (window.generation().locked()) {
         warn_folder_change_during_ai_processing();
         return;
     }
@@ -545,7 +545,7 @@ void window_project_folder::select_project_folder()
 
 void window_project_folder::on_local_bar_fold_clicked()
 {
-    if (window.tour.current_step() >= 0)
+    if (window.tour().current_step() >= 0)
         local_bar_fold_button->setChecked(false);
     const bool folded = local_bar_fold_button->isChecked();
     local_bar->setFixedHeight(folded ? folded_bar_height : bar_height);
@@ -583,7 +583,7 @@ bool window_project_folder::validate_dir_save()
     const QFileInfo folder(project_folder_);
     if (!project_folder_.isEmpty() && folder.isDir() && folder.isReadable())
         return true;
-    if (window.generation->locked()) {
+    if (window.generation().locked()) {
         warn_folder_change_during_ai_processing();
         return false;
     }
@@ -597,7 +597,7 @@ bool window_project_folder::validate_dir_save()
 QString window_project_folder::ask_project_folder()
 {
     // The dialog opens inside the folder itself; a file name in it would fill the name field.
-    const QString start = window.settings
+    const QString start = window.settings()
                               .value(app_settings::path_image_loaded,
                                      QStandardPaths::writableLocation(QStandardPaths::PicturesLocation))
                               .toString();

@@ -81,7 +81,7 @@ void window_project_folder::load_mime(const QMimeData* data, Qt::KeyboardModifie
 {
     if (!data)
         return;
-    if (window.generation->locked()) {
+    if (window.generation().locked()) {
         warn_folder_change_during_ai_processing();
         return;
     }
@@ -136,8 +136,8 @@ void window_project_folder::load_mime(const QMimeData* data, Qt::KeyboardModifie
             if (outside_image_intake::write_png(picture, path, &reason)) {
                 // The folder watcher brings the new file into the view.
                 window.setup_reference_image_view(-1);
-                if (window.view_stack)
-                    window.view_stack->setCurrentIndex(0);
+                if (window.view_stack())
+                    window.view_stack()->setCurrentIndex(0);
             } else {
                 // Shown unsaved rather than lost.
                 vel::message_box::critical(&window, tr("Error"),
@@ -262,7 +262,7 @@ void window_project_folder::drop(QDropEvent* event)
             finish();
             return;
         }
-        if (point_in_widget_of(&window, window.view_stack, pos)) {
+        if (point_in_widget_of(&window, window.view_stack(), pos)) {
             open_cloud_asset_in_view(tile, false);
             finish();
             return;

@@ -75,7 +75,7 @@ QWidget* window_sidebars::setup_sidebar_left()
     outer_layout->setContentsMargins(0, 0, 0, 0);
     outer_layout->setSpacing(0);
 
-    if (QWidget* panel = window.dam().make_sidebar(arrow_left_image, arrow_right_image, window.ui_bold_font))
+    if (QWidget* panel = window.dam().make_sidebar(arrow_left_image, arrow_right_image, window.ui_bold_font()))
         outer_layout->addWidget(panel, 0);
 
     reference_sidebar = new QWidget();
@@ -144,7 +144,7 @@ void window_sidebars::place_left_sidebar_fold_buttons()
 
 void window_sidebars::on_left_fold_clicked()
 {
-    if (window.tour.current_step() >= 0)
+    if (window.tour().current_step() >= 0)
         left_fold_button->setChecked(false);
     const bool folded = left_fold_button->isChecked();
     reference_sidebar->setFixedWidth(folded ? folded_width : reference_sidebar_width);
@@ -171,7 +171,7 @@ QWidget* window_sidebars::setup_sidebar_right()
     tools_scroll->setObjectName(QStringLiteral("scrollarea_widget"));
     tools_scroll->setStyleSheet(
         QStringLiteral("#scrollarea_widget{background-color:%1;border:none;}").arg(ui_color::css(ui_color::panel)));
-    tools_scroll->on_scroll = [this](int, int) { window.tour.update_widgets(); };
+    tools_scroll->on_scroll = [this](int, int) { window.tour().update_widgets(); };
     vel::style_scroll_bars(tools_scroll);
 
     tools_content = new QWidget();
@@ -277,7 +277,7 @@ void window_sidebars::setup_navigator()
 
 void window_sidebars::on_right_fold_clicked()
 {
-    if (window.tour.current_step() >= 0)
+    if (window.tour().current_step() >= 0)
         right_fold_button->setChecked(false);
     const bool folded = right_fold_button->isChecked();
     tools_scroll->setFixedWidth(folded ? folded_width : tools_sidebar_width);

@@ -192,7 +192,7 @@ void window_view::set_view_background_color(const QColor& color)
 {
     view_background_color = color;
     update_image();
-    win.settings.setValue(QStringLiteral("view_background_color"), color);
+    win.settings().setValue(QStringLiteral("view_background_color"), color);
 }
 
 
@@ -214,7 +214,7 @@ void window_view::setup_navigator()
 {
     navigator = new vel::navigator_zoom_widget_2(image_area ? image_area->view : nullptr, &win);
     if (auto* title = navigator->findChild<QLabel*>()) {
-        title->setFont(win.ui_bold_font);
+        title->setFont(win.ui_bold_font());
         title->setStyleSheet(text_color_css(ui_color::text));
     }
     const QString button_css =

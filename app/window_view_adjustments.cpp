@@ -218,7 +218,7 @@ void window_view::reset_adjustments()
 void window_view::setup_watermark_row(QVBoxLayout* content)
 {
     auto* title = new vel::label(tr("AI Watermark"));
-    title->setFont(win.ui_bold_font);
+    title->setFont(win.ui_bold_font());
     content->addWidget(title);
 
     auto* row = new QHBoxLayout;
@@ -230,7 +230,7 @@ void window_view::setup_watermark_row(QVBoxLayout* content)
     watermark_corner_button->setFixedSize(30, 30);
     watermark_corner_button->setMouseTracking(true);
     watermark_corner_button->corner =
-        win.settings.value(app_settings::watermark_corner, app_settings::watermark_corner_default).toInt();
+        win.settings().value(app_settings::watermark_corner, app_settings::watermark_corner_default).toInt();
     connect(watermark_corner_button, &QPushButton::clicked, this, &window_view::choose_watermark_corner);
     row->addWidget(watermark_corner_button, 0, Qt::AlignVCenter);
 
@@ -278,7 +278,7 @@ void window_view::choose_watermark_corner()
     watermark_corner_button->update();
     if (image_area)
         image_area->view->view->viewport()->update();
-    win.settings.setValue(app_settings::watermark_corner, corner);
+    win.settings().setValue(app_settings::watermark_corner, corner);
 }
 
 void window_view::choose_watermark(const QString& path)

@@ -19,6 +19,7 @@
 #include "vel/image/background_image_loader_freeimage.h"
 #include "vel/image/folder_navigation.h"
 #include "vel/image/image_decode_ahead.h"
+#include "vel/image/image_thread_registry.h"
 #include "vel/image/image_threaded_process.h"
 #include "vel/image/shared_color_transforms.h"
 #include "vel/log/toolkit_log.h"
@@ -122,8 +123,8 @@ void window_view::do_load_image(const QString& path, bool keep_project_folder)
         win.dam().file_bar()->refresh_breadcrumb();
 
     // The view page first, so that the picture is fitted to the view's own size.
-    if (win.view_stack)
-        win.view_stack->setCurrentIndex(0);
+    if (win.view_stack())
+        win.view_stack()->setCurrentIndex(0);
     load_image(path);
     update_icc_lut();
 
@@ -146,13 +147,13 @@ void window_view::do_load_image(const QString& path, bool keep_project_folder)
 void window_view::show_empty_folder()
 {
     setup_main_view(MainViewKind::none, QString());
-    win.settings.setValue(app_settings::image_loaded, QString());
-    win.settings.setValue(app_settings::settings_file_last_image, QString());
+    win.settings().setValue(app_settings::image_loaded, QString());
+    win.settings().setValue(app_settings::settings_file_last_image, QString());
     win.ensureQuickStartLoaded();
-    if (win.quickstart_grid)
-        win.quickstart_grid->setMode(QuickStartGridWidget::Browse);
-    if (win.view_stack)
-        win.view_stack->setCurrentIndex(1);
+    if (win.quickstart_grid())
+        win.quickstart_grid()->setMode(QuickStartGridWidget::Browse);
+    if (win.view_stack())
+        win.view_stack()->setCurrentIndex(1);
     win.update_thumbnail_bar();
 }
 
@@ -163,6 +164,9 @@ void window_view::load_image(const QString& path)
     relative_zoom_push();
     vel::timer t("load_image " + path.toStdString(), true, 0, vel::timer::hierarchy_mode_default(), true);
     const std::optional<written_file> written = take_written_file(path);
+    // The picture shown so far goes; its pages are handed back off this thread.
+    if (main_image)
+        vel::image_thread_registry::release_meanwhile(std::move(main_image));
     {
         const auto start = std::chrono::steady_clock::now();
         vel::timer lookup("", false, 0, vel::timer::hierarchy_mode_default(), true);
@@ -212,8 +216,12 @@ void window_view::prepare_main_image_for_view()
     if (image_area) {
         image_area->image = main_image;
         // The scene's item gives the views the image's extent; the pixels come from the display image.
-        image_area->canvas =
-            vel::image_unified<vel::image_crossbreed>::zeroed(qMax(main_image.width(), 1), qMax(main_image.height(), 1));
+        // It stays blank: one of the right size is kept, so that no new mapping waits for the old one's release.
+        const QSize extent(qMax(main_image.width(), 1), qMax(main_image.height(), 1));
+        if (image_area->canvas.size() != extent) {
+            vel::image_thread_registry::release_meanwhile(std::move(image_area->canvas));
+            image_area->canvas = vel::image_unified<vel::image_crossbreed>::zeroed(extent.width(), extent.height());
+        }
         image_area->view->set_image(&image_area->canvas, false);
         image_area->view->item->mark_blank();
     }
@@ -310,8 +318,8 @@ void window_view::show_cloud_image_in_view(vel::image_unified<vel::image_freeima
     prepare_main_image_for_view();
     setup_main_view(MainViewKind::cloud_asset, asset_name);
     // The view page first: a page that was never shown (the Quick Start page up) has no size to fit to.
-    if (win.view_stack)
-        win.view_stack->setCurrentIndex(0);
+    if (win.view_stack())
+        win.view_stack()->setCurrentIndex(0);
     apply_zoom_on_load();
     update_icc_lut();
     update_image(QRect());
@@ -321,8 +329,8 @@ void window_view::show_cloud_image_in_view(vel::image_unified<vel::image_freeima
 
 void window_view::setup_main_view(MainViewKind kind, const QString& text)
 {
-    if (win.main_view_clock)
-        win.main_view_clock->note_change();
+    if (win.main_view_clock())
+        win.main_view_clock()->note_change();
     main_view_kind = kind;
     // The view's file is what "settings_file_last_image" restores at the next start.
     if (image_area) {
@@ -368,7 +376,7 @@ void window_view::setup_main_view(MainViewKind kind, const QString& text)
             labels.first()->click();
     }
     if (!drawing_layer.isNull())
-        drawing_layer = {};
+        vel::image_thread_registry::release_meanwhile(std::move(drawing_layer));
     win.update_prompt_references();
     metadata_prompt.clear();
     metadata_model.clear();
@@ -421,7 +429,7 @@ void window_view::step_loaded_image(int step)
     if (!QFileInfo(main_view_file).isFile())
         return;
     const std::string sorting =
-        win.settings.value(dam_settings::thumbnail_sorting, dam_settings::thumbnail_sorting_default)
+        win.settings().value(dam_settings::thumbnail_sorting, dam_settings::thumbnail_sorting_default)
             .toString()
             .toStdString();
     const QFileInfo next = vel::next_prev_file_in_folder(main_view_file, direction, with_raw_files, sorting);
@@ -474,9 +482,9 @@ void window_view::show_unsaved_image(const vel::image_unified<vel::image_freeima
     main_image_time = QDateTime::currentDateTime();
     prepare_main_image_for_view();
     setup_main_view(MainViewKind::reference, QString());
-    win.settings.setValue(app_settings::image_loaded, QString());
-    if (win.view_stack)
-        win.view_stack->setCurrentIndex(0);
+    win.settings().setValue(app_settings::image_loaded, QString());
+    if (win.view_stack())
+        win.view_stack()->setCurrentIndex(0);
     view_redraw_forced = true;
     update_image(QRect());
 }

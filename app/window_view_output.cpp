@@ -99,7 +99,7 @@ vel::image_unified<vel::image_crossbreed> window_view::generate_full_image(bool 
 
     if (include_watermark && !watermark_image.isNull()) {
         const int corner =
-            win.settings.value(app_settings::watermark_corner, app_settings::watermark_corner_default).toInt();
+            win.settings().value(app_settings::watermark_corner, app_settings::watermark_corner_default).toInt();
         const QRectF place = ai_watermark_geometry::ai_watermark_rect(QSizeF(size), watermark_path, watermark_image.size(), corner);
         const QSize target(int(place.width()), int(place.height()));
         if (target.width() > 0 && target.height() > 0) {
@@ -158,12 +158,12 @@ QString window_view::save_target_from_dialog()
 QByteArray window_view::output_description() const
 {
     const QJsonObject description = ai_result_files::description(
-        win.settings.value(app_settings::metadata_save_prompt, app_settings::metadata_save_prompt_default)
+        win.settings().value(app_settings::metadata_save_prompt, app_settings::metadata_save_prompt_default)
             .toBool(),
-        win.settings.value(app_settings::metadata_save_ai_model, app_settings::metadata_save_ai_model_default)
+        win.settings().value(app_settings::metadata_save_ai_model, app_settings::metadata_save_ai_model_default)
             .toBool(),
         metadata_prompt,
-        win.generation->relay().get_available_models().contains(win.generation->current_model_id())
+        win.generation().relay().get_available_models().contains(win.generation().current_model_id())
             ? std::optional<QString>(metadata_model)
             : std::nullopt);
     return description.isEmpty() ? QByteArray() : ai_result_files::description_text(description).toUtf8();
@@ -235,7 +235,7 @@ void window_view::write_saved_image(QWidget* saving_box, const QString& target, 
 
     const QString suffix = QFileInfo(target).suffix().toLower();
     const int quality = suffix == QLatin1String("jpg") || suffix == QLatin1String("jpeg")
-                            ? win.settings.value(QStringLiteral("settings_jpeg_quality"), 85).toInt()
+                            ? win.settings().value(QStringLiteral("settings_jpeg_quality"), 85).toInt()
                             : -1;
     const bool saved = file.save(target, quality, vel::save_libraries::freeimage, true, false, false);
     t.add_step("save image", 0);

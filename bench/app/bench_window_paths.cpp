@@ -403,9 +403,9 @@ void add_create_case(const std::string& label)
         QDir().mkpath(folder);
         window.folder().use_project_folder(folder);
         window.set_account_credentials(QStringLiteral("demo-token"), QStringLiteral("demo-account"));
-        if (window.generation->models().isEmpty()) {
-            window.generation->relay().refresh_model_info();
-            spin_until([&] { return !window.generation->models().isEmpty(); }, 10000);
+        if (window.generation().models().isEmpty()) {
+            window.generation().relay().refresh_model_info();
+            spin_until([&] { return !window.generation().models().isEmpty(); }, 10000);
         }
         window.set_ai_model(QStringLiteral("demo-image"), QStringLiteral("Demo Image"));
         vel::PromptVariant variant;
@@ -421,7 +421,7 @@ void add_create_case(const std::string& label)
             // The first paint that starts with the result in the view and the job done shows it;
             // the loop returns once that paint is done.
             paint_counter painted(viewport_of(window), [&] {
-                return window.image_view().shown_file() != before && !window.generation->locked();
+                return window.image_view().shown_file() != before && !window.generation().locked();
             });
             painted.clock.start();
             QTest::mouseClick(window.header().create_button(), Qt::LeftButton);

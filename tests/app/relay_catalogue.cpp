@@ -37,16 +37,16 @@ void offer_models(fake_relay_models& models, const QList<offered_model>& list)
 
 bool sign_in_for_catalogue(MainWindow& window)
 {
-    QSignalSpy loaded(&window.generation->relay(), &vel::api_proxy::base_service::available_models_changed);
-    QSignalSpy counted(&window.generation->relay(), &vel::api_proxy::base_service::full_token_info_updated);
+    QSignalSpy loaded(&window.generation().relay(), &vel::api_proxy::base_service::available_models_changed);
+    QSignalSpy counted(&window.generation().relay(), &vel::api_proxy::base_service::full_token_info_updated);
     window.set_account_credentials(QStringLiteral("token"), QStringLiteral("licence"));
     return (!loaded.isEmpty() || loaded.wait(10000)) && (!counted.isEmpty() || counted.wait(10000));
 }
 
 bool read_catalogue_again(MainWindow& window)
 {
-    QSignalSpy loaded(&window.generation->relay(), &vel::api_proxy::base_service::available_models_changed);
-    window.generation->relay().refresh_model_info();
+    QSignalSpy loaded(&window.generation().relay(), &vel::api_proxy::base_service::available_models_changed);
+    window.generation().relay().refresh_model_info();
     return loaded.wait(10000);
 }
 

@@ -23,9 +23,9 @@ QVariantMap relay_fixture::stored() const
 void relay_fixture::sign_in(MainWindow& window)
 {
     window.set_account_credentials(QStringLiteral("token"), QStringLiteral("licence"));
-    if (window.generation->models().isEmpty()) {
-        QSignalSpy loaded(&window.generation->relay(), &vel::api_proxy::base_service::available_models_changed);
-        window.generation->relay().refresh_model_info();
+    if (window.generation().models().isEmpty()) {
+        QSignalSpy loaded(&window.generation().relay(), &vel::api_proxy::base_service::available_models_changed);
+        window.generation().relay().refresh_model_info();
         loaded.wait(10000);
     }
     window.set_ai_model(QStringLiteral("img-gen"), QStringLiteral("IMG-GEN"));

@@ -23,7 +23,7 @@ private slots:
     {
         auto window = bl::test::make_main_window();
         QVERIFY(window->library().image_system_prompts()->store()->upsert({"p1", "Film look", "35 mm film grain"}));
-        window->settings.setValue("image_system_prompts/selected_id", "p1");
+        window->settings().setValue("image_system_prompts/selected_id", "p1");
         window->library().image_system_prompts()->refreshFromSettings();
         window->show();
         QVERIFY(QTest::qWaitForWindowExposed(window.get()));

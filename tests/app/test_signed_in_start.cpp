@@ -25,7 +25,7 @@ private slots:
         QVERIFY(window->isVisible());
         QVERIFY(QTest::qWaitForWindowExposed(window.data()));
         QTRY_COMPARE_WITH_TIMEOUT(window->sidebars().token_label_widget()->text(), QStringLiteral("Tokens: 120/5000"), 10000);
-        QVERIFY(window->generation->token_info().valid);
+        QVERIFY(window->generation().token_info().valid);
         QVERIFY(window->dam().client()->has_nexo_session());
         QTest::qWait(300);
 

@@ -26,9 +26,9 @@ private slots:
     {
         auto window = bl::test::make_main_window({{QStringLiteral("settings_file_last_image"), last_image},
                                                   {QStringLiteral("image_loaded"), last_image}});
-        QCOMPARE(window->command_line_file, start_file);
+        QCOMPARE(window->command_line_file(), start_file);
         QCOMPARE(window->image_view().shown_file(), QFileInfo(start_file).absoluteFilePath());
-        QCOMPARE(window->view_stack->currentIndex(), 0);
+        QCOMPARE(window->view_stack()->currentIndex(), 0);
         QCOMPARE(window->image_view().area()->image.width(), 64);
     }
 };

@@ -338,7 +338,7 @@ private slots:
         scripted_boxes boxes({QMessageBox::Ok});
         click(window.header().edit_button());
         QTRY_COMPARE_WITH_TIMEOUT(relay.sent().size(), decodes ? 2 : 1, 20000);
-        QTRY_VERIFY_WITH_TIMEOUT(!window.generation->locked(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!window.generation().locked(), 20000);
         QVERIFY(window.folder().newcomer_detection_enabled());
         if (decodes) {
             QVERIFY(boxes.boxes.isEmpty());
@@ -678,7 +678,7 @@ private slots:
         QVERIFY(!window.folder().file_drag_hovering());
         QTRY_COMPARE(width_of(project.filePath("drop.png")), 47);
 
-        drop_tile_on(window, tile, bl::test::centre_in_window(window, window.view_stack));
+        drop_tile_on(window, tile, bl::test::centre_in_window(window, window.view_stack()));
         QTRY_COMPARE(window.image_view().kind(), MainViewKind::cloud_asset);
         QCOMPARE(window.image_view().shown_asset(), QStringLiteral("drop.png"));
         QVERIFY(boxes.boxes.isEmpty());
@@ -720,7 +720,7 @@ private slots:
         auto window = bl::test::make_shown_window({1400, 900});
         QVERIFY(window);
         const int view_bottom =
-            window->view_stack->mapTo(window.get(), QPoint(0, window->view_stack->height())).y();
+            window->view_stack()->mapTo(window.get(), QPoint(0, window->view_stack()->height())).y();
         const int asset_top = window->dam().file_bar()->mapTo(window.get(), QPoint(0, 0)).y();
         const int local_top = window->folder().bar()->mapTo(window.get(), QPoint(0, 0)).y();
         QVERIFY(view_bottom <= asset_top);

@@ -86,7 +86,7 @@ private slots:
         QFETCH(QString, tool);
         auto window = shown_window();
         QVERIFY(window);
-        window->view_stack->setCurrentIndex(0);
+        window->view_stack()->setCurrentIndex(0);
         window->load_image(write_png(dir.filePath("e.png"), {300, 200}));
         QAbstractButton* button = tool == "brush"    ? window->image_view().brush_tool()
                                   : tool == "eraser" ? window->image_view().eraser_tool()
@@ -124,7 +124,7 @@ private slots:
         QHoverEvent hover(QEvent::HoverMove, QPointF(32, 43), QPointF(window->mapToGlobal(QPoint(32, 43))),
                           QPointF());
         window->event(&hover);
-        QCOMPARE(window->last_mouse_position, QPoint(32, 43));
+        QCOMPARE(window->last_mouse_position(), QPoint(32, 43));
 
         const QByteArray line = bl::test::captured_log([&] { run_shortcut(*window, Qt::CTRL | Qt::Key_P); });
         QCOMPARE(QString::fromUtf8(line), QStringLiteral("color_at_mouse_position: (200,10,60,255)  \n"));
@@ -160,7 +160,7 @@ private slots:
     {
         auto window = shown_window();
         QVERIFY(window);
-        window->view_stack->setCurrentIndex(0);
+        window->view_stack()->setCurrentIndex(0);
         window->load_image(write_png(dir.filePath("t.png"), {600, 400}));
         window->image_view().area()->view->set_zoom_level(1);
         window->image_view().area()->view->view->centerOn(300, 200);
@@ -236,7 +236,11 @@ private slots:
         QCOMPARE(window->header().widget()->minimumHeight(), height);
         QTRY_VERIFY(window->header().widget()->height() >= height);
         QTest::mouseRelease(handle, Qt::LeftButton, {}, start + QPoint(0, dy));
+<<<<<<< HEAD
         QCOMPARE(window->settings.value(QStringLiteral("header_height")).toInt(), window->header().widget()->height());
+=======
+        QCOMPARE(window->settings().value(QStringLiteral("header_height")).toInt(), window->header->height());
+>>>>>>> main
     }
 
     void resize_follows_the_window()
@@ -266,19 +270,24 @@ private slots:
         auto window = bl::test::make_window_on_folder(project.path(), relay.stored());
         relay.sign_in(*window);
         relay.start_held_request(*window);
-        QVERIFY(window->generation->locked());
+        QVERIFY(window->generation().locked());
         scripted_boxes boxes({QMessageBox::StandardButton(answer)});
         QCloseEvent event;
         window->closeEvent(&event);
         QCOMPARE(event.isAccepted(), closes);
         QCOMPARE(boxes.boxes.size(), 1);
         QCOMPARE(boxes.boxes[0].title, QStringLiteral("AI processing is running"));
-        QVERIFY(window->generation->locked());
+        QVERIFY(window->generation().locked());
 
         // Cancelled from its button, nothing runs: the window closes without a question.
         boxes.answers = {QMessageBox::Yes};
+<<<<<<< HEAD
         window->header().create_button()->click();
         QVERIFY(!window->generation->locked());
+=======
+        window->create_button->click();
+        QVERIFY(!window->generation().locked());
+>>>>>>> main
         QCloseEvent idle;
         window->closeEvent(&idle);
         QVERIFY(idle.isAccepted());

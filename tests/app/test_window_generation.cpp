@@ -202,7 +202,7 @@ private slots:
         QTEST(boxes.boxes[0].text, "text");
         QCOMPARE(history_files(*w), 0);
         QVERIFY(history_rows(*w).isEmpty());
-        QVERIFY(!w->generation->locked());
+        QVERIFY(!w->generation().locked());
     }
 
     void create_records_the_prompt_and_locks()
@@ -212,15 +212,20 @@ private slots:
         QVERIFY(boxes.boxes.isEmpty());
         QCOMPARE(history_files(*w), 1);
         QCOMPARE(history_rows(*w), QStringList{"a red fox"});
+<<<<<<< HEAD
         QVERIFY(w->generation->locked());
         QCOMPARE(w->generation->starter_button(), w->header().create_button());
+=======
+        QVERIFY(w->generation().locked());
+        QCOMPARE(w->generation().starter_button(), w->create_button);
+>>>>>>> main
 
         // A second click on the starter button asks to cancel; Yes unlocks.
         boxes.answers = {QMessageBox::Yes};
         w->header().create_button()->click();
         QCOMPARE(boxes.boxes.size(), 1);
         QCOMPARE(boxes.boxes[0].title, QStringLiteral("Cancel Processing?"));
-        QVERIFY(!w->generation->locked());
+        QVERIFY(!w->generation().locked());
         QCOMPARE(history_files(*w), 1);
     }
 
@@ -239,7 +244,7 @@ private slots:
         w->header().create_button()->click();
         QVERIFY(boxes.boxes.isEmpty());
         QVERIFY(history_rows(*w).isEmpty());
-        QVERIFY(w->generation->locked());
+        QVERIFY(w->generation().locked());
         QFile::remove(w->library().history_folder_path());
     }
 
@@ -273,7 +278,7 @@ private slots:
             QCOMPARE(boxes.boxes[0].title, QStringLiteral("Nano Banana Pro or FLUX.3 recommended"));
             QCOMPARE(boxes.boxes[0].buttons, (QStringList{"Ignore", "Cancel"}));
         }
-        QCOMPARE(w->generation->locked(), sent);
+        QCOMPARE(w->generation().locked(), sent);
         QCOMPARE(history_files(*w), sent ? 1 : 0);
     }
 
@@ -304,7 +309,7 @@ private slots:
         const bool ok = answer == QMessageBox::Ok;
         QCOMPARE(tiles[0]->multi_edit_mark, !ok);
         QCOMPARE(tiles[1]->multi_edit_mark, !ok);
-        QCOMPARE(w->generation->locked(), ok);
+        QCOMPARE(w->generation().locked(), ok);
         QCOMPARE(history_files(*w), ok ? 1 : 0);
     }
 
@@ -325,9 +330,15 @@ private slots:
         });
 
         scripted_boxes boxes;
+<<<<<<< HEAD
         f.w->header().create_button()->click();
         QVERIFY(f.w->generation->locked());
         QTRY_VERIFY_WITH_TIMEOUT(f.w->generation->running_jobs() == 0 && !f.w->generation->locked(), 20000);
+=======
+        f.w->create_button->click();
+        QVERIFY(f.w->generation().locked());
+        QTRY_VERIFY_WITH_TIMEOUT(f.w->generation().running_jobs() == 0 && !f.w->generation().locked(), 20000);
+>>>>>>> main
         QVERIFY(boxes.boxes.isEmpty());
         QCOMPARE(history_at_request, 1);
         const QStringList results = QDir(project.path()).entryList(QDir::Files);
@@ -345,8 +356,13 @@ private slots:
         mark_all(*f.w, 2);
 
         scripted_boxes boxes;
+<<<<<<< HEAD
         f.w->header().edit_button()->click();
         QTRY_VERIFY_WITH_TIMEOUT(f.w->generation->running_jobs() == 0, 20000);
+=======
+        f.w->edit_button->click();
+        QTRY_VERIFY_WITH_TIMEOUT(f.w->generation().running_jobs() == 0, 20000);
+>>>>>>> main
         QVERIFY(boxes.boxes.isEmpty());
         const auto sent = f.sent();
         QCOMPARE(sent.size(), 2);
@@ -378,7 +394,7 @@ private slots:
         scripted_boxes boxes;
         click(window.header().edit_button());
         QTRY_COMPARE_WITH_TIMEOUT(relay.sent().size(), 2, 20000);
-        QTRY_VERIFY_WITH_TIMEOUT(window.generation->running_jobs() == 0, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(window.generation().running_jobs() == 0, 20000);
         QVERIFY(boxes.boxes.isEmpty());
         const QRgb first = bl::test::fake_relay_models::image_of(relay.sent()[0].base_image).pixel(300, 300);
         QVERIFY(qBlue(first) > 200 && qRed(first) < 50);
@@ -406,8 +422,8 @@ private slots:
         QCOMPARE(boxes.boxes[0].title, QStringLiteral("No image loaded"));
         QCOMPARE(QFileInfo(f.w->image_view().shown_file()).fileName(), QStringLiteral("b.png"));
         QVERIFY(f.w->folder().newcomer_detection_enabled());
-        QCOMPARE(f.w->generation->running_jobs(), size_t(1));
-        QVERIFY(f.w->generation->locked());
+        QCOMPARE(f.w->generation().running_jobs(), size_t(1));
+        QVERIFY(f.w->generation().locked());
         QTRY_COMPARE(f.sent().size(), 1);
         // Each image appended the prompt again; one entry is left.
         QCOMPARE(history_files(*f.w), 1);
@@ -448,7 +464,7 @@ private slots:
         w->header().create_button()->click();
         QCOMPARE(boxes.boxes.size(), 1);
         QCOMPARE(boxes.boxes[0].title, QStringLiteral("Discard markings?"));
-        QVERIFY(!w->generation->locked());
+        QVERIFY(!w->generation().locked());
         QCOMPARE(history_files(*w), 0);
         QVERIFY(w->folder().newcomer_detection_enabled());
     }

@@ -116,13 +116,13 @@ private slots:
         // Without one it is shown with no file name.
         {
             auto window = bl::test::make_window_on_folder(QString());
-            window->settings.setValue("image_loaded", dir.filePath("before.png"));
+            window->settings().setValue("image_loaded", dir.filePath("before.png"));
             window->load_mime(&data, Qt::NoModifier);
             QCOMPARE(window->image_view().kind(), MainViewKind::reference);
             QVERIFY(window->image_view().shown_file().isEmpty());
             QCOMPARE(window->image_view().image().width(), 5);
-            QCOMPARE(window->settings.value("image_loaded").toString(), QString());
-            QCOMPARE(window->view_stack->currentIndex(), 0);
+            QCOMPARE(window->settings().value("image_loaded").toString(), QString());
+            QCOMPARE(window->view_stack()->currentIndex(), 0);
         }
     }
 
@@ -161,13 +161,13 @@ private slots:
 
         // A running request locks the window.
         relay.start_held_request(*window);
-        QVERIFY(window->generation->locked());
+        QVERIFY(window->generation().locked());
         QMimeData file;
         file.setUrls({QUrl::fromLocalFile(write_png(elsewhere.filePath("a.png")))});
         window->load_mime(&file, Qt::NoModifier);
         QMimeData image;
         image.setImageData(QImage(2, 2, QImage::Format_RGB32));
-        drop_on(*window, bl::test::centre_in_window(*window, window->view_stack), image);
+        drop_on(*window, bl::test::centre_in_window(*window, window->view_stack()), image);
         QCOMPARE(boxes.boxes.size(), 3);
         QCOMPARE(boxes.boxes[1].title, QStringLiteral("AI processing in progress"));
         QCOMPARE(boxes.boxes[2].title, QStringLiteral("AI processing in progress"));
@@ -234,7 +234,7 @@ private slots:
         QVERIFY(window->image_view().shown_file().isEmpty());
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{"a.png"});
 
-        drop_on(*window, bl::test::centre_in_window(*window, window->view_stack), data);
+        drop_on(*window, bl::test::centre_in_window(*window, window->view_stack()), data);
         QCOMPARE(window->image_view().shown_file(), QFileInfo(path).absoluteFilePath());
         QVERIFY(!window->folder().file_drag_hovering());
     }

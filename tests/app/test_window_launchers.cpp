@@ -89,7 +89,7 @@ private slots:
         SystemPromptManager* manager = window->library().image_system_prompts();
         QVERIFY(manager->store()->upsert({"p1", "First", "one"}));
         QVERIFY(manager->store()->upsert({"p2", "Second", "two"}));
-        window->settings.setValue("image_system_prompts/selected_id", "p1");
+        window->settings().setValue("image_system_prompts/selected_id", "p1");
         manager->refreshFromSettings();
         scripted_boxes script;
         QString title;

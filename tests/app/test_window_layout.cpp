@@ -90,7 +90,7 @@ private slots:
         window->sidebars().left_fold_button_widget()->click();
         QCOMPARE(window->sidebars().reference_sidebar_widget()->width(), 12);
 
-        window->tour.set_step(1);
+        window->tour().set_step(1);
         QTRY_COMPARE(window->sidebars().reference_sidebar_widget()->width(), 200);
         for (vel::button_dark_flat* fold :
              {window->sidebars().left_fold_button_widget(), window->sidebars().right_fold_button_widget(),
@@ -104,7 +104,7 @@ private slots:
         window->dam().sidebar()->set_collapsed(true);
         QVERIFY(!window->dam().sidebar()->is_collapsed());
 
-        window->tour.set_step(-1);
+        window->tour().set_step(-1);
         QVERIFY(!QSettings().value(QStringLiteral("start_tour"), true).toBool());
     }
 
@@ -179,9 +179,9 @@ private slots:
     void quick_start_page_without_image()
     {
         auto window = bl::test::make_main_window();
-        QCOMPARE(window->view_stack->currentIndex(), 1);
-        window->close_quick_start_button->click();
-        QCOMPARE(window->view_stack->currentIndex(), 0);
+        QCOMPARE(window->view_stack()->currentIndex(), 1);
+        window->close_quick_start_button()->click();
+        QCOMPARE(window->view_stack()->currentIndex(), 0);
     }
 };
 

@@ -353,12 +353,12 @@ private slots:
         window = bl::test::make_main_window({{QLatin1String(relay_base_url_key), relay.base_url()},
                                              {"ai_models_disabled", QStringList{"img-caps"}}});
         window->set_account_credentials(QStringLiteral("token"), QStringLiteral("licence"));
-        if (window->generation->models().isEmpty()) {
-            QSignalSpy loaded(&window->generation->relay(), &vel::api_proxy::base_service::available_models_changed);
-            window->generation->relay().refresh_model_info();
+        if (window->generation().models().isEmpty()) {
+            QSignalSpy loaded(&window->generation().relay(), &vel::api_proxy::base_service::available_models_changed);
+            window->generation().relay().refresh_model_info();
             QVERIFY(loaded.wait(10000));
         }
-        QVERIFY(window->generation->relay().model_infos.contains("txt-writer"));
+        QVERIFY(window->generation().relay().model_infos.contains("txt-writer"));
 
         QStringList modelEntries, ratioEntries;
         ScriptedDialogs script;
@@ -545,7 +545,7 @@ private slots:
         QCOMPARE(window->header().prompt_box()->promptText(), QString("cat text"));
 
         window->ensureQuickStartLoaded();
-        emit window->quickstart_grid->openSnippetRequested(
+        emit window->quickstart_grid()->openSnippetRequested(
             SnippetCollection::seedFromFilePath(quickstart + "/Birds/owl.json"));
         QCOMPARE(window->header().prompt_box()->promptText(), QString("owl text"));
 
@@ -586,19 +586,19 @@ private slots:
         QFETCH(int, modifiers);
         QFETCH(int, mode);
         writePrompt(quickstart + "/Pets/a.json", "a", "Pets", "u-a");
-        window->view_stack->setCurrentIndex(0);
+        window->view_stack()->setCurrentIndex(0);
         vel::button_dark* home = window->library().quick_start_home_button_widget();
         QVERIFY(home);
         QCOMPARE(home->toolTip(), QString("Open quick start prompts"));
         window->library().openQuickStartPageFromGui(Qt::KeyboardModifiers(modifiers));
-        QCOMPARE(window->view_stack->currentIndex(), 1);
-        QCOMPARE(int(window->quickstart_grid->mode()), mode);
+        QCOMPARE(window->view_stack()->currentIndex(), 1);
+        QCOMPARE(int(window->quickstart_grid()->mode()), mode);
         QVERIFY(window->library().quick_start_prompts().contains("Pets"));
         // Loaded once: a card added on disk later is not picked up by a second opening.
         writePrompt(quickstart + "/Pets/b.json", "b", "Pets", "u-b");
         home->click();
         QCOMPARE(itemsOf(window->library().quick_start_prompts(), "Pets").size(), 1);
-        QCOMPARE(int(window->quickstart_grid->mode()), int(QuickStartGridWidget::Browse));
+        QCOMPARE(int(window->quickstart_grid()->mode()), int(QuickStartGridWidget::Browse));
     }
 };
 

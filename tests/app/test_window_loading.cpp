@@ -123,7 +123,7 @@ private slots:
         QCOMPARE(window->folder().recent_project_folders().count(dir.filePath("b")), 1);
         QCOMPARE(window->folder().recent_project_folders().at(1), dir.filePath("a"));
         QCOMPARE(window->folder().recent_project_folders().size(), 10);
-        QCOMPARE(window->settings.value("image_loaded").toString(), b);
+        QCOMPARE(window->settings().value("image_loaded").toString(), b);
         QCOMPARE(window->image_view().shown_file(), b);
         QVERIFY(window->folder().watched_folders().contains(dir.filePath("b/")));
 
@@ -145,17 +145,17 @@ private slots:
         window->do_load_image(dir.path(), false);
         QCOMPARE(window->image_view().shown_file(), first);
         QCOMPARE(window->image_view().image().width(), 20);
-        QCOMPARE(window->view_stack->currentIndex(), 0);
+        QCOMPARE(window->view_stack()->currentIndex(), 0);
 
         QDir(dir.path()).mkpath("empty");
-        window->settings.setValue("settings_file_last_image", first);
+        window->settings().setValue("settings_file_last_image", first);
         window->do_load_image(dir.filePath("empty"), false);
         QCOMPARE(window->image_view().kind(), MainViewKind::none);
         QVERIFY(window->image_view().shown_file().isEmpty());
         QCOMPARE(window->image_view().image().width(), 0);
-        QCOMPARE(window->settings.value("image_loaded").toString(), QString());
-        QCOMPARE(window->settings.value("settings_file_last_image").toString(), QString());
-        QCOMPARE(window->view_stack->currentIndex(), 1);
+        QCOMPARE(window->settings().value("image_loaded").toString(), QString());
+        QCOMPARE(window->settings().value("settings_file_last_image").toString(), QString());
+        QCOMPARE(window->view_stack()->currentIndex(), 1);
         QCOMPARE(window->folder().project_folder(), dir.filePath("empty"));
     }
 

@@ -216,9 +216,9 @@ private slots:
         const QString shown = write_coordinate_png(dir.filePath("plain.png"), {32, 24});
         auto window = started_window({{QLatin1String(relay_base_url_key), relay.base_url()}});
         window->set_account_credentials(QStringLiteral("token"), QStringLiteral("licence"));
-        if (window->generation->models().isEmpty()) {
-            QSignalSpy loaded(&window->generation->relay(), &vel::api_proxy::base_service::available_models_changed);
-            window->generation->relay().refresh_model_info();
+        if (window->generation().models().isEmpty()) {
+            QSignalSpy loaded(&window->generation().relay(), &vel::api_proxy::base_service::available_models_changed);
+            window->generation().relay().refresh_model_info();
             QVERIFY(loaded.wait(10000));
         }
         window->set_ai_model(QStringLiteral("img-gen"), QStringLiteral("IMG-GEN"));

@@ -1,5 +1,6 @@
 #include "bl_test_main.h"
 #include "scripted_boxes.h"
+#include "main_window_test_access.h"
 #include "window_fixture.h"
 
 #include "app/dialog_settings.h"
@@ -102,8 +103,8 @@ private slots:
     void about_box_restarts_the_tour_and_shows_ctrl()
     {
         auto window = bl::test::make_main_window();
-        QVERIFY(window->tour.step_count() > 0);
-        QCOMPARE(window->tour.current_step(), -1);
+        QVERIFY(window->tour().step_count() > 0);
+        QCOMPARE(window->tour().current_step(), -1);
         scripted_boxes boxes;
         QString help;
         bool closed = false;
@@ -118,7 +119,7 @@ private slots:
         };
         window->open_about_box();
         QVERIFY(closed);
-        QCOMPARE(window->tour.current_step(), 0);
+        QCOMPARE(window->tour().current_step(), 0);
         for (const char* keys : {"Ctrl+0:", "Ctrl+C:", "Ctrl+V:"})
             QVERIFY2(help.contains(keys), keys);
         QVERIFY(!help.contains("Cmd"));
@@ -185,7 +186,7 @@ private slots:
         window->update_available("5.0", QUrl("https://example.org/5"));
         QVERIFY(window->header().update_button()->isHidden());
         QDesktopServices::unsetUrlHandler("https");
-        MainWindow::update_notice_dismissed = false;
+        main_window_test_access::forget_dismissed_update_notice();
     }
 
     // Last: answering "Quit now" asks the application to quit.

@@ -126,9 +126,9 @@ struct relay_window
         stored.insert(QLatin1String(relay_base_url_key), relay.base_url());
         w = bl::test::make_main_window(bl::test::folder_settings(project.path(), stored));
         w->set_account_credentials(QStringLiteral("token"), QStringLiteral("licence"));
-        if (w->generation->models().isEmpty()) {
-            QSignalSpy loaded(&w->generation->relay(), &vel::api_proxy::base_service::available_models_changed);
-            w->generation->relay().refresh_model_info();
+        if (w->generation().models().isEmpty()) {
+            QSignalSpy loaded(&w->generation().relay(), &vel::api_proxy::base_service::available_models_changed);
+            w->generation().relay().refresh_model_info();
             loaded.wait(10000);
         }
         w->set_ai_model(model_id, QStringLiteral("IMG-GEN"));
@@ -144,7 +144,7 @@ struct relay_window
         return sent;
     }
 
-    void wait_for_results() { QTRY_VERIFY_WITH_TIMEOUT(w->generation->running_jobs() == 0, 20000); }
+    void wait_for_results() { QTRY_VERIFY_WITH_TIMEOUT(w->generation().running_jobs() == 0, 20000); }
 
     // Shows the window, for mouse input on the view.
     bool show()
@@ -172,13 +172,13 @@ struct relay_window
             }
         }
         models.catalogue.insert("models", list);
-        w->generation->relay().refresh_model_info();
+        w->generation().relay().refresh_model_info();
     }
 
     void change_edge_length_limit(int limit)
     {
         change_image_model({{"edge_length_limit", limit}});
-        QTRY_COMPARE_WITH_TIMEOUT(w->generation->models().value(model_id).edge_length_limit, limit, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(w->generation().models().value(model_id).edge_length_limit, limit, 10000);
     }
 
     QStringList results() const { return QDir(project.path()).entryList(QDir::Files | QDir::NoDotAndDotDot); }
@@ -249,8 +249,8 @@ private slots:
                      QImage::fromData(answer).convertToFormat(QImage::Format_RGB32));
         }
         // Every handle of the finished requests is released.
-        QTRY_VERIFY(f.w->generation->relay().findChildren<vel::api_proxy::handle*>().isEmpty());
-        QVERIFY(!f.w->generation->locked());
+        QTRY_VERIFY(f.w->generation().relay().findChildren<vel::api_proxy::handle*>().isEmpty());
+        QVERIFY(!f.w->generation().locked());
     }
 
     void failed_metadata_write_saves_a_jpg_instead()
@@ -311,7 +311,7 @@ private slots:
         QVERIFY2(text.startsWith("The server returned an error:\n\n") && text.contains("<b>quota</b> reached"),
                  qPrintable(text));
         QVERIFY(f.results().isEmpty());
-        QVERIFY(!f.w->generation->locked());
+        QVERIFY(!f.w->generation().locked());
     }
 
     void references_are_labelled_and_named()
@@ -348,7 +348,7 @@ private slots:
         f.models.serve_image_model(model_id);
         put_reference(*f.w, 0, solid({15, 400}, 0xff00ff00));
         f.change_image_model({{"input_width_min", 0}, {"input_height_min", 0}, {"aspect_ratio_min", 0}});
-        QTRY_COMPARE_WITH_TIMEOUT(f.w->generation->models().value(model_id).input_width_min, 0, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(f.w->generation().models().value(model_id).input_width_min, 0, 10000);
         scripted_boxes boxes;
         f.w->set_ai_processing_locked(true);
         QVERIFY(!f.w->ai_generate_or_edit_image_inner(true, {variant("x"), variant("y")}, false, false, false));
@@ -356,8 +356,8 @@ private slots:
         QCOMPARE(boxes.boxes[0].title, QStringLiteral("Reference Image Size Error"));
         QCOMPARE(boxes.boxes[0].text, QStringLiteral("Reference image 1 size is too small. Minimum size is 16x16 "
                                                      "pixels, but Reference image 1 is 15x400 pixels."));
-        QVERIFY(f.w->generation->running_jobs() == 0);
-        QVERIFY(!f.w->generation->locked());
+        QVERIFY(f.w->generation().running_jobs() == 0);
+        QVERIFY(!f.w->generation().locked());
         QTest::qWait(50);
         QCOMPARE(f.relay.count("proxy/" + model_id), 0);
     }
@@ -501,12 +501,12 @@ private slots:
         f.load_source("base.png", bl::test::encoded(solid({200, 200}, 0xff00ff00), "PNG", 90));
         // The client still knows the model, but no longer as one of the window's image models.
         f.change_image_model({{"type", "text"}});
-        QTRY_VERIFY_WITH_TIMEOUT(!f.w->generation->models().contains(model_id), 10000);
-        QVERIFY(f.w->generation->relay().get_available_models().contains(model_id));
+        QTRY_VERIFY_WITH_TIMEOUT(!f.w->generation().models().contains(model_id), 10000);
+        QVERIFY(f.w->generation().relay().get_available_models().contains(model_id));
         scripted_boxes boxes;
         QVERIFY(f.run(false, {variant("red")}, true));
         QVERIFY(boxes.boxes.isEmpty());
-        QVERIFY(!f.w->generation->locked());
+        QVERIFY(!f.w->generation().locked());
         QCOMPARE(f.relay.count("proxy/" + model_id), 0);
     }
 
@@ -528,8 +528,8 @@ private slots:
         vel::PromptVariant unknown = variant("x");
         unknown.aiModelId = QStringLiteral("no-such-model");
         QVERIFY(f.run(true, {unknown}));
-        QVERIFY(f.w->generation->running_jobs() == 0);
-        QVERIFY(!f.w->generation->locked());
+        QVERIFY(f.w->generation().running_jobs() == 0);
+        QVERIFY(!f.w->generation().locked());
     }
 
     void cancel_drops_results_and_a_later_request_keeps_the_lock()
@@ -541,23 +541,23 @@ private slots:
                                              f.models.image_reply(answer).with_delay(1500)});
         f.w->set_ai_processing_locked(true);
         QVERIFY(f.w->ai_generate_or_edit_image_inner(true, {variant("one"), variant("two")}, false, false, false));
-        QCOMPARE(f.w->generation->running_jobs(), std::size_t(2));
+        QCOMPARE(f.w->generation().running_jobs(), std::size_t(2));
         QTRY_COMPARE_WITH_TIMEOUT(f.relay.count("proxy/" + model_id), 2, 10000);
         {
             scripted_boxes boxes({QMessageBox::Yes});
             f.w->ai_cancel_jobs();
         }
-        QVERIFY(!f.w->generation->locked());
+        QVERIFY(!f.w->generation().locked());
 
         f.relay.script("proxy/" + model_id, {f.models.image_reply(answer).with_delay(3000)});
         f.w->set_ai_processing_locked(true);
         QVERIFY(f.w->ai_generate_or_edit_image_inner(true, {variant("three")}, false, false, false));
-        QTRY_COMPARE_WITH_TIMEOUT(f.w->generation->running_jobs(), std::size_t(1), 10000);
-        QCOMPARE(f.w->generation->live_jobs(), std::size_t(1));
-        QVERIFY(f.w->generation->locked());
+        QTRY_COMPARE_WITH_TIMEOUT(f.w->generation().running_jobs(), std::size_t(1), 10000);
+        QCOMPARE(f.w->generation().live_jobs(), std::size_t(1));
+        QVERIFY(f.w->generation().locked());
         QVERIFY(f.results().isEmpty());
         f.wait_for_results();
-        QVERIFY(!f.w->generation->locked());
+        QVERIFY(!f.w->generation().locked());
         QCOMPARE(f.results().size(), 1);
         QVERIFY(f.results().first().startsWith("three"));
     }

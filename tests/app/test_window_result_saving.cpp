@@ -115,9 +115,9 @@ class test_window_result_saving : public QObject
                                              {QStringLiteral("gen_aspect_ratio"), QPoint(1, 1)}});
         w->show();
         w->set_account_credentials(QStringLiteral("token"), QStringLiteral("licence"));
-        QSignalSpy loaded(&w->generation->relay(), &vel::api_proxy::base_service::available_models_changed);
-        w->generation->relay().refresh_model_info();
-        if (w->generation->models().isEmpty())
+        QSignalSpy loaded(&w->generation().relay(), &vel::api_proxy::base_service::available_models_changed);
+        w->generation().relay().refresh_model_info();
+        if (w->generation().models().isEmpty())
             loaded.wait(10000);
         w->set_ai_model(model_id, QStringLiteral("IMG-GEN"));
         vel::PromptVariant fox;
@@ -128,8 +128,13 @@ class test_window_result_saving : public QObject
 
     static void create(MainWindow& w)
     {
+<<<<<<< HEAD
         w.header().create_button()->click();
         QTRY_VERIFY_WITH_TIMEOUT(w.generation->running_jobs() == 0 && !w.generation->locked(), 20000);
+=======
+        w.create_button->click();
+        QTRY_VERIFY_WITH_TIMEOUT(w.generation().running_jobs() == 0 && !w.generation().locked(), 20000);
+>>>>>>> main
     }
 
 private slots:

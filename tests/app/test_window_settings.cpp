@@ -110,13 +110,18 @@ private slots:
         auto window = bl::test::make_main_window(stored);
         const QPoint ratio = stored.value("gen_aspect_ratio").toPoint();
         if (ratio.x() > 0 && ratio.y() > 0) {
+<<<<<<< HEAD
             QCOMPARE(window->generation->aspect_ratio(), ratio);
             QCOMPARE(window->header().aspect_combo()->caption, QStringLiteral("16:9"));
+=======
+            QCOMPARE(window->generation().aspect_ratio(), ratio);
+            QCOMPARE(window->aspect_combo->caption, QStringLiteral("16:9"));
+>>>>>>> main
         } else {
-            QCOMPARE(window->generation->aspect_ratio(), QPoint(0, 0));
+            QCOMPARE(window->generation().aspect_ratio(), QPoint(0, 0));
         }
         if (stored.contains("ai_models_disabled"))
-            QCOMPARE(window->generation->disabled_models(), (QSet<QString>{QStringLiteral("m1"), QStringLiteral("m2")}));
+            QCOMPARE(window->generation().disabled_models(), (QSet<QString>{QStringLiteral("m1"), QStringLiteral("m2")}));
         if (stored.contains("view_background_color")) {
             const QVariant v = stored.value("view_background_color");
             const QColor expected = v.typeId() == QMetaType::QString ? QColor(v.toString()) : v.value<QColor>();

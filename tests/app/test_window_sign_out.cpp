@@ -24,28 +24,28 @@ private slots:
         QPointer<MainWindow> window = profile.start();
         QVERIFY(window);
         QTRY_COMPARE_WITH_TIMEOUT(window->sidebars().token_label_widget()->text(), QStringLiteral("Tokens: 120/5000"), 10000);
-        QCOMPARE(window->generation->relay().auth_token, profile.token);
+        QCOMPARE(window->generation().relay().auth_token, profile.token);
 
         // The account service no longer takes the token; the next background round finds out.
         profile.account.revoke_tokens();
         myvel::myvel_session::instance()->run_background_check(0);
         QTRY_VERIFY_WITH_TIMEOUT(!window->isEnabled(), 10000); // the re-sign-in dialog is up
-        QTRY_VERIFY(window->generation->relay().auth_token.isEmpty());
-        QVERIFY(window->generation->relay().auth_id.isEmpty());
+        QTRY_VERIFY(window->generation().relay().auth_token.isEmpty());
+        QVERIFY(window->generation().relay().auth_id.isEmpty());
         QVERIFY(window->library().visualizer().auth_token.isEmpty());
         QVERIFY(window->library().visualizer().auth_id.isEmpty());
-        QVERIFY(!window->generation->token_info().valid);
+        QVERIFY(!window->generation().token_info().valid);
 
         // The balance's next refresh goes out without the old pair, and the relay refuses it.
         const int before = profile.relay.count(QStringLiteral("token-info"));
-        window->generation->relay().refresh_token_info();
+        window->generation().relay().refresh_token_info();
         QTRY_COMPARE(profile.relay.count(QStringLiteral("token-info")), before + 1);
         const QJsonObject body =
             QJsonDocument::fromJson(profile.relay.requests_to(QStringLiteral("token-info")).last().body).object();
         QCOMPARE(body.value("myvel_token").toString(), QString());
         QCOMPARE(body.value("license_id").toString(), QString());
         QTest::qWait(100);
-        QVERIFY(!window->generation->token_info().valid);
+        QVERIFY(!window->generation().token_info().valid);
 
         bl::test::clear_startup_save_flag();
         window->close();

@@ -132,7 +132,7 @@ void drop_file(MainWindow& window, const QString& path)
 {
     QMimeData data;
     data.setUrls({QUrl::fromLocalFile(path)});
-    const QPointF at = QPointF(bl::test::centre_in_window(window, window.view_stack));
+    const QPointF at = QPointF(bl::test::centre_in_window(window, window.view_stack()));
     QDropEvent event(at, Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
     // What the platform's drop hands the window (a test cannot run a real drag).
     window.dropEvent(&event);
@@ -322,7 +322,7 @@ private slots:
         // JPEG-coded: near the colour.
         QVERIFY(qGreen(first.pixel(300, 300)) > 200 && qRed(first.pixel(300, 300)) < 50);
         QVERIFY(qBlue(second.pixel(300, 300)) > 200 && qRed(second.pixel(300, 300)) < 50);
-        QTRY_VERIFY_WITH_TIMEOUT(!window->generation->locked(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!window->generation().locked(), 20000);
     }
 
     void marks_data()
@@ -508,7 +508,7 @@ private slots:
         int dialogs = 0;
         boxes.other_dialog = [&](QDialog*) { ++dialogs; };
         relay.start_held_request(*window);
-        QVERIFY(window->generation->locked());
+        QVERIFY(window->generation().locked());
 
         click(window->folder().select_folder_button());
         {
@@ -596,7 +596,7 @@ private slots:
         }
         QTRY_COMPARE(window->image_view().kind(), MainViewKind::none);
         QCOMPARE(local_crumb(*window), "Local Assets > " + folder);
-        QCOMPARE(window->view_stack->currentIndex(), 1);
+        QCOMPARE(window->view_stack()->currentIndex(), 1);
     }
 };
 

@@ -39,26 +39,26 @@ private slots:
     {
         auto window = bl::test::make_main_window();
         // Invalid visualizer information changes nothing.
-        window->generation->on_visualizer_token_info(info(false, "none", 1, 2));
-        QVERIFY(!window->generation->token_info().valid);
+        window->generation().on_visualizer_token_info(info(false, "none", 1, 2));
+        QVERIFY(!window->generation().token_info().valid);
 
         // Before the relay has reported, the visualizer's information is taken whole.
-        window->generation->on_visualizer_token_info(info(true, "vis-plan", 5, 50));
-        QCOMPARE(window->generation->token_info().subscription, QStringLiteral("vis-plan"));
+        window->generation().on_visualizer_token_info(info(true, "vis-plan", 5, 50));
+        QCOMPARE(window->generation().token_info().subscription, QStringLiteral("vis-plan"));
         QCOMPARE(window->sidebars().token_label_widget()->text(), QStringLiteral("Tokens: 5/50"));
 
-        window->generation->on_api_token_info(info(true, "pro", 10, 100));
-        QCOMPARE(window->generation->token_info().subscription, QStringLiteral("pro"));
-        window->generation->on_visualizer_token_info(info(true, "vis-plan", 12, 120));
-        QCOMPARE(window->generation->token_info().subscription, QStringLiteral("pro"));
-        QCOMPARE(window->generation->token_info().used, 12);
-        QCOMPARE(window->generation->token_info().limit, 120);
+        window->generation().on_api_token_info(info(true, "pro", 10, 100));
+        QCOMPARE(window->generation().token_info().subscription, QStringLiteral("pro"));
+        window->generation().on_visualizer_token_info(info(true, "vis-plan", 12, 120));
+        QCOMPARE(window->generation().token_info().subscription, QStringLiteral("pro"));
+        QCOMPARE(window->generation().token_info().used, 12);
+        QCOMPARE(window->generation().token_info().limit, 120);
         QCOMPARE(window->sidebars().token_label_widget()->text(), QStringLiteral("Tokens: 12/120"));
         QVERIFY(window->sidebars().token_label_widget()->toolTip().endsWith(QStringLiteral("\nYour current subscription: pro")));
 
         // The relay's own report always counts, an invalid one too.
-        window->generation->on_api_token_info(info(false, QString(), 0, 0));
-        QVERIFY(!window->generation->token_info().valid);
+        window->generation().on_api_token_info(info(false, QString(), 0, 0));
+        QVERIFY(!window->generation().token_info().valid);
     }
 
     // Marked tiles turn the buttons into multi-image ones priced per image; with "Selection", the
@@ -128,18 +128,18 @@ private slots:
         QFETCH(bool, set);
         auto window = bl::test::make_main_window();
         window->set_account_credentials(token, second);
-        QCOMPARE(window->generation->relay().auth_token, set ? token : QString());
+        QCOMPARE(window->generation().relay().auth_token, set ? token : QString());
         QCOMPARE(window->library().visualizer().auth_token, set ? token : QString());
         QCOMPARE(window->library().visualizer().auth_id, set ? second : QString());
 
         // A later sign-in with a new pair replaces it.
         window->set_account_credentials("tok2", "lic2");
-        QCOMPARE(window->generation->relay().auth_token, QStringLiteral("tok2"));
-        QCOMPARE(window->generation->relay().auth_id, QStringLiteral("lic2"));
+        QCOMPARE(window->generation().relay().auth_token, QStringLiteral("tok2"));
+        QCOMPARE(window->generation().relay().auth_id, QStringLiteral("lic2"));
 
         // Half a pair (a sign-out, a rejected token) leaves the services none.
         window->set_account_credentials(token, second);
-        QCOMPARE(window->generation->relay().auth_token, set ? token : QString());
+        QCOMPARE(window->generation().relay().auth_token, set ? token : QString());
         QCOMPARE(window->library().visualizer().auth_id, set ? second : QString());
     }
 
@@ -153,7 +153,7 @@ private slots:
                                                    QStringLiteral("nexo-refresh-secret-a1b4"));
             bl::test::clear_startup_save_flag();
             window->save_settings();
-            window->settings.sync();
+            window->settings().sync();
         }
         QSettings().sync();
         QDirIterator it(bl::test::temporary_home(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);

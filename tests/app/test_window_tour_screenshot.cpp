@@ -91,7 +91,7 @@ private slots:
         QTRY_COMPARE(window->folder().local_row_tiles().size(), 3);
         QTRY_VERIFY(shown_step(*window));
         QTest::qWait(100);
-        for (int n = 0; n < window->tour.step_count(); ++n) {
+        for (int n = 0; n < window->tour().step_count(); ++n) {
             guided_tour_widget* step = shown_step(*window);
             QVERIFY2(step, qPrintable(QString::number(n)));
             QTest::qWait(50);
@@ -110,7 +110,7 @@ private slots:
                 for (const widget_thumbnail* tile : window->folder().local_row_tiles())
                     QCOMPARE(picture_pixels_inside(*window, step->picture_label(), in_window(*window, tile)), 0);
             }
-            if (n + 1 < window->tour.step_count())
+            if (n + 1 < window->tour().step_count())
                 QTest::mouseClick(step->next_button(), Qt::LeftButton);
         }
     }

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <functional>
+#include <memory>
+#include <utility>
 
 namespace vel {
 
@@ -18,6 +20,16 @@ public:
     // Runs work on a thread of its own, counted until it ends; false when no
     // thread could be started (the caller then does the work itself).
     static bool run_detached(std::function<void()> work);
+
+    // Destroys the object, moved in, on a thread of its own: handing the pages
+    // of a large picture back takes milliseconds the caller need not wait for.
+    // On the caller when no thread can be had.
+    template<class T>
+    static void release_meanwhile(T object)
+    {
+        auto held = std::make_shared<T>(std::move(object));
+        run_detached([held = std::move(held)]() mutable { held.reset(); });
+    }
 
     // Stops and joins every loader's thread, also of loaders their owners let
     // go, and waits for the detached work. Called on the thread that deletes
