@@ -343,25 +343,6 @@ private:
 
     std::unique_ptr<main_window_reference_host> reference_host_adapter;
 
-<<<<<<< HEAD
-    // What the main view shows
-    ::main_view_clock* main_view_clock = nullptr;
-    // The file named on the command line; it stays the shown image at start.
-    QString command_line_file;
-=======
-public:
-    // Prompt stores
-    vel::PromptBox* prompt_box = nullptr;
-
-    // Header
-    vel::widget_with_events* header = nullptr;
-    QPushButton* update_button = nullptr;
->>>>>>> main
-
-    // --- Widgets of the layout ---
-
-
-private:
     ::main_view_clock* main_view_clock_ = nullptr;
     QString command_line_file_;
 

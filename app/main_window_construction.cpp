@@ -107,13 +107,8 @@ MainWindow::MainWindow(QWidget* parent)
     dam_concern = std::make_unique<window_dam>(*this);
     setup_connector();
 
-<<<<<<< HEAD
     central_layout->addWidget(header_concern->setup_layout_header(), 0);
-    generation->setup_generation_buttons();
-=======
-    central_layout->addWidget(setup_layout_header(), 0);
     generation_concern->setup_generation_buttons();
->>>>>>> main
     auto* row = new QHBoxLayout;
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);

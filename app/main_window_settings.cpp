@@ -154,21 +154,11 @@ void MainWindow::save_settings()
             settings_.setValue(key, window_view::fader_float(fader));
     for (const auto& [key, button] : x8_keys())
         if (button)
-<<<<<<< HEAD
-            settings.setValue(key, button->isChecked());
-    folder_concern->save_recent_folders(settings);
-    settings.setValue(QStringLiteral("last_manually_selected_category"), library().last_category());
-    settings.setValue(app_settings::window_geometry, saveGeometry());
-    generation->save_settings();
-    if (QWidget* header = header_concern->widget())
-        settings.setValue(app_settings::header_height, header->height());
-=======
             settings_.setValue(key, button->isChecked());
     folder_concern->save_recent_folders(settings_);
     settings_.setValue(QStringLiteral("last_manually_selected_category"), library().last_category());
     settings_.setValue(app_settings::window_geometry, saveGeometry());
     generation_concern->save_settings();
-    if (header)
+    if (QWidget* header = header_concern->widget())
         settings_.setValue(app_settings::header_height, header->height());
->>>>>>> main
 }

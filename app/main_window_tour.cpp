@@ -32,23 +32,13 @@ void MainWindow::setup_guided_tour()
     if (auto* step = tour_.add(folder_concern->select_folder_button(), {1.0, 0.5}, {0, 0.5}, tr("Choose\nWorkspace"), false, false,
                               5, 5, {16, 140}, {10, 580}, {0, 0}, {0, 0}))
         step->place_buttons_above_image().pin_arrow_tip_to_anchor();
-<<<<<<< HEAD
-    tour.add(header_concern->aspect_combo(), {0.05, 1.0}, {1.0, 0}, tr("Choose\nAI Model and\nAspect Ratio"), true, true, 0, 100,
+    tour_.add(header_concern->aspect_combo(), {0.05, 1.0}, {1.0, 0}, tr("Choose\nAI Model and\nAspect Ratio"), true, true, 0, 100,
              {5, 95}, {95, 5}, {0, 0}, {0, 0});
-    tour.add(header_concern->info_button(), {0.3, 1.0}, {1.0, 0}, tr("Watch Tutorials or Reopen\nthis Guided Tour here."), true, true, 0,
-=======
-    tour_.add(aspect_combo, {0.05, 1.0}, {1.0, 0}, tr("Choose\nAI Model and\nAspect Ratio"), true, true, 0, 100,
-             {5, 95}, {95, 5}, {0, 0}, {0, 0});
-    tour_.add(info_button, {0.3, 1.0}, {1.0, 0}, tr("Watch Tutorials or Reopen\nthis Guided Tour here."), true, true, 0,
->>>>>>> main
+    tour_.add(header_concern->info_button(), {0.3, 1.0}, {1.0, 0}, tr("Watch Tutorials or Reopen\nthis Guided Tour here."), true, true, 0,
              60, {0, 55}, {55, 5}, {0, 0}, {0, 0});
     tour_.add(sidebars_concern->reference_scroll_widget(), {1.0, 0.5}, {0, 0.5}, tr("Drag & Drop\nReference\nImages here."), false, false, 120, 20,
              {105, 55}, {5, 55}, {0, 0}, {0, 0});
-<<<<<<< HEAD
-    tour.add(header_concern->edit_button(), {0.05, 0.6}, {1.0, 0},
-=======
-    tour_.add(edit_button, {0.05, 0.6}, {1.0, 0},
->>>>>>> main
+    tour_.add(header_concern->edit_button(), {0.05, 0.6}, {1.0, 0},
              tr("\"Edit\" includes the main image,\nwhile \"Create\" does not.\nReference images are always sent."),
              true, true, 0, 100, {0, 95}, {95, 5}, {0, 0}, {0, 0});
     if (auto* step = tour_.add(view_->text_tool(), {0, 0.1}, {1.0, 0},

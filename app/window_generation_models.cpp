@@ -158,15 +158,9 @@ void window_generation::set_ai_model(const QString& model_id, const QString& mod
 void window_generation::setModelInActiveVariantAndDefault(const QString& model_id, const QString& model_name)
 {
     current_ai_model_id = model_id;
-<<<<<<< HEAD
-    w.settings.setValue(app_settings::current_ai_model_id, model_id);
+    w.settings().setValue(app_settings::current_ai_model_id, model_id);
     if (w.header().prompt_box())
         w.header().prompt_box()->setActiveVariantModel(model_id, model_name);
-=======
-    w.settings().setValue(app_settings::current_ai_model_id, model_id);
-    if (w.prompt_box)
-        w.prompt_box->setActiveVariantModel(model_id, model_name);
->>>>>>> main
 }
 
 void window_generation::set_gen_size(QPair<int, int> size, const QString& text)

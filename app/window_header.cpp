@@ -77,11 +77,7 @@ QWidget* window_header::setup_layout_header()
     header->setAttribute(Qt::WA_StyledBackground);
     header->setStyleSheet(QStringLiteral("#header{border-bottom:1px solid %1;background-color:%2;}")
                               .arg(ui_color::css(ui_color::header_line), ui_color::css(ui_color::canvas)));
-<<<<<<< HEAD:app/window_header.cpp
-    int h = window.settings.value(app_settings::header_height, app_settings::header_height_default).toInt();
-=======
-    int h = settings_.value(app_settings::header_height, app_settings::header_height_default).toInt();
->>>>>>> main:app/main_window_header.cpp
+    int h = window.settings().value(app_settings::header_height, app_settings::header_height_default).toInt();
     if (h < 96)
         h = 95;
     header->setMinimumHeight(h);
@@ -144,52 +140,28 @@ void window_header::setup_header_prompt_box()
     prompt_box_ = new vel::PromptBox(&window, true, [this](vel::PromptBox::ActionButton k) {
         return make_prompt_action_button(int(k));
     });
-<<<<<<< HEAD:app/window_header.cpp
     prompt_box_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     prompt_box_->setProperty("sortAlphabetical", false);
     prompt_box_->setAllowVariants(true);
-    const QPoint ratio = window.generation->aspect_ratio();
+    const QPoint ratio = window.generation().aspect_ratio();
     if (ratio.x() > 0 && ratio.y() > 0)
-        prompt_box_->setVariantModelAndRatio(0, window.generation->current_model_id(),
-                                             window.model_name(window.generation->current_model_id()), ratio.x(),
+        prompt_box_->setVariantModelAndRatio(0, window.generation().current_model_id(),
+                                             window.model_name(window.generation().current_model_id()), ratio.x(),
                                              ratio.y());
     prompt_box_->setActionButtonState(vel::PromptBox::ActionButton::Back, vel::PromptBox::ActionButtonState::Inactive);
     connect(prompt_box_, &vel::PromptBox::variantAdded, this, [this](int i) {
         if (i < 0)
             return;
-        const QString& model_id = window.generation->current_model_id();
+        const QString& model_id = window.generation().current_model_id();
         QString name = window.model_name(model_id);
         if (name.isEmpty() && model_combo_)
             name = model_combo_->caption;
-        const QPoint ratio = window.generation->aspect_ratio();
+        const QPoint ratio = window.generation().aspect_ratio();
         prompt_box_->setVariantModelAndRatio(i, model_id, name, ratio.x(), ratio.y());
     });
     connect(prompt_box_, &vel::PromptBox::variantsChanged, this, [this] { window.update_token_prices(); });
-    window.generation->connect_prompt_box_variant_signals();
+    window.generation().connect_prompt_box_variant_signals();
     connect(prompt_box_, &vel::PromptBox::plusButtonClicked, this, [this] { window.addPromptToLibraryFromGui(); });
-=======
-    prompt_box->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-    prompt_box->setProperty("sortAlphabetical", false);
-    prompt_box->setAllowVariants(true);
-    const QPoint ratio = generation_concern->aspect_ratio();
-    if (ratio.x() > 0 && ratio.y() > 0)
-        prompt_box->setVariantModelAndRatio(0, generation_concern->current_model_id(),
-                                            model_name(generation_concern->current_model_id()), ratio.x(), ratio.y());
-    prompt_box->setActionButtonState(vel::PromptBox::ActionButton::Back, vel::PromptBox::ActionButtonState::Inactive);
-    connect(prompt_box, &vel::PromptBox::variantAdded, this, [this](int i) {
-        if (i < 0)
-            return;
-        const QString& model_id = generation_concern->current_model_id();
-        QString name = model_name(model_id);
-        if (name.isEmpty() && model_combo)
-            name = model_combo->caption;
-        const QPoint ratio = generation_concern->aspect_ratio();
-        prompt_box->setVariantModelAndRatio(i, model_id, name, ratio.x(), ratio.y());
-    });
-    connect(prompt_box, &vel::PromptBox::variantsChanged, this, &MainWindow::update_token_prices);
-    generation_concern->connect_prompt_box_variant_signals();
-    connect(prompt_box, &vel::PromptBox::plusButtonClicked, this, &MainWindow::addPromptToLibraryFromGui);
->>>>>>> main:app/main_window_header.cpp
 }
 
 void window_header::setup_header_generation_column()
@@ -317,11 +289,7 @@ QAbstractButton* window_header::make_prompt_action_button(int k)
 void window_header::on_header_fold_clicked()
 {
     header_folding = true;
-<<<<<<< HEAD:app/window_header.cpp
-    if (window.tour.current_step() >= 0)
-=======
-    if (tour_.current_step() >= 0)
->>>>>>> main:app/main_window_header.cpp
+    if (window.tour().current_step() >= 0)
         header_fold_button->setChecked(false);
     const bool folded = header_fold_button->isChecked();
     if (folded) {
@@ -348,9 +316,8 @@ void window_header::on_header_resized()
 
 void window_header::on_header_height_changed(int height)
 {
-<<<<<<< HEAD:app/window_header.cpp
-    window.settings.setValue(app_settings::header_height, height);
-    window.tour.update_widgets();
+    window.settings().setValue(app_settings::header_height, height);
+    window.tour().update_widgets();
     QTimer::singleShot(1, this, [this] { window.update_image(); });
 }
 
@@ -364,9 +331,4 @@ QPushButton* window_header::make_update_button(QWidget* parent)
                                   + ui_color::tooltip_css());
     update_button_->hide();
     return update_button_;
-=======
-    settings_.setValue(app_settings::header_height, height);
-    tour_.update_widgets();
-    QTimer::singleShot(1, this, [this] { update_image(); });
->>>>>>> main:app/main_window_header.cpp
 }

@@ -236,11 +236,7 @@ private slots:
         QCOMPARE(window->header().widget()->minimumHeight(), height);
         QTRY_VERIFY(window->header().widget()->height() >= height);
         QTest::mouseRelease(handle, Qt::LeftButton, {}, start + QPoint(0, dy));
-<<<<<<< HEAD
-        QCOMPARE(window->settings.value(QStringLiteral("header_height")).toInt(), window->header().widget()->height());
-=======
-        QCOMPARE(window->settings().value(QStringLiteral("header_height")).toInt(), window->header->height());
->>>>>>> main
+        QCOMPARE(window->settings().value(QStringLiteral("header_height")).toInt(), window->header().widget()->height());
     }
 
     void resize_follows_the_window()
@@ -281,13 +277,8 @@ private slots:
 
         // Cancelled from its button, nothing runs: the window closes without a question.
         boxes.answers = {QMessageBox::Yes};
-<<<<<<< HEAD
         window->header().create_button()->click();
-        QVERIFY(!window->generation->locked());
-=======
-        window->create_button->click();
         QVERIFY(!window->generation().locked());
->>>>>>> main
         QCloseEvent idle;
         window->closeEvent(&idle);
         QVERIFY(idle.isAccepted());

@@ -212,13 +212,8 @@ private slots:
         QVERIFY(boxes.boxes.isEmpty());
         QCOMPARE(history_files(*w), 1);
         QCOMPARE(history_rows(*w), QStringList{"a red fox"});
-<<<<<<< HEAD
-        QVERIFY(w->generation->locked());
-        QCOMPARE(w->generation->starter_button(), w->header().create_button());
-=======
         QVERIFY(w->generation().locked());
-        QCOMPARE(w->generation().starter_button(), w->create_button);
->>>>>>> main
+        QCOMPARE(w->generation().starter_button(), w->header().create_button());
 
         // A second click on the starter button asks to cancel; Yes unlocks.
         boxes.answers = {QMessageBox::Yes};
@@ -330,15 +325,9 @@ private slots:
         });
 
         scripted_boxes boxes;
-<<<<<<< HEAD
         f.w->header().create_button()->click();
-        QVERIFY(f.w->generation->locked());
-        QTRY_VERIFY_WITH_TIMEOUT(f.w->generation->running_jobs() == 0 && !f.w->generation->locked(), 20000);
-=======
-        f.w->create_button->click();
         QVERIFY(f.w->generation().locked());
         QTRY_VERIFY_WITH_TIMEOUT(f.w->generation().running_jobs() == 0 && !f.w->generation().locked(), 20000);
->>>>>>> main
         QVERIFY(boxes.boxes.isEmpty());
         QCOMPARE(history_at_request, 1);
         const QStringList results = QDir(project.path()).entryList(QDir::Files);
@@ -356,13 +345,8 @@ private slots:
         mark_all(*f.w, 2);
 
         scripted_boxes boxes;
-<<<<<<< HEAD
         f.w->header().edit_button()->click();
-        QTRY_VERIFY_WITH_TIMEOUT(f.w->generation->running_jobs() == 0, 20000);
-=======
-        f.w->edit_button->click();
         QTRY_VERIFY_WITH_TIMEOUT(f.w->generation().running_jobs() == 0, 20000);
->>>>>>> main
         QVERIFY(boxes.boxes.isEmpty());
         const auto sent = f.sent();
         QCOMPARE(sent.size(), 2);

@@ -226,17 +226,10 @@ private slots:
         QCOMPARE(tabs[1].aiModelId, QStringLiteral("flux2k"));
         QCOMPARE(QPoint(tabs[1].aspectRatioW, tabs[1].aspectRatioH), QPoint(16, 9));
         // The first enabled tab with text is active.
-<<<<<<< HEAD
         QCOMPARE(w->header().prompt_box()->activeVariantIndex(), 1);
         QCOMPARE(w->header().prompt_box()->promptText(), QStringLiteral("owl at night @ref2"));
-        QCOMPARE(w->generation->current_model_id(), QStringLiteral("flux2k"));
-        QCOMPARE(w->generation->aspect_ratio(), QPoint(16, 9));
-=======
-        QCOMPARE(w->prompt_box->activeVariantIndex(), 1);
-        QCOMPARE(w->prompt_box->promptText(), QStringLiteral("owl at night @ref2"));
         QCOMPARE(w->generation().current_model_id(), QStringLiteral("flux2k"));
         QCOMPARE(w->generation().aspect_ratio(), QPoint(16, 9));
->>>>>>> main
         QVERIFY(w->ref_bar()->referenceSlots().size() >= 2);
         QVERIFY(!w->ref_bar()->referenceSlots()[0]->hasImage());
         QVERIFY(w->ref_bar()->referenceSlots()[1]->hasImage());
@@ -290,13 +283,8 @@ private slots:
         emit w->header().prompt_box()->backButtonClicked();
         if (restored) {
             QVERIFY(boxes.boxes.isEmpty());
-<<<<<<< HEAD
             QCOMPARE(w->header().prompt_box()->promptText(), QStringLiteral("a glass owl"));
-            QCOMPARE(w->generation->current_model_id(), QStringLiteral("flux2k"));
-=======
-            QCOMPARE(w->prompt_box->promptText(), QStringLiteral("a glass owl"));
             QCOMPARE(w->generation().current_model_id(), QStringLiteral("flux2k"));
->>>>>>> main
         } else {
             QCOMPARE(boxes.boxes.size(), 1);
             QCOMPARE(boxes.boxes[0].title, QStringLiteral("No prompt data"));

@@ -90,13 +90,8 @@ private slots:
         catalogue_window f({{builtin, "Builtin", "bfl"}, {"b-new", "Newcomer", "bfl"}, {"c-other", "Other"}},
                            {{"ai_models_disabled", QStringList()}});
         QVERIFY(f.sign_in());
-<<<<<<< HEAD
-        QCOMPARE(f.w->generation->disabled_models(), QSet<QString>{"b-new"});
-        QCOMPARE(entries(f.w->header().model_combo()), (QStringList{"Builtin", "Other", "Activate More"}));
-=======
         QCOMPARE(f.w->generation().disabled_models(), QSet<QString>{"b-new"});
-        QCOMPARE(entries(f.w->model_combo), (QStringList{"Builtin", "Other", "Activate More"}));
->>>>>>> main
+        QCOMPARE(entries(f.w->header().model_combo()), (QStringList{"Builtin", "Other", "Activate More"}));
         QCOMPARE(stored_set("ai_models_disabled"), QSet<QString>{"b-new"});
         QVERIFY(stored_set("ai_model_ids_seen").contains(builtin));
         QVERIFY(stored_set("ai_model_ids_seen").contains("b-new"));
@@ -106,26 +101,16 @@ private slots:
         QCOMPARE(f.w->generation().disabled_models(), QSet<QString>{"b-new"});
         QSettings().setValue("ai_models_disabled", QStringList());
         close_settings_dialog(*f.w);
-<<<<<<< HEAD
-        QVERIFY(f.w->generation->disabled_models().isEmpty());
-        QVERIFY(entries(f.w->header().model_combo()).contains("Newcomer"));
-=======
         QVERIFY(f.w->generation().disabled_models().isEmpty());
-        QVERIFY(entries(f.w->model_combo).contains("Newcomer"));
->>>>>>> main
+        QVERIFY(entries(f.w->header().model_combo()).contains("Newcomer"));
 
         // An empty catalogue keeps the user's choices for when it returns.
         QSettings().setValue("ai_models_disabled", QStringList{"c-other"});
         close_settings_dialog(*f.w);
         QCOMPARE(f.w->generation().disabled_models(), QSet<QString>{"c-other"});
         QVERIFY(f.offer({}));
-<<<<<<< HEAD
         QCOMPARE(entries(f.w->header().model_combo()), QStringList{"No models available"});
-        QCOMPARE(f.w->generation->disabled_models(), QSet<QString>{"c-other"});
-=======
-        QCOMPARE(entries(f.w->model_combo), QStringList{"No models available"});
         QCOMPARE(f.w->generation().disabled_models(), QSet<QString>{"c-other"});
->>>>>>> main
         QCOMPARE(stored_set("ai_models_disabled"), QSet<QString>{"c-other"});
         QVERIFY(stored_set("ai_model_ids_seen").contains("b-new"));
     }
@@ -138,13 +123,8 @@ private slots:
         MainWindow* w = f.w.get();
         QCOMPARE(entries(w->header().model_combo()), (QStringList{"alpha", "Beta", "Activate More"}));
         // The stored id is no longer offered: the first model by id.
-<<<<<<< HEAD
-        QCOMPARE(w->generation->current_model_id(), QStringLiteral("id-1"));
-        QCOMPARE(w->header().model_combo()->caption, QStringLiteral("Beta"));
-=======
         QCOMPARE(w->generation().current_model_id(), QStringLiteral("id-1"));
-        QCOMPARE(w->model_combo->caption, QStringLiteral("Beta"));
->>>>>>> main
+        QCOMPARE(w->header().model_combo()->caption, QStringLiteral("Beta"));
         QCOMPARE(QSettings().value("current_ai_model_id").toString(), QStringLiteral("id-1"));
         // Slots: the widest limit of the enabled models; the current model's own limit.
         QCOMPARE(w->ref_bar()->widgetCount(), 5);
@@ -168,15 +148,9 @@ private slots:
                            {{"ai_models_disabled", QStringList{"m"}}});
         const QString caption = f.w->header().model_combo()->caption;
         QVERIFY(f.sign_in());
-<<<<<<< HEAD
         QCOMPARE(entries(f.w->header().model_combo()), QStringList{entry});
         QCOMPARE(f.w->header().model_combo()->caption, caption);
-        QVERIFY(f.w->generation->current_model_id().isEmpty());
-=======
-        QCOMPARE(entries(f.w->model_combo), QStringList{entry});
-        QCOMPARE(f.w->model_combo->caption, caption);
         QVERIFY(f.w->generation().current_model_id().isEmpty());
->>>>>>> main
     }
 
     void model_choice_picks_the_closest_ratio()
@@ -185,52 +159,29 @@ private slots:
         QVERIFY(f.sign_in());
         MainWindow* w = f.w.get();
         w->set_gen_size({16, 9}, QString());
-<<<<<<< HEAD
         QVERIFY(pick(w->header().model_combo(), "A"));
-        QCOMPARE(w->generation->aspect_ratio(), QPoint(2, 1));
+        QCOMPARE(w->generation().aspect_ratio(), QPoint(2, 1));
         QCOMPARE(entries(w->header().aspect_combo()), (QStringList{"1:1", "3:2", "2:1"}));
         QCOMPARE(w->header().prompt_box()->variants()[0].aspectRatioW, 2);
         QVERIFY(pick(w->header().model_combo(), "B"));
         QCOMPARE(w->header().aspect_combo()->caption, QStringLiteral("21:9"));
-=======
-        QVERIFY(pick(w->model_combo, "A"));
-        QCOMPARE(w->generation().aspect_ratio(), QPoint(2, 1));
-        QCOMPARE(entries(w->aspect_combo), (QStringList{"1:1", "3:2", "2:1"}));
-        QCOMPARE(w->prompt_box->variants()[0].aspectRatioW, 2);
-        QVERIFY(pick(w->model_combo, "B"));
-        QCOMPARE(w->aspect_combo->caption, QStringLiteral("21:9"));
->>>>>>> main
         QCOMPARE(w->ref_bar()->modelLimit(), 4);
 
         // No current size: nothing is chosen and the chooser keeps its text.
         w->set_gen_size({0, 0}, QString());
-<<<<<<< HEAD
         QVERIFY(pick(w->header().model_combo(), "A"));
-        QCOMPARE(w->generation->aspect_ratio(), QPoint(0, 0));
-        QCOMPARE(w->header().aspect_combo()->caption, QStringLiteral("21:9"));
-=======
-        QVERIFY(pick(w->model_combo, "A"));
         QCOMPARE(w->generation().aspect_ratio(), QPoint(0, 0));
-        QCOMPARE(w->aspect_combo->caption, QStringLiteral("21:9"));
->>>>>>> main
+        QCOMPARE(w->header().aspect_combo()->caption, QStringLiteral("21:9"));
 
         // An unknown id (a stored tab's model the relay no longer offers): the given name, no
         // reference limit, no ratios, the size kept.
         w->set_gen_size({3, 2}, QString());
         w->set_ai_model("unknown", "Shown Name");
-<<<<<<< HEAD
         QCOMPARE(w->header().model_combo()->caption, QStringLiteral("Shown Name"));
-        QCOMPARE(w->generation->current_model_id(), QStringLiteral("unknown"));
-        QCOMPARE(w->ref_bar()->modelLimit(), 0);
-        QVERIFY(entries(w->header().aspect_combo()).isEmpty());
-        QCOMPARE(w->generation->aspect_ratio(), QPoint(3, 2));
-=======
-        QCOMPARE(w->model_combo->caption, QStringLiteral("Shown Name"));
         QCOMPARE(w->generation().current_model_id(), QStringLiteral("unknown"));
         QCOMPARE(w->ref_bar()->modelLimit(), 0);
-        QVERIFY(entries(w->aspect_combo).isEmpty());
+        QVERIFY(entries(w->header().aspect_combo()).isEmpty());
         QCOMPARE(w->generation().aspect_ratio(), QPoint(3, 2));
->>>>>>> main
     }
 
     void gen_params_into_the_choosers()
@@ -243,13 +194,8 @@ private slots:
         w->setGenParamsInUI("nope", "A", 0, 0, false);
         QCOMPARE(w->header().model_combo()->caption, QStringLiteral("A")); // by name
         w->setGenParamsInUI("nope", "", 0, 0, false);
-<<<<<<< HEAD
         QCOMPARE(w->header().model_combo()->caption, QStringLiteral("Select AI Model"));
-        QCOMPARE(w->generation->current_model_id(), QStringLiteral("a"));
-=======
-        QCOMPARE(w->model_combo->caption, QStringLiteral("Select AI Model"));
         QCOMPARE(w->generation().current_model_id(), QStringLiteral("a"));
->>>>>>> main
         w->setGenParamsInUI("", "No Such Name", 0, 0, false);
         QCOMPARE(w->header().model_combo()->caption, QStringLiteral("Select AI Model"));
         // The current model and ratio only set the text again.
@@ -333,39 +279,22 @@ private slots:
         auto w = bl::test::make_main_window(bl::test::folder_settings(project.path(), relay.stored()));
         relay.sign_in(*w);
         relay.start_held_request(*w);
-<<<<<<< HEAD
-        QTRY_VERIFY(w->generation->locked());
+        QTRY_VERIFY(w->generation().locked());
         QVERIFY(w->header().create_button()->spinning);
         QVERIFY(w->header().create_button()->isEnabled());
         QCOMPARE(w->header().create_button()->text(), QStringLiteral("Cancel"));
         QVERIFY(!w->header().edit_button()->isEnabled());
         QVERIFY(!w->header().edit_button()->spinning);
         QVERIFY(w->header().edit_button()->text().startsWith("Edit"));
-=======
-        QTRY_VERIFY(w->generation().locked());
-        QVERIFY(w->create_button->spinning);
-        QVERIFY(w->create_button->isEnabled());
-        QCOMPARE(w->create_button->text(), QStringLiteral("Cancel"));
-        QVERIFY(!w->edit_button->isEnabled());
-        QVERIFY(!w->edit_button->spinning);
-        QVERIFY(w->edit_button->text().startsWith("Edit"));
->>>>>>> main
 
         {
             scripted_boxes boxes({QMessageBox::Yes});
             w->header().create_button()->click();
         }
-<<<<<<< HEAD
-        QVERIFY(!w->generation->locked());
-        QVERIFY(!w->generation->starter_button());
-        QVERIFY(w->header().edit_button()->isEnabled() && !w->header().create_button()->spinning);
-        QVERIFY(w->header().create_button()->text().startsWith("Create"));
-=======
         QVERIFY(!w->generation().locked());
         QVERIFY(!w->generation().starter_button());
-        QVERIFY(w->edit_button->isEnabled() && !w->create_button->spinning);
-        QVERIFY(w->create_button->text().startsWith("Create"));
->>>>>>> main
+        QVERIFY(w->header().edit_button()->isEnabled() && !w->header().create_button()->spinning);
+        QVERIFY(w->header().create_button()->text().startsWith("Create"));
 
         // Locked by no button of the two: both read "Cancel".
         w->set_ai_processing_locked(true);
@@ -387,15 +316,9 @@ private slots:
         fox.text = QStringLiteral("a fox");
         vel::PromptVariant owl;
         owl.text = QStringLiteral("an owl");
-<<<<<<< HEAD
         w->header().prompt_box()->setVariants({fox, owl});
         w->header().create_button()->click();
-        QTRY_COMPARE(w->generation->running_jobs(), size_t(2));
-=======
-        w->prompt_box->setVariants({fox, owl});
-        w->create_button->click();
         QTRY_COMPARE(w->generation().running_jobs(), size_t(2));
->>>>>>> main
         {
             scripted_boxes boxes({QMessageBox::No});
             w->header().create_button()->click();
@@ -409,17 +332,10 @@ private slots:
             scripted_boxes boxes({QMessageBox::Yes});
             w->header().create_button()->click();
         }
-<<<<<<< HEAD
-        QVERIFY(!w->generation->locked());
-        QVERIFY(w->header().create_button()->isEnabled() && w->header().edit_button()->isEnabled());
-        QCOMPARE(w->generation->running_jobs(), size_t(2));
-        QCOMPARE(w->generation->live_jobs(), size_t(0));
-=======
         QVERIFY(!w->generation().locked());
-        QVERIFY(w->create_button->isEnabled() && w->edit_button->isEnabled());
+        QVERIFY(w->header().create_button()->isEnabled() && w->header().edit_button()->isEnabled());
         QCOMPARE(w->generation().running_jobs(), size_t(2));
         QCOMPARE(w->generation().live_jobs(), size_t(0));
->>>>>>> main
     }
 
     void tabs_carry_their_own_slot_settings()

@@ -128,13 +128,8 @@ class test_window_result_saving : public QObject
 
     static void create(MainWindow& w)
     {
-<<<<<<< HEAD
         w.header().create_button()->click();
-        QTRY_VERIFY_WITH_TIMEOUT(w.generation->running_jobs() == 0 && !w.generation->locked(), 20000);
-=======
-        w.create_button->click();
         QTRY_VERIFY_WITH_TIMEOUT(w.generation().running_jobs() == 0 && !w.generation().locked(), 20000);
->>>>>>> main
     }
 
 private slots:

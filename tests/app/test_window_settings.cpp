@@ -110,13 +110,8 @@ private slots:
         auto window = bl::test::make_main_window(stored);
         const QPoint ratio = stored.value("gen_aspect_ratio").toPoint();
         if (ratio.x() > 0 && ratio.y() > 0) {
-<<<<<<< HEAD
-            QCOMPARE(window->generation->aspect_ratio(), ratio);
-            QCOMPARE(window->header().aspect_combo()->caption, QStringLiteral("16:9"));
-=======
             QCOMPARE(window->generation().aspect_ratio(), ratio);
-            QCOMPARE(window->aspect_combo->caption, QStringLiteral("16:9"));
->>>>>>> main
+            QCOMPARE(window->header().aspect_combo()->caption, QStringLiteral("16:9"));
         } else {
             QCOMPARE(window->generation().aspect_ratio(), QPoint(0, 0));
         }
