@@ -66,8 +66,8 @@
 #include "main_window_forward.h"
 #include "window_view.h"
 
-// The program's one main window: the composition of its concern objects (view, sidebars, host
-// applications, project folder, DAM side, generation, library), each owning its state in
+// The program's one main window: the composition of its concern objects (header, view, sidebars,
+// host applications, project folder, DAM side, generation, library), each owning its state in
 // window_<concern>.h, and the entry points the rest of the program calls, handed to them. The window
 // itself keeps construction, settings and preferences, events and shortcuts, the guided tour, the
 // reference host, the prompt variants and the view area's pages, split over main_window_<part>.cpp.
