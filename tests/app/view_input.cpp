@@ -2,6 +2,7 @@
 
 #include "app/main_window.h"
 
+#include "vel/ui/button_dark_flat.h"
 #include "vel/ui/checkbox_quillon.h"
 #include "vel/ui/graphics_view.h"
 #include "vel/ui/view_widget.h"
@@ -10,7 +11,6 @@
 #include <QCoreApplication>
 #include <QCursor>
 #include <QMouseEvent>
-#include <QPushButton>
 #include <QTest>
 
 namespace bl::test {
@@ -47,9 +47,8 @@ void move_over_view(MainWindow& window, QPoint at, Qt::MouseButtons held)
 
 void close_quick_start(MainWindow& window)
 {
-    for (auto* button : window.findChildren<QPushButton*>())
-        if (button->text() == QStringLiteral("Close Quick Start") && button->isVisible())
-            button->click();
+    if (auto* button = window.close_quick_start_button(); button && button->isVisible())
+        button->click();
     QCoreApplication::processEvents();
 }
 
