@@ -5,10 +5,16 @@
 #include <FreeImage.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <mutex>
 #include <new>
 #include <unordered_map>
+
+#ifdef __linux__
+#include <sys/mman.h>
+#include <unistd.h>
+#endif
 
 namespace vel {
 
@@ -48,6 +54,32 @@ FIBITMAP* freeimage_pixel_memory::allocate_uncleared(int w, int h)
     std::lock_guard lock(r.mutex);
     r.pixels.emplace(bitmap, bits);
     return bitmap;
+}
+
+void freeimage_pixel_memory::map_pages(FIBITMAP* bitmap)
+{
+#if defined(__linux__) && defined(MADV_POPULATE_WRITE)
+    void* bits = nullptr;
+    {
+        registry& r = held();
+        std::lock_guard lock(r.mutex);
+        const auto found = r.pixels.find(bitmap);
+        if (found != r.pixels.end())
+            bits = found->second;
+    }
+    if (!bits)
+        return;
+    // Whole pages only: the first and last may be shared with other memory.
+    const std::uintptr_t page = std::uintptr_t(sysconf(_SC_PAGESIZE));
+    const auto begin = (reinterpret_cast<std::uintptr_t>(bits) + page - 1) & ~(page - 1);
+    const auto end = (reinterpret_cast<std::uintptr_t>(bits)
+                      + std::uintptr_t(FreeImage_GetPitch(bitmap)) * FreeImage_GetHeight(bitmap))
+        & ~(page - 1);
+    if (end > begin)
+        madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE);
+#else
+    (void)bitmap;
+#endif
 }
 
 void freeimage_pixel_memory::unload(FIBITMAP* bitmap)
