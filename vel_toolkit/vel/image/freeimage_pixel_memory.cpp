@@ -4,6 +4,7 @@
 
 #include <FreeImage.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -75,8 +76,11 @@ void freeimage_pixel_memory::map_pages(FIBITMAP* bitmap)
     const auto end = (reinterpret_cast<std::uintptr_t>(bits)
                       + std::uintptr_t(FreeImage_GetPitch(bitmap)) * FreeImage_GetHeight(bitmap))
         & ~(page - 1);
-    if (end > begin)
-        madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE);
+    // A few pages at a time: the system's map of the process stays locked only that long, so
+    // that other threads' allocations and frees are not held up behind the whole bitmap.
+    constexpr std::uintptr_t step = std::uintptr_t(2) << 20;
+    for (std::uintptr_t at = begin; at < end; at += step)
+        madvise(reinterpret_cast<void*>(at), std::min(step, end - at), MADV_POPULATE_WRITE);
 #else
     (void)bitmap;
 #endif
