@@ -10,6 +10,7 @@
 #include <cstring>
 #include <mutex>
 #include <new>
+#include <tuple>
 #include <unordered_map>
 #include <utility>
 
@@ -83,21 +84,20 @@ void freeimage_pixel_memory::map_pages(FIBITMAP* bitmap)
 {
 #if defined(__linux__) && defined(MADV_POPULATE_WRITE)
     void* bits = nullptr;
+    std::size_t bytes = 0;
     {
         registry& r = held();
         std::lock_guard lock(r.mutex);
         const auto found = r.pixels.find(bitmap);
         if (found != r.pixels.end())
-            bits = found->second;
+            std::tie(bits, bytes) = found->second;
     }
     if (!bits)
         return;
     // Whole pages only: the first and last may be shared with other memory.
     const std::uintptr_t page = std::uintptr_t(sysconf(_SC_PAGESIZE));
     const auto begin = (reinterpret_cast<std::uintptr_t>(bits) + page - 1) & ~(page - 1);
-    const auto end = (reinterpret_cast<std::uintptr_t>(bits)
-                      + std::uintptr_t(FreeImage_GetPitch(bitmap)) * FreeImage_GetHeight(bitmap))
-        & ~(page - 1);
+    const auto end = (reinterpret_cast<std::uintptr_t>(bits) + bytes) & ~(page - 1);
     // A few pages at a time: the system's map of the process stays locked only that long, so
     // that other threads' allocations and frees are not held up behind the whole bitmap.
     constexpr std::uintptr_t step = std::uintptr_t(2) << 20;
