@@ -128,16 +128,6 @@ void open_tile_menu(widget_thumbnail* tile)
     QCoreApplication::sendEvent(tile, &event);
 }
 
-void drop_file(MainWindow& window, const QString& path)
-{
-    QMimeData data;
-    data.setUrls({QUrl::fromLocalFile(path)});
-    const QPointF at = QPointF(bl::test::centre_in_window(window, window.view_stack()));
-    QDropEvent event(at, Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
-    // What the platform's drop hands the window (a test cannot run a real drag).
-    window.dropEvent(&event);
-}
-
 } // namespace
 
 class test_window_thumbnails : public QObject
@@ -225,7 +215,7 @@ private slots:
             menu_choice entry([name](const QAction* a) { return a->text().contains(name); });
             click(window->folder().recent_folders_menu_button());
         } else if (way == "drop") {
-            drop_file(*window, new_folder.filePath("n2.png"));
+            bl::test::drop_on_view(*window, new_folder.filePath("n2.png"));
         } else {
             click(window->header().create_button());
         }

@@ -5,17 +5,26 @@
 #include "screenshot_support.h"
 #include "test_environment.h"
 
+#include "dam/thumbnail_button_events.h"
+#include "dam/widget_thumbnail.h"
+
 #include "vel/core/global_storage.h"
+#include "vel/ui/guided_tour_widget.h"
 #include "vel/ui/message_box.h"
 
 #include <QContextMenuEvent>
 #include <QDir>
+#include <QDropEvent>
+#include <QFileInfo>
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QMenu>
+#include <QMimeData>
 #include <QScreen>
 #include <QSettings>
+#include <QStackedWidget>
 #include <QTest>
+#include <QUrl>
 
 #include <string>
 
@@ -74,6 +83,48 @@ std::function<void(QDialog*)> choose_folder(const QString& folder, QStringList* 
         files->selectFile(folder);
         QMetaObject::invokeMethod(files, "accept");
     };
+}
+
+bool open_from_bar(MainWindow& window, const QString& path)
+{
+    if (!window.isVisible()) {
+        window.show();
+        if (!QTest::qWaitForWindowExposed(&window))
+            return false;
+    }
+    const QString wanted = QFileInfo(path).absoluteFilePath();
+    widget_thumbnail* tile = nullptr;
+    const bool listed = QTest::qWaitFor([&] {
+        for (widget_thumbnail* each : window.folder().local_row_tiles())
+            if (QFileInfo(each->path).absoluteFilePath() == wanted)
+                tile = each;
+        return tile != nullptr;
+    }, 10000);
+    if (!listed) {
+        qWarning("No tile of %s in the local bar", qPrintable(path));
+        return false;
+    }
+    QTest::mouseClick(tile->click_area(), Qt::LeftButton, {}, tile->click_area()->rect().center());
+    return QTest::qWaitFor(
+        [&] { return QFileInfo(window.image_view().shown_file()).absoluteFilePath() == wanted; }, 10000);
+}
+
+void drop_on_view(MainWindow& window, const QString& path)
+{
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(path)});
+    const QPointF at = QPointF(centre_in_window(window, window.view_stack()));
+    QDropEvent event(at, Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+    // What the platform's drop hands the window (a test cannot run a real drag).
+    window.dropEvent(&event);
+}
+
+guided_tour_widget* shown_tour_step(MainWindow& window)
+{
+    for (auto* step : window.findChildren<guided_tour_widget*>())
+        if (step->isVisible())
+            return step;
+    return nullptr;
 }
 
 void show_reference_in_view(QWidget* slot)

@@ -11,6 +11,7 @@
 #include <memory>
 
 class QDialog;
+class guided_tour_widget;
 
 namespace bl::test {
 
@@ -35,6 +36,16 @@ QImage save_window_screenshot(QWidget& window, const QString& name);
 
 // Answers the folder dialog with the folder, noting where the dialog opened when asked to.
 std::function<void(QDialog*)> choose_folder(const QString& folder, QStringList* started_in = nullptr);
+
+// Opens the picture of the project folder as the user does: a click on its tile in the local bar,
+// once the bar shows it. Shows the window first when it is hidden. False when the tile never came
+// or the view did not follow.
+bool open_from_bar(MainWindow& window, const QString& path);
+// Drops the file from outside onto the view area, as a file manager hands it over.
+void drop_on_view(MainWindow& window, const QString& path);
+
+// The guided tour's step on screen; null while none shows.
+guided_tour_widget* shown_tour_step(MainWindow& window);
 
 // Picks "Show in View" in the reference slot's context menu, as the user does.
 void show_reference_in_view(QWidget* slot);
