@@ -56,13 +56,6 @@ QStringList row_names(MainWindow& window)
     return names;
 }
 
-vel::PromptVariant prompt(const QString& text)
-{
-    vel::PromptVariant v;
-    v.text = text;
-    return v;
-}
-
 QString shown_name(const MainWindow& window)
 {
     return QFileInfo(window.image_view().shown_file()).fileName();
@@ -285,7 +278,7 @@ private slots:
         stored.insert("image_loaded", dir.filePath("a.png"));
         auto window = window_on(dir.path(), stored);
         relay.sign_in(*window);
-        window->header().prompt_box()->setVariants({prompt("a red fox")});
+        bl::test::type_prompt(*window, "a red fox");
         const QList<widget_thumbnail*> row = window->folder().local_row_tiles();
         QCOMPARE(row.size(), 3);
         QTRY_COMPARE(widget_thumbnail::widget_thumbnail_selected.data(), row[0]);

@@ -5,13 +5,18 @@
 #include "screenshot_support.h"
 #include "test_environment.h"
 
+#include "prompt_ui/PromptBox.h"
+#include "prompt_ui/TaggableTextEdit.h"
+#include "prompt_ui/widget_reference.h"
 #include "dam/thumbnail_button_events.h"
 #include "dam/widget_thumbnail.h"
 
 #include "vel/core/global_storage.h"
 #include "vel/ui/guided_tour_widget.h"
+#include "vel/ui/native_button_combobox.h"
 #include "vel/ui/message_box.h"
 
+#include <QApplication>
 #include <QContextMenuEvent>
 #include <QDir>
 #include <QDropEvent>
@@ -20,6 +25,7 @@
 #include <QGuiApplication>
 #include <QMenu>
 #include <QMimeData>
+#include <QPushButton>
 #include <QScreen>
 #include <QSettings>
 #include <QStackedWidget>
@@ -117,6 +123,70 @@ void drop_on_view(MainWindow& window, const QString& path)
     QDropEvent event(at, Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
     // What the platform's drop hands the window (a test cannot run a real drag).
     window.dropEvent(&event);
+}
+
+bool drop_on_slot(widget_reference* slot, const QString& path)
+{
+    if (!slot)
+        return false;
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(path)});
+    QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(slot, &enter);
+    QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(slot, &drop);
+    return QTest::qWaitFor([slot] { return slot->hasImage(); }, 10000);
+}
+
+void type_prompt(MainWindow& window, const QString& text)
+{
+    vel::TaggableTextEdit* editor = window.header().prompt_box()->editor();
+    editor->setFocus(Qt::MouseFocusReason);
+    editor->selectAll();
+    QTest::keyClicks(editor, text);
+    // The menu of reference names opens from the event loop.
+    QCoreApplication::processEvents();
+    while (QWidget* popup = QApplication::activePopupWidget()) {
+        QTest::keyClick(popup, Qt::Key_Escape);
+        QCoreApplication::processEvents();
+    }
+}
+
+void type_prompts(MainWindow& window, const QStringList& prompts)
+{
+    vel::PromptBox* box = window.header().prompt_box();
+    for (qsizetype i = 0; i < prompts.size(); ++i) {
+        if (i > 0)
+            QTest::mouseClick(box->tabButtons().last(), Qt::LeftButton); // "+"
+        type_prompt(window, prompts[i]);
+    }
+}
+
+void choose_in_tab_menu(MainWindow& window, int tab, const QString& text)
+{
+    vel::message_box::scripted_menu_answer = [text](QMenu* menu) -> QAction* {
+        for (QAction* action : menu->actions())
+            if (action->text() == text && action->isVisible())
+                return action;
+        return nullptr;
+    };
+    QWidget* button = window.header().prompt_box()->tabButtons().value(tab);
+    if (button) {
+        const QPoint at = button->rect().center();
+        QContextMenuEvent event(QContextMenuEvent::Mouse, at, button->mapToGlobal(at));
+        QCoreApplication::sendEvent(button, &event);
+    }
+    vel::message_box::scripted_menu_answer = nullptr;
+}
+
+bool pick(const vel::native_button_combobox* combo, const QString& text)
+{
+    for (QPushButton* b : combo->get_buttons())
+        if (b->text() == text) {
+            b->click();
+            return true;
+        }
+    return false;
 }
 
 guided_tour_widget* shown_tour_step(MainWindow& window)

@@ -12,6 +12,11 @@
 
 class QDialog;
 class guided_tour_widget;
+class widget_reference;
+
+namespace vel {
+class native_button_combobox;
+}
 
 namespace bl::test {
 
@@ -43,6 +48,19 @@ std::function<void(QDialog*)> choose_folder(const QString& folder, QStringList* 
 bool open_from_bar(MainWindow& window, const QString& path);
 // Drops the file from outside onto the view area, as a file manager hands it over.
 void drop_on_view(MainWindow& window, const QString& path);
+
+// Drops the file from outside onto the reference slot; false when the slot never showed it.
+bool drop_on_slot(widget_reference* slot, const QString& path);
+
+// Types the text into the prompt box's active tab in place of what it held; a reference menu that
+// "@" opened is closed with Escape, as the user does.
+void type_prompt(MainWindow& window, const QString& text);
+// One tab per prompt: the first in the active tab, each next one in a new tab from "+".
+void type_prompts(MainWindow& window, const QStringList& prompts);
+// Picks the action of that text in the context menu of the prompt box's tab.
+void choose_in_tab_menu(MainWindow& window, int tab, const QString& text);
+// Clicks the chooser's entry of that text, as a pick from its popup does; false when it has none.
+bool pick(const vel::native_button_combobox* combo, const QString& text);
 
 // The guided tour's step on screen; null while none shows.
 guided_tour_widget* shown_tour_step(MainWindow& window);
