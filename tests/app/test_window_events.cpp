@@ -6,6 +6,8 @@
 #include "window_fixture.h"
 
 #include "bridges/photoshop_waiting_overlay.h"
+#include "prompt_ui/PromptBox.h"
+#include "prompt_ui/TaggableTextEdit.h"
 #include "app/textedit.h"
 #include "app/widget_resize_handle.h"
 #include "dam/widget_thumbnail.h"
@@ -35,22 +37,12 @@
 
 namespace {
 
+using bl::test::press_key;
 using bl::test::write_png;
 
 std::unique_ptr<MainWindow> shown_window()
 {
     return bl::test::make_shown_window(QSize(1200, 900));
-}
-
-// The key as the user presses it, wherever the window has its focus.
-void press_key(MainWindow& window, const QKeySequence& key)
-{
-    QApplication::setActiveWindow(&window);
-    if (!QTest::qWaitForWindowActive(&window))
-        QFAIL("The window never became active");
-    QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : &window;
-    const QKeyCombination combination = key[0];
-    QTest::keyClick(target, combination.key(), combination.keyboardModifiers());
 }
 
 class colour_patch : public QWidget
@@ -329,12 +321,24 @@ private slots:
         QVERIFY(window);
         bl::test::drop_on_view(*window, path);
         QApplication::clipboard()->clear();
-        // A click on the picture, then the key.
-        bl::test::click_image(*window, {4, 2});
+        // The prompt box keeps the focus; with no text selected there the key copies the picture.
+        QCOMPARE(QApplication::focusWidget(), window->header().prompt_box()->editor());
         press_key(*window, QKeySequence::Copy);
         const QImage copied = QApplication::clipboard()->image();
         QCOMPARE(copied.size(), QSize(9, 4));
         QCOMPARE(QColor(copied.pixel(4, 2)), QColor(Qt::blue));
+
+        // Text stays the prompt's own: a selection is copied, and text is pasted into the prompt.
+        bl::test::type_prompt(*window, "a fox");
+        window->header().prompt_box()->editor()->selectAll();
+        press_key(*window, QKeySequence::Copy);
+        QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("a fox"));
+        QVERIFY(QApplication::clipboard()->image().isNull());
+        QApplication::clipboard()->setText(QStringLiteral(" at dawn"));
+        window->header().prompt_box()->editor()->moveCursor(QTextCursor::End);
+        press_key(*window, QKeySequence::Paste);
+        QCOMPARE(window->header().prompt_box()->promptText(), QStringLiteral("a fox at dawn"));
+        QCOMPARE(window->image_view().shown_file(), path);
     }
 };
 

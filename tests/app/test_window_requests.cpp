@@ -556,6 +556,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!f.w->generation().models().contains(model_id), 10000);
         QVERIFY(f.w->generation().relay().get_available_models().contains(model_id));
         scripted_boxes boxes;
+        // No button gets there: its checks read the same catalogue and refuse the tab with a box.
         f.w->header().selection_checkbox()->setChecked(true);
         f.w->set_ai_processing_locked(true);
         QVERIFY(f.w->ai_generate_or_edit_image_inner(false, {variant("red")}, true, false, false));

@@ -189,6 +189,16 @@ bool pick(const vel::native_button_combobox* combo, const QString& text)
     return false;
 }
 
+void press_key(MainWindow& window, const QKeySequence& key)
+{
+    QApplication::setActiveWindow(&window);
+    if (!QTest::qWaitForWindowActive(&window))
+        QTest::qFail("The window never became active", __FILE__, __LINE__);
+    QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : &window;
+    const QKeyCombination combination = key[0];
+    QTest::keyClick(target, combination.key(), combination.keyboardModifiers());
+}
+
 guided_tour_widget* shown_tour_step(MainWindow& window)
 {
     for (auto* step : window.findChildren<guided_tour_widget*>())

@@ -4,6 +4,7 @@
 
 #include <QColor>
 #include <QImage>
+#include <QKeySequence>
 #include <QStringList>
 #include <QVariantMap>
 
@@ -61,6 +62,9 @@ void type_prompts(MainWindow& window, const QStringList& prompts);
 void choose_in_tab_menu(MainWindow& window, int tab, const QString& text);
 // Clicks the chooser's entry of that text, as a pick from its popup does; false when it has none.
 bool pick(const vel::native_button_combobox* combo, const QString& text);
+
+// The key as the user presses it, wherever the active window has its focus.
+void press_key(MainWindow& window, const QKeySequence& key);
 
 // The guided tour's step on screen; null while none shows.
 guided_tour_widget* shown_tour_step(MainWindow& window);
