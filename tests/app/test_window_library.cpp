@@ -9,6 +9,7 @@
 #include "prompt_ui/DialogEditPrompt.h"
 #include "prompt_ui/PromptBox.h"
 #include "prompt_ui/QuickStartGridWidget.h"
+#include "prompt_ui/QuickStartTileWidget.h"
 #include "prompts/SnippetCollection.h"
 #include "prompt_ui/TaggableTextEdit.h"
 
@@ -534,6 +535,10 @@ private slots:
     {
         writePrompt(library + "/Pets/cat.json", "cat", "Pets");
         writePrompt(quickstart + "/Birds/owl.json", "owl", "Birds", "u-owl");
+        // Shown, for the clicks on the cards.
+        window->resize(1200, 900);
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
         window->loadPromptStoresOnFirstShow();
         window->library().onLibraryCategorySelectedFromUi("Pets");
         QPushButton* row = nullptr;
@@ -544,9 +549,14 @@ private slots:
         row->click();
         QCOMPARE(window->header().prompt_box()->promptText(), QString("cat text"));
 
-        window->ensureQuickStartLoaded();
-        emit window->quickstart_grid()->openSnippetRequested(
-            SnippetCollection::seedFromFilePath(quickstart + "/Birds/owl.json"));
+        // The home button shows the cards; a click on the owl's card opens it.
+        window->library().quick_start_home_button_widget()->click();
+        QuickStartTileWidget* card = nullptr;
+        for (QuickStartTileWidget* each : window->quickstart_grid()->findChildren<QuickStartTileWidget*>())
+            if (QFileInfo(each->jsonPath()).fileName() == "owl.json")
+                card = each;
+        QVERIFY(card);
+        QTest::mouseClick(card, Qt::LeftButton, {}, QPoint(card->width() / 2, card->height() / 3));
         QCOMPARE(window->header().prompt_box()->promptText(), QString("owl text"));
 
         // The row outlives its category until the next rebuild.

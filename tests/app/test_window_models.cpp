@@ -31,6 +31,7 @@ namespace {
 
 using bl::test::catalogue_window;
 using bl::test::offered_model;
+using bl::test::pick;
 
 QStringList entries(const vel::native_button_combobox* combo)
 {
@@ -38,17 +39,6 @@ QStringList entries(const vel::native_button_combobox* combo)
     for (const QPushButton* b : combo->get_buttons())
         texts << b->text();
     return texts;
-}
-
-// Clicks the chooser's entry of that text, as a pick from its popup does.
-bool pick(const vel::native_button_combobox* combo, const QString& text)
-{
-    for (QPushButton* b : combo->get_buttons())
-        if (b->text() == text) {
-            b->click();
-            return true;
-        }
-    return false;
 }
 
 QSet<QString> stored_set(const char* key)
@@ -311,12 +301,8 @@ private slots:
         relay.sign_in(*w);
         // Two tabs, two requests, both held by the relay.
         relay.relay.script("proxy/img-gen", {bl::test::scripted_reply::failing(bl::test::fault::stall), bl::test::scripted_reply::failing(bl::test::fault::stall)});
-        w->set_gen_size({1, 1}, QStringLiteral("1:1"));
-        vel::PromptVariant fox;
-        fox.text = QStringLiteral("a fox");
-        vel::PromptVariant owl;
-        owl.text = QStringLiteral("an owl");
-        w->header().prompt_box()->setVariants({fox, owl});
+        QVERIFY(pick(w->header().aspect_combo(), "1:1"));
+        bl::test::type_prompts(*w, {"a fox", "an owl"});
         w->header().create_button()->click();
         QTRY_COMPARE(w->generation().running_jobs(), size_t(2));
         {
@@ -397,8 +383,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(w));
         QTRY_VERIFY(w->image_view().ready());
         QTemporaryDir dir;
-        w->load_image(bl::test::write_png(dir.filePath("main.png"), {200, 150}));
-        bl::test::close_quick_start(*w);
+        bl::test::drop_on_view(*w, bl::test::write_png(dir.filePath("main.png"), {200, 150}));
         w->ref_bar()->slotAt(1)->loadImageFromData(png(40, 30), "two.png");
         QTRY_VERIFY(w->ref_bar()->slotAt(1)->hasImage());
         QTRY_COMPARE(w->header().prompt_box()->editor()->references(), (QList<QString>{"main", "ref2"}));
