@@ -540,7 +540,9 @@ private slots:
         window->show();
         QVERIFY(QTest::qWaitForWindowExposed(window.get()));
         window->loadPromptStoresOnFirstShow();
-        window->library().onLibraryCategorySelectedFromUi("Pets");
+        QPushButton* category = rowButton(window->library().category_chooser_widget(), "Pets", 0);
+        QVERIFY(category);
+        category->click();
         QPushButton* row = nullptr;
         for (QPushButton* b : window->library().prompt_chooser_widget()->get_buttons())
             if (b->property("seed").isValid())
@@ -600,13 +602,15 @@ private slots:
         vel::button_dark* home = window->library().quick_start_home_button_widget();
         QVERIFY(home);
         QCOMPARE(home->toolTip(), QString("Open quick start prompts"));
-        window->library().openQuickStartPageFromGui(Qt::KeyboardModifiers(modifiers));
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        QTest::mouseClick(home, Qt::LeftButton, Qt::KeyboardModifiers(modifiers));
         QCOMPARE(window->view_stack()->currentIndex(), 1);
         QCOMPARE(int(window->quickstart_grid()->mode()), mode);
         QVERIFY(window->library().quick_start_prompts().contains("Pets"));
         // Loaded once: a card added on disk later is not picked up by a second opening.
         writePrompt(quickstart + "/Pets/b.json", "b", "Pets", "u-b");
-        home->click();
+        QTest::mouseClick(home, Qt::LeftButton);
         QCOMPARE(itemsOf(window->library().quick_start_prompts(), "Pets").size(), 1);
         QCOMPARE(int(window->quickstart_grid()->mode()), int(QuickStartGridWidget::Browse));
     }

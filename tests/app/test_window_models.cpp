@@ -217,10 +217,11 @@ private slots:
         QCOMPARE(w->header().edit_button()->text(), QStringLiteral("Edit (★0)")); // nothing loaded
 
         // A second tab with ref2 off: counted for tab A only.
-        w->header().prompt_box()->addVariant();
-        w->header().prompt_box()->setVariantPictureVariants(1, {{"ref2", {false, QRectF(0, 0, 1, 1)}}});
-        w->update_token_prices();
-        QCOMPARE(w->header().create_button()->text(), QStringLiteral("Create (★28)"));
+        QTest::mouseClick(w->header().prompt_box()->tabButtons().last(), Qt::LeftButton); // "+"
+        QCOMPARE(w->header().prompt_box()->activeVariantIndex(), 1);
+        QTest::mouseClick(w->ref_bar()->slotAt(1)->eyeButton(), Qt::LeftButton);
+        QTRY_COMPARE(w->header().create_button()->text(), QStringLiteral("Create (★28)"));
+        QVERIFY(!w->ref_bar()->slotAt(1)->isEyeChecked());
 
         w->header().prompt_box()->setVariantModelAndRatio(0, "unpriced", "U", 1, 1);
         w->header().prompt_box()->setVariantModelAndRatio(1, "unpriced", "U", 1, 1);
@@ -332,14 +333,16 @@ private slots:
         widget_reference* ref1 = w->ref_bar()->slotAt(0);
         ref1->loadImageFromData(png(40, 30), "one.png");
         QTRY_VERIFY(ref1->hasImage());
-        w->header().prompt_box()->addVariant(); // tab B, active
-        w->header().prompt_box()->setActiveVariant(0);
+        const QList<QWidget*>& tabs = w->header().prompt_box()->tabButtons();
+        QTest::mouseClick(tabs.last(), Qt::LeftButton); // "+": tab B, active
+        QTest::mouseClick(tabs[0], Qt::LeftButton);
 
         // Tab A: ref1 off with a crop; switching writes A's map from the slots.
-        ref1->setButtonEyeChecked(false);
+        QTest::mouseClick(ref1->eyeButton(), Qt::LeftButton);
+        QVERIFY(!ref1->isEyeChecked());
         ref1->rect_crop.rect = QRectF(0.1, 0.2, 0.5, 0.5);
         w->header().prompt_box()->setVariantPictureVariants(1, {});
-        w->header().prompt_box()->setActiveVariant(1);
+        QTest::mouseClick(w->header().prompt_box()->tabButtons()[1], Qt::LeftButton);
         const auto a = w->header().prompt_box()->getVariantPictureVariants(0);
         QVERIFY(a.contains("ref1") && !a["ref1"].active);
         QCOMPARE(a["ref1"].rectCrop, QRectF(0.1, 0.2, 0.5, 0.5));
@@ -347,7 +350,7 @@ private slots:
         QVERIFY(ref1->isEyeChecked());
         QCOMPARE(ref1->rect_crop.rect, QRectF(0, 0, 1, 1));
         // Back to A: its settings return.
-        w->header().prompt_box()->setActiveVariant(0);
+        QTest::mouseClick(w->header().prompt_box()->tabButtons()[0], Qt::LeftButton);
         QVERIFY(!ref1->isEyeChecked());
         QCOMPARE(ref1->rect_crop.rect, QRectF(0.1, 0.2, 0.5, 0.5));
     }
