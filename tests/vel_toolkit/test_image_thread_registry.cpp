@@ -5,6 +5,8 @@
 #include <QTest>
 
 #include <atomic>
+#include <chrono>
+#include <memory>
 #include <thread>
 
 namespace {
@@ -29,6 +31,13 @@ struct dropped_where
     }
 };
 
+// Takes a while to go, as a large bitmap does.
+struct slow_to_go : dropped_where
+{
+    using dropped_where::dropped_where;
+    ~slow_to_go() { std::this_thread::sleep_for(std::chrono::milliseconds(30)); }
+};
+
 } // namespace
 
 class test_image_thread_registry : public QObject
@@ -45,6 +54,18 @@ private slots:
         vel::image_thread_registry::stop_all();
         QCOMPARE(drops.load(), 1);
         QVERIFY(where != std::this_thread::get_id());
+    }
+
+    // What the work holds may be pixels of the image libraries, which shut
+    // down right after stop_all(): it must be gone when stop_all() returns.
+    void stop_all_waits_until_the_work_is_destroyed()
+    {
+        std::atomic<int> drops = 0;
+        std::thread::id where;
+        auto held = std::make_shared<slow_to_go>(drops, where);
+        vel::image_thread_registry::run_detached([held = std::move(held)] {});
+        vel::image_thread_registry::stop_all();
+        QCOMPARE(drops.load(), 1);
     }
 };
 

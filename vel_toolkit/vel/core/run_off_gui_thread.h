@@ -11,17 +11,27 @@
 namespace vel {
 
 // Calls done with the future's result on the context's thread once it is
-// there. done never runs once the context is gone: the watcher is its child,
-// so a result that comes later is dropped with it.
+// there, once. done never runs once the context is gone: the watcher is its
+// child, so a result that comes later is dropped with it; nor when the work
+// gave no result.
 template<class Result, class Done>
 void when_ready(QObject* context, QFuture<Result> future, Done done)
 {
     auto* watcher = new QFutureWatcher<Result>(context);
     QObject::connect(watcher, &QFutureWatcherBase::finished, context,
                      [watcher, done = std::move(done)]() mutable {
+                         // Taking the result resets the future: a promise let go of
+                         // afterwards finishes it again, empty, and the watcher may
+                         // live on meanwhile (done can open a modal question).
+                         QObject::disconnect(watcher, nullptr, nullptr, nullptr);
                          watcher->deleteLater();
+                         QFuture<Result> finished = watcher->future();
+                         if (finished.resultCount() == 0) {
+                             finished.waitForFinished(); // passes on what the work threw
+                             return;
+                         }
                          // Taken, not copied: a decoded picture is large.
-                         done(watcher->future().takeResult());
+                         done(finished.takeResult());
                      });
     watcher->setFuture(std::move(future));
 }

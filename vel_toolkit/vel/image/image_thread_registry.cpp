@@ -69,8 +69,11 @@ bool image_thread_registry::run_detached(std::function<void()> work)
         r.work_done.notify_all();
     };
     try {
-        std::thread([work = std::move(work), done] {
+        std::thread([work = std::move(work), done]() mutable {
             work();
+            // What the work holds goes before it counts as done: stop_all() is
+            // followed by the image libraries' shutdown.
+            work = nullptr;
             done();
         }).detach();
         return true;
