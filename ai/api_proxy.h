@@ -94,7 +94,11 @@ private:
     // Image transport of this client's requests.
     std::optional<QString> encode_image(handle* request, const relay_image& image, const QString& label,
                                         bool base_image) const;
-    void take_output_image(handle* request, const QJsonObject& data) const;
+    // Decodes the output image off the GUI thread, then sets the result or
+    // marks the failure and completes the request.
+    struct output_decode;
+    void take_output_image(handle* request, vel::network_request::Reply* reply, const QJsonObject& data);
+    void finish_output_image(handle* request, output_decode output) const;
 
     // The shared part of both reply handlers: network, schema and relay
     // errors, resends on 700 and the token counts. object is the checked

@@ -1,8 +1,11 @@
 #include "api_proxy.h"
 
+#include "image_transport.h"
+#include "relay_log.h"
 #include "relay_reply_fields.h"
 #include "thirdparty_log.h"
 
+#include "vel/image/decode_off_gui_thread.h"
 #include "vel/net/network_request.h"
 
 #include <QFile>
@@ -210,25 +213,59 @@ std::optional<QString> api_proxy::encode_image(handle* request, const relay_imag
     return encode_image_base64(request, image, label, base_image);
 }
 
-void api_proxy::take_output_image(handle* request, const QJsonObject& data) const
+// The output image's bytes and what they decode to.
+struct api_proxy::output_decode {
+    QByteArray bytes;
+    image_transport::detected_format format;
+    image_transport::decoded_image decoded;
+};
+
+void api_proxy::take_output_image(handle* request, network_request::Reply* reply, const QJsonObject& data)
 {
     const QJsonArray images = data.value("images").toArray();
     if (images.isEmpty()) {
         mark_error_with_default_description(request, relay_no_image);
+        complete_request(reply, request);
         return;
     }
-    const QString label = tr("Output Image");
+    // A large picture takes the GUI thread tens of milliseconds to decode.
+    // The handle may go meanwhile (its caller deletes it, the client goes):
+    // the result is then dropped.
     const QByteArray text = images.first().toString().toUtf8();
-    const QByteArray bytes = QByteArray::fromBase64(text);
+    reply->deleteLater();
+    decode_off_gui_thread(this, [text] {
+        output_decode output;
+        output.bytes = QByteArray::fromBase64(text);
+        if (!output.bytes.isEmpty()) {
+            output.format = image_transport::detect_format(output.bytes);
+            output.decoded = image_transport::decode(output.bytes, output.format);
+        }
+        return output;
+    }, [this, guarded = QPointer<handle>(request)](output_decode output) {
+        if (!guarded)
+            return;
+        finish_output_image(guarded, std::move(output));
+        complete_handle(guarded);
+    });
+}
+
+void api_proxy::finish_output_image(handle* request, output_decode output) const
+{
+    const QString label = tr("Output Image");
     // An output with no bytes in it is a failure, never an empty success.
-    if (bytes.isEmpty()) {
-        request->mark_error(image_decode_failed,
-            label + QStringLiteral(": ") + get_api_error_description(image_decode_failed, QString(), true));
+    if (output.bytes.isEmpty()) {
+        mark_decode_error(request, label);
         return;
     }
-    request->result_image = decode_image_base64(request, text, label);
+    save_debug_data(request, output.bytes, label, output.format.extension);
+    if (!output.decoded.loaded) {
+        mark_decode_error(request, label);
+        qCWarning(relaygate_common, "FreeImage failed to load image data");
+        return;
+    }
+    request->result_image = std::move(output.decoded.image);
     if (request->error == no_error)
-        request->result_image_data = bytes;
+        request->result_image_data = std::move(output.bytes);
 }
 
 void api_proxy::handle_gen_or_edit_response(handle* request, network_request::Reply* reply, QNetworkReply* raw_reply)
@@ -237,8 +274,10 @@ void api_proxy::handle_gen_or_edit_response(handle* request, network_request::Re
     const reply_outcome outcome = check_model_reply(request, reply, raw_reply, relay_reply_fields::image_reply(), object);
     if (outcome == reply_outcome::resent)
         return;
-    if (outcome == reply_outcome::succeeded)
-        take_output_image(request, object.value("data").toObject());
+    if (outcome == reply_outcome::succeeded) {
+        take_output_image(request, reply, object.value("data").toObject()); // completes the request once decoded
+        return;
+    }
     complete_request(reply, request);
 }
 

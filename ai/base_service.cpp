@@ -195,6 +195,11 @@ void base_service::apply_token_counts(base_handle* handle, int used, int limit)
 void base_service::complete_request(network_request::Reply* reply, base_handle* handle)
 {
     reply->deleteLater();
+    complete_handle(handle);
+}
+
+void base_service::complete_handle(base_handle* handle)
+{
     if (handle->has_finished_receiver() && !handle->cancelled)
         handle->emit_finished();
     else

@@ -106,6 +106,10 @@ protected:
     void apply_token_counts(base_handle* handle, int used, int limit);
     // End of a handled reply: the Reply goes, the handle finishes or goes.
     void complete_request(vel::network_request::Reply* reply, base_handle* handle);
+    // The handle's part of complete_request, for a reply already let go.
+    void complete_handle(base_handle* handle);
+    // Marks the decode failure of the image with that label.
+    void mark_decode_error(base_handle* handle, const QString& name) const;
     void emit_token_info();
     // Copies the relay's envelope onto the Reply: ok always, the rest when present.
     static void copy_envelope(vel::network_request::Reply* reply, const json_utils::BaseDerivedReplyResult& result);
@@ -115,7 +119,6 @@ protected:
     static constexpr int minimum_resend_delay_ms = 1000;
 
 private:
-    void mark_decode_error(base_handle* handle, const QString& name) const;
     void on_token_info_reply(vel::network_request::Reply* reply, QNetworkReply* raw_reply, quint64 generation);
     void end_token_info_request(vel::network_request::Reply* reply);
     // True when the request was sent again and stays pending.

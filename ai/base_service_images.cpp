@@ -13,41 +13,6 @@ namespace {
 
 using image = vel::image_unified<vel::image_freeimage>;
 
-// Frees the decoded bitmap on every path.
-struct bitmap_owner {
-    FIBITMAP* bitmap = nullptr;
-    ~bitmap_owner()
-    {
-        if (bitmap)
-            FreeImage_Unload(bitmap);
-    }
-};
-
-// A 32-bit top-down image of the bitmap's rows; empty for other depths than 24 and 32.
-std::optional<image> to_top_down_argb(FIBITMAP* bitmap)
-{
-    const int bpp = int(FreeImage_GetBPP(bitmap));
-    if (bpp != 24 && bpp != 32) {
-        qCWarning(relaygate_common, "Unsupported BPP value: %d", bpp);
-        return std::nullopt;
-    }
-    const int width = int(FreeImage_GetWidth(bitmap));
-    const int height = int(FreeImage_GetHeight(bitmap));
-    vel::image_freeimage pixels(width, height, true);
-    const int step = bpp / 8;
-    for (int y = 0; y < height; ++y) {
-        const unsigned char* from = FreeImage_GetScanLine(bitmap, height - 1 - y);
-        unsigned char* to = pixels.data_row(y);
-        for (int x = 0; x < width; ++x, from += step, to += 4) {
-            to[0] = from[0];
-            to[1] = from[1];
-            to[2] = from[2];
-            to[3] = bpp == 32 ? from[3] : 255;
-        }
-    }
-    return image(std::move(pixels));
-}
-
 } // namespace
 
 std::optional<QByteArray> base_service::encode_image_binary(base_handle* handle, const image& source,
@@ -107,13 +72,13 @@ std::optional<image> base_service::decode_image_binary(base_handle* handle, cons
     }
     const auto format = image_transport::detect_format(data);
     save_debug_data(handle, data, name, format.extension);
-    const bitmap_owner loaded{image_transport::load_bitmap(data, format)};
-    if (!loaded.bitmap) {
+    image_transport::decoded_image decoded = image_transport::decode(data, format);
+    if (!decoded.loaded) {
         mark_decode_error(handle, name);
         qCWarning(relaygate_common, "FreeImage failed to load image data");
         return std::nullopt;
     }
-    return to_top_down_argb(loaded.bitmap);
+    return std::move(decoded.image);
 }
 
 void base_service::mark_decode_error(base_handle* handle, const QString& name) const

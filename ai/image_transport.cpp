@@ -105,4 +105,41 @@ FIBITMAP* load_bitmap(const QByteArray& data, const detected_format& format)
     return FreeImage_LoadFromHandle(fif, &io, &stream, format.load_flags);
 }
 
+namespace {
+
+// A 32-bit top-down image of the bitmap's rows; empty for other depths than 24 and 32.
+std::optional<relay_image> to_top_down_argb(FIBITMAP* bitmap)
+{
+    const int bpp = int(FreeImage_GetBPP(bitmap));
+    if (bpp != 24 && bpp != 32) {
+        qCWarning(relaygate_common, "Unsupported BPP value: %d", bpp);
+        return std::nullopt;
+    }
+    const int width = int(FreeImage_GetWidth(bitmap));
+    const int height = int(FreeImage_GetHeight(bitmap));
+    vel::image_freeimage pixels(width, height, true);
+    const int step = bpp / 8;
+    for (int y = 0; y < height; ++y) {
+        const unsigned char* from = FreeImage_GetScanLine(bitmap, height - 1 - y);
+        unsigned char* to = pixels.data_row(y);
+        for (int x = 0; x < width; ++x, from += step, to += 4) {
+            to[0] = from[0];
+            to[1] = from[1];
+            to[2] = from[2];
+            to[3] = bpp == 32 ? from[3] : 255;
+        }
+    }
+    return relay_image(std::move(pixels));
+}
+
+} // namespace
+
+decoded_image decode(const QByteArray& data, const detected_format& format)
+{
+    const bitmap_guard loaded{load_bitmap(data, format)};
+    if (!loaded.bitmap)
+        return {};
+    return {true, to_top_down_argb(loaded.bitmap)};
+}
+
 } // namespace vel::api_proxy::image_transport

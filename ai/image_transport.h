@@ -1,5 +1,7 @@
 #pragma once
 
+#include "relay_image.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -36,5 +38,13 @@ detected_format detect_format(const QByteArray& data);
 // The decoded bitmap (bottom-up, as FreeImage loads it); null on failure.
 // The caller frees it.
 FIBITMAP* load_bitmap(const QByteArray& data, const detected_format& format);
+
+// What image bytes of a reply decode to. Touches no client, so any thread may
+// decode.
+struct decoded_image {
+    bool loaded = false;              // FreeImage read the bytes
+    std::optional<relay_image> image; // 32-bit top-down; empty for depths other than 24 and 32
+};
+decoded_image decode(const QByteArray& data, const detected_format& format);
 
 } // namespace vel::api_proxy::image_transport

@@ -21,15 +21,25 @@ unsigned pixel_at(const vel::api_proxy::relay_image& image, int x, int y)
 model_relay_fixture::model_relay_fixture()
 {
     relay.set_credentials("token-A", "license-B");
-    service.init(relay.base_url());
-    service.auth_token = "token-A";
-    service.auth_id = "license-B";
+    connect_client(service);
+}
+
+void model_relay_fixture::connect_client(vel::api_proxy::api_proxy& client)
+{
+    client.init(relay.base_url());
+    client.auth_token = "token-A";
+    client.auth_id = "license-B";
 }
 
 bool model_relay_fixture::load_catalogue()
 {
-    QSignalSpy changed(&service, &vel::api_proxy::base_service::available_models_changed);
-    service.refresh_model_info();
+    return load_catalogue(service);
+}
+
+bool model_relay_fixture::load_catalogue(vel::api_proxy::api_proxy& client)
+{
+    QSignalSpy changed(&client, &vel::api_proxy::base_service::available_models_changed);
+    client.refresh_model_info();
     return changed.wait(10000);
 }
 

@@ -24,6 +24,9 @@ struct model_relay_fixture {
 
     // Fetches the catalogue; true once available_models_changed came.
     bool load_catalogue();
+    static bool load_catalogue(vel::api_proxy::api_proxy& client);
+    // Points another client at the relay, initialised as the fixture's own.
+    void connect_client(vel::api_proxy::api_proxy& client);
     // True when the handle's finished comes exactly once, later than now
     // (never during the call that made it).
     static bool finishes_later(const QPointer<vel::api_proxy::handle>& request);

@@ -2,6 +2,8 @@
 #include "message_log.h"
 #include "model_relay_fixture.h"
 
+#include "vel/image/image_thread_registry.h"
+
 #include <QFile>
 #include <QJsonArray>
 #include <QSignalSpy>
@@ -34,6 +36,8 @@ private slots:
     void reply_failures();
     void relay_retry_delay_is_honoured();
     void cancelled_handle_updates_tokens_only();
+    void answer_decoding_meets_cancel_or_teardown_data();
+    void answer_decoding_meets_cancel_or_teardown();
     void unknown_model_gives_no_handle();
     void model_leaving_catalogue_before_start();
 };
@@ -312,6 +316,59 @@ void test_image_requests::cancelled_handle_updates_tokens_only()
     QCOMPARE(fixture.service.current_token_info.used, 10);
     QTRY_VERIFY(request.isNull());
     QCOMPARE(finished.size(), 0);
+}
+
+// The answer's picture decodes off the GUI thread. A cancel, the caller's
+// handle going or the client going while it decodes: no finished, nothing
+// left behind, and the client (when still there) serves the next request.
+void test_image_requests::answer_decoding_meets_cancel_or_teardown_data()
+{
+    QTest::addColumn<bool>("decodable");
+    QTest::addColumn<QString>("step");
+    for (const char* step : {"cancel", "handle goes", "client goes"}) {
+        QTest::addRow("picture, %s", step) << true << step;
+        QTest::addRow("undecodable, %s", step) << false << step;
+    }
+}
+
+void test_image_requests::answer_decoding_meets_cancel_or_teardown()
+{
+    QFETCH(bool, decodable);
+    QFETCH(QString, step);
+    model_relay_fixture fixture;
+    fixture.models.serve_image_model("img-gen");
+    if (!decodable)
+        fixture.relay.script("proxy/img-gen", {fake_relay::ok(paid({{"images", QJsonArray{"aGVsbG8="}}}))});
+    auto client = std::make_unique<api_proxy>();
+    fixture.connect_client(*client);
+    QVERIFY(model_relay_fixture::load_catalogue(*client));
+
+    const QPointer<handle> request = client->generate_image("img-gen", "p", aspect_ratio{1, 1}, {});
+    QSignalSpy finished(request.data(), &handle::finished);
+    bool taken = false;
+    // The token counts come with the answer, just before its decode starts.
+    connect(client.get(), &base_service::token_info_updated, client.get(), [&] {
+        if (taken || !request || !request->token_counts.valid)
+            return;
+        taken = true;
+        if (step == "cancel")
+            request->cancel();
+        else if (step == "handle goes")
+            request->deleteLater();
+        else
+            client.release()->deleteLater();
+    });
+    QTRY_VERIFY(request.isNull());
+    QVERIFY(taken);
+    vel::image_thread_registry::stop_all(); // the decode has ended
+    QCoreApplication::sendPostedEvents();
+    QCOMPARE(finished.size(), 0);
+    if (!client)
+        return;
+    QCOMPARE(client->current_token_info.used, decodable ? 10 : 3); // the scripted answer's count
+    const QPointer<handle> next = client->generate_image("img-gen", "p", aspect_ratio{1, 1}, {});
+    QVERIFY(model_relay_fixture::finishes_later(next));
+    QVERIFY(next->result_image);
 }
 
 void test_image_requests::unknown_model_gives_no_handle()

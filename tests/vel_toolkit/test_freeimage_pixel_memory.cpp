@@ -11,6 +11,9 @@
 #include <FreeImage.h>
 
 #include <cstdint>
+#include <cstring>
+
+#include <sys/resource.h>
 
 using image_fi = vel::image_unified<vel::image_freeimage>;
 
@@ -41,6 +44,31 @@ private slots:
         vel::freeimage_pixel_memory::unload(bitmap);
         QVERIFY(!vel::freeimage_pixel_memory::allocate_uncleared(0, 5));
         vel::freeimage_pixel_memory::unload(nullptr);
+    }
+
+    // A result made right after one of its size was given back takes over
+    // its pixels: no fresh pages for the system to map and fault in.
+    void pixels_given_back_serve_the_next_result_of_their_size()
+    {
+        const auto filled = [](int w, int h) {
+            FIBITMAP* bitmap = vel::freeimage_pixel_memory::allocate_uncleared(w, h);
+            std::memset(FreeImage_GetBits(bitmap), 0x5a, std::size_t(w) * std::size_t(h) * 4);
+            return bitmap;
+        };
+        FIBITMAP* first = filled(1024, 683);
+        BYTE* const pixels = FreeImage_GetBits(first);
+        vel::freeimage_pixel_memory::unload(first);
+        const long faults = minor_faults();
+        FIBITMAP* second = filled(1024, 683);
+        QCOMPARE(FreeImage_GetBits(second), pixels);
+        QVERIFY2(minor_faults() - faults < 32, "the kept pixels were mapped anew");
+        vel::freeimage_pixel_memory::unload(second);
+        FIBITMAP* other = filled(1000, 683); // another size leaves them kept
+        QVERIFY(FreeImage_GetBits(other) != pixels);
+        FIBITMAP* third = filled(1024, 683);
+        QCOMPARE(FreeImage_GetBits(third), pixels);
+        vel::freeimage_pixel_memory::unload(third);
+        vel::freeimage_pixel_memory::unload(other);
     }
 
     void every_release_gives_the_pixels_back()
@@ -106,6 +134,13 @@ private slots:
     }
 
 private:
+    static long minor_faults()
+    {
+        rusage usage{};
+        getrusage(RUSAGE_SELF, &usage);
+        return usage.ru_minflt;
+    }
+
     static void with_properties(FIBITMAP* bitmap)
     {
         FreeImage_SetDotsPerMeterX(bitmap, 3780);

@@ -9,6 +9,7 @@
 #include <mutex>
 #include <new>
 #include <unordered_map>
+#include <utility>
 
 namespace vel {
 
@@ -16,10 +17,21 @@ namespace {
 
 constexpr std::align_val_t pixel_alignment{64};
 
+// The pixels of the last result given back, kept for the next one of the
+// same size: a program that scales again and again at one size (and a
+// result made right after its predecessor was freed) would otherwise have
+// the system map and fault in fresh pages on every call. Only mid-sized
+// blocks: small ones the heap reuses by itself, large ones are not worth
+// holding idle.
+constexpr std::size_t spare_min_bytes = std::size_t(256) << 10;
+constexpr std::size_t spare_max_bytes = std::size_t(16) << 20;
+
 struct registry
 {
     std::mutex mutex;
-    std::unordered_map<FIBITMAP*, void*> pixels;
+    std::unordered_map<FIBITMAP*, std::pair<void*, std::size_t>> pixels;
+    void* spare = nullptr;
+    std::size_t spare_bytes = 0;
 };
 
 registry& held()
@@ -35,7 +47,18 @@ FIBITMAP* freeimage_pixel_memory::allocate_uncleared(int w, int h)
     if (w <= 0 || h <= 0)
         return nullptr;
     const std::size_t pitch = std::size_t(w) * 4;
-    void* bits = ::operator new(pitch * std::size_t(h), pixel_alignment, std::nothrow);
+    const std::size_t bytes = pitch * std::size_t(h);
+    registry& r = held();
+    void* bits = nullptr;
+    {
+        std::lock_guard lock(r.mutex);
+        if (r.spare && r.spare_bytes == bytes) {
+            bits = std::exchange(r.spare, nullptr);
+            r.spare_bytes = 0;
+        }
+    }
+    if (!bits)
+        bits = ::operator new(bytes, pixel_alignment, std::nothrow);
     if (!bits)
         return nullptr;
     FIBITMAP* bitmap = FreeImage_ConvertFromRawBitsEx(FALSE, static_cast<BYTE*>(bits), FIT_BITMAP, w, h, int(pitch), 32,
@@ -44,9 +67,8 @@ FIBITMAP* freeimage_pixel_memory::allocate_uncleared(int w, int h)
         ::operator delete(bits, pixel_alignment);
         return nullptr;
     }
-    registry& r = held();
     std::lock_guard lock(r.mutex);
-    r.pixels.emplace(bitmap, bits);
+    r.pixels.emplace(bitmap, std::make_pair(bits, bytes));
     return bitmap;
 }
 
@@ -60,8 +82,13 @@ void freeimage_pixel_memory::unload(FIBITMAP* bitmap)
         std::lock_guard lock(r.mutex);
         const auto found = r.pixels.find(bitmap);
         if (found != r.pixels.end()) {
-            bits = found->second;
+            const auto [pixels, bytes] = found->second;
             r.pixels.erase(found);
+            bits = pixels;
+            if (bytes >= spare_min_bytes && bytes <= spare_max_bytes) {
+                std::swap(bits, r.spare); // the older spare is freed
+                r.spare_bytes = bytes;
+            }
         }
     }
     FreeImage_Unload(bitmap);

@@ -39,26 +39,85 @@ std::uint32_t reduced_index(std::uint32_t i, int factor, int whole, int reduced,
     return std::uint32_t(std::clamp<std::int64_t>(block, 0, reduced - 1));
 }
 
+// Rows ahead of the one being copied whose sampled cache lines are asked for:
+// a source row spans several pages, where the hardware's own prefetch stops.
+constexpr int rows_ahead = 2;
+
+// The sampled columns of a source row, asked for ahead of their use. Dense
+// samples (at most one cache line apart on average) take every line they span.
+class row_prefetch
+{
+public:
+    row_prefetch(const std::uint32_t* column, int tw) : column(column), tw(tw)
+    {
+        first = std::min(column[0], column[tw - 1]);
+        last = std::max(column[0], column[tw - 1]);
+        dense = (std::int64_t(last) - first + 1) * 4 <= std::int64_t(tw) * line;
+    }
+
+    void fetch(const unsigned char* row) const
+    {
+        if (dense) {
+            const unsigned char* end = row + std::size_t(last) * 4;
+            for (const unsigned char* p = row + std::size_t(first) * 4; p <= end; p += line)
+                __builtin_prefetch(p);
+            __builtin_prefetch(end);
+        } else {
+            for (int x = 0; x < tw; ++x)
+                __builtin_prefetch(row + std::size_t(column[x]) * 4);
+        }
+    }
+
+private:
+    static constexpr int line = 64;
+    const std::uint32_t* column;
+    int tw;
+    std::uint32_t first = 0;
+    std::uint32_t last = 0;
+    bool dense = true;
+};
+
+// Result rows first .. end - 1 from source rows row[y], each pixel x from
+// source column column[x].
+void copy_sampled_rows(const unsigned char* src, std::ptrdiff_t src_pitch, unsigned char* dst, std::ptrdiff_t dst_pitch,
+                       const std::uint32_t* column, int tw, const std::uint32_t* row, int first, int end)
+{
+    const row_prefetch prefetch(column, tw);
+    for (int y = first; y < std::min(first + rows_ahead, end); ++y)
+        prefetch.fetch(src + std::ptrdiff_t(row[y]) * src_pitch);
+    for (int y = first; y < end; ++y) {
+        if (y + rows_ahead < end)
+            prefetch.fetch(src + std::ptrdiff_t(row[y + rows_ahead]) * src_pitch);
+        const auto* in = reinterpret_cast<const std::uint32_t*>(src + std::ptrdiff_t(row[y]) * src_pitch);
+        auto* out = reinterpret_cast<std::uint32_t*>(dst + std::ptrdiff_t(y) * dst_pitch);
+        for (int x = 0; x < tw; ++x)
+            out[x] = in[column[x]];
+    }
+}
+
+// What one result pixel costs its band: its own four bytes and its share of
+// the source row it is taken from.
+int bytes_per_result_pixel(int sw, int tw)
+{
+    return 4 + int(std::min<std::int64_t>(std::int64_t(sw) * 4 / std::max(tw, 1), 64));
+}
+
 // Every result pixel (x, y) is the source pixel (columns[x], rows[y]); whole
-// rows in bands, each one source row and the column table.
+// rows in bands.
 void copy_samples(const image_unified<image_freeimage>& source, image_unified<image_freeimage>& result,
                   const index_table& columns, const index_table& rows)
 {
     const std::uint32_t* column = columns.data();
     const std::uint32_t* row = rows.data();
-    const image_unified<image_freeimage>* from = &source;
+    const unsigned char* src = source.data_row(0);
+    const std::ptrdiff_t src_pitch = source.bytes_per_line();
     const int tw = result.width();
     image_threaded_process(result, [=](image_unified<image_freeimage>&, unified_pixel_iterator begin,
                                        unified_pixel_iterator end, unsigned) {
         const std::ptrdiff_t pitch = std::ptrdiff_t(begin.width) * 4;
-        for (unsigned char* p = begin.ptr; p < end.ptr; p += pitch) {
-            const std::ptrdiff_t y = (p - begin.first) / pitch;
-            const auto* in = reinterpret_cast<const std::uint32_t*>(from->data_row(int(row[y])));
-            auto* out = reinterpret_cast<std::uint32_t*>(p);
-            for (int x = 0; x < tw; ++x)
-                out[x] = in[column[x]];
-        }
-    });
+        copy_sampled_rows(src, src_pitch, begin.first, pitch, column, tw, row, int((begin.ptr - begin.first) / pitch),
+                          int((end.ptr - begin.first) / pitch));
+    }, bytes_per_result_pixel(source.width(), tw));
 }
 
 // The result's pixels: kept when `into` already has that size in 32 bits.
@@ -159,16 +218,14 @@ void image_unified<image_crossbreed>::scaled_fast_into(image_unified& into, int 
     index_table columns(static_cast<std::size_t>(tw));
     for (int x = 0; x < tw; ++x)
         columns[std::size_t(x)] = std::uint32_t(std::clamp(int(fx * float(x)), 0, sw - 1));
+    index_table rows(static_cast<std::size_t>(th));
+    for (int y = 0; y < th; ++y)
+        rows[std::size_t(y)] = std::uint32_t(std::clamp(int(fy * float(y)), 0, sh - 1));
     const std::uint32_t* column = columns.data();
+    const std::uint32_t* row = rows.data();
     image_threaded_process(into, QRect(0, 0, tw, th), [=](image_unified&, const QRect& band) {
-        for (int y = band.top(); y <= band.bottom(); ++y) {
-            const int sy = std::clamp(int(fy * float(y)), 0, sh - 1);
-            const auto* in = reinterpret_cast<const std::uint32_t*>(src + sy * src_line);
-            auto* out = reinterpret_cast<std::uint32_t*>(dst + y * dst_line);
-            for (int x = 0; x < tw; ++x)
-                out[x] = in[column[x]];
-        }
-    }, false);
+        copy_sampled_rows(src, src_line, dst, dst_line, column, tw, row, band.top(), band.bottom() + 1);
+    }, false, bytes_per_result_pixel(sw, tw));
 }
 
 } // namespace vel
