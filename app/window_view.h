@@ -65,8 +65,10 @@ public:
     void relative_zoom_push();
     void relative_zoom_pop();
     QString source_image_basename() const;
+    // Transparent pixels made white, the colours made sRGB. An `opaque` picture (one just
+    // decoded without alpha) has no transparent pixel to look for.
     template<class Image>
-    void fixup_image(Image& image) const;
+    void fixup_image(Image& image, bool opaque = false) const;
     void show_empty_folder();
     // The shown file was renamed: the view keeps its picture under the new name; false when another is shown.
     bool follow_renamed_file(const QString& old_path, const QString& new_path);
@@ -246,7 +248,8 @@ private:
     void follow_text_drag();
 
     // Image loading (window_view_loading.cpp)
-    void prepare_main_image_for_view();
+    // `opaque`: main_image was just decoded from a file without alpha.
+    void prepare_main_image_for_view(bool opaque = false);
     void apply_zoom_on_load();
     void read_metadata_prompt(const QString& path, const std::optional<QString>& written_description);
     // The file expected by expect_written_file() when path is that file, unchanged since; forgets it.

@@ -67,11 +67,12 @@ void whiten_transparent(unsigned char* first, int width, int height, int pitch)
 } // namespace
 
 template<class Image>
-void window_view::fixup_image(Image& image) const
+void window_view::fixup_image(Image& image, bool opaque) const
 {
     if (image.width() <= 0 || image.height() <= 0 || image.bytes_per_pixel() != 4)
         return;
-    whiten_transparent(image.data_ptr(), image.width(), image.height(), image.bytes_per_line());
+    if (!opaque)
+        whiten_transparent(image.data_ptr(), image.width(), image.height(), image.bytes_per_line());
     if constexpr (std::is_same_v<Image, vel::image_unified<vel::image_freeimage>>) {
         void* transform = image.get_icc_profile_transform();
         // A picture of 16 megapixels or more is worth finding out once whether its transform (sRGB to
@@ -102,8 +103,8 @@ void window_view::fixup_image(Image& image) const
     }
 }
 
-template void window_view::fixup_image(vel::image_unified<vel::image_freeimage>&) const;
-template void window_view::fixup_image(vel::image_unified<vel::image_crossbreed>&) const;
+template void window_view::fixup_image(vel::image_unified<vel::image_freeimage>&, bool) const;
+template void window_view::fixup_image(vel::image_unified<vel::image_crossbreed>&, bool) const;
 
 void window_view::do_load_image(const QString& path, bool keep_project_folder)
 {
@@ -195,9 +196,12 @@ void window_view::load_image(const QString& path)
             main_image_time = QFileInfo(path).lastModified();
         }
     }
-    prepare_main_image_for_view();
+    t.add_step("decode and tags", 0);
+    prepare_main_image_for_view(main_image.decoded_opaque);
+    t.add_step("prepare for view", 0);
     setup_main_view(MainViewKind::local_file, path);
     apply_zoom_on_load();
+    t.add_step("setup and zoom", 0);
     read_metadata_prompt(path, written ? written->description : std::nullopt);
     t.add_step("read exif tags", 0);
     preload_neighbours(path);
@@ -206,15 +210,19 @@ void window_view::load_image(const QString& path)
         win.update_thumbnail_bar();
 }
 
-void window_view::prepare_main_image_for_view()
+void window_view::prepare_main_image_for_view(bool opaque)
 {
+    vel::timer t("prepare_main_image_for_view", true, 0, vel::timer::hierarchy_mode_default(), true);
     if (main_image.width() > 0 && main_image.height() > 0) {
         main_image.convert_to_32_bits();
-        fixup_image(main_image);
+        fixup_image(main_image, opaque);
+        t.add_step("fixup", 0);
         main_image.create_transform(view_display_profile);
+        t.add_step("display transform", 0);
     }
     if (image_area) {
         image_area->image = main_image;
+        t.add_step("copy into the display area", 0);
         // The scene's item gives the views the image's extent; the pixels come from the display image.
         // It stays blank: one of the right size is kept, so that no new mapping waits for the old one's release.
         const QSize extent(qMax(main_image.width(), 1), qMax(main_image.height(), 1));

@@ -6,6 +6,8 @@
 #include "vel/ui/style_appliers.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMimeData>
@@ -408,6 +410,14 @@ void TaggableTextEdit::insertFromMimeData(const QMimeData* source)
 bool TaggableTextEdit::event(QEvent* event)
 {
     switch (event->type()) {
+    case QEvent::ShortcutOverride:
+        // A paste without text and a copy without a selection are the window's keys: they paste a
+        // picture and copy the shown image, also while the prompt has the focus.
+        if (leavesKeyToWindow(*static_cast<QKeyEvent*>(event))) {
+            event->ignore();
+            return false;
+        }
+        break;
     case QEvent::Show:
     case QEvent::FontChange:
         rescanAndApplyFormats();
@@ -421,6 +431,17 @@ bool TaggableTextEdit::event(QEvent* event)
         break;
     }
     return QTextEdit::event(event);
+}
+
+bool TaggableTextEdit::leavesKeyToWindow(const QKeyEvent& key) const
+{
+    if (key.matches(QKeySequence::Copy))
+        return !textCursor().hasSelection();
+    if (key.matches(QKeySequence::Paste)) {
+        const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+        return !data || !data->hasText();
+    }
+    return false;
 }
 
 void TaggableTextEdit::paintEvent(QPaintEvent* event)

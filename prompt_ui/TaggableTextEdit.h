@@ -10,6 +10,8 @@
 
 class QMenu;
 
+class QKeyEvent;
+
 namespace vel {
 
 // How the editor finds tags: by the general pattern, or only "@" + a known reference name.
@@ -56,6 +58,8 @@ private slots:
     void onDocumentContentsChange(int position, int removed, int added);
 
 private:
+    // Copy and paste keys that the window's shortcuts take instead (see event).
+    bool leavesKeyToWindow(const QKeyEvent& key) const;
     void rescanAndApplyFormats();
     void markReferenceTags(const QString& text);
     void markPatternTags(const QString& text);

@@ -12,7 +12,7 @@ BL_PACKAGES=(
   cmake ninja-build g++ pkg-config ccache
   qt6-base-dev qt6-base-dev-tools qt6-l10n-tools qt6-tools-dev qt6-tools-dev-tools
   qt6-svg-dev qt6-image-formats-plugins libgl-dev
-  libfreeimage-dev liblcms2-dev libzip-dev zlib1g-dev qtkeychain-qt6-dev libxcb1-dev
+  libfreeimage-dev libjpeg62-turbo-dev liblcms2-dev libzip-dev zlib1g-dev qtkeychain-qt6-dev libxcb1-dev
   libimage-exiftool-perl fonts-freefont-ttf
   libbenchmark-dev libopencv-imgproc-dev libvips-tools libvips-dev
   gnome-keyring dbus-daemon dbus-x11 xvfb xauth

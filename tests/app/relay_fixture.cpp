@@ -3,6 +3,7 @@
 #include "prompt_ui/PromptBox.h"
 #include "app/main_window.h"
 #include "app/service_urls.h"
+#include "window_fixture.h"
 
 #include "vel/ui/button_round_quillon.h"
 
@@ -28,16 +29,16 @@ void relay_fixture::sign_in(MainWindow& window)
         window.generation().relay().refresh_model_info();
         loaded.wait(10000);
     }
-    window.set_ai_model(QStringLiteral("img-gen"), QStringLiteral("IMG-GEN"));
+    if (!pick(window.header().model_combo(), QStringLiteral("IMG-GEN")))
+        qWarning("The model chooser offers no IMG-GEN");
 }
 
 void relay_fixture::start_held_request(MainWindow& window)
 {
     relay.script("proxy/img-gen", {scripted_reply::failing(fault::stall)});
-    window.set_gen_size({1, 1}, QStringLiteral("1:1"));
-    vel::PromptVariant fox;
-    fox.text = QStringLiteral("a fox");
-    window.header().prompt_box()->setVariants({fox});
+    if (!pick(window.header().aspect_combo(), QStringLiteral("1:1")))
+        qWarning("The ratio chooser offers no 1:1");
+    type_prompt(window, QStringLiteral("a fox"));
     window.header().create_button()->click();
 }
 

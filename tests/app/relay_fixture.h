@@ -17,10 +17,12 @@ struct relay_fixture
 
     // The settings that point a window at this relay.
     QVariantMap stored() const;
-    // Gives the window the account's credentials, waits for the model list and chooses "img-gen".
+    // Gives the window the account's credentials, waits for the model list and picks "IMG-GEN" in
+    // the header's chooser.
     void sign_in(MainWindow& window);
     QList<fake_relay_models::image_request> sent() const;
-    // Clicks Create with a prompt; the relay holds the answer back, so the window stays locked.
+    // Types a prompt, picks 1:1 and clicks Create; the relay holds the answer back, so the window
+    // stays locked.
     void start_held_request(MainWindow& window);
 
     fake_relay relay{"/relay"};

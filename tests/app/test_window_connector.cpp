@@ -117,13 +117,6 @@ void drop_tile_on(QWidget& target, widget_thumbnail* tile, QPoint pos)
     widget_thumbnail::widget_being_dragged = nullptr;
 }
 
-vel::PromptVariant prompt(const QString& text)
-{
-    vel::PromptVariant v;
-    v.text = text;
-    return v;
-}
-
 QString bar_crumb(const MainWindow& window)
 {
     return window.dam().file_bar()->breadcrumb_text();
@@ -327,8 +320,8 @@ private slots:
         stored.insert("image_loaded", project.filePath("a.png"));
         MainWindow& window = connected.start(stored);
         relay.sign_in(window);
-        window.header().prompt_box()->setVariants({prompt("a red fox")});
         QTRY_VERIFY(window.image_view().ready());
+        bl::test::type_prompt(window, "a red fox");
         QTRY_COMPARE(widget_thumbnail::widget_thumbnail_selected.data(), window.folder().local_row_tiles().value(0));
 
         click_tile(connected.cloud_tile("d1"), Qt::ControlModifier);

@@ -90,7 +90,7 @@ private slots:
         QVERIFY(window->image_view().area()->modified.isNull());
         window->show();
         QTRY_VERIFY(window->image_view().ready());
-        window->do_load_image(write_marked_png(dir.filePath("m.png")), false);
+        bl::test::drop_on_view(*window, write_marked_png(dir.filePath("m.png")));
         QCOMPARE(display_pixel_at_scene(*window, {20.5, 15.5}), qRgb(128, 128, 128));
     }
 
@@ -113,10 +113,10 @@ private slots:
         QTemporaryDir dir;
         auto window = shown_window();
         QVERIFY(window);
-        window->load_image(write_marked_png(dir.filePath("m.png")));
+        bl::test::drop_on_view(*window, write_marked_png(dir.filePath("m.png")));
         // Large pixels around the bottom-right corner: the last column and row are drawn, the
-        // background lies beyond them.
-        window->image_view().area()->view->set_zoom_level(10);
+        // background lies beyond them (the whole picture fits the view at this zoom).
+        window->image_view().area()->view->set_zoom_level(8);
         window->image_view().area()->view->view->centerOn(39, 29);
         window->update_image();
         QCOMPARE(display_pixel_at_scene(*window, {39.5, 28.5}), qRgb(0, 200, 0));
@@ -144,7 +144,7 @@ private slots:
         write_solid_png(dir.filePath("a.png"), qRgb(200, 40, 40));
         auto window = shown_window();
         QVERIFY(window);
-        window->do_load_image(dir.filePath("a.png"), false);
+        bl::test::drop_on_view(*window, dir.filePath("a.png"));
         QCOMPARE(display_pixel_at_scene(*window, {20.5, 15.5}), qRgb(200, 40, 40));
 
         write_solid_png(dir.filePath("b.png"), qRgb(40, 40, 200));
@@ -169,7 +169,7 @@ private slots:
         QTRY_VERIFY(window->image_view().ready());
         // A model that takes reference pictures gives the slots.
         relay.sign_in(*window);
-        window->do_load_image(write_solid_png(dir.filePath("main.png"), qRgb(200, 40, 40)), false);
+        bl::test::drop_on_view(*window, write_solid_png(dir.filePath("main.png"), qRgb(200, 40, 40)));
         // Outside the project folder, where it would arrive as a newcomer.
         QTemporaryDir elsewhere;
         QImage reference(80, 20, QImage::Format_RGB32);

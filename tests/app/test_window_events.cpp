@@ -6,6 +6,8 @@
 #include "window_fixture.h"
 
 #include "bridges/photoshop_waiting_overlay.h"
+#include "prompt_ui/PromptBox.h"
+#include "prompt_ui/TaggableTextEdit.h"
 #include "app/textedit.h"
 #include "app/widget_resize_handle.h"
 #include "dam/widget_thumbnail.h"
@@ -35,21 +37,12 @@
 
 namespace {
 
+using bl::test::press_key;
 using bl::test::write_png;
 
 std::unique_ptr<MainWindow> shown_window()
 {
     return bl::test::make_shown_window(QSize(1200, 900));
-}
-
-void run_shortcut(MainWindow& window, const QKeySequence& key)
-{
-    for (QShortcut* shortcut : window.findChildren<QShortcut*>())
-        if (shortcut->key() == key) {
-            emit shortcut->activated();
-            return;
-        }
-    QFAIL(qPrintable("no shortcut " + key.toString()));
 }
 
 class colour_patch : public QWidget
@@ -86,8 +79,7 @@ private slots:
         QFETCH(QString, tool);
         auto window = shown_window();
         QVERIFY(window);
-        window->view_stack()->setCurrentIndex(0);
-        window->load_image(write_png(dir.filePath("e.png"), {300, 200}));
+        bl::test::drop_on_view(*window, write_png(dir.filePath("e.png"), {300, 200}));
         QAbstractButton* button = tool == "brush"    ? window->image_view().brush_tool()
                                   : tool == "eraser" ? window->image_view().eraser_tool()
                                                      : window->image_view().text_tool();
@@ -99,14 +91,14 @@ private slots:
             QVERIFY(window->image_view().text_entry_panel()->isVisible());
         }
 
-        run_shortcut(*window, Qt::Key_Escape);
+        press_key(*window, Qt::Key_Escape);
         QVERIFY(!button->isChecked());
         QVERIFY(window->windowState() & Qt::WindowFullScreen);
         // Leaving a tool also gives up a pending text.
         QCOMPARE(window->image_view().pending_text_position(), QPointF(-1, -1));
         QVERIFY(window->image_view().text_entry_panel()->isHidden());
 
-        run_shortcut(*window, Qt::Key_Escape);
+        press_key(*window, Qt::Key_Escape);
         QVERIFY(!(window->windowState() & Qt::WindowFullScreen));
     }
 
@@ -126,7 +118,7 @@ private slots:
         window->event(&hover);
         QCOMPARE(window->last_mouse_position(), QPoint(32, 43));
 
-        const QByteArray line = bl::test::captured_log([&] { run_shortcut(*window, Qt::CTRL | Qt::Key_P); });
+        const QByteArray line = bl::test::captured_log([&] { press_key(*window, Qt::CTRL | Qt::Key_P); });
         QCOMPARE(QString::fromUtf8(line), QStringLiteral("color_at_mouse_position: (200,10,60,255)  \n"));
     }
 
@@ -160,8 +152,7 @@ private slots:
     {
         auto window = shown_window();
         QVERIFY(window);
-        window->view_stack()->setCurrentIndex(0);
-        window->load_image(write_png(dir.filePath("t.png"), {600, 400}));
+        bl::test::drop_on_view(*window, write_png(dir.filePath("t.png"), {600, 400}));
         window->image_view().area()->view->set_zoom_level(1);
         window->image_view().area()->view->view->centerOn(300, 200);
         QCoreApplication::processEvents();
@@ -222,10 +213,11 @@ private slots:
         QFETCH(int, dy);
         QFETCH(bool, tour);
         QFETCH(int, height);
-        auto window = shown_window();
+        // The tour, shown at a first start, holds the header's height.
+        auto window = bl::test::make_shown_window(QSize(1200, 900), {{QStringLiteral("start_tour"), tour}});
         QVERIFY(window);
         if (tour)
-            window->header().resize_handle()->locked = true;
+            QTRY_VERIFY(bl::test::shown_tour_step(*window));
         QWidget* handle = window->header().resize_handle();
         const QPoint start = handle->rect().center();
         QTest::mousePress(handle, Qt::LeftButton, {}, start);
@@ -325,13 +317,28 @@ private slots:
         picture.fill(Qt::blue);
         const QString path = dir.filePath("shown.png");
         QVERIFY(picture.save(path));
-        auto window = bl::test::make_main_window();
-        window->load_image(path);
+        auto window = shown_window();
+        QVERIFY(window);
+        bl::test::drop_on_view(*window, path);
         QApplication::clipboard()->clear();
-        window->copy_output_to_clipboard();
+        // The prompt box keeps the focus; with no text selected there the key copies the picture.
+        QCOMPARE(QApplication::focusWidget(), window->header().prompt_box()->editor());
+        press_key(*window, QKeySequence::Copy);
         const QImage copied = QApplication::clipboard()->image();
         QCOMPARE(copied.size(), QSize(9, 4));
         QCOMPARE(QColor(copied.pixel(4, 2)), QColor(Qt::blue));
+
+        // Text stays the prompt's own: a selection is copied, and text is pasted into the prompt.
+        bl::test::type_prompt(*window, "a fox");
+        window->header().prompt_box()->editor()->selectAll();
+        press_key(*window, QKeySequence::Copy);
+        QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("a fox"));
+        QVERIFY(QApplication::clipboard()->image().isNull());
+        QApplication::clipboard()->setText(QStringLiteral(" at dawn"));
+        window->header().prompt_box()->editor()->moveCursor(QTextCursor::End);
+        press_key(*window, QKeySequence::Paste);
+        QCOMPARE(window->header().prompt_box()->promptText(), QStringLiteral("a fox at dawn"));
+        QCOMPARE(window->image_view().shown_file(), path);
     }
 };
 

@@ -73,9 +73,10 @@ struct relay_window
     {
         w = bl::test::make_window_on_folder(folder, relay_side.stored());
         relay_side.sign_in(*w);
-        w->set_gen_size({1, 1}, QStringLiteral("1:1"));
-        w->header().prompt_box()->setVariants({tab(QStringLiteral("a red fox"))});
         QTRY_VERIFY(w->image_view().ready());
+        if (!bl::test::pick(w->header().aspect_combo(), QStringLiteral("1:1")))
+            qWarning("The ratio chooser offers no 1:1");
+        bl::test::type_prompt(*w, QStringLiteral("a red fox"));
     }
 
     QList<bl::test::fake_relay_models::image_request> sent() const { return relay_side.sent(); }
@@ -122,9 +123,10 @@ std::unique_ptr<MainWindow> generation_window(const QString& folder)
     if (!w)
         return w;
     w->show();
-    w->set_ai_model(QStringLiteral("pro"), QStringLiteral("Nano Banana Pro"));
-    w->set_gen_size({1, 1}, QStringLiteral("1:1"));
-    w->header().prompt_box()->setVariants({tab(QStringLiteral("a red fox"))});
+    if (!bl::test::pick(w->header().model_combo(), QStringLiteral("Nano Banana Pro"))
+        || !bl::test::pick(w->header().aspect_combo(), QStringLiteral("1:1")))
+        qWarning("The header offers no Nano Banana Pro at 1:1");
+    bl::test::type_prompt(*w, QStringLiteral("a red fox"));
     return w;
 }
 
@@ -262,8 +264,8 @@ private slots:
         QFETCH(bool, asks);
         QFETCH(bool, sent);
         write_png(project.filePath("main.png"));
-        w->do_load_image(project.filePath("main.png"), true);
-        w->set_ai_model(model, w->model_name(model));
+        QVERIFY(bl::test::open_from_bar(*w, project.filePath("main.png")));
+        QVERIFY(bl::test::pick(w->header().model_combo(), w->model_name(model)));
         w->header().selection_checkbox()->setChecked(true);
 
         scripted_boxes boxes({answer});
@@ -292,9 +294,9 @@ private slots:
         write_png(project.filePath("b.png"));
         w = generation_window(project.path());
         QVERIFY(w);
+        QVERIFY(bl::test::open_from_bar(*w, project.filePath("a.png")));
         mark_all(*w, 2);
         const QList<widget_thumbnail*> tiles = w->folder().local_row_tiles();
-        w->do_load_image(project.filePath("a.png"), true);
         w->header().selection_checkbox()->setChecked(true);
 
         scripted_boxes boxes({answer});
@@ -367,8 +369,8 @@ private slots:
         connected.dam.add("d1", "blue.png", bl::test::connected_window::png({600, 600}, Qt::blue));
         MainWindow& window = connected.start(bl::test::folder_settings(project.path(), relay.stored()));
         relay.sign_in(window);
-        window.header().prompt_box()->setVariants({tab(QStringLiteral("a red fox"))});
         QTRY_VERIFY(window.image_view().ready());
+        bl::test::type_prompt(window, QStringLiteral("a red fox"));
         // The view shows the selected DAM tile's asset already, so it must not be fetched again.
         click(connected.cloud_tile("d1")->click_area());
         QTRY_COMPARE(window.image_view().shown_asset(), QStringLiteral("blue.png"));

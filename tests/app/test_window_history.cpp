@@ -4,6 +4,7 @@
 #include "window_fixture.h"
 
 #include "prompt_ui/PromptBox.h"
+#include "prompt_ui/TaggableTextEdit.h"
 #include "prompts/PromptSaving.h"
 #include "prompts/SnippetCollection.h"
 #include "prompt_ui/ref_image_bar.h"
@@ -12,6 +13,7 @@
 #include "vel/ui/button_round_quillon.h"
 #include "vel/ui/native_button_combobox.h"
 
+#include <QAbstractButton>
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
@@ -276,11 +278,12 @@ private slots:
         }
         auto w = history_window(project.path());
         QVERIFY(w);
-        w->do_load_image(path, true);
-        w->header().prompt_box()->setPromptText(QStringLiteral("before"));
+        QVERIFY(bl::test::open_from_bar(*w, path));
+        w->header().prompt_box()->editor()->setFocus();
+        QTest::keyClicks(w->header().prompt_box()->editor(), QStringLiteral("before"));
 
         scripted_boxes boxes;
-        emit w->header().prompt_box()->backButtonClicked();
+        QTest::mouseClick(w->header().prompt_box()->actionButton(vel::PromptBox::ActionButton::Back), Qt::LeftButton);
         if (restored) {
             QVERIFY(boxes.boxes.isEmpty());
             QCOMPARE(w->header().prompt_box()->promptText(), QStringLiteral("a glass owl"));

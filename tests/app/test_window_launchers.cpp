@@ -11,10 +11,12 @@
 
 #include "assistant/DialogPromptAI.h"
 #include "prompt_ui/PromptBox.h"
+#include "prompt_ui/TaggableTextEdit.h"
 #include "prompts/SnippetCollection.h"
 #include "assistant/SystemPromptFileStore.h"
 #include "assistant/SystemPromptManager.h"
 #include "assistant/SystemPromptWidget.h"
+#include "assistant/SystemTextEdit.h"
 #include "assistant/VisualizerWidget.h"
 #include "app/assistant_text_models.h"
 #include "app/dialog_placement.h"
@@ -42,6 +44,46 @@ QStringList tempPromptFiles()
 {
     return QDir(QDir::tempPath()).entryList({"quillon-visualizer-prompt-*"}, QDir::Files);
 }
+
+void clickButtonWithText(QWidget* parent, const QString& text)
+{
+    for (auto* b : parent->findChildren<button_round_quillon*>())
+        if (b->text() == text) {
+            b->click();
+            return;
+        }
+    QFAIL(qPrintable("no button " + text));
+}
+
+// A window on the fake relay whose visual inspiration shows the idea as its current one.
+struct visualizer_window
+{
+    explicit visualizer_window(const QString& id = QStringLiteral("idea-1"), const QString& prompt = "a red fox",
+                               const QVariantMap& stored = {})
+        : idea(id)
+    {
+        vis.similar_ids = {idea};
+        vis.add_idea(idea, prompt);
+        QVariantMap values = stored;
+        values.insert(QLatin1String(relay_base_url_key), relay.base_url());
+        window = bl::test::make_main_window(values);
+    }
+
+    // Opens the window from its button; returns once the idea is the current one.
+    VisualizerWidget* open()
+    {
+        window->library().visual_inspiration_button_widget()->click();
+        VisualizerWidget* widget = window->library().visualizer_widget_shown();
+        if (!widget || !QTest::qWaitFor([&] { return widget->currentId() == idea; }, 10000))
+            return nullptr;
+        return widget;
+    }
+
+    bl::test::fake_relay relay{"/relay"};
+    bl::test::fake_relay_visualizer vis{relay};
+    QString idea;
+    std::unique_ptr<MainWindow> window;
+};
 
 } // namespace
 
@@ -160,7 +202,8 @@ private slots:
         f.relay.price_information = QJsonObject{{"t-b", bl::test::fake_relay::price("tokens", 4, 0)}};
         QVERIFY(f.sign_in());
         window = std::move(f.w);
-        window->header().prompt_box()->setPromptText("a cat");
+        window->header().prompt_box()->editor()->setFocus();
+        QTest::keyClicks(window->header().prompt_box()->editor(), "a cat");
         scripted_boxes script;
         QString selected, edited, buttonText;
         script.other_dialog = [&](QDialog* d) {
@@ -168,7 +211,11 @@ private slots:
             QVERIFY(dialog);
             selected = dialog->selectedTextModelId();
             edited = dialog->promptToBeEdited();
-            emit dialog->applyRequested("a vivid cat");
+            // The user writes the prompt in the result field and applies it.
+            dialog->resultField()->setFocus();
+            dialog->resultField()->selectAll();
+            QTest::keyClicks(dialog->resultField(), "a vivid cat");
+            clickButtonWithText(dialog, "Apply & Close");
         };
         window->header().prompt_box()->actionButton(vel::PromptBox::ActionButton::AiChat)->click();
         QCOMPARE(selected, QString("t-b"));
@@ -230,7 +277,7 @@ private slots:
         QImage picture(64, 48, QImage::Format_RGB32);
         picture.fill(Qt::darkGreen);
         QVERIFY(picture.save(dir.filePath("main.png")));
-        window->do_load_image(dir.filePath("main.png"), false);
+        bl::test::drop_on_view(*window, dir.filePath("main.png"));
         QTRY_VERIFY(window->image_view().image().width() == 64);
         window->library().visualizer_widget_shown()->takeMainImageButton()->click();
         QTRY_COMPARE(relay.count("vis/visualizer/image"), before + 1);
@@ -239,32 +286,41 @@ private slots:
     void fetchFailuresArePlainText_data()
     {
         QTest::addColumn<bool>("image");
-        QTest::addColumn<QString>("reason");
+        QTest::addColumn<QString>("reply");
         QTest::addColumn<QString>("title");
         QTest::addColumn<QString>("text");
-        QTest::newRow("image, blank") << true << "  " << "Get Image Failed" << "The image could not be loaded.";
-        QTest::newRow("prompt, blank") << false << "" << "Get Prompt Failed" << "The prompt could not be loaded.";
+        QTest::newRow("image, no answer") << true << "drop" << "Get Image Failed" << "Network error";
+        QTest::newRow("prompt, no answer") << false << "drop" << "Get Prompt Failed" << "Network error";
         QTest::newRow("image, markup") << true << " <b>busy</b> " << "Get Image Failed" << "<b>busy</b>";
+        QTest::newRow("prompt, markup") << false << " <b>busy</b> " << "Get Prompt Failed" << "<b>busy</b>";
     }
     void fetchFailuresArePlainText()
     {
         QFETCH(bool, image);
-        QFETCH(QString, reason);
+        QFETCH(QString, reply);
         QFETCH(QString, title);
         QFETCH(QString, text);
-        window->library().visual_inspiration_button_widget()->click();
+        window.reset();
+        visualizer_window f;
+        VisualizerWidget* widget = f.open();
+        QVERIFY(widget);
+        // Every try fails alike: the client tries again after a lost connection.
+        f.relay.on("vis/idea-1/" + QString(image ? "full" : "prompt"),
+                   [reply](const bl::test::recorded_request&, const QJsonObject&) {
+                       return reply == "drop" ? bl::test::scripted_reply::failing(bl::test::fault::accept_then_close)
+                                              : bl::test::fake_relay::service_error(4711, reply);
+                   });
         Qt::TextFormat format = Qt::RichText;
         QStringList shown;
         vel::message_box::scripted_answer = [&](QDialog* d) {
             auto* box = qobject_cast<QMessageBox*>(d);
-            QVERIFY(box);
+            QVERIFY2(box, qPrintable(QString(d->metaObject()->className()) + " " + d->windowTitle()));
             format = box->textFormat();
             shown << box->windowTitle() << box->text();
         };
-        if (image)
-            emit window->library().visualizer_widget_shown()->fullImageFetchFailed("idea-1", reason);
-        else
-            emit window->library().visualizer_widget_shown()->promptFetchFailed("idea-1", reason);
+        QTRY_VERIFY(widget->getImageButton()->isEnabled() && widget->getPromptButton()->isEnabled());
+        (image ? widget->getImageButton() : widget->getPromptButton())->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!shown.isEmpty(), 10000);
         vel::message_box::scripted_answer = nullptr;
         QCOMPARE(shown, (QStringList{title, text}));
         QCOMPARE(format, Qt::PlainText);
@@ -273,29 +329,53 @@ private slots:
     void fullImageSaving()
     {
         QTemporaryDir project;
-        window->library().visual_inspiration_button_widget()->click();
+        window.reset();
+        visualizer_window f("../../x");
+        VisualizerWidget* widget = f.open();
+        QVERIFY(widget);
         scripted_boxes script;
         int folderQuestions = 0;
+        bool chooseFolder = false;
         script.other_dialog = [&](QDialog* d) {
             QVERIFY(qobject_cast<QFileDialog*>(d));
             ++folderQuestions;
+            if (chooseFolder)
+                bl::test::choose_folder(project.path())(d);
+        };
+        const auto answer = [&](const QByteArray& bytes) {
+            f.relay.script("vis/" + f.idea + "/full",
+                           {bl::test::fake_relay::ok({{"token_used", f.relay.token_used},
+                                                      {"token_limit", f.relay.token_limit},
+                                                      {"image_b64", QString::fromLatin1(bytes.toBase64())}})});
+        };
+        const auto get_image = [&](int boxes, int questions) {
+            QTRY_VERIFY(widget->getImageButton()->isEnabled());
+            widget->getImageButton()->click();
+            QTRY_VERIFY2_WITH_TIMEOUT(script.boxes.size() == boxes && folderQuestions == questions,
+                                      qPrintable(QStringLiteral("%1 boxes (%2), %3 folder questions")
+                                                     .arg(script.boxes.size())
+                                                     .arg(script.boxes.isEmpty() ? QString() : script.boxes.last().text)
+                                                     .arg(folderQuestions)),
+                                      10000);
         };
         const QByteArray png = bl::test::fake_relay_models::png_of(bl::test::fake_relay_models::drawn_image());
-        // Empty bytes: not even the folder question; a declined folder: nothing saved.
-        emit window->library().visualizer_widget_shown()->fullImageReady({}, "idea-1");
-        QCOMPARE(folderQuestions, 0);
-        emit window->library().visualizer_widget_shown()->fullImageReady(png, "idea-1");
-        QCOMPARE(folderQuestions, 1);
-        QVERIFY(script.boxes.isEmpty());
+        // Empty bytes or bytes that are no picture: refused before the folder question.
+        answer({});
+        get_image(1, 0);
+        QCOMPARE(script.boxes.last().title, QString("Get Image Failed"));
+        answer("not an image");
+        get_image(2, 0);
+        QCOMPARE(script.boxes.last().title, QString("Get Image Failed"));
+        // A declined folder: nothing saved, no box.
+        answer(png);
+        get_image(2, 1);
 
-        window->folder().use_project_folder(project.path());
-        emit window->library().visualizer_widget_shown()->fullImageReady("not an image", "idea-1");
-        QCOMPARE(script.boxes.size(), 1);
-        QCOMPARE(script.boxes.first().title, QString("Save Image from Visual Inpiration Tool Failed"));
-        QCOMPARE(script.boxes.first().text, QString("The full-size image payload could not be decoded."));
-
+        // The folder question answered with the project folder.
+        chooseFolder = true;
         // A source id is only a name: the file stays in the project folder.
-        emit window->library().visualizer_widget_shown()->fullImageReady(png, "../../x");
+        answer(png);
+        get_image(2, 2);
+        QTRY_VERIFY_WITH_TIMEOUT(!QDir(project.path()).entryList(QDir::Files).isEmpty(), 10000);
         const QStringList files = QDir(project.path()).entryList(QDir::Files);
         QCOMPARE(files.size(), 1);
         QVERIFY2(files.first().endsWith(".png"), qPrintable(files.first()));
@@ -362,18 +442,22 @@ private slots:
         QVERIFY(window->ref_bar()->slotAt(0)->hasImage());
         QCOMPARE(tempPromptFiles(), before);
 
-        // A rejected payload shows its reason in the prompt box's stead.
-        window->library().visual_inspiration_button_widget()->click();
-        scripted_boxes script;
-        emit window->library().visualizer_widget_shown()->promptReady("{\"foo\":1}", "idea-1");
-        QCOMPARE(script.boxes.size(), 1);
-        QCOMPARE(script.boxes.first().title, QString("Get Prompt Failed"));
-        QVERIFY(!script.boxes.first().text.isEmpty());
-
         vel::PromptBox* kept = window_header_test_access::swap_prompt_box(window->header(), nullptr);
         QVERIFY(!window->openVisualizerPromptInMainUi("a red fox", &reason));
         window_header_test_access::swap_prompt_box(window->header(), kept);
         QCOMPARE(reason, QString("The prompt editor is not available."));
+        window.reset();
+
+        // A rejected payload shows its reason in the prompt box's stead.
+        visualizer_window other("idea-1", "{\"foo\":1}");
+        VisualizerWidget* widget = other.open();
+        QVERIFY(widget);
+        scripted_boxes script;
+        QTRY_VERIFY(widget->getPromptButton()->isEnabled());
+        widget->getPromptButton()->click();
+        QTRY_COMPARE_WITH_TIMEOUT(script.boxes.size(), 1, 10000);
+        QCOMPARE(script.boxes.first().title, QString("Get Prompt Failed"));
+        QVERIFY(!script.boxes.first().text.isEmpty());
     }
 
     void libraryFolderOpensInTheFileManager()

@@ -6,13 +6,33 @@
 #include "app/widget_with_events.h"
 #include "app/window_styles.h"
 
+#include "vel/ui/button_dark.h"
 #include "vel/ui/button_dark_flat.h"
+#include "vel/ui/guided_tour_button.h"
+#include "vel/ui/guided_tour_widget.h"
+#include "vel/ui/message_box.h"
 #include "vel/ui/scrollarea_with_events.h"
 
 #include <QLabel>
 #include <QMenu>
+#include <QPushButton>
 #include <QSettings>
 #include <QStackedWidget>
+
+namespace {
+
+// "Show guided tour again" in the about box that the information button opens.
+void reopen_tour(MainWindow& window)
+{
+    vel::message_box::scripted_answer = [](QDialog* dialog) {
+        if (auto* again = dialog->findChild<QPushButton*>(QStringLiteral("show_tour_again")))
+            again->click();
+    };
+    window.header().info_button()->click();
+    vel::message_box::scripted_answer = nullptr;
+}
+
+} // namespace
 
 class test_window_layout : public QObject
 {
@@ -90,7 +110,11 @@ private slots:
         window->sidebars().left_fold_button_widget()->click();
         QCOMPARE(window->sidebars().reference_sidebar_widget()->width(), 12);
 
-        window->tour().set_step(1);
+        // Reopened from the about box, then on to the next tip.
+        reopen_tour(*window);
+        QVERIFY(bl::test::shown_tour_step(*window));
+        QTest::mouseClick(bl::test::shown_tour_step(*window)->next_button(), Qt::LeftButton);
+        QCOMPARE(window->tour().current_step(), 1);
         QTRY_COMPARE(window->sidebars().reference_sidebar_widget()->width(), 200);
         for (vel::button_dark_flat* fold :
              {window->sidebars().left_fold_button_widget(), window->sidebars().right_fold_button_widget(),
@@ -104,7 +128,9 @@ private slots:
         window->dam().sidebar()->set_collapsed(true);
         QVERIFY(!window->dam().sidebar()->is_collapsed());
 
-        window->tour().set_step(-1);
+        QTest::mouseClick(bl::test::shown_tour_step(*window)->close_button(), Qt::LeftButton);
+        QCOMPARE(window->tour().current_step(), -1);
+        QVERIFY(!bl::test::shown_tour_step(*window));
         QVERIFY(!QSettings().value(QStringLiteral("start_tour"), true).toBool());
     }
 

@@ -9,6 +9,7 @@
 #include "prompt_ui/DialogEditPrompt.h"
 #include "prompt_ui/PromptBox.h"
 #include "prompt_ui/QuickStartGridWidget.h"
+#include "prompt_ui/QuickStartTileWidget.h"
 #include "prompts/SnippetCollection.h"
 #include "prompt_ui/TaggableTextEdit.h"
 
@@ -534,8 +535,14 @@ private slots:
     {
         writePrompt(library + "/Pets/cat.json", "cat", "Pets");
         writePrompt(quickstart + "/Birds/owl.json", "owl", "Birds", "u-owl");
+        // Shown, for the clicks on the cards.
+        window->resize(1200, 900);
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
         window->loadPromptStoresOnFirstShow();
-        window->library().onLibraryCategorySelectedFromUi("Pets");
+        QPushButton* category = rowButton(window->library().category_chooser_widget(), "Pets", 0);
+        QVERIFY(category);
+        category->click();
         QPushButton* row = nullptr;
         for (QPushButton* b : window->library().prompt_chooser_widget()->get_buttons())
             if (b->property("seed").isValid())
@@ -544,9 +551,14 @@ private slots:
         row->click();
         QCOMPARE(window->header().prompt_box()->promptText(), QString("cat text"));
 
-        window->ensureQuickStartLoaded();
-        emit window->quickstart_grid()->openSnippetRequested(
-            SnippetCollection::seedFromFilePath(quickstart + "/Birds/owl.json"));
+        // The home button shows the cards; a click on the owl's card opens it.
+        window->library().quick_start_home_button_widget()->click();
+        QuickStartTileWidget* card = nullptr;
+        for (QuickStartTileWidget* each : window->quickstart_grid()->findChildren<QuickStartTileWidget*>())
+            if (QFileInfo(each->jsonPath()).fileName() == "owl.json")
+                card = each;
+        QVERIFY(card);
+        QTest::mouseClick(card, Qt::LeftButton, {}, QPoint(card->width() / 2, card->height() / 3));
         QCOMPARE(window->header().prompt_box()->promptText(), QString("owl text"));
 
         // The row outlives its category until the next rebuild.
@@ -590,13 +602,15 @@ private slots:
         vel::button_dark* home = window->library().quick_start_home_button_widget();
         QVERIFY(home);
         QCOMPARE(home->toolTip(), QString("Open quick start prompts"));
-        window->library().openQuickStartPageFromGui(Qt::KeyboardModifiers(modifiers));
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        QTest::mouseClick(home, Qt::LeftButton, Qt::KeyboardModifiers(modifiers));
         QCOMPARE(window->view_stack()->currentIndex(), 1);
         QCOMPARE(int(window->quickstart_grid()->mode()), mode);
         QVERIFY(window->library().quick_start_prompts().contains("Pets"));
         // Loaded once: a card added on disk later is not picked up by a second opening.
         writePrompt(quickstart + "/Pets/b.json", "b", "Pets", "u-b");
-        home->click();
+        QTest::mouseClick(home, Qt::LeftButton);
         QCOMPARE(itemsOf(window->library().quick_start_prompts(), "Pets").size(), 1);
         QCOMPARE(int(window->quickstart_grid()->mode()), int(QuickStartGridWidget::Browse));
     }

@@ -177,7 +177,7 @@ private slots:
         // The start-up chain fits the view twice; let it end before the zoom is set by hand.
         QTRY_VERIFY(window->image_view().ready());
         QTest::qWait(150);
-        window->load_image(small);
+        bl::test::drop_on_view(*window, small);
         vel::view_widget* view = window->image_view().area()->view;
         view->set_zoom_level(8);
         // A turn of the wheel zooms by hand, so the next image keeps the zoom instead of fitting.
@@ -192,7 +192,7 @@ private slots:
         view->view->centerOn(60, 40);
         const QPointF centre_before = view->view->mapToScene(view->view->viewport()->rect().center());
 
-        window->load_image(large);
+        bl::test::drop_on_view(*window, large);
 
         QVERIFY(std::abs(view->get_zoom_level() - zoom_before / 2) < 1e-3f);
         const QPointF centre_after = view->view->mapToScene(view->view->viewport()->rect().center());
@@ -201,9 +201,9 @@ private slots:
         QVERIFY(!window->image_view().fits_on_load());
 
         // An undecodable file keeps the zoom finite, and the next image shows at the kept size.
-        window->load_image(broken);
+        bl::test::drop_on_view(*window, broken);
         QVERIFY(std::isfinite(view->get_zoom_level()));
-        window->load_image(small);
+        bl::test::drop_on_view(*window, small);
         QVERIFY(std::isfinite(view->get_zoom_level()));
         QVERIFY(view->get_zoom_level() > 0);
         QCOMPARE(window->image_view().image().width(), 200);

@@ -31,6 +31,7 @@ namespace {
 
 using bl::test::catalogue_window;
 using bl::test::offered_model;
+using bl::test::pick;
 
 QStringList entries(const vel::native_button_combobox* combo)
 {
@@ -38,17 +39,6 @@ QStringList entries(const vel::native_button_combobox* combo)
     for (const QPushButton* b : combo->get_buttons())
         texts << b->text();
     return texts;
-}
-
-// Clicks the chooser's entry of that text, as a pick from its popup does.
-bool pick(const vel::native_button_combobox* combo, const QString& text)
-{
-    for (QPushButton* b : combo->get_buttons())
-        if (b->text() == text) {
-            b->click();
-            return true;
-        }
-    return false;
 }
 
 QSet<QString> stored_set(const char* key)
@@ -227,10 +217,11 @@ private slots:
         QCOMPARE(w->header().edit_button()->text(), QStringLiteral("Edit (★0)")); // nothing loaded
 
         // A second tab with ref2 off: counted for tab A only.
-        w->header().prompt_box()->addVariant();
-        w->header().prompt_box()->setVariantPictureVariants(1, {{"ref2", {false, QRectF(0, 0, 1, 1)}}});
-        w->update_token_prices();
-        QCOMPARE(w->header().create_button()->text(), QStringLiteral("Create (★28)"));
+        QTest::mouseClick(w->header().prompt_box()->tabButtons().last(), Qt::LeftButton); // "+"
+        QCOMPARE(w->header().prompt_box()->activeVariantIndex(), 1);
+        QTest::mouseClick(w->ref_bar()->slotAt(1)->eyeButton(), Qt::LeftButton);
+        QTRY_COMPARE(w->header().create_button()->text(), QStringLiteral("Create (★28)"));
+        QVERIFY(!w->ref_bar()->slotAt(1)->isEyeChecked());
 
         w->header().prompt_box()->setVariantModelAndRatio(0, "unpriced", "U", 1, 1);
         w->header().prompt_box()->setVariantModelAndRatio(1, "unpriced", "U", 1, 1);
@@ -311,12 +302,8 @@ private slots:
         relay.sign_in(*w);
         // Two tabs, two requests, both held by the relay.
         relay.relay.script("proxy/img-gen", {bl::test::scripted_reply::failing(bl::test::fault::stall), bl::test::scripted_reply::failing(bl::test::fault::stall)});
-        w->set_gen_size({1, 1}, QStringLiteral("1:1"));
-        vel::PromptVariant fox;
-        fox.text = QStringLiteral("a fox");
-        vel::PromptVariant owl;
-        owl.text = QStringLiteral("an owl");
-        w->header().prompt_box()->setVariants({fox, owl});
+        QVERIFY(pick(w->header().aspect_combo(), "1:1"));
+        bl::test::type_prompts(*w, {"a fox", "an owl"});
         w->header().create_button()->click();
         QTRY_COMPARE(w->generation().running_jobs(), size_t(2));
         {
@@ -346,14 +333,16 @@ private slots:
         widget_reference* ref1 = w->ref_bar()->slotAt(0);
         ref1->loadImageFromData(png(40, 30), "one.png");
         QTRY_VERIFY(ref1->hasImage());
-        w->header().prompt_box()->addVariant(); // tab B, active
-        w->header().prompt_box()->setActiveVariant(0);
+        const QList<QWidget*>& tabs = w->header().prompt_box()->tabButtons();
+        QTest::mouseClick(tabs.last(), Qt::LeftButton); // "+": tab B, active
+        QTest::mouseClick(tabs[0], Qt::LeftButton);
 
         // Tab A: ref1 off with a crop; switching writes A's map from the slots.
-        ref1->setButtonEyeChecked(false);
+        QTest::mouseClick(ref1->eyeButton(), Qt::LeftButton);
+        QVERIFY(!ref1->isEyeChecked());
         ref1->rect_crop.rect = QRectF(0.1, 0.2, 0.5, 0.5);
         w->header().prompt_box()->setVariantPictureVariants(1, {});
-        w->header().prompt_box()->setActiveVariant(1);
+        QTest::mouseClick(w->header().prompt_box()->tabButtons()[1], Qt::LeftButton);
         const auto a = w->header().prompt_box()->getVariantPictureVariants(0);
         QVERIFY(a.contains("ref1") && !a["ref1"].active);
         QCOMPARE(a["ref1"].rectCrop, QRectF(0.1, 0.2, 0.5, 0.5));
@@ -361,7 +350,7 @@ private slots:
         QVERIFY(ref1->isEyeChecked());
         QCOMPARE(ref1->rect_crop.rect, QRectF(0, 0, 1, 1));
         // Back to A: its settings return.
-        w->header().prompt_box()->setActiveVariant(0);
+        QTest::mouseClick(w->header().prompt_box()->tabButtons()[0], Qt::LeftButton);
         QVERIFY(!ref1->isEyeChecked());
         QCOMPARE(ref1->rect_crop.rect, QRectF(0.1, 0.2, 0.5, 0.5));
     }
@@ -397,8 +386,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(w));
         QTRY_VERIFY(w->image_view().ready());
         QTemporaryDir dir;
-        w->load_image(bl::test::write_png(dir.filePath("main.png"), {200, 150}));
-        bl::test::close_quick_start(*w);
+        bl::test::drop_on_view(*w, bl::test::write_png(dir.filePath("main.png"), {200, 150}));
         w->ref_bar()->slotAt(1)->loadImageFromData(png(40, 30), "two.png");
         QTRY_VERIFY(w->ref_bar()->slotAt(1)->hasImage());
         QTRY_COMPARE(w->header().prompt_box()->editor()->references(), (QList<QString>{"main", "ref2"}));

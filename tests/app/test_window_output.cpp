@@ -27,6 +27,17 @@
 namespace {
 
 // A window past its start-up chain, whose view draws.
+// The disk icon of the adjustments' header.
+void click_save(MainWindow& window)
+{
+    for (QAbstractButton* button : window.findChildren<QAbstractButton*>())
+        if (button->toolTip() == QLatin1String("Save the image without annotations.")) {
+            QTest::mouseClick(button, Qt::LeftButton);
+            return;
+        }
+    QFAIL("no save button");
+}
+
 std::unique_ptr<MainWindow> started_window(const QVariantMap& stored = {})
 {
     auto window = bl::test::make_main_window(stored);
@@ -187,11 +198,11 @@ private slots:
             QVERIFY(vel::exiftool::write_tags(shown_path, {{QStringLiteral("XMP-dc:Description"), stored}}));
 
         auto window = started_window({{QStringLiteral("metadata_save_prompt"), save_prompt}});
-        window->do_load_image(shown_path, false);
+        bl::test::drop_on_view(*window, shown_path);
         QCOMPARE(window->image_view().stored_prompt(), stored.isEmpty() ? QString() : QStringLiteral("stored fox"));
         int other_events = 0;
         QTimer::singleShot(0, window.get(), [&] { ++other_events; });
-        window->save_image();
+        click_save(*window);
         // No other event runs inside the call: a slot run there could take the view away.
         QCOMPARE(other_events, 0);
         QVERIFY(saving_ended(*window));
@@ -221,10 +232,10 @@ private slots:
             window->generation().relay().refresh_model_info();
             QVERIFY(loaded.wait(10000));
         }
-        window->set_ai_model(QStringLiteral("img-gen"), QStringLiteral("IMG-GEN"));
-        window->do_load_image(shown, false);
+        QVERIFY(bl::test::pick(window->header().model_combo(), QStringLiteral("IMG-GEN")));
+        bl::test::drop_on_view(*window, shown);
         QVERIFY(window->image_view().stored_prompt().isEmpty());
-        window->save_image();
+        click_save(*window);
         QVERIFY(saving_ended(*window));
         const QStringList saved = files_in(dir.path(), "plain *.png");
         QCOMPARE(saved.size(), 1);
@@ -237,7 +248,7 @@ private slots:
         QDir(dir.path()).mkpath("gone");
         const QString shown = write_coordinate_png(dir.filePath("gone/a.png"), {20, 20});
         auto window = started_window();
-        window->do_load_image(shown, false);
+        bl::test::drop_on_view(*window, shown);
         // Tests run as root, which writes into read-only folders: a vanished folder stands in for it.
         QVERIFY(QDir(dir.filePath("gone")).removeRecursively());
         QString title;
@@ -249,7 +260,7 @@ private slots:
                 box->accept();
             }
         };
-        window->save_image();
+        click_save(*window);
         QVERIFY(saving_ended(*window));
         QCOMPARE(title, QStringLiteral("Save Image Failed"));
         QVERIFY(text.startsWith(QStringLiteral("The image could not be saved to:\n\n") + dir.filePath("gone/a ")));

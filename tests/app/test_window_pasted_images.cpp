@@ -6,6 +6,8 @@
 
 #include "vel/image/image_freeimage.h"
 
+#include <QApplication>
+#include <QClipboard>
 #include <QDir>
 #include <QMimeData>
 #include <QScopeGuard>
@@ -27,6 +29,13 @@ std::unique_ptr<QMimeData> outside_image(const QString& type, const QByteArray& 
     auto data = std::make_unique<QMimeData>();
     data->setData(type, bytes);
     return data;
+}
+
+// The bytes on the clipboard, pasted with Ctrl+V where the window has its focus (the prompt box).
+void paste(MainWindow& window, std::unique_ptr<QMimeData> data)
+{
+    QApplication::clipboard()->setMimeData(data.release());
+    bl::test::press_key(window, QKeySequence::Paste);
 }
 
 QStringList entries_of(const QString& folder)
@@ -61,8 +70,8 @@ private slots:
         QTemporaryDir dir;
         auto window = bl::test::make_window_on_folder(dir.path());
         scripted_boxes boxes;
-        const auto data = outside_image(type, encoded({7, 5}, Qt::cyan, format.constData()));
-        window->load_mime(data.get(), Qt::NoModifier);
+        auto data = outside_image(type, encoded({7, 5}, Qt::cyan, format.constData()));
+        paste(*window, std::move(data));
         // Decoded on a worker: nothing is there yet when the paste returns.
         QVERIFY(entries_of(dir.path()).isEmpty());
         QTRY_COMPARE(entries_of(dir.path()).size(), 1);
@@ -93,8 +102,8 @@ private slots:
         auto window = bl::test::make_window_on_folder(dir.path());
         QSettings().setValue(vel::image_freeimage::image_decode_max_megapixels_key, 0.05);
         scripted_boxes boxes;
-        const auto data = outside_image(type, bytes);
-        window->load_mime(data.get(), Qt::NoModifier);
+        auto data = outside_image(type, bytes);
+        paste(*window, std::move(data));
         QTRY_COMPARE(boxes.boxes.size(), 1);
         QCOMPARE(boxes.boxes[0].title, QStringLiteral("Error"));
         QVERIFY2(boxes.boxes[0].text.startsWith(text), qPrintable(boxes.boxes[0].text));
@@ -126,8 +135,8 @@ private slots:
         }
         auto window = bl::test::make_window_on_folder(folder);
         scripted_boxes boxes;
-        const auto data = outside_image("image/png", encoded({300, 200}, Qt::yellow, "PNG"));
-        window->load_mime(data.get(), Qt::NoModifier);
+        auto data = outside_image("image/png", encoded({300, 200}, Qt::yellow, "PNG"));
+        paste(*window, std::move(data));
         QTRY_COMPARE(boxes.boxes.size(), 1);
         const QString text = boxes.boxes[0].text;
         QVERIFY2(text.startsWith("Could not write: " + folder + "/Screenshot "), qPrintable(text));

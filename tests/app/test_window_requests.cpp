@@ -8,15 +8,19 @@
 #include "window_view_test_access.h"
 
 #include "bridges/exiftool.h"
+#include "prompt_ui/PromptBox.h"
 #include "prompt_ui/ref_image_bar.h"
 #include "app/service_urls.h"
 #include "prompt_ui/widget_reference.h"
+#include "dam/thumbnail_button_events.h"
+#include "dam/widget_thumbnail.h"
 
 #include "vel/image/metadata_bridge.h"
 #include "vel/ui/button_round_quillon.h"
 #include "vel/ui/checkbox_quillon.h"
 #include "vel/ui/fader_long_round.h"
 #include "vel/ui/message_box.h"
+#include "vel/ui/native_button_combobox.h"
 
 #include <QDir>
 #include <QFile>
@@ -27,6 +31,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 
@@ -55,11 +60,12 @@ vel::PromptVariant variant(const QString& text, const QString& label = QString()
     return v;
 }
 
-void put_reference(MainWindow& w, int index, const QImage& picture)
+// The picture, saved as a PNG in the folder and dropped onto the reference slot.
+void put_reference(MainWindow& w, const QTemporaryDir& folder, int index, const QImage& picture)
 {
-    widget_reference* slot = w.ref_bar()->slotAt(index);
-    QVERIFY(slot);
-    slot->image = vel::image_unified<vel::image_crossbreed>(picture);
+    const QString path = folder.filePath(QStringLiteral("ref%1.png").arg(index + 1));
+    QVERIFY(picture.save(path, "PNG"));
+    QVERIFY(bl::test::drop_on_slot(w.ref_bar()->slotAt(index), path));
 }
 
 // White label text on a saturated picture.
@@ -111,14 +117,16 @@ struct metadata_writes
     ~metadata_writes() { vel::exiftool::install_metadata_bridge(); }
 };
 
-// The window against the fake relay with its catalogue loaded, a project folder and the image
-// model current.
+// The window shown against the fake relay with its catalogue loaded, on a project folder, the image
+// model and the ratio 1:1 chosen in the header.
 struct relay_window
 {
     fake_relay relay{"/relay"};
     fake_relay_models models{relay};
     QTemporaryDir project;
-    QTemporaryDir sources;
+    QTemporaryDir outside;
+    // The pictures of the project folder that the test opened; no results.
+    QStringList sources;
     std::unique_ptr<MainWindow> w;
 
     explicit relay_window(QVariantMap stored = {})
@@ -131,30 +139,34 @@ struct relay_window
             w->generation().relay().refresh_model_info();
             loaded.wait(10000);
         }
-        w->set_ai_model(model_id, QStringLiteral("IMG-GEN"));
-        w->set_gen_size({1, 1}, QStringLiteral("1:1"));
-    }
-
-    // Runs one request as the buttons do (locked first) and waits for every result.
-    bool run(bool generate, const QList<vel::PromptVariant>& variants, bool replace = false, bool true_size = false)
-    {
-        w->set_ai_processing_locked(true);
-        const bool sent = w->ai_generate_or_edit_image_inner(generate, variants, replace, true_size, false);
-        wait_for_results();
-        return sent;
-    }
-
-    void wait_for_results() { QTRY_VERIFY_WITH_TIMEOUT(w->generation().running_jobs() == 0, 20000); }
-
-    // Shows the window, for mouse input on the view.
-    bool show()
-    {
         w->resize(1200, 900);
         w->show();
         if (!QTest::qWaitForWindowExposed(w.get()) || !QTest::qWaitFor([&] { return w->image_view().ready(); }))
-            return false;
+            qWarning("The window was not shown");
         bl::test::close_quick_start(*w);
-        return true;
+        if (!bl::test::pick(w->header().model_combo(), QStringLiteral("IMG-GEN")) ||
+            !bl::test::pick(w->header().aspect_combo(), QStringLiteral("1:1")))
+            qWarning("The header offers no IMG-GEN at 1:1");
+    }
+
+    // Types one prompt per tab and clicks the button; waits for every result.
+    void click(button_round_quillon* button, const QStringList& prompts)
+    {
+        bl::test::type_prompts(*w, prompts);
+        click(button);
+    }
+    void click(button_round_quillon* button)
+    {
+        QTest::mouseClick(button, Qt::LeftButton);
+        wait_for_results();
+    }
+    void create(const QStringList& prompts) { click(w->header().create_button(), prompts); }
+    void edit(const QStringList& prompts) { click(w->header().edit_button(), prompts); }
+
+    // The lock goes once every request has ended.
+    void wait_for_results()
+    {
+        QTRY_VERIFY_WITH_TIMEOUT(!w->generation().locked() && w->generation().running_jobs() == 0, 20000);
     }
 
     // The relay's catalogue gives the image model other values, and the window asks for it again.
@@ -181,15 +193,29 @@ struct relay_window
         QTRY_COMPARE_WITH_TIMEOUT(w->generation().models().value(model_id).edge_length_limit, limit, 10000);
     }
 
-    QStringList results() const { return QDir(project.path()).entryList(QDir::Files | QDir::NoDotAndDotDot); }
+    QStringList results() const
+    {
+        QStringList found = QDir(project.path()).entryList(QDir::Files | QDir::NoDotAndDotDot);
+        for (const QString& name : sources)
+            found.removeAll(name);
+        return found;
+    }
     QString result_path(int i = 0) const { return project.filePath(results().value(i)); }
 
     QList<fake_relay_models::image_request> sent() const { return models.image_requests(model_id); }
 
-    QString load_source(const QString& name, const QByteArray& bytes)
+    // A picture of the project folder, shown in the bar.
+    QString add_source(const QString& name, const QByteArray& bytes)
     {
-        const QString path = bl::test::write_file(sources.filePath(name), bytes);
-        w->load_image(path);
+        sources << name;
+        return bl::test::write_file(project.filePath(name), bytes);
+    }
+    // A picture of the project folder, opened from its tile.
+    QString open_source(const QString& name, const QByteArray& bytes)
+    {
+        const QString path = add_source(name, bytes);
+        if (!bl::test::open_from_bar(*w, path))
+            QTest::qFail(qPrintable("The view never showed " + name), __FILE__, __LINE__);
         return path;
     }
 };
@@ -230,7 +256,7 @@ private slots:
         f.models.serve_image_bytes(model_id, answer);
         metadata_writes writes;
 
-        QVERIFY(f.run(true, {variant("  a red cat  ")}));
+        f.create({"  a red cat  "});
         QCOMPARE(f.results().size(), 1);
         const QString path = f.result_path();
         QVERIFY2(QRegularExpression("^a red cat \\d{4}-\\d\\d-\\d\\d \\d\\d-\\d\\d-\\d\\d-\\d{3}\\." + suffix + "$")
@@ -259,7 +285,7 @@ private slots:
         f.models.serve_image_bytes(model_id, bl::test::encoded(solid({80, 60}, 0xff3366cc), "JPEG", 90));
         metadata_writes writes;
         writes.failing = 1;
-        QVERIFY(f.run(true, {variant("dog")}));
+        f.create({"dog"});
         QCOMPARE(f.results().size(), 1);
         QCOMPARE(QFileInfo(f.result_path()).suffix(), QStringLiteral("jpg"));
         QCOMPARE(description_of(f.result_path()).value("prompt").toString(), QStringLiteral("dog"));
@@ -276,7 +302,7 @@ private slots:
             f.w->newcomer_detector(false);
             opened_early = f.w->image_view().shown_file() == QFileInfo(path).absoluteFilePath();
         };
-        QVERIFY(f.run(true, {variant("owl")}));
+        f.create({"owl"});
         QCOMPARE(writes.count, 1);
         QVERIFY(!opened_early);
         QCOMPARE(f.w->image_view().shown_file(), QFileInfo(f.result_path()).absoluteFilePath());
@@ -288,7 +314,7 @@ private slots:
         relay_window f;
         f.models.serve_image_bytes(model_id, bl::test::encoded(solid({80, 60}, 0xff3366cc), "PNG", 90));
         // Two variants named alike in the same millisecond would share a name.
-        QVERIFY(f.run(true, {variant("same"), variant("same")}));
+        f.create({"same", "same"});
         QCOMPARE(f.results().size(), 2);
     }
 
@@ -305,7 +331,7 @@ private slots:
             format = box->textFormat();
             text = box->text();
         };
-        QVERIFY(f.run(true, {variant("fox")}));
+        f.create({"fox"});
         vel::message_box::scripted_answer = {};
         QCOMPARE(format, Qt::PlainText);
         QVERIFY2(text.startsWith("The server returned an error:\n\n") && text.contains("<b>quota</b> reached"),
@@ -319,9 +345,9 @@ private slots:
         relay_window f;
         f.models.serve_image_model(model_id);
         QCOMPARE(f.w->ref_bar()->widgetCount(), 2);
-        put_reference(*f.w, 0, solid({200, 100}, 0xffff0000));
-        put_reference(*f.w, 1, solid({100, 200}, 0xff0000ff));
-        QVERIFY(f.run(true, {variant("@ref2 beside @ref1")}));
+        put_reference(*f.w, f.outside, 0, solid({200, 100}, 0xffff0000));
+        put_reference(*f.w, f.outside, 1, solid({100, 200}, 0xff0000ff));
+        f.create({"@ref2 beside @ref1"});
         const auto sent = f.sent();
         QCOMPARE(sent.size(), 1);
         QCOMPARE(sent[0].prompt, QStringLiteral(" \"Image 2\"  beside  \"Image 1\" . Important: Remove the text labels "
@@ -335,9 +361,9 @@ private slots:
         QVERIFY(!has_light_pixel(first, QRect(100, 50, 100, 50)));
 
         // An inactive picture sends nothing, and its tag stays as written.
-        vel::PromptVariant second = variant("@ref2 beside @ref1");
-        second.pictureVariants.insert(QStringLiteral("ref1"), vel::SnippetPictureVariant{false, {0, 0, 1, 1}});
-        QVERIFY(f.run(true, {second}));
+        QTest::mouseClick(f.w->ref_bar()->slotAt(0)->eyeButton(), Qt::LeftButton);
+        QVERIFY(!f.w->ref_bar()->slotAt(0)->isEyeChecked());
+        f.click(f.w->header().create_button());
         QCOMPARE(f.sent().value(1).reference_images.size(), 1);
         QVERIFY2(f.sent().value(1).prompt.startsWith(" \"Image 1\"  beside @ref1."), qPrintable(f.sent()[1].prompt));
     }
@@ -346,12 +372,11 @@ private slots:
     {
         relay_window f;
         f.models.serve_image_model(model_id);
-        put_reference(*f.w, 0, solid({15, 400}, 0xff00ff00));
         f.change_image_model({{"input_width_min", 0}, {"input_height_min", 0}, {"aspect_ratio_min", 0}});
         QTRY_COMPARE_WITH_TIMEOUT(f.w->generation().models().value(model_id).input_width_min, 0, 10000);
+        put_reference(*f.w, f.outside, 0, solid({15, 400}, 0xff00ff00));
         scripted_boxes boxes;
-        f.w->set_ai_processing_locked(true);
-        QVERIFY(!f.w->ai_generate_or_edit_image_inner(true, {variant("x"), variant("y")}, false, false, false));
+        f.create({"x", "y"});
         QCOMPARE(boxes.boxes.size(), 1);
         QCOMPARE(boxes.boxes[0].title, QStringLiteral("Reference Image Size Error"));
         QCOMPARE(boxes.boxes[0].text, QStringLiteral("Reference image 1 size is too small. Minimum size is 16x16 "
@@ -383,18 +408,18 @@ private slots:
         relay_window f;
         f.models.serve_image_model(model_id);
         const QImage picture = fake_relay_models::drawn_image(QSize(320, 240));
-        const QString path = f.load_source(
+        const QString path = f.open_source(
             name,
             bl::test::encoded(picture, QFileInfo(name).suffix().toUpper() == "PNG" ? "PNG" : "JPEG", 90));
         if (change == "selection") {
-            QVERIFY(f.show());
             bl::test::draw_selection(*f.w, QRect(0, 0, 160, 120));
         } else if (change == "fader") {
             f.w->image_view().faders()[0]->setValue(300);
         } else if (change == "fit") {
             f.change_edge_length_limit(160);
         }
-        QVERIFY(f.run(false, {variant("sharper")}));
+        // With a selection, Create sends the selected part.
+        f.click(change == "selection" ? f.w->header().create_button() : f.w->header().edit_button(), {"sharper"});
         const auto sent = f.sent();
         QCOMPARE(sent.size(), 1);
         QCOMPARE(sent[0].base_image == bl::test::file_bytes(path), file_sent);
@@ -414,31 +439,49 @@ private slots:
     {
         relay_window f;
         f.models.serve_image_model(model_id);
-        f.load_source("shot 2024-05-06 07-08-09-123.png",
-                      bl::test::encoded(solid({320, 240}, 0xff808080), "PNG", 90));
-        put_reference(*f.w, 0, solid({200, 150}, 0xff00ff00));
-        f.w->set_ai_processing_locked(true);
-        QVERIFY(f.w->ai_generate_or_edit_image_inner(true, {variant("wide")}, false, false, true));
-        f.wait_for_results();
+        // Two tiles chosen with Ctrl, then Create: one request for each picture.
+        const QStringList names{"shot 2024-05-06 07-08-09-123.png", "tall.png"};
+        f.open_source(names[0], bl::test::encoded(solid({320, 240}, 0xff808080), "PNG", 90));
+        f.add_source(names[1], bl::test::encoded(solid({240, 320}, 0xff404040), "PNG", 90));
+        put_reference(*f.w, f.outside, 0, solid({200, 150}, 0xff00ff00));
+        QTRY_COMPARE(f.w->folder().local_row_tiles().size(), 2);
+        for (widget_thumbnail* tile : f.w->folder().local_row_tiles())
+            QTest::mouseClick(tile->click_area(), Qt::LeftButton, Qt::ControlModifier);
+        QCOMPARE(f.w->selected_thumbnail_count(), 2);
+        f.create({"wide"});
         const auto sent = f.sent();
-        QCOMPARE(sent.size(), 1);
-        QVERIFY(sent[0].base_image.isEmpty());
-        QCOMPARE(sent[0].reference_images.size(), 2);
-        const QImage last = fake_relay_models::image_of(sent[0].reference_images[1]);
-        QCOMPARE(last.size(), QSize(320, 240));
-        QVERIFY(near(last.pixel(100, 100), 0xff808080));
-        // A generation: named from the prompt, the answer's bytes kept.
-        QVERIFY(f.results().value(0).startsWith("wide "));
-        QCOMPARE(QFileInfo(f.result_path()).suffix(), QStringLiteral("png"));
+        QCOMPARE(sent.size(), 2);
+        const QList<QPair<QSize, QRgb>> pictures{{QSize(320, 240), 0xff808080}, {QSize(240, 320), 0xff404040}};
+        for (int i = 0; i < 2; ++i) {
+            QVERIFY(sent[i].base_image.isEmpty());
+            QCOMPARE(sent[i].reference_images.size(), 2);
+            QVERIFY(near(fake_relay_models::image_of(sent[i].reference_images[0]).pixel(10, 10), 0xff00ff00));
+        }
+        QList<QPair<QSize, QRgb>> last;
+        for (int i = 0; i < 2; ++i) {
+            const QImage image = fake_relay_models::image_of(sent[i].reference_images[1]);
+            last.append({image.size(), image.pixel(100, 100)});
+        }
+        std::sort(last.begin(), last.end(), [](const auto& a, const auto& b) { return a.first.width() > b.first.width(); });
+        for (int i = 0; i < 2; ++i) {
+            QCOMPARE(last[i].first, pictures[i].first);
+            QVERIFY(near(last[i].second, pictures[i].second));
+        }
+        // Generations: named from the prompt, the answers' bytes kept.
+        QCOMPARE(f.results().size(), 2);
+        for (int i = 0; i < 2; ++i) {
+            QVERIFY(f.results().value(i).startsWith("wide "));
+            QCOMPARE(QFileInfo(f.result_path(i)).suffix(), QStringLiteral("png"));
+        }
     }
 
     void edit_name_drops_the_earlier_timestamp()
     {
         relay_window f;
         f.models.serve_image_model(model_id);
-        f.load_source("cat 2024-05-06 07-08-09-123 [B].jpg",
+        f.open_source("cat 2024-05-06 07-08-09-123 [B].jpg",
                       bl::test::encoded(solid({200, 150}, 0xff808080), "JPEG", 90));
-        QVERIFY(f.run(false, {variant("brighter")}));
+        f.edit({"brighter"});
         QCOMPARE(f.results().size(), 1);
         const QString name = QFileInfo(f.result_path()).completeBaseName();
         QVERIFY2(QRegularExpression("^cat \\d{4}-\\d\\d-\\d\\d \\d\\d-\\d\\d-\\d\\d-\\d{3}$").match(name).hasMatch(),
@@ -450,14 +493,13 @@ private slots:
     {
         relay_window f;
         f.models.serve_image_model(model_id);
-        f.load_source("m.png", bl::test::encoded(solid({200, 150}, 0xff808080), "PNG", 90));
-        put_reference(*f.w, 0, solid({200, 150}, 0xff00ff00));
+        f.open_source("m.png", bl::test::encoded(solid({200, 150}, 0xff808080), "PNG", 90));
+        put_reference(*f.w, f.outside, 0, solid({200, 150}, 0xff00ff00));
         // A red brush stroke across (20, 20).
-        QVERIFY(f.show());
         f.w->image_view().brush_tool()->click();
         bl::test::show_at(*f.w, 1, {100, 75});
         bl::test::drag_over_image(*f.w, {12, 20}, {28, 20});
-        QVERIFY(f.run(false, {variant("fix it")}));
+        f.edit({"fix it"});
         const auto sent = f.sent();
         QCOMPARE(sent.size(), 1);
         QCOMPARE(sent[0].reference_images.size(), 2);
@@ -472,17 +514,27 @@ private slots:
     {
         relay_window f;
         f.models.serve_image_bytes(model_id, bl::test::encoded(solid({96, 96}, 0xffff0000), "PNG", 90));
-        f.load_source("base.png", bl::test::encoded(solid({200, 200}, 0xff00ff00), "PNG", 90));
-        f.w->header().selection_checkbox()->setChecked(true);
-        window_view_test_access::selection(f.w->image_view()).rect = QRectF(0.05, 0.05, 0.5, 0.5); // 100 x 100 at (10, 10)
-        f.w->set_ai_processing_locked(true);
-        QVERIFY(f.w->ai_generate_or_edit_image_inner(false, {variant("red")}, true, false, false));
-        // An image loaded meanwhile never reaches the result.
-        window_view_test_access::image(f.w->image_view()).fill(vel::pixel_argb{0xff000000});
+        f.relay.script("proxy/" + model_id,
+                       {f.models.image_reply(bl::test::encoded(solid({96, 96}, 0xffff0000), "PNG", 90)).with_delay(1000)});
+        // A new file of the folder opens by itself: the other picture is listed before base is opened.
+        const QString other = f.add_source("other.png", bl::test::encoded(solid({200, 200}, 0xff000000), "PNG", 90));
+        QTRY_COMPARE(f.w->folder().local_row_tiles().size(), 1);
+        f.open_source("base.png", bl::test::encoded(solid({200, 200}, 0xff00ff00), "PNG", 90));
+        QCOMPARE(f.w->folder().local_row_tiles().size(), 2);
+        bl::test::draw_selection(*f.w, QRect(10, 10, 100, 100));
+        // Selection on, Edit replaces the selected area; Nano Banana Pro is recommended for it.
+        scripted_boxes boxes({QMessageBox::Yes});
+        bl::test::type_prompt(*f.w, "red");
+        QTest::mouseClick(f.w->header().edit_button(), Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(f.relay.count("proxy/" + model_id), 1, 10000);
+        // A picture opened meanwhile never reaches the result.
+        QVERIFY(bl::test::open_from_bar(*f.w, other));
         f.wait_for_results();
 
-        // The area (-15, -15, 150, 150) clipped to the image.
-        QCOMPARE(fake_relay_models::image_of(f.sent().value(0).base_image).size(), QSize(135, 135));
+        // The area (-15, -15, 150, 150) clipped to the image; the drawn selection may round by one.
+        const QSize area = fake_relay_models::image_of(f.sent().value(0).base_image).size();
+        QVERIFY2(area.width() == area.height() && std::abs(area.width() - 135) <= 1,
+                 qPrintable(QStringLiteral("%1 x %2").arg(area.width()).arg(area.height())));
         QCOMPARE(f.results().size(), 1);
         QCOMPARE(QFileInfo(f.result_path()).suffix(), QStringLiteral("jpg"));
         const QImage result(f.result_path());
@@ -498,13 +550,17 @@ private slots:
     void replace_with_a_model_missing_from_the_catalogue_is_skipped()
     {
         relay_window f;
-        f.load_source("base.png", bl::test::encoded(solid({200, 200}, 0xff00ff00), "PNG", 90));
+        f.open_source("base.png", bl::test::encoded(solid({200, 200}, 0xff00ff00), "PNG", 90));
         // The client still knows the model, but no longer as one of the window's image models.
         f.change_image_model({{"type", "text"}});
         QTRY_VERIFY_WITH_TIMEOUT(!f.w->generation().models().contains(model_id), 10000);
         QVERIFY(f.w->generation().relay().get_available_models().contains(model_id));
         scripted_boxes boxes;
-        QVERIFY(f.run(false, {variant("red")}, true));
+        // No button gets there: its checks read the same catalogue and refuse the tab with a box.
+        f.w->header().selection_checkbox()->setChecked(true);
+        f.w->set_ai_processing_locked(true);
+        QVERIFY(f.w->ai_generate_or_edit_image_inner(false, {variant("red")}, true, false, false));
+        f.wait_for_results();
         QVERIFY(boxes.boxes.isEmpty());
         QVERIFY(!f.w->generation().locked());
         QCOMPARE(f.relay.count("proxy/" + model_id), 0);
@@ -514,9 +570,11 @@ private slots:
     {
         relay_window f;
         f.models.serve_image_bytes(model_id, bl::test::encoded(solid({96, 64}, 0xff2040c0), "JPEG", 90));
-        f.load_source("big.png", bl::test::encoded(solid({1000, 800}, 0xff808080), "PNG", 90));
-        window_view_test_access::selection(f.w->image_view()).rect = QRectF(0, 0, 0.6407, 0.60025); // 640.7 x 480.2
-        QVERIFY(f.run(false, {variant("scale")}, false, true));
+        f.open_source("big.png", bl::test::encoded(solid({1000, 800}, 0xff808080), "PNG", 90));
+        bl::test::draw_selection(*f.w, QRect(0, 0, 640, 480));
+        f.w->header().true_size_checkbox()->click();
+        QVERIFY(f.w->header().true_size_checkbox()->isChecked());
+        f.create({"scale"});
         QCOMPARE(f.results().size(), 1);
         QCOMPARE(QFileInfo(f.result_path()).suffix(), QStringLiteral("jpg"));
         QCOMPARE(QImage(f.result_path()).size(), QSize(640, 480));
@@ -527,7 +585,10 @@ private slots:
         relay_window f;
         vel::PromptVariant unknown = variant("x");
         unknown.aiModelId = QStringLiteral("no-such-model");
-        QVERIFY(f.run(true, {unknown}));
+        // No button gets there: its checks refuse a tab whose model the relay does not offer.
+        f.w->set_ai_processing_locked(true);
+        QVERIFY(f.w->ai_generate_or_edit_image_inner(true, {unknown}, false, false, false));
+        f.wait_for_results();
         QVERIFY(f.w->generation().running_jobs() == 0);
         QVERIFY(!f.w->generation().locked());
     }
@@ -539,19 +600,22 @@ private slots:
         f.models.serve_image_bytes(model_id, answer);
         f.relay.script("proxy/" + model_id, {f.models.image_reply(answer).with_delay(1500),
                                              f.models.image_reply(answer).with_delay(1500)});
-        f.w->set_ai_processing_locked(true);
-        QVERIFY(f.w->ai_generate_or_edit_image_inner(true, {variant("one"), variant("two")}, false, false, false));
-        QCOMPARE(f.w->generation().running_jobs(), std::size_t(2));
+        bl::test::type_prompts(*f.w, {"one", "two"});
+        QTest::mouseClick(f.w->header().create_button(), Qt::LeftButton);
+        QTRY_COMPARE(f.w->generation().running_jobs(), std::size_t(2));
         QTRY_COMPARE_WITH_TIMEOUT(f.relay.count("proxy/" + model_id), 2, 10000);
         {
+            // The starter button reads "Cancel" now.
             scripted_boxes boxes({QMessageBox::Yes});
-            f.w->ai_cancel_jobs();
+            QTest::mouseClick(f.w->header().create_button(), Qt::LeftButton);
         }
         QVERIFY(!f.w->generation().locked());
 
         f.relay.script("proxy/" + model_id, {f.models.image_reply(answer).with_delay(3000)});
-        f.w->set_ai_processing_locked(true);
-        QVERIFY(f.w->ai_generate_or_edit_image_inner(true, {variant("three")}, false, false, false));
+        bl::test::choose_in_tab_menu(*f.w, 1, "Close tab");
+        QCOMPARE(f.w->header().prompt_box()->variants().size(), 1);
+        bl::test::type_prompt(*f.w, "three");
+        QTest::mouseClick(f.w->header().create_button(), Qt::LeftButton);
         QTRY_COMPARE_WITH_TIMEOUT(f.w->generation().running_jobs(), std::size_t(1), 10000);
         QCOMPARE(f.w->generation().live_jobs(), std::size_t(1));
         QVERIFY(f.w->generation().locked());

@@ -119,10 +119,9 @@ class test_window_result_saving : public QObject
         w->generation().relay().refresh_model_info();
         if (w->generation().models().isEmpty())
             loaded.wait(10000);
-        w->set_ai_model(model_id, QStringLiteral("IMG-GEN"));
-        vel::PromptVariant fox;
-        fox.text = QStringLiteral("a red fox");
-        w->header().prompt_box()->setVariants({fox});
+        if (!bl::test::pick(w->header().model_combo(), QStringLiteral("IMG-GEN")))
+            qWarning("The model chooser offers no IMG-GEN");
+        bl::test::type_prompt(*w, QStringLiteral("a red fox"));
         return w;
     }
 

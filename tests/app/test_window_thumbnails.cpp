@@ -56,13 +56,6 @@ QStringList row_names(MainWindow& window)
     return names;
 }
 
-vel::PromptVariant prompt(const QString& text)
-{
-    vel::PromptVariant v;
-    v.text = text;
-    return v;
-}
-
 QString shown_name(const MainWindow& window)
 {
     return QFileInfo(window.image_view().shown_file()).fileName();
@@ -126,16 +119,6 @@ void open_tile_menu(widget_thumbnail* tile)
     const QPoint at = tile->rect().center();
     QContextMenuEvent event(QContextMenuEvent::Mouse, at, tile->mapToGlobal(at));
     QCoreApplication::sendEvent(tile, &event);
-}
-
-void drop_file(MainWindow& window, const QString& path)
-{
-    QMimeData data;
-    data.setUrls({QUrl::fromLocalFile(path)});
-    const QPointF at = QPointF(bl::test::centre_in_window(window, window.view_stack()));
-    QDropEvent event(at, Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
-    // What the platform's drop hands the window (a test cannot run a real drag).
-    window.dropEvent(&event);
 }
 
 } // namespace
@@ -255,7 +238,7 @@ private slots:
             menu_choice entry([name](const QAction* a) { return a->text().contains(name); });
             click(window->folder().recent_folders_menu_button());
         } else if (way == "drop") {
-            drop_file(*window, new_folder.filePath("n2.png"));
+            bl::test::drop_on_view(*window, new_folder.filePath("n2.png"));
         } else {
             click(window->header().create_button());
         }
@@ -325,7 +308,7 @@ private slots:
         stored.insert("image_loaded", dir.filePath("a.png"));
         auto window = window_on(dir.path(), stored);
         relay.sign_in(*window);
-        window->header().prompt_box()->setVariants({prompt("a red fox")});
+        bl::test::type_prompt(*window, "a red fox");
         const QList<widget_thumbnail*> row = window->folder().local_row_tiles();
         QCOMPARE(row.size(), 3);
         QTRY_COMPARE(widget_thumbnail::widget_thumbnail_selected.data(), row[0]);

@@ -11,14 +11,6 @@
 
 namespace {
 
-guided_tour_widget* shown_step(MainWindow& window)
-{
-    for (auto* step : window.findChildren<guided_tour_widget*>())
-        if (step->isVisible())
-            return step;
-    return nullptr;
-}
-
 QRect in_window(MainWindow& window, const QWidget* widget)
 {
     return QRect(widget->mapTo(&window, QPoint(0, 0)), widget->size());
@@ -89,10 +81,10 @@ private slots:
         window->resize(size);
         QVERIFY(QTest::qWaitForWindowExposed(window.get()));
         QTRY_COMPARE(window->folder().local_row_tiles().size(), 3);
-        QTRY_VERIFY(shown_step(*window));
+        QTRY_VERIFY(bl::test::shown_tour_step(*window));
         QTest::qWait(100);
         for (int n = 0; n < window->tour().step_count(); ++n) {
-            guided_tour_widget* step = shown_step(*window);
+            guided_tour_widget* step = bl::test::shown_tour_step(*window);
             QVERIFY2(step, qPrintable(QString::number(n)));
             QTest::qWait(50);
             const QString name = QStringLiteral("step %1").arg(n + 1);

@@ -49,12 +49,10 @@ std::unique_ptr<MainWindow> shown_window()
     return bl::test::make_shown_window(QSize(1200, 900));
 }
 
-// Shows the file in the view, the Quick Start page closed first as the user does.
+// Shows the file in the view as the user does, dropped from outside.
 void show_file(MainWindow& window, const QString& path)
 {
-    bl::test::close_quick_start(window);
-    window.load_image(path);
-    window.update_image();
+    bl::test::drop_on_view(window, path);
 }
 
 int alpha_at(const MainWindow& window, int x, int y)

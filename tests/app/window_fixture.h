@@ -4,6 +4,7 @@
 
 #include <QColor>
 #include <QImage>
+#include <QKeySequence>
 #include <QStringList>
 #include <QVariantMap>
 
@@ -11,6 +12,12 @@
 #include <memory>
 
 class QDialog;
+class guided_tour_widget;
+class widget_reference;
+
+namespace vel {
+class native_button_combobox;
+}
 
 namespace bl::test {
 
@@ -35,6 +42,32 @@ QImage save_window_screenshot(QWidget& window, const QString& name);
 
 // Answers the folder dialog with the folder, noting where the dialog opened when asked to.
 std::function<void(QDialog*)> choose_folder(const QString& folder, QStringList* started_in = nullptr);
+
+// Opens the picture of the project folder as the user does: a click on its tile in the local bar,
+// once the bar shows it. Shows the window first when it is hidden. False when the tile never came
+// or the view did not follow.
+bool open_from_bar(MainWindow& window, const QString& path);
+// Drops the file from outside onto the view area, as a file manager hands it over.
+void drop_on_view(MainWindow& window, const QString& path);
+
+// Drops the file from outside onto the reference slot; false when the slot never showed it.
+bool drop_on_slot(widget_reference* slot, const QString& path);
+
+// Types the text into the prompt box's active tab in place of what it held; a reference menu that
+// "@" opened is closed with Escape, as the user does.
+void type_prompt(MainWindow& window, const QString& text);
+// One tab per prompt: the first in the active tab, each next one in a new tab from "+".
+void type_prompts(MainWindow& window, const QStringList& prompts);
+// Picks the action of that text in the context menu of the prompt box's tab.
+void choose_in_tab_menu(MainWindow& window, int tab, const QString& text);
+// Clicks the chooser's entry of that text, as a pick from its popup does; false when it has none.
+bool pick(const vel::native_button_combobox* combo, const QString& text);
+
+// The key as the user presses it, wherever the active window has its focus.
+void press_key(MainWindow& window, const QKeySequence& key);
+
+// The guided tour's step on screen; null while none shows.
+guided_tour_widget* shown_tour_step(MainWindow& window);
 
 // Picks "Show in View" in the reference slot's context menu, as the user does.
 void show_reference_in_view(QWidget* slot);

@@ -84,9 +84,9 @@ private slots:
             image_fi copy(fast); // a copy's pixels are held too
             fast = image_fi(); // moved over
             QCOMPARE(copy.get(3, 2).value, source.scaled_fast(16, 12).get(3, 2).value);
-            enlarged.rotate_90(); // replaced by a turned bitmap
+            enlarged.rotate_90(); // replaced by a turned bitmap, held here too
             shrunk = source; // same layout or not: replaced, by a copy
-            QCOMPARE(vel::freeimage_pixel_memory::held_count(), before + 2);
+            QCOMPARE(vel::freeimage_pixel_memory::held_count(), before + 3);
             QCOMPARE(bl::test::pixels_of(shrunk), bl::test::pixels_of(source));
         }
         QCOMPARE(vel::freeimage_pixel_memory::held_count(), before);

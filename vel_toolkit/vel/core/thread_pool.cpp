@@ -10,9 +10,11 @@ namespace vel {
 namespace {
 
 // Long enough to bridge the gap between the calls of one operation (its
-// passes, or a fader's next step) also on a busy machine; an idle program
-// keeps its workers asleep.
-constexpr auto spin_time = std::chrono::microseconds(50);
+// passes, and the work the caller does between them) also on a busy
+// machine: waking sleeping workers takes some 100 us, a large part of a
+// call on a 4K picture. The spin gives the processor away between looks,
+// and an idle program keeps its workers asleep.
+constexpr auto spin_time = std::chrono::microseconds(500);
 
 // The pool mutex guards a few pointer moves: a thread that finds it taken
 // spins a little before the system puts it to sleep.

@@ -4,12 +4,20 @@
 
 #include <FreeImage.h>
 
+#include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <mutex>
 #include <new>
+#include <tuple>
 #include <unordered_map>
 #include <utility>
+
+#ifdef __linux__
+#include <sys/mman.h>
+#include <unistd.h>
+#endif
 
 namespace vel {
 
@@ -70,6 +78,34 @@ FIBITMAP* freeimage_pixel_memory::allocate_uncleared(int w, int h)
     std::lock_guard lock(r.mutex);
     r.pixels.emplace(bitmap, std::make_pair(bits, bytes));
     return bitmap;
+}
+
+void freeimage_pixel_memory::map_pages(FIBITMAP* bitmap)
+{
+#if defined(__linux__) && defined(MADV_POPULATE_WRITE)
+    void* bits = nullptr;
+    std::size_t bytes = 0;
+    {
+        registry& r = held();
+        std::lock_guard lock(r.mutex);
+        const auto found = r.pixels.find(bitmap);
+        if (found != r.pixels.end())
+            std::tie(bits, bytes) = found->second;
+    }
+    if (!bits)
+        return;
+    // Whole pages only: the first and last may be shared with other memory.
+    const std::uintptr_t page = std::uintptr_t(sysconf(_SC_PAGESIZE));
+    const auto begin = (reinterpret_cast<std::uintptr_t>(bits) + page - 1) & ~(page - 1);
+    const auto end = (reinterpret_cast<std::uintptr_t>(bits) + bytes) & ~(page - 1);
+    // A few pages at a time: the system's map of the process stays locked only that long, so
+    // that other threads' allocations and frees are not held up behind the whole bitmap.
+    constexpr std::uintptr_t step = std::uintptr_t(2) << 20;
+    for (std::uintptr_t at = begin; at < end; at += step)
+        madvise(reinterpret_cast<void*>(at), std::min(step, end - at), MADV_POPULATE_WRITE);
+#else
+    (void)bitmap;
+#endif
 }
 
 void freeimage_pixel_memory::unload(FIBITMAP* bitmap)

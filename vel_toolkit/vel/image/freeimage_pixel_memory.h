@@ -15,6 +15,10 @@ public:
     // A w by h bitmap of 32-bit pixels in the working layout (B, G, R, A),
     // rows w * 4 bytes apart, contents undefined; null when it cannot be had.
     static FIBITMAP* allocate_uncleared(int w, int h);
+    // Maps the pages of a bitmap allocated here now, keeping what they hold: run
+    // beside the thread that fills them, it takes that thread's page faults.
+    // Does nothing where the system cannot.
+    static void map_pages(FIBITMAP* bitmap);
     // Unloads any bitmap (null too), freeing its pixels when they are held here.
     static void unload(FIBITMAP* bitmap);
     // What FreeImage_Clone gives (pixels, profile, metadata, resolution,

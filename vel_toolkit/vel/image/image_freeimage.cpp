@@ -112,6 +112,7 @@ image_freeimage::image_freeimage(const image_freeimage& other)
     if (!other.bitmap)
         return;
     bitmap = freeimage_pixel_memory::clone(other.bitmap);
+    decoded_opaque = other.decoded_opaque;
     const QByteArray bytes = embedded_profile_bytes(bitmap);
     if (bytes.isEmpty())
         return;
@@ -121,7 +122,7 @@ image_freeimage::image_freeimage(const image_freeimage& other)
 
 image_freeimage::image_freeimage(image_freeimage&& other) noexcept
     : bitmap(other.bitmap), transform(other.transform), transform_reverse(other.transform_reverse),
-      profile(other.profile), srgb_transform_format(other.srgb_transform_format)
+      profile(other.profile), decoded_opaque(other.decoded_opaque), srgb_transform_format(other.srgb_transform_format)
 {
     other.bitmap = nullptr;
     other.transform = other.transform_reverse = other.profile = nullptr;
@@ -142,6 +143,7 @@ image_freeimage& image_freeimage::operator=(const image_freeimage& other)
         freeimage_pixel_memory::copy_pixels(other.bitmap, bitmap);
     }
     copy_impl_details(other);
+    decoded_opaque = other.decoded_opaque;
     return *this;
 }
 
@@ -155,6 +157,7 @@ image_freeimage& image_freeimage::operator=(image_freeimage&& other) noexcept
     std::swap(transform_reverse, other.transform_reverse);
     std::swap(profile, other.profile);
     std::swap(srgb_transform_format, other.srgb_transform_format);
+    std::swap(decoded_opaque, other.decoded_opaque);
     return *this;
 }
 

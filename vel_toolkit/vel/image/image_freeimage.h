@@ -88,11 +88,14 @@ public:
     // decode while widening it, and then returns true. It takes turn_target
     // over (null: none), a bitmap from allocate_turn_target() to turn into.
     static FIBITMAP* decode_file(const QString& path, bool raw_preview, int size_hint);
+    // decode_file() of a full-size load: a colour JPEG comes straight in 32 bits with rows
+    // top-down (wide_upright set, for finish_load), other files as decode_file() gives them.
+    static FIBITMAP* decode_file_wide(const QString& path, bool& wide_upright);
     // decode_file() of a file at path that holds these bytes (its format by its name); for bytes
     // that are about to be written there.
     static FIBITMAP* decode_bytes_as_file(const QByteArray& bytes, const QString& path);
     bool finish_load(FIBITMAP* decoded, const QString& path, const exif_tag_map& tags, int orientation_code,
-                     FIBITMAP* turn_target = nullptr);
+                     FIBITMAP* turn_target = nullptr, bool wide_upright = false);
     // The bitmap a quarter turn of the full decode of this JPEG goes into,
     // made while the decode runs elsewhere (FreeImage clears a new bitmap on
     // one thread); null when the decode will not be turned while widening.
@@ -114,6 +117,9 @@ public:
     void* transform = nullptr;
     void* transform_reverse = nullptr;
     void* profile = nullptr;
+    // Set by a load whose decode has no alpha (a JPEG, any 24-bit picture): no pixel is
+    // transparent. Copies keep it; what changes pixels later does not clear it.
+    bool decoded_opaque = false;
 
 private:
     // The pixel format of transforms built from the profile to sRGB; 0 when

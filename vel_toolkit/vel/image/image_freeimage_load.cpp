@@ -6,6 +6,7 @@
 #include "adobe_rgb_profile.h"
 #include "freeimage_pixel_memory.h"
 #include "icc_profile_bytes.h"
+#include "jpeg_wide_decode.h"
 #include "qbytearray_io.h"
 #include "quarter_turn.h"
 #include "shared_color_transforms.h"
@@ -263,18 +264,19 @@ void convert_to_fallback_profile(image_freeimage& image)
 
 // Everything after decoding: rows top-down, depth check, profile, working
 // format, embedded profile and transforms. A quarter turn (orientation code 6
-// or 8) of a 24-bit decode is done while widening; true when it was.
+// or 8) of a 24-bit decode is done while widening; true when it was. A
+// wide_upright decode is already top-down in the working format.
 bool finish_decoding(image_freeimage& image, FIBITMAP* dib, const exif_tag_map& tags, const source_name& source,
-                     int orientation_code = 0, FIBITMAP* turn_target = nullptr)
+                     int orientation_code = 0, FIBITMAP* turn_target = nullptr, bool wide_upright = false)
 {
-    const bool rgb = FreeImage_GetImageType(dib) == FIT_BITMAP && FreeImage_GetBPP(dib) == 24;
+    const bool rgb = !wide_upright && FreeImage_GetImageType(dib) == FIT_BITMAP && FreeImage_GetBPP(dib) == 24;
     const bool turn = (orientation_code == 6 || orientation_code == 8) && rgb;
     if (!turn && turn_target) {
         FreeImage_Unload(turn_target);
         turn_target = nullptr;
     }
     // A 24-bit decode is widened and set upright in one pass; others are flipped in place first.
-    if (!rgb)
+    if (!rgb && !wide_upright)
         FreeImage_FlipVertical(dib);
     const unsigned bpp = FreeImage_GetBPP(dib);
     if (!supported_depth(bpp)) {
@@ -302,6 +304,8 @@ bool finish_decoding(image_freeimage& image, FIBITMAP* dib, const exif_tag_map& 
     image.set_icc_profile(&embedded);
     if (!image_freeimage::ignore_non_d50_profile && image.profile && !image.profile_is_d50())
         convert_to_fallback_profile(image);
+    // Widening gives every pixel alpha 255.
+    image.decoded_opaque = rgb || wide_upright;
     return turn;
 }
 
@@ -382,6 +386,19 @@ FIBITMAP* image_freeimage::decode_file(const QString& path, bool raw_preview, in
     return FreeImage_Load(fif, name.constData(), load_flags(fif, raw_preview) | hint);
 }
 
+FIBITMAP* image_freeimage::decode_file_wide(const QString& path, bool& wide_upright)
+{
+    wide_upright = false;
+    // What the wide decode leaves, and a refusal with its message, go FreeImage's way.
+    const bool wide_jpeg = freeimage_format_from_file_name(path) == FIF_JPEG && QFile(path).open(QIODevice::ReadOnly)
+        && file_size_refusal(FIF_JPEG, path, load_flags(FIF_JPEG, false)).isEmpty();
+    if (FIBITMAP* wide = wide_jpeg ? decode_jpeg_wide(path) : nullptr) {
+        wide_upright = true;
+        return wide;
+    }
+    return decode_file(path, false, 0);
+}
+
 FIBITMAP* image_freeimage::decode_bytes_as_file(const QByteArray& data, const QString& path)
 {
     const auto fif = FREE_IMAGE_FORMAT(freeimage_format_from_file_name(path));
@@ -419,7 +436,7 @@ FIBITMAP* image_freeimage::allocate_turn_target(const QString& path)
 }
 
 bool image_freeimage::finish_load(FIBITMAP* decoded, const QString& path, const exif_tag_map& tags,
-                                  int orientation_code, FIBITMAP* turn_target)
+                                  int orientation_code, FIBITMAP* turn_target, bool wide_upright)
 {
     *this = image_freeimage();
     if (!decoded) {
@@ -427,7 +444,7 @@ bool image_freeimage::finish_load(FIBITMAP* decoded, const QString& path, const 
             FreeImage_Unload(turn_target);
         return false;
     }
-    return finish_decoding(*this, decoded, tags, source_name{&path}, orientation_code, turn_target);
+    return finish_decoding(*this, decoded, tags, source_name{&path}, orientation_code, turn_target, wide_upright);
 }
 
 void image_freeimage::loadFromData(const QByteArray& data, const exif_tag_map& tags)

@@ -71,7 +71,11 @@ void image_freeimage::rotate_quarter()
     const int b = bytes_per_pixel();
     if (!bitmap || b == 0)
         return;
-    FIBITMAP* turned = FreeImage_AllocateT(FreeImage_GetImageType(bitmap), h, w, int(FreeImage_GetBPP(bitmap) & ~7u));
+    // Every pixel is written: a 32-bit result need not be cleared first.
+    const bool plain_32 = FreeImage_GetImageType(bitmap) == FIT_BITMAP && FreeImage_GetBPP(bitmap) == 32;
+    FIBITMAP* turned = plain_32 ? freeimage_pixel_memory::allocate_uncleared(h, w)
+                                : FreeImage_AllocateT(FreeImage_GetImageType(bitmap), h, w,
+                                                      int(FreeImage_GetBPP(bitmap) & ~7u));
     if (!turned)
         return;
     // Keep what saving writes: the embedded profile and the (swapped) resolution.

@@ -3,6 +3,7 @@
 
 #include "image_decode_ahead.h"
 #include "image_file_load.h"
+#include "vel/core/timer.h"
 
 #include <FreeImage.h>
 
@@ -10,6 +11,7 @@
 
 #include <algorithm>
 #include <future>
+#include <memory>
 #include <system_error>
 
 namespace vel {
@@ -156,13 +158,18 @@ void image_unified<image_freeimage>::finish_upright(FIBITMAP* decoded, const QSt
 int image_unified<image_freeimage>::load_decoding_meanwhile(const QString& path, bool upright, int size_hint,
                                                             const QStringList* tag_names, image_decode_ahead* ahead)
 {
-    const auto decode = [path, size_hint] { return image_freeimage::decode_file(path, false, size_hint); };
+    // A full-size decode may come wide and upright (set before the future is ready).
+    auto wide_upright = std::make_shared<bool>(false);
+    const auto decode = [path, size_hint, wide_upright] {
+        return size_hint > 0 ? image_freeimage::decode_file(path, false, size_hint)
+                             : image_freeimage::decode_file_wide(path, *wide_upright);
+    };
     std::future<FIBITMAP*> pending;
     if (ahead) {
         // Bytes that did not decode ahead get the file's own decode, and its report.
-        pending = std::async(std::launch::deferred, [ahead, decode] {
+        pending = std::async(std::launch::deferred, [path, ahead] {
             FIBITMAP* bitmap = ahead->take();
-            return bitmap ? bitmap : decode();
+            return bitmap ? bitmap : image_freeimage::decode_file(path, false, 0);
         });
     } else {
         try {
@@ -171,11 +178,20 @@ int image_unified<image_freeimage>::load_decoding_meanwhile(const QString& path,
             pending = std::async(std::launch::deferred, decode); // no thread to spare: decode after the tags
         }
     }
+    timer t("load_decoding_meanwhile", true, 0, timer::hierarchy_mode_default(), true);
     const int tag_code = read_kind_and_tags(*this, path, tag_names);
+    t.add_step("tags", 0);
     const int code = upright ? tag_code : 0;
-    // The tags usually come well before the pixels: the bitmap to turn them into is made meanwhile.
-    FIBITMAP* turn_target = (code == 6 || code == 8) && size_hint == 0 ? allocate_turn_target(path) : nullptr;
-    finish_upright(pending.get(), path, code, turn_target);
+    // The tags usually come well before the pixels: the bitmap a 24-bit decode is turned into is
+    // made meanwhile (a decode of the file itself comes wide and is turned afterwards).
+    FIBITMAP* turn_target = (code == 6 || code == 8) && ahead ? allocate_turn_target(path) : nullptr;
+    FIBITMAP* decoded = pending.get();
+    t.add_step("waiting for the decode", 0);
+    if (!finish_load(decoded, path, exif_tags, code, turn_target, *wide_upright) && code != 0)
+        correct_orientation(code, true);
+    t.add_step("finishing", 0);
+    if (is_raw)
+        apply_raw_tone_correction(*this);
     return code;
 }
 
