@@ -4,6 +4,8 @@
 
 #include <QBoxLayout>
 #include <QPair>
+#include <QPointer>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -32,12 +34,20 @@ QList<widget_thumbnail*> make_and_place(QBoxLayout* layout, const QStringList& p
     for (const auto& [tile, index] : order)
         layout->addWidget(tile, 0);
     layout->addStretch(1);
-    // Showing a tile lays out its row; disabled, the row is laid out once, afterwards.
-    layout->setEnabled(false);
-    for (widget_thumbnail* tile : made)
-        tile->show();
-    layout->setEnabled(true);
-    layout->invalidate();
+    // On the next turn, as a layout shows the widgets added to it: a tile shown
+    // at once could take the focus of a widget hidden later in this turn.
+    QList<QPointer<widget_thumbnail>> shown(made.cbegin(), made.cend());
+    QTimer::singleShot(0, layout->parentWidget(), [layout = QPointer<QBoxLayout>(layout), shown] {
+        if (!layout)
+            return;
+        // Showing a tile lays out its row; disabled, the row is laid out once, afterwards.
+        layout->setEnabled(false);
+        for (const QPointer<widget_thumbnail>& tile : shown)
+            if (tile)
+                tile->show();
+        layout->setEnabled(true);
+        layout->invalidate();
+    });
     return made;
 }
 

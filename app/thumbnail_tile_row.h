@@ -22,7 +22,7 @@ inline constexpr int tiles_per_turn = 64;
 // A tile for each path, a child of the layout's widget, handed to setup;
 // then every tile of the layout goes to its place (its path's value in
 // place, unknown paths first, the trailing stretch rebuilt) and the new ones
-// are shown together. Gives the new tiles.
+// are shown together on the next turn of the event loop. Gives the new tiles.
 QList<widget_thumbnail*> make_and_place(QBoxLayout* layout, const QStringList& paths, const QHash<QString, int>& place,
                                         const std::function<void(widget_thumbnail*)>& setup);
 

@@ -41,13 +41,11 @@ void window_project_folder::update_thumbnail_bar()
         QSet<QString> listed;
         for (const QFileInfo& file : listing)
             listed.insert(file.absoluteFilePath());
-        // Tiles of vanished files go; the trailing stretch (an empty item) ends the walk.
+        // Tiles of vanished files go (those of the last batch too, still hidden); the stretch stays.
         for (int i = 0; i < local_thumbnail_layout->count();) {
             QLayoutItem* item = local_thumbnail_layout->itemAt(i);
-            if (!item || item->isEmpty())
-                break;
             auto* tile = qobject_cast<widget_thumbnail*>(item->widget());
-            if (tile && (listed.contains(tile->path) || listing.contains(QFileInfo(tile->path)))) {
+            if (!item->widget() || (tile && (listed.contains(tile->path) || listing.contains(QFileInfo(tile->path))))) {
                 ++i;
                 continue;
             }
