@@ -251,7 +251,8 @@ private:
     // `opaque`: main_image was just decoded from a file without alpha.
     void prepare_main_image_for_view(bool opaque = false);
     void apply_zoom_on_load();
-    void read_metadata_prompt(const QString& path, const std::optional<QString>& written_description);
+    // The prompt and model of the shown file's description tag (none: no tags).
+    void show_metadata_prompt(const vel::exif_tag_map& tags);
     // The file expected by expect_written_file() when path is that file, unchanged since; forgets it.
     struct written_file
     {

@@ -165,6 +165,11 @@ void window_view::load_image(const QString& path)
     relative_zoom_push();
     vel::timer t("load_image " + path.toStdString(), true, 0, vel::timer::hierarchy_mode_default(), true);
     const std::optional<written_file> written = take_written_file(path);
+    const std::optional<QString> written_description = written ? written->description : std::nullopt;
+    // The description is read while the picture decodes.
+    vel::exiftool::pending_read description_read;
+    if (!written_description)
+        description_read = vel::exiftool::start_specific_tags_read(path, {description_tag});
     // The picture shown so far goes; its pages are handed back off this thread.
     if (main_image)
         vel::image_thread_registry::release_meanwhile(std::move(main_image));
@@ -202,8 +207,16 @@ void window_view::load_image(const QString& path)
     setup_main_view(MainViewKind::local_file, path);
     apply_zoom_on_load();
     t.add_step("setup and zoom", 0);
-    read_metadata_prompt(path, written ? written->description : std::nullopt);
-    t.add_step("read exif tags", 0);
+    vel::exif_tag_map description;
+    if (written_description) {
+        description.insert(description_tag, *written_description);
+    } else {
+        view_update_blocked = true;
+        description = vel::exiftool::take_specific_tags(description_read);
+        view_update_blocked = false;
+    }
+    show_metadata_prompt(description);
+    t.add_step("description", 0);
     preload_neighbours(path);
     // The rebuild's deferred step selects the tile of the shown file.
     if (view_ready)
@@ -281,18 +294,10 @@ std::optional<window_view::written_file> window_view::take_written_file(const QS
     return expected;
 }
 
-void window_view::read_metadata_prompt(const QString& path, const std::optional<QString>& written_description)
+void window_view::show_metadata_prompt(const vel::exif_tag_map& tags)
 {
     metadata_prompt.clear();
     metadata_model.clear();
-    vel::exif_tag_map tags;
-    if (written_description) {
-        tags.insert(description_tag, *written_description);
-    } else {
-        view_update_blocked = true;
-        tags = vel::exiftool::read_specific_tags(path, {description_tag});
-        view_update_blocked = false;
-    }
     if (!tags.isEmpty()) {
         const ai_result_files::description_fields fields = ai_result_files::read_description(tags.first());
         metadata_prompt = fields.prompt;

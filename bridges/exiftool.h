@@ -38,6 +38,16 @@ public:
 
     static exif_tag_map read_tags(const QString& path, bool group_prefixes = false, bool dump = false);
     static exif_tag_map read_specific_tags(const QString& path, const QStringList& names);
+    // read_specific_tags() in two halves on one thread, so that other work runs while the
+    // tool reads: the start queues the read, the take waits for it and gives the tags (once;
+    // empty where the read gave none). A started read is taken before its path is forgotten.
+    struct pending_read
+    {
+        QString path;
+        exif_response* response = nullptr;
+    };
+    static pending_read start_specific_tags_read(const QString& path, const QStringList& names);
+    static exif_tag_map take_specific_tags(pending_read& pending);
     // The tags of a picture shown small (exiftool_args::read_named).
     static exif_tag_map read_named_tags(const QString& path, const QStringList& names);
     // Writes the file at path with the tags set as a new file, output, where

@@ -11,6 +11,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <utility>
 
 namespace vel {
 
@@ -19,18 +20,23 @@ const char* const op_read = "read";
 const char* const op_read_specific = "read specific tags";
 const char* const op_write = "write";
 
-// Runs one task and waits for it; the output, or nothing when the wait failed.
-std::optional<QByteArray> run_task(const QString& path, const char* operation, const QByteArray& data)
+// Waits for a task started on this thread and releases it; the output, or nothing when the wait failed.
+std::optional<QByteArray> await_task(exif_response* response, const QString& path, const char* operation)
 {
-    exif_response* response = exiftool::start_task(path, QString::fromLatin1(operation), data);
     std::optional<QByteArray> output;
     if (response->await(exiftool::task_time_limit_ms))
         output = response->get_data();
     else
-        qCWarning(lc_exiftool, "%s: %s task for '%s' failed: %s.", __func__, operation, qUtf8Printable(path),
+        qCWarning(lc_exiftool, "run_task: %s task for '%s' failed: %s.", operation, qUtf8Printable(path),
                   qUtf8Printable(response->error_string()));
     delete response; // the worker reaches it only through its shared state
     return output;
+}
+
+// Runs one task and waits for it.
+std::optional<QByteArray> run_task(const QString& path, const char* operation, const QByteArray& data)
+{
+    return await_task(exiftool::start_task(path, QString::fromLatin1(operation), data), path, operation);
 }
 
 const QStringList& look_tags()
@@ -147,6 +153,27 @@ exif_tag_map exiftool::read_tags(const QString& path, bool group_prefixes, bool 
 exif_tag_map exiftool::read_specific_tags(const QString& path, const QStringList& names)
 {
     return read_some(path, exiftool_args::read_specific(path, names), true);
+}
+
+exiftool::pending_read exiftool::start_specific_tags_read(const QString& path, const QStringList& names)
+{
+    pending_read pending;
+    pending.path = path;
+    const auto data = exiftool_args::read_specific(path, names);
+    if (!data)
+        return pending;
+    exiftool_worker_init();
+    pending.response = start_task(path, QString::fromLatin1(op_read_specific), *data);
+    return pending;
+}
+
+exif_tag_map exiftool::take_specific_tags(pending_read& pending)
+{
+    exif_response* response = std::exchange(pending.response, nullptr);
+    if (!response)
+        return {};
+    const auto output = await_task(response, pending.path, op_read_specific);
+    return output ? exiftool_args::parse_output(*output, true) : exif_tag_map{};
 }
 
 exif_tag_map exiftool::read_named_tags(const QString& path, const QStringList& names)

@@ -1,7 +1,8 @@
 // The window's own paths, timed from the user's action to the picture on
 // screen, each paired with a reference that computes the same:
-// - a click on a tile of a 24 or 48 megapixel JPEG until the view shows it,
-//   against a bare decode of the same file;
+// - a click on a tile of a 24 or 48 megapixel JPEG, or of a 24 megapixel one
+//   turned upright by its orientation tag, until the view shows it, against a
+//   bare decode of the same file;
 // - the display recompute after a fader move on a 24 megapixel picture,
 //   against the scalar display kernel over the view and the navigator on one
 //   thread;
@@ -237,6 +238,7 @@ struct shared_state
     QTemporaryDir files;
     QString photo_24;
     QString photo_48;
+    QString photo_24_turned;
 };
 
 shared_state* state = nullptr;
@@ -494,9 +496,15 @@ int main(int argc, char** argv)
         QDir().mkpath(shared.files.filePath(folder));
     shared.photo_24 = write_photo(shared.files.filePath("alone_24/photo_24mp.jpg"), 6000, 4000);
     shared.photo_48 = write_photo(shared.files.filePath("alone_48/photo_48mp.jpg"), 8000, 6000);
+    // A phone's portrait: stored on its side, turned upright by its orientation tag.
+    QDir().mkpath(shared.files.filePath("alone_24_turned"));
+    shared.photo_24_turned = shared.files.filePath("alone_24_turned/photo_24mp_turned.jpg");
+    if (!QFile::copy(shared.photo_24, shared.photo_24_turned)
+        || !vel::exiftool::write_tags(shared.photo_24_turned, {{QStringLiteral("Orientation"), QStringLiteral("Rotate 90 CW")}}))
+        shared.photo_24_turned.clear();
     QDir().mkpath(shared.files.filePath("busy"));
     const QStringList busy = cold_names(shared.photo_24, shared.files.filePath("busy"));
-    if (shared.photo_24.isEmpty() || shared.photo_48.isEmpty() || busy.isEmpty()) {
+    if (shared.photo_24.isEmpty() || shared.photo_48.isEmpty() || shared.photo_24_turned.isEmpty() || busy.isEmpty()) {
         std::puts("could not write the test pictures");
         return 1;
     }
@@ -506,6 +514,7 @@ int main(int argc, char** argv)
 
     add_open_case("open_24mp_jpeg_into_view/vs_bare_decode", shared.photo_24);
     add_open_case("open_48mp_jpeg_into_view/vs_bare_decode", shared.photo_48);
+    add_open_case("open_24mp_jpeg_turned_into_view/vs_bare_decode", shared.photo_24_turned);
     add_fader_case("fader_recompute_24mp/vs_kernel_on_one_thread", false);
     add_fader_case("fader_recompute_24mp_while_loading/vs_idle", true);
     add_create_case("create_until_result_shown/vs_relay_answer");

@@ -254,6 +254,25 @@ private slots:
         QCOMPARE(file.readAll(), original);
     }
 
+    // A read started, others run meanwhile, then taken: what the read in one go gives, once.
+    void started_read_is_taken_later()
+    {
+        QVERIFY(exiftool::write_tags(jpeg, {{QStringLiteral("XMP-dc:Description"), QStringLiteral("later")},
+                                            {QStringLiteral("Rating"), QStringLiteral("2")}}));
+        const QStringList names{QStringLiteral("XMP-dc:Description"), QStringLiteral("Rating")};
+        exiftool::pending_read pending = exiftool::start_specific_tags_read(jpeg, names);
+        QVERIFY(pending.response);
+        QCOMPARE(exiftool::read_tags(jpeg).value(QStringLiteral("Rating")), QStringLiteral("2"));
+        const exif_tag_map taken = exiftool::take_specific_tags(pending);
+        QCOMPARE(taken, exiftool::read_specific_tags(jpeg, names));
+        QCOMPARE(taken.value(QStringLiteral("Description")), QStringLiteral("later"));
+        QVERIFY(exiftool::take_specific_tags(pending).isEmpty());
+
+        exiftool::pending_read unsendable = exiftool::start_specific_tags_read(jpeg + QStringLiteral("\nx"), names);
+        QVERIFY(!unsendable.response);
+        QVERIFY(exiftool::take_specific_tags(unsendable).isEmpty());
+    }
+
     void read_request_never_becomes_an_option()
     {
         // "-o <path>" would copy the image; as a tag request it is just unknown.
