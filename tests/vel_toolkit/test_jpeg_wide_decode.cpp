@@ -217,6 +217,20 @@ private slots:
         }
     }
 
+    // A wide decode turned by its tags gives its own pixels back.
+    void turned_loads_give_the_decode_back()
+    {
+        const QString jpeg = photo("turned.jpg", 90, 60, 90);
+        const int before = vel::freeimage_pixel_memory::held_count();
+        for (const QString& orientation : {QStringLiteral("Rotate 90 CW"), QStringLiteral("Rotate 270 CW")}) {
+            bl::test::orientation_tags tags(orientation);
+            vel::image_unified<vel::image_freeimage> image;
+            QVERIFY(image.load(jpeg, false, false, true));
+            QCOMPARE(QSize(image.width(), image.height()), QSize(60, 90));
+        }
+        QCOMPARE(vel::freeimage_pixel_memory::held_count(), before);
+    }
+
     // A JPEG loads without alpha to look for; a picture with alpha does not.
     void loads_say_whether_pixels_may_be_transparent()
     {

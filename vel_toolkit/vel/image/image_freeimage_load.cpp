@@ -81,9 +81,9 @@ void unload_meanwhile(FIBITMAP* dib)
 {
     constexpr std::size_t large = std::size_t(16) << 20;
     if (std::size_t(FreeImage_GetPitch(dib)) * FreeImage_GetHeight(dib) >= large
-        && image_thread_registry::run_detached([dib] { FreeImage_Unload(dib); }))
+        && image_thread_registry::run_detached([dib] { freeimage_pixel_memory::unload(dib); }))
         return;
-    FreeImage_Unload(dib);
+    freeimage_pixel_memory::unload(dib);
 }
 
 void replace_bitmap(image_freeimage& image, FIBITMAP* bitmap)
@@ -265,12 +265,13 @@ void convert_to_fallback_profile(image_freeimage& image)
 // Everything after decoding: rows top-down, depth check, profile, working
 // format, embedded profile and transforms. A quarter turn (orientation code 6
 // or 8) of a 24-bit decode is done while widening; true when it was. A
-// wide_upright decode is already top-down in the working format.
+// wide_upright decode is already top-down in the working format, and is
+// turned into turn_target the same way.
 bool finish_decoding(image_freeimage& image, FIBITMAP* dib, const exif_tag_map& tags, const source_name& source,
                      int orientation_code = 0, FIBITMAP* turn_target = nullptr, bool wide_upright = false)
 {
     const bool rgb = !wide_upright && FreeImage_GetImageType(dib) == FIT_BITMAP && FreeImage_GetBPP(dib) == 24;
-    const bool turn = (orientation_code == 6 || orientation_code == 8) && rgb;
+    const bool turn = (orientation_code == 6 || orientation_code == 8) && (rgb || wide_upright);
     if (!turn && turn_target) {
         FreeImage_Unload(turn_target);
         turn_target = nullptr;

@@ -120,13 +120,14 @@ FIBITMAP* widened_quarter_turn(FIBITMAP* decoded, bool clockwise, FIBITMAP* prep
     FreeImage_SetDotsPerMeterX(turned, FreeImage_GetDotsPerMeterY(decoded));
     FreeImage_SetDotsPerMeterY(turned, FreeImage_GetDotsPerMeterX(decoded));
     const std::ptrdiff_t pitch = std::ptrdiff_t(FreeImage_GetPitch(decoded));
-    const quarter_turn turn{FreeImage_GetScanLine(decoded, h - 1), -pitch, FreeImage_GetScanLine(turned, 0),
-                            std::ptrdiff_t(FreeImage_GetPitch(turned)), w, h};
-    image_threaded_process<0>(QRect(0, 0, w, h), [turn, clockwise](const QRect& band) {
-        if (clockwise)
-            turn.band32<true, 3>(band);
+    const bool wide = FreeImage_GetBPP(decoded) == 32;
+    const quarter_turn turn{FreeImage_GetScanLine(decoded, wide ? 0 : h - 1), wide ? pitch : -pitch,
+                            FreeImage_GetScanLine(turned, 0), std::ptrdiff_t(FreeImage_GetPitch(turned)), w, h};
+    image_threaded_process<0>(QRect(0, 0, w, h), [turn, clockwise, wide](const QRect& band) {
+        if (wide)
+            clockwise ? turn.band32<true, 4>(band) : turn.band32<false, 4>(band);
         else
-            turn.band32<false, 3>(band);
+            clockwise ? turn.band32<true, 3>(band) : turn.band32<false, 3>(band);
     }, false);
     return turned;
 }

@@ -156,9 +156,8 @@ int image_unified<image_freeimage>::load_decoding_meanwhile(const QString& path,
     const int tag_code = read_kind_and_tags(*this, path, tag_names);
     t.add_step("tags", 0);
     const int code = upright ? tag_code : 0;
-    // The tags usually come well before the pixels: the bitmap a 24-bit decode is turned into is
-    // made meanwhile (a decode of the file itself comes wide and is turned afterwards).
-    FIBITMAP* turn_target = (code == 6 || code == 8) && ahead ? allocate_turn_target(path) : nullptr;
+    // The tags usually come well before the pixels: the bitmap to turn them into is made meanwhile.
+    FIBITMAP* turn_target = (code == 6 || code == 8) && size_hint == 0 ? allocate_turn_target(path) : nullptr;
     FIBITMAP* decoded = pending.get();
     t.add_step("waiting for the decode", 0);
     if (!finish_load(decoded, path, exif_tags, code, turn_target, *wide_upright) && code != 0)

@@ -141,7 +141,8 @@ private:
 // A 24-bit bitmap as FreeImage decodes it (bottom-up) widened to 32 bits and
 // turned a quarter clockwise or counter-clockwise, in one pass into one new
 // bitmap with rows top-down and the resolution swapped; the same pixels as
-// flipping, widening and turning one after the other. Null when it cannot be
+// flipping, widening and turning one after the other. A 32-bit bitmap with
+// rows top-down (a wide decode) is only turned. Null when it cannot be
 // allocated. It takes `prepared` over (null: none), a 32-bit bitmap of the
 // turned size to write into instead of a new one.
 FIBITMAP* widened_quarter_turn(FIBITMAP* decoded, bool clockwise, FIBITMAP* prepared = nullptr);
