@@ -43,7 +43,9 @@ namespace {
 constexpr int bar_height = 124;
 constexpr int folded_bar_height = 12;
 
-QDir image_listing_dir(const QString& folder)
+} // namespace
+
+QDir window_project_folder::image_listing_dir(const QString& folder)
 {
     QDir dir(folder);
     dir.setFilter(QDir::Files | QDir::NoSymLinks | QDir::NoDot | QDir::NoDotDot);
@@ -51,6 +53,8 @@ QDir image_listing_dir(const QString& folder)
     dir.setNameFilters(vel::imageFileNameFilters());
     return dir;
 }
+
+namespace {
 
 void style_canvas(QWidget* widget, const QString& name)
 {
@@ -119,6 +123,7 @@ void window_project_folder::switch_project_folder(const QString& folder, const Q
         thumbnail_loader->cancel_pending();
         // Cancelled loads never deliver: the old folder's tiles are no longer awaited.
         pending_thumbnails.clear();
+        tiles_to_make = false;
         sync_local_bar_icon();
     }
     window.settings().setValue(app_settings::path_image_loaded, folder);
@@ -162,7 +167,7 @@ void window_project_folder::note_own_file(const QString& path)
 
 void window_project_folder::reload_thumbnail(const QString& path)
 {
-    thumbnail_loader->queue_image_load(path, 150, 100);
+    thumbnail_loader->queue_image_load(path, thumbnail_box.width(), thumbnail_box.height());
     pending_thumbnails.insert(path);
 }
 
@@ -284,97 +289,6 @@ QWidget* window_project_folder::setup_layout_thumbnail_bar()
     return local_bar;
 }
 
-void window_project_folder::update_thumbnail_bar()
-{
-    if (project_folder_.isEmpty() || !local_thumbnail_layout)
-        return;
-    if (project_folder_ != rated_folder) {
-        thumbnail_ratings.clear();
-        rated_folder = project_folder_;
-    }
-    // Stars just given on a tile count at once, not only once its thumbnail is read again.
-    for (widget_thumbnail* tile : local_row_tiles())
-        if (tile->star_rating > 0 || thumbnail_ratings.contains(tile->path))
-            thumbnail_ratings.insert(tile->path, tile->star_rating);
-    QFileInfoList listing = image_listing_dir(project_folder_).entryInfoList();
-    thumbnail_listing::sort_listing(
-        listing,
-        window.settings().value(dam_settings::thumbnail_sorting, dam_settings::thumbnail_sorting_default).toString(),
-        thumbnail_ratings);
-
-    if (listing != last_listing) {
-        // Tiles of vanished files go; the trailing stretch (an empty item) ends the walk.
-        for (int i = 0; i < local_thumbnail_layout->count();) {
-            QLayoutItem* item = local_thumbnail_layout->itemAt(i);
-            if (!item || item->isEmpty())
-                break;
-            auto* tile = qobject_cast<widget_thumbnail*>(item->widget());
-            if (tile && listing.contains(QFileInfo(tile->path))) {
-                ++i;
-                continue;
-            }
-            QWidget* gone = item->widget();
-            delete local_thumbnail_layout->takeAt(i);
-            if (gone) {
-                gone->hide();
-                gone->deleteLater();
-            }
-        }
-
-        QStringList paths;
-        for (int p = 0; p < listing.size(); ++p) {
-            const QString path = listing[p].absoluteFilePath();
-            paths << path;
-            if (last_listing.contains(listing[p]))
-                continue;
-            auto* tile = new widget_thumbnail(path, &window);
-            connect(tile, &widget_thumbnail::hover_entered, &window, &MainWindow::set_thumbnail_breadcrumb_hover);
-            connect(tile, &widget_thumbnail::hover_left, &window, &MainWindow::on_thumbnail_hover_left);
-            connect(tile, &widget_thumbnail::upload_requested, this, [this](widget_thumbnail* t) {
-                if (window.dam().file_bar())
-                    window.dam().file_bar()->upload_file(t);
-            });
-            connect(tile, &widget_thumbnail::renamed, this, &window_project_folder::follow_renamed_file);
-            connect(tile, &widget_thumbnail::refresh_requested, this, &window_project_folder::update_thumbnail_bar);
-            tile->on_click = [this, tile](const QString&) {
-                on_local_thumbnail_clicked(tile, QGuiApplication::keyboardModifiers());
-            };
-            local_thumbnail_layout->insertWidget(p, tile, 0);
-            thumbnail_loader->queue_image_load(path, 150, 100);
-            pending_thumbnails.insert(path);
-        }
-        sync_local_bar_icon();
-
-        // Existing tiles move to their new places; the stretch is rebuilt at the end.
-        QList<QPair<widget_thumbnail*, int>> order;
-        while (QLayoutItem* item = local_thumbnail_layout->takeAt(0)) {
-            if (auto* tile = qobject_cast<widget_thumbnail*>(item->widget()))
-                order.append({tile, int(paths.indexOf(tile->path))});
-            delete item;
-        }
-        std::stable_sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.second < b.second; });
-        for (const auto& [tile, index] : order)
-            local_thumbnail_layout->addWidget(tile, 0);
-        local_thumbnail_layout->addStretch(1);
-        const QFileInfoList previous = std::exchange(last_listing, listing);
-        if (window.image_view().kind() == MainViewKind::local_file && !QFileInfo::exists(window.image_view().shown_file()))
-            QTimer::singleShot(0, this, [this, previous] { follow_gone_file(previous); });
-    }
-
-    QTimer::singleShot(1, this, [this] {
-        if (window.image_view().kind() == MainViewKind::local_file) {
-            for (widget_thumbnail* tile : local_row_tiles()) {
-                if (tile->path == window.image_view().shown_file()) {
-                    assign_selected_thumbnail(tile);
-                    break;
-                }
-            }
-        }
-        if (local_thumbnail_scroll)
-            local_thumbnail_scroll->update();
-    });
-}
-
 // The shown file was renamed from its tile: the view keeps it under the new name.
 void window_project_folder::follow_renamed_file(const QString& old_path, const QString& new_path)
 {
@@ -407,32 +321,6 @@ void window_project_folder::follow_gone_file(const QFileInfoList& previous)
         if (QFileInfo(previous[i].absoluteFilePath()).isFile())
             return window.do_load_image(previous[i].absoluteFilePath(), false);
     window.image_view().show_empty_folder();
-}
-
-void window_project_folder::handle_loaded_thumbnail(const vel::image_unified<vel::image_freeimage>& image, const QString& path,
-                                         QSize full_size)
-{
-    for (widget_thumbnail* tile : local_row_tiles()) {
-        if (tile->path != path)
-            continue;
-        tile->image = image.to_crossbreed();
-        tile->image.copy_file_info(image);
-        tile->load_failed = image.width() <= 0 || image.height() <= 0;
-        tile->full_size = full_size;
-        const auto rating = image.exif_tags.constFind(QStringLiteral("Rating"));
-        if (rating != image.exif_tags.constEnd()) {
-            tile->star_rating = thumbnail_listing::parse_rating_tag(*rating);
-            thumbnail_ratings.insert(path, tile->star_rating);
-        }
-        tile->update();
-        break;
-    }
-    if (local_thumbnail_scroll)
-        local_thumbnail_scroll->update();
-    if (pending_thumbnails.remove(path))
-        sync_local_bar_icon();
-    if (pending_thumbnails.isEmpty())
-        update_thumbnail_bar();
 }
 
 void window_project_folder::newcomer_detector(bool only_remember)
@@ -487,7 +375,7 @@ void window_project_folder::sync_local_bar_icon()
 {
     if (!local_bar_icon)
         return;
-    const bool busy = !pending_thumbnails.isEmpty();
+    const bool busy = thumbnails_pending();
     local_bar_icon->set_busy(busy);
     local_bar_icon->setToolTip(busy ? tr("Loading folder…") : QString());
 }

@@ -2,6 +2,7 @@
 
 #include "vel/image/image_unified_freeimage.h"
 
+#include <QDir>
 #include <QFileInfoList>
 #include <QFileSystemWatcher>
 #include <QList>
@@ -85,8 +86,8 @@ public:
     // The periodic rescan, for tests that count its runs.
     const QTimer& newcomer_timer() const { return newcomer_timer_; }
     QList<widget_thumbnail*> local_row_tiles() const;
-    // True while thumbnails of the folder are still loading.
-    bool thumbnails_pending() const { return !pending_thumbnails.isEmpty(); }
+    // True while thumbnails of the folder are still loading or its tiles still being made.
+    bool thumbnails_pending() const { return !pending_thumbnails.isEmpty() || tiles_to_make; }
 
     // Widgets of the bar that the tour and the window's event filter point at.
     QWidget* bar() const { return local_bar; }
@@ -133,6 +134,11 @@ public:
     void view_drop(QDropEvent* event);
 
 private:
+    // The folder's pictures as the bar lists them, by name.
+    static QDir image_listing_dir(const QString& folder);
+    bool make_missing_tiles();
+    // The tile of the file in the view becomes the selected one, scrolled into view.
+    void select_shown_tile();
     void follow_renamed_file(const QString& old_path, const QString& new_path);
     void follow_gone_file(const QFileInfoList& previous);
     void handle_loaded_thumbnail(const vel::image_unified<vel::image_freeimage>& image, const QString& path,
@@ -174,7 +180,12 @@ private:
     vel::button_dark* select_project_folder_button = nullptr;
     vel::button_dark_flat* local_bar_fold_button = nullptr;
     QMenu* project_folder_menu = nullptr;
+    // The box the bar.s thumbnails are scaled into.
+    static constexpr QSize thumbnail_box{150, 100};
     QSet<QString> pending_thumbnails;
+    // Files of the listing still without a tile, and whether a turn to make them is on its way.
+    bool tiles_to_make = false;
+    bool tiles_scheduled = false;
     QMap<QString, int> thumbnail_ratings;
     QString rated_folder;
     QFileInfoList last_listing;

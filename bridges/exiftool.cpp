@@ -141,6 +141,9 @@ void exiftool::install_metadata_bridge()
     hook.read_named_tags = [](const QString& path, const QStringList& names) {
         return exiftool::read_named_tags(path, names);
     };
+    hook.read_named_tags_of_files = [](const QStringList& paths, const QStringList& names) {
+        return exiftool::read_named_tags_of_files(paths, names);
+    };
     hook.write_tags = [](const QString& path, const exif_tag_map& tags) { return exiftool::write_tags(path, tags); };
     hook.remove_nonwriteable_tags = [](const exif_tag_map& tags, bool keep_file_names) {
         return exiftool::remove_nonwriteable_tags(tags, keep_file_names);

@@ -5,6 +5,7 @@
 #include "vel/image/exif_tag_map.h"
 
 #include <QByteArray>
+#include <QList>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -50,6 +51,10 @@ public:
     static exif_tag_map take_specific_tags(pending_read& pending);
     // The tags of a picture shown small (exiftool_args::read_named).
     static exif_tag_map read_named_tags(const QString& path, const QStringList& names);
+    // read_named_tags of each file, in their order, with one task for the
+    // JPEGs and one for the rest: the tool's own cost per task is more than
+    // twice that of a file.
+    static QList<exif_tag_map> read_named_tags_of_files(const QStringList& paths, const QStringList& names);
     // Writes the file at path with the tags set as a new file, output, where
     // no file may stand. Null when a path, a name or a value cannot be sent safely.
     static exif_response* write_tags_async(const QString& path, const exif_tag_map& tags, const QString& output);

@@ -107,6 +107,52 @@ std::optional<QByteArray> read_named(const QString& path, const QStringList& nam
     return line(QStringLiteral("-fast2")).toUtf8() + *lines;
 }
 
+std::optional<QByteArray> read_named_of_files(const QStringList& paths, const QStringList& names)
+{
+    if (paths.isEmpty())
+        return std::nullopt;
+    auto text = read_named(paths.first(), names);
+    if (!text)
+        return std::nullopt;
+    for (qsizetype i = 1; i < paths.size(); ++i) {
+        const auto file = argument_path(paths[i]);
+        if (!file)
+            return std::nullopt;
+        *text += line(*file).toUtf8();
+    }
+    return text;
+}
+
+QList<QByteArray> split_file_outputs(const QByteArray& output, const QStringList& sent_paths)
+{
+    static const QByteArray head = QByteArrayLiteral("======== ");
+    QList<QByteArray> parts(sent_paths.size());
+    qsizetype next = 0; // the tool reads the files in the order sent
+    qsizetype current = -1;
+    qsizetype from = 0;
+    while (from < output.size()) {
+        qsizetype end = output.indexOf('\n', from);
+        if (end < 0)
+            end = output.size();
+        const QByteArray text = output.mid(from, end - from);
+        from = end + 1;
+        if (text.startsWith(head)) {
+            const QString path = QString::fromUtf8(text.mid(head.size()));
+            qsizetype k = next;
+            while (k < sent_paths.size() && sent_paths[k] != path)
+                ++k;
+            if (k < sent_paths.size()) {
+                current = k;
+                next = k + 1;
+                continue;
+            }
+        }
+        if (current >= 0)
+            parts[current] += text + '\n';
+    }
+    return parts;
+}
+
 std::optional<QByteArray> write(const QString& path, const exif_tag_map& tags, const QString& output)
 {
     const auto file = argument_path(path);

@@ -3,6 +3,7 @@
 #include "vel/image/exif_tag_map.h"
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -25,6 +26,14 @@ std::optional<QByteArray> read_specific(const QString& path, const QStringList& 
 // read_specific of the few tags a thumbnail needs; for a JPEG the tool then
 // skips maker notes and trailers, where none of them lives.
 std::optional<QByteArray> read_named(const QString& path, const QStringList& names);
+// read_named of several files in one task, all JPEGs or none (the tool skips
+// the same parts of each); no task data when a path or a name is refused.
+std::optional<QByteArray> read_named_of_files(const QStringList& paths, const QStringList& names);
+// The output of a task on several files cut into each file's part, in the
+// order of paths: the tool heads each part with "======== " and the path as
+// sent (a line break in a value comes out as "."). A file it did not read
+// gets an empty part.
+QList<QByteArray> split_file_outputs(const QByteArray& output, const QStringList& sent_paths);
 // The file at path with the tags set, written as a new file at output (where
 // no file may stand: the tool does not replace one); path stays as it is.
 std::optional<QByteArray> write(const QString& path, const exif_tag_map& tags, const QString& output);

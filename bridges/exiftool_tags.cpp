@@ -181,6 +181,39 @@ exif_tag_map exiftool::read_named_tags(const QString& path, const QStringList& n
     return read_some(path, exiftool_args::read_named(path, names), false);
 }
 
+QList<exif_tag_map> exiftool::read_named_tags_of_files(const QStringList& paths, const QStringList& names)
+{
+    QList<exif_tag_map> tags(paths.size());
+    // The tool skips parts of a JPEG only: those go together, the rest apart.
+    for (const bool jpeg : {true, false}) {
+        QList<qsizetype> at;
+        QStringList sent;
+        for (qsizetype i = 0; i < paths.size(); ++i) {
+            const QString suffix = QFileInfo(paths[i]).suffix().toLower();
+            const auto file = exiftool_args::argument_path(paths[i]);
+            if (file && jpeg == (suffix == QLatin1String("jpg") || suffix == QLatin1String("jpeg"))) {
+                at << i;
+                sent << *file;
+            }
+        }
+        if (sent.size() == 1)
+            tags[at.first()] = read_named_tags(paths[at.first()], names);
+        if (sent.size() < 2)
+            continue;
+        const auto data = exiftool_args::read_named_of_files(sent, names);
+        if (!data)
+            continue;
+        exiftool_worker_init();
+        const auto output = run_task(sent.first(), op_read_specific, *data);
+        if (!output)
+            continue;
+        const QList<QByteArray> parts = exiftool_args::split_file_outputs(*output, sent);
+        for (qsizetype k = 0; k < sent.size(); ++k)
+            tags[at[k]] = exiftool_args::parse_output(parts[k], false);
+    }
+    return tags;
+}
+
 exif_response* exiftool::write_tags_async(const QString& path, const exif_tag_map& tags, const QString& output)
 {
     const auto data = exiftool_args::write(path, tags, output);

@@ -45,16 +45,6 @@ QStringList tempPromptFiles()
     return QDir(QDir::tempPath()).entryList({"quillon-visualizer-prompt-*"}, QDir::Files);
 }
 
-void clickButtonWithText(QWidget* parent, const QString& text)
-{
-    for (auto* b : parent->findChildren<button_round_quillon*>())
-        if (b->text() == text) {
-            b->click();
-            return;
-        }
-    QFAIL(qPrintable("no button " + text));
-}
-
 // A window on the fake relay whose visual inspiration shows the idea as its current one.
 struct visualizer_window
 {
@@ -215,7 +205,7 @@ private slots:
             dialog->resultField()->setFocus();
             dialog->resultField()->selectAll();
             QTest::keyClicks(dialog->resultField(), "a vivid cat");
-            clickButtonWithText(dialog, "Apply & Close");
+            bl::test::click_button(dialog, "Apply & Close");
         };
         window->header().prompt_box()->actionButton(vel::PromptBox::ActionButton::AiChat)->click();
         QCOMPARE(selected, QString("t-b"));

@@ -62,16 +62,6 @@ struct ScriptedDialogs
     ~ScriptedDialogs() { message_box::scripted_answer = nullptr; }
 };
 
-void clickButton(QDialog* d, const QString& text)
-{
-    for (QAbstractButton* b : d->findChildren<QAbstractButton*>())
-        if (b->text() == text) {
-            b->click();
-            return;
-        }
-    QFAIL(qPrintable("no button " + text));
-}
-
 std::function<void(QDialog*)> chooseFile(const QString& path)
 {
     return [path](QDialog* d) {
@@ -92,7 +82,7 @@ std::function<void(QDialog*)> fillPrompt(const QString& category, const QString&
         if (!text.isEmpty())
             dialog->promptBox()->setPromptText(text);
         dialog->nameField()->setText(name);
-        clickButton(d, "OK");
+        bl::test::click_button(d, "OK");
     };
 }
 
@@ -284,13 +274,13 @@ private slots:
         script.answers.push_back(fillPrompt("Pets", "CAT"));
         script.answers.push_back([&](QDialog* d) {
             QCOMPARE(d->windowTitle(), QString("Prompt already exists"));
-            clickButton(d, "Cancel");
+            bl::test::click_button(d, "Cancel");
         });
         script.answers.push_back([&](QDialog* d) {
             reopenedName = qobject_cast<DialogEditPrompt*>(d)->promptName();
-            clickButton(d, "OK");
+            bl::test::click_button(d, "OK");
         });
-        script.answers.push_back([&](QDialog* d) { clickButton(d, "Replace"); });
+        script.answers.push_back([&](QDialog* d) { bl::test::click_button(d, "Replace"); });
         window->addPromptToLibraryFromGui();
         QCOMPARE(reopenedName, QString("CAT"));
         const QStringList files = promptFiles(library + "/Pets");
@@ -367,7 +357,7 @@ private slots:
             auto* dialog = qobject_cast<DialogEditPrompt*>(d);
             modelEntries = entryTexts(dialog->modelEditor());
             ratioEntries = entryTexts(dialog->ratioEditor());
-            clickButton(d, "Cancel");
+            bl::test::click_button(d, "Cancel");
         });
         window->header().prompt_box()->actionButton(vel::PromptBox::ActionButton::Plus)->click();
         QCOMPARE(modelEntries, (QStringList{"Not saved", "IMG-GEN", "IMG-SPARSE"}));
@@ -445,8 +435,8 @@ private slots:
         ScriptedDialogs script;
         int shown = 0;
         script.answers.push_back(fillPrompt("Pets", "cat", "edited text"));
-        script.answers.push_back([&](QDialog* d) { ++shown; clickButton(d, "OK"); }); // the failure box
-        script.answers.push_back([&](QDialog* d) { ++shown; clickButton(d, "Cancel"); });
+        script.answers.push_back([&](QDialog* d) { ++shown; bl::test::click_button(d, "OK"); }); // the failure box
+        script.answers.push_back([&](QDialog* d) { ++shown; bl::test::click_button(d, "Cancel"); });
         window->library().editSavedPromptFromGui(before, "Pets", false);
         QVERIFY(setFolderWritable(library + "/Pets", true));
         QCOMPARE(shown, 2);
@@ -463,7 +453,7 @@ private slots:
         const Snippet before = itemsOf(window->library().library_prompts(), "Pets").first();
         ScriptedDialogs script;
         QString startName = "unset";
-        script.answers.push_back([](QDialog* d) { clickButton(d, "Duplicate instead of Edit"); });
+        script.answers.push_back([](QDialog* d) { bl::test::click_button(d, "Duplicate instead of Edit"); });
         script.answers.push_back([&](QDialog* d) {
             startName = qobject_cast<DialogEditPrompt*>(d)->promptName();
             fillPrompt("Pets", "copy")(d);
@@ -518,7 +508,7 @@ private slots:
         ScriptedDialogs script;
         script.answers.push_back([](QDialog* d) {
             d->findChild<QLineEdit*>()->setText("Animals");
-            clickButton(d, "OK");
+            bl::test::click_button(d, "OK");
         });
         rowButton(categoryChooser, "A", 1)->click();
         QCOMPARE(categoryChooser->caption, QString("Animals"));

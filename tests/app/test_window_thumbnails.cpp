@@ -172,6 +172,36 @@ private slots:
         QCOMPARE(after[1], before[2]);
     }
 
+    // A large folder does not wait for all its tiles: the first are there at once and the rest follow,
+    // every tile shown in name order with its thumbnail, the bar busy until the last has come; the
+    // shown picture's tile, one of the last, is selected and scrolled to once it is there.
+    void large_folder_fills_the_bar_a_part_at_a_time()
+    {
+        QTemporaryDir dir;
+        QStringList names;
+        for (int i = 0; i < 150; ++i) {
+            names << QString("p%1.png").arg(i, 3, 10, QChar('0'));
+            write_png(dir.filePath(names.last()));
+        }
+        const QString shown = dir.filePath(names[140]);
+        auto window = bl::test::make_window_on_folder(dir.path(), {{"image_loaded", shown}});
+        const int at_once = int(window->folder().local_row_tiles().size());
+        QVERIFY(at_once > 20);
+        QVERIFY(at_once < names.size());
+        QVERIFY(window->folder().bar_icon()->is_busy());
+
+        QTRY_VERIFY_WITH_TIMEOUT(!window->folder().bar_icon()->is_busy(), 60000);
+        QCOMPARE(row_names(*window), names);
+        for (const widget_thumbnail* tile : window->folder().local_row_tiles()) {
+            QVERIFY2(tile->isVisible(), qPrintable(tile->path));
+            QCOMPARE(tile->full_size, QSize(8, 6));
+            QVERIFY(!tile->image.isNull());
+        }
+        QTRY_VERIFY(widget_thumbnail::widget_thumbnail_selected);
+        QCOMPARE(widget_thumbnail::widget_thumbnail_selected->path, shown);
+        QTRY_VERIFY(!widget_thumbnail::widget_thumbnail_selected->visibleRegion().isEmpty());
+    }
+
     // Every way to another folder shows that folder's files in the bar and its name in the crumb, and
     // the old folder's thumbnails, cancelled, are no longer waited for.
     void folder_change_rebuilds_the_bar_data()

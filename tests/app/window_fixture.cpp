@@ -16,6 +16,7 @@
 #include "vel/ui/native_button_combobox.h"
 #include "vel/ui/message_box.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QDir>
@@ -187,6 +188,16 @@ bool pick(const vel::native_button_combobox* combo, const QString& text)
             return true;
         }
     return false;
+}
+
+void click_button(QWidget* parent, const QString& text)
+{
+    for (QAbstractButton* b : parent->findChildren<QAbstractButton*>())
+        if (b->text() == text) {
+            b->click();
+            return;
+        }
+    QTest::qFail(qPrintable("no button " + text), __FILE__, __LINE__);
 }
 
 void press_key(MainWindow& window, const QKeySequence& key)

@@ -63,6 +63,9 @@ void choose_in_tab_menu(MainWindow& window, int tab, const QString& text);
 // Clicks the chooser's entry of that text, as a pick from its popup does; false when it has none.
 bool pick(const vel::native_button_combobox* combo, const QString& text);
 
+// Clicks the parent's button of that text; fails the test when it has none.
+void click_button(QWidget* parent, const QString& text);
+
 // The key as the user presses it, wherever the active window has its focus.
 void press_key(MainWindow& window, const QKeySequence& key);
 

@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QTemporaryDir>
@@ -142,6 +143,56 @@ private slots:
             QVERIFY2(names.contains(it.key()), qPrintable(it.key()));
             QCOMPARE(it.value(), all.value(it.key()));
         }
+    }
+
+    // One task for several files gives each file what its own narrow read gives:
+    // JPEGs and others apart, names outside ASCII, a missing file, a file twice.
+    void read_of_several_files_matches_each_files_read()
+    {
+        QTemporaryDir own;
+        const QString rated = exif_fixture::make_jpeg(own.path(), QStringLiteral("ràted 1.jpg"));
+        const QString plain = exif_fixture::make_jpeg(own.path(), QStringLiteral("plain.jpeg"));
+        const QString png = own.filePath(QStringLiteral("rated.png"));
+        QVERIFY(QImage(4, 3, QImage::Format_RGB32).save(png));
+        QVERIFY(exiftool::write_tags(rated, {{QStringLiteral("Rating"), QStringLiteral("2")},
+                                             {QStringLiteral("Description"), QStringLiteral("======== x")}}));
+        QVERIFY(exiftool::write_tags(png, {{QStringLiteral("Rating"), QStringLiteral("5")}}));
+        const QStringList paths{rated, png, own.filePath(QStringLiteral("missing.jpg")), plain, rated};
+        const QStringList names = vel::image_unified<vel::image_freeimage>::box_load_tags();
+        const QList<exif_tag_map> together = exiftool::read_named_tags_of_files(paths, names);
+        QCOMPARE(together.size(), paths.size());
+        for (int i = 0; i < paths.size(); ++i)
+            QCOMPARE(together[i], exiftool::read_named_tags(paths[i], names));
+        QCOMPARE(together[0].value(QStringLiteral("Rating")), QStringLiteral("2"));
+        QCOMPARE(together[1].value(QStringLiteral("Rating")), QStringLiteral("5"));
+        QVERIFY(together[2].isEmpty());
+        QCOMPARE(together[4], together[0]);
+    }
+
+    void file_parts_of_an_output_data()
+    {
+        QTest::addColumn<QByteArray>("output");
+        QTest::addColumn<QStringList>("paths");
+        QTest::addColumn<QList<QByteArray>>("parts");
+        const QStringList two{"/a.jpg", "/b.jpg"};
+        QTest::newRow("each file its part") << QByteArray("======== /a.jpg\n-R=1\n======== /b.jpg\n-R=2\n") << two
+                                            << QList<QByteArray>{"-R=1\n", "-R=2\n"};
+        QTest::newRow("a file not read") << QByteArray("======== /b.jpg\n-R=2\n    1 image files read\n") << two
+                                         << QList<QByteArray>{"", "-R=2\n    1 image files read\n"};
+        QTest::newRow("a head naming no file sent is a line")
+            << QByteArray("======== /a.jpg\n======== /c.jpg\n") << two << QList<QByteArray>{"======== /c.jpg\n", ""};
+        QTest::newRow("the same file twice") << QByteArray("======== /a.jpg\n-R=1\n======== /a.jpg\n-R=1\n")
+                                             << QStringList{"/a.jpg", "/a.jpg"}
+                                             << QList<QByteArray>{"-R=1\n", "-R=1\n"};
+        QTest::newRow("heads only in order") << QByteArray("======== /b.jpg\n-R=2\n======== /a.jpg\n-R=1\n") << two
+                                             << QList<QByteArray>{"", "-R=2\n======== /a.jpg\n-R=1\n"};
+    }
+    void file_parts_of_an_output()
+    {
+        QFETCH(QByteArray, output);
+        QFETCH(QStringList, paths);
+        QFETCH(QList<QByteArray>, parts);
+        QCOMPARE(vel::exiftool_args::split_file_outputs(output, paths), parts);
     }
 
     void write_reports_the_tools_errors()

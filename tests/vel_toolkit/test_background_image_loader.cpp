@@ -1,11 +1,13 @@
 #include "bl_test_main.h"
 
 #include "image_test_files.h"
+#include "loader_test_gate.h"
 #include "loader_test_results.h"
 
 #include "bridges/exiftool.h"
 #include "vel/image/background_image_loader.h"
 #include "vel/image/background_image_loader_freeimage.h"
+#include "vel/core/global_storage.h"
 
 #include <QFile>
 #include <QImage>
@@ -121,6 +123,68 @@ private slots:
         QCOMPARE(image.bytes_per_pixel(), bytes_per_pixel);
         if (!letters.isEmpty())
             QCOMPARE(image_test_files::quadrant_letters(image.to_crossbreed()), letters);
+    }
+
+    // Requests queued while the loader is busy are loaded together (one tag
+    // read, decodes side by side); each result is the one a load on its own gives.
+    void loads_taken_together_match_loads_one_by_one_data()
+    {
+        QTest::addColumn<int>("threads");
+        QTest::newRow("one thread") << 1;
+        QTest::newRow("eight threads") << 8;
+    }
+    void loads_taken_together_match_loads_one_by_one()
+    {
+        QFETCH(int, threads);
+        const QString turned = turned_jpeg("together_turned.jpg");
+        const QString shrunk = dir.filePath("together_shrunk.jpg");
+        QVERIFY(image_test_files::quadrants(640, 320).save(shrunk, "JPEG", 90));
+        const QString rated = make_png("together_rated.png", 60, 90);
+        bool ok = false;
+        image_test_files::exiftool({"-overwrite_original", "-Rating=4", turned, rated}, &ok);
+        QVERIFY(ok);
+        const QStringList paths{turned, shrunk, dir.filePath("together_missing.jpg"), rated, shrunk, turned};
+        vel::global_storage<std::string, int>::insert("custom_core_count", threads);
+
+        using delivery = std::pair<QString, image_fi>;
+        const auto load = [&](bool together) {
+            vel::background_image_loader loader(vel::background_image_loader::mode_freeimage, 0);
+            QList<delivery> got;
+            QObject receiver;
+            connect(&loader, &vel::background_image_loader::signal_image_loaded_freeimage, &receiver,
+                    [&got](const image_fi& image, const QString& path, QSize) { got.append({path, image}); },
+                    Qt::QueuedConnection);
+            std::unique_ptr<bl::test::thread_hold> hold;
+            if (together) {
+                hold = std::make_unique<bl::test::thread_hold>(&loader);
+                if (!hold->wait_until_held(20000))
+                    return got;
+            }
+            for (int i = 0; i < paths.size(); ++i) {
+                loader.queue_image_load(paths[i], 40, 40);
+                if (!together && !QTest::qWaitFor([&] { return got.size() == i + 1; }, 20000))
+                    return got;
+            }
+            if (hold)
+                hold->release();
+            if (!QTest::qWaitFor([&] { return got.size() == paths.size(); }, 20000))
+                qWarning("Only %d of %d loads came", int(got.size()), int(paths.size()));
+            return got;
+        };
+        const QList<delivery> alone = load(false);
+        const QList<delivery> together = load(true);
+        vel::global_storage<std::string, int>::erase("custom_core_count");
+        QCOMPARE(alone.size(), paths.size());
+        QCOMPARE(together.size(), paths.size());
+        for (int i = 0; i < paths.size(); ++i) {
+            QCOMPARE(together[i].first, paths[i]);
+            QCOMPARE(together[i].second.exif_tags, alone[i].second.exif_tags);
+            QCOMPARE(together[i].second.to_crossbreed(), alone[i].second.to_crossbreed());
+        }
+        QCOMPARE(together[0].second.exif_tags.value("Rating"), QString("4"));
+        QCOMPARE(together[3].second.exif_tags.value("Rating"), QString("4"));
+        QCOMPARE(image_test_files::quadrant_letters(together[0].second.to_crossbreed()), QString("BRWG"));
+        QVERIFY(!together[2].second);
     }
 
     void failed_load_is_signalled_without_scaling()

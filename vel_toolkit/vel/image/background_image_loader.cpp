@@ -1,12 +1,17 @@
 #include "background_image_loader.h"
 
 #include "image_thread_registry.h"
+#include "image_threaded_process.h"
+#include "metadata_bridge.h"
 
 #include <QFileInfo>
 #include <QMetaObject>
 #include <QMutexLocker>
 
 #include <algorithm>
+#include <condition_variable>
+#include <future>
+#include <mutex>
 
 namespace vel {
 
@@ -115,29 +120,131 @@ QSize background_image_loader::fitted_size(QSize image, int max_width, int max_h
 
 void background_image_loader::process_freeimage()
 {
-    request r;
-    if (!may_start_step() || !take_request(r))
+    std::vector<request> batch;
+    if (!may_start_step() || !take_box_batch(batch))
         return;
     {
         busy_scope scope(busy);
-        if (!dropped(r)) {
-            // Only shown: a JPEG may decode shrunk; the samples are still those of the whole picture.
-            image_unified<image_freeimage> image;
-            const box_load loaded = image.load_for_box(r.path, QSize(r.max_width, r.max_height));
-            if (!dropped(r)) {
-                // A failed load is delivered as such: nothing to scale or keep.
-                if (image && r.max_width > 0 && r.max_height > 0) {
-                    image.convert_to_32_bits();
-                    const QSize size = fitted_size(loaded.whole, r.max_width, r.max_height);
-                    image = image.scaled_fast_from_reduced(loaded, size.width(), size.height());
-                }
-                if (cache_switch > 0 && image)
-                    store_buffered_image(image, r.path, modification_time(r.path));
-                emit signal_image_loaded_freeimage(image, r.path, loaded.whole);
-            }
-        }
+        if (batch.size() == 1)
+            load_one_freeimage(batch.front());
+        else
+            load_batch_freeimage(batch);
     }
     finish_step();
+}
+
+bool background_image_loader::take_box_batch(std::vector<request>& out)
+{
+    QMutexLocker lock(&mutex);
+    if (requests.isEmpty())
+        return false;
+    out.push_back(requests.takeFirst());
+    const auto boxed = [](const request& r) { return r.max_width > 0 && r.max_height > 0; };
+    if (!boxed(out.front()))
+        return true;
+    while (!requests.isEmpty() && out.size() < max_batch && boxed(requests.first())
+           && requests.first().generation == out.front().generation)
+        out.push_back(requests.takeFirst());
+    return true;
+}
+
+void background_image_loader::fit_into_box(image_unified<image_freeimage>& image, const box_load& loaded,
+                                           const request& r)
+{
+    // A failed load is delivered as such: nothing to scale or keep.
+    if (!image || r.max_width <= 0 || r.max_height <= 0)
+        return;
+    image.convert_to_32_bits();
+    const QSize size = fitted_size(loaded.whole, r.max_width, r.max_height);
+    image = image.scaled_fast_from_reduced(loaded, size.width(), size.height());
+}
+
+void background_image_loader::deliver_freeimage(const image_unified<image_freeimage>& image, const box_load& loaded,
+                                                const request& r)
+{
+    if (dropped(r))
+        return;
+    if (cache_switch > 0 && image)
+        store_buffered_image(image, r.path, modification_time(r.path));
+    emit signal_image_loaded_freeimage(image, r.path, loaded.whole);
+}
+
+void background_image_loader::load_one_freeimage(const request& r)
+{
+    if (dropped(r))
+        return;
+    // Only shown: a JPEG may decode shrunk; the samples are still those of the whole picture.
+    image_unified<image_freeimage> image;
+    const box_load loaded = image.load_for_box(r.path, QSize(r.max_width, r.max_height));
+    if (dropped(r))
+        return;
+    fit_into_box(image, loaded, r);
+    deliver_freeimage(image, loaded, r);
+}
+
+// The tags of the whole batch come in one read; the files then decode side
+// by side, one per thread of the pool's count, and are delivered in order as
+// each is ready.
+void background_image_loader::load_batch_freeimage(const std::vector<request>& batch)
+{
+    const int n = int(batch.size());
+    QStringList paths;
+    for (const request& r : batch)
+        paths << r.path;
+    const QList<exif_tag_map> tags =
+        metadata_read_named_tags_of_files(paths, image_unified<image_freeimage>::box_load_tags());
+    struct result
+    {
+        image_unified<image_freeimage> image;
+        box_load loaded;
+        bool done = false;
+    };
+    std::vector<result> results(std::size_t(n), result{});
+    const auto load = [&](int i) {
+        const request& r = batch[std::size_t(i)];
+        if (dropped(r))
+            return;
+        result& out = results[std::size_t(i)];
+        out.loaded = out.image.load_for_box_with_tags(r.path, QSize(r.max_width, r.max_height), tags.value(i));
+        fit_into_box(out.image, out.loaded, r);
+    };
+    const int workers = std::min(detail::band_count(0), n);
+    if (workers <= 1) {
+        for (int i = 0; i < n; ++i) {
+            load(i);
+            deliver_freeimage(results[std::size_t(i)].image, results[std::size_t(i)].loaded, batch[std::size_t(i)]);
+            results[std::size_t(i)] = result{};
+        }
+        return;
+    }
+    std::mutex lock;
+    std::condition_variable ready;
+    std::atomic<int> next{0};
+    const auto work = [&] {
+        for (int i = next++; i < n; i = next++) {
+            try {
+                load(i);
+            } catch (...) {
+                results[std::size_t(i)].image = image_unified<image_freeimage>(); // delivered as a failed load
+            }
+            std::lock_guard<std::mutex> guard(lock);
+            results[std::size_t(i)].done = true;
+            ready.notify_all();
+        }
+    };
+    std::vector<std::future<void>> running;
+    for (int w = 0; w < workers; ++w)
+        running.push_back(std::async(std::launch::async, work));
+    for (int i = 0; i < n; ++i) {
+        {
+            std::unique_lock<std::mutex> guard(lock);
+            ready.wait(guard, [&] { return results[std::size_t(i)].done; });
+        }
+        deliver_freeimage(results[std::size_t(i)].image, results[std::size_t(i)].loaded, batch[std::size_t(i)]);
+        results[std::size_t(i)].image = image_unified<image_freeimage>();
+    }
+    for (std::future<void>& f : running)
+        f.get();
 }
 
 void background_image_loader::process_crossbreed()

@@ -84,7 +84,15 @@ private:
     bool take_request(request& out);
     bool may_start_step() const;
     bool dropped(const request& r) const;
+    // Boxed requests of one generation are taken together, up to max_batch.
+    static constexpr std::size_t max_batch = 32;
+
     void process_freeimage();
+    bool take_box_batch(std::vector<request>& out);
+    static void fit_into_box(image_unified<image_freeimage>& image, const box_load& loaded, const request& r);
+    void deliver_freeimage(const image_unified<image_freeimage>& image, const box_load& loaded, const request& r);
+    void load_one_freeimage(const request& r);
+    void load_batch_freeimage(const std::vector<request>& batch);
     void process_crossbreed();
     void finish_step();
 

@@ -21,18 +21,27 @@ void construct_from_file(Image& image, const QString& path, bool skip_metadata, 
     image.load(path, skip_metadata, unused, correct_orientation);
 }
 
+// The flags from the suffix and the tags given; gives the orientation code of
+// the tags (0: none).
+template<class Image>
+int take_kind_and_tags(Image& image, const QString& path, exif_tag_map tags)
+{
+    const file_type_flags flags = file_type_flags_from_path(path);
+    image.is_jpeg = flags.is_jpeg;
+    image.is_tiff = flags.is_tiff;
+    image.is_raw = flags.is_raw;
+    image.exif_tags = std::move(tags);
+    return exif_orientation_code(image.exif_tags[QStringLiteral("Orientation")]);
+}
+
 // The flags from the suffix and the tags from the metadata bridge (only
 // those named, when names are given); gives the orientation code of the
 // tags (0: none).
 template<class Image>
 int read_kind_and_tags(Image& image, const QString& path, const QStringList* names = nullptr)
 {
-    const file_type_flags flags = file_type_flags_from_path(path);
-    image.is_jpeg = flags.is_jpeg;
-    image.is_tiff = flags.is_tiff;
-    image.is_raw = flags.is_raw;
-    image.exif_tags = names ? metadata_read_named_tags(path, *names) : metadata_read_tags(path, false, false);
-    return exif_orientation_code(image.exif_tags[QStringLiteral("Orientation")]);
+    return take_kind_and_tags(image, path,
+                              names ? metadata_read_named_tags(path, *names) : metadata_read_tags(path, false, false));
 }
 
 // The load the storages share; decode() fills the pixels from the path and

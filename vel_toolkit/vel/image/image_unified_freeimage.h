@@ -79,6 +79,8 @@ public:
     // and how the decode relates to it (scaled_fast_from_reduced). With a
     // box, only box_load_tags are read.
     box_load load_for_box(const QString& path, QSize box);
+    // load_for_box() with the box_load_tags already read.
+    box_load load_for_box_with_tags(const QString& path, QSize box, exif_tag_map tags);
     // load(path, false, false, true) of a file just written from the bytes that
     // `ahead` decodes: the same picture and tags, without decoding it again.
     bool load_decoded_ahead(const QString& path, image_decode_ahead& ahead);
@@ -100,6 +102,11 @@ private:
     // the orientation code applied (0: none).
     int load_decoding_meanwhile(const QString& path, bool upright, int size_hint, const QStringList* tag_names,
                                 image_decode_ahead* ahead = nullptr);
+    // The decode made into this image, turned upright by the code (into
+    // turn_target when given), raw files tone-corrected.
+    void finish_upright(FIBITMAP* decoded, const QString& path, int code, FIBITMAP* turn_target);
+    // What this image, loaded for a box at 1 / d of the whole picture, is of it.
+    box_load box_load_of(QSize whole, int d, int code) const;
 };
 
 template<>

@@ -112,6 +112,23 @@ box_load image_unified<image_freeimage>::load_for_box(const QString& path, QSize
     const int d = box.width() > 0 && box.height() > 0 ? box_reduction(path, box, whole) : 1;
     const bool shown_small = box.width() > 0 && box.height() > 0;
     const int code = load_decoding_meanwhile(path, true, size_hint_for(whole, d), shown_small ? &box_load_tags() : nullptr);
+    return box_load_of(whole, d, code);
+}
+
+box_load image_unified<image_freeimage>::load_for_box_with_tags(const QString& path, QSize box, exif_tag_map tags)
+{
+    QSize whole;
+    const int d = box.width() > 0 && box.height() > 0 ? box_reduction(path, box, whole) : 1;
+    const int size_hint = size_hint_for(whole, d);
+    FIBITMAP* decoded = image_freeimage::decode_file(path, false, size_hint);
+    const int code = take_kind_and_tags(*this, path, std::move(tags));
+    FIBITMAP* turn_target = (code == 6 || code == 8) && size_hint == 0 ? allocate_turn_target(path) : nullptr;
+    finish_upright(decoded, path, code, turn_target);
+    return box_load_of(whole, d, code);
+}
+
+box_load image_unified<image_freeimage>::box_load_of(QSize whole, int d, int code) const
+{
     box_load loaded;
     loaded.whole = QSize(width(), height());
     if (d == 1 || !*this)
@@ -125,6 +142,15 @@ box_load image_unified<image_freeimage>::load_for_box(const QString& path, QSize
         loaded.mirrored = mirrored_by(code);
     }
     return loaded;
+}
+
+void image_unified<image_freeimage>::finish_upright(FIBITMAP* decoded, const QString& path, int code,
+                                                    FIBITMAP* turn_target)
+{
+    if (!finish_load(decoded, path, exif_tags, code, turn_target) && code != 0)
+        correct_orientation(code, true);
+    if (is_raw)
+        apply_raw_tone_correction(*this);
 }
 
 // The decode runs on a thread of its own while this one waits for the tags

@@ -45,6 +45,17 @@ exif_tag_map metadata_read_named_tags(const QString& path, const QStringList& na
     return bridge.read_tags ? bridge.read_tags(path, false, false) : exif_tag_map{};
 }
 
+QList<exif_tag_map> metadata_read_named_tags_of_files(const QStringList& paths, const QStringList& names)
+{
+    const metadata_bridge bridge = current();
+    if (bridge.read_named_tags_of_files)
+        return bridge.read_named_tags_of_files(paths, names);
+    QList<exif_tag_map> tags;
+    for (const QString& path : paths)
+        tags << metadata_read_named_tags(path, names);
+    return tags;
+}
+
 bool metadata_write_tags(const QString& path, const exif_tag_map& tags)
 {
     const metadata_bridge bridge = current();
