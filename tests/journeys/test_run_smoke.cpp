@@ -4,19 +4,68 @@
 #include "x11_windows.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QScreen>
 #include <QTest>
 
+#include <algorithm>
 #include <csignal>
 #include <sys/types.h>
 #include <unistd.h>
 
+namespace {
+
+// A process that a run of the script started: it carries the profile's runtime folder.
+struct run_process
+{
+    pid_t pid = 0;
+    QString program; // file name of the executable
+    QString command_line;
+};
+
+QList<run_process> processes_with_runtime(const QString& runtime)
+{
+    const QByteArray marker = "XDG_RUNTIME_DIR=" + runtime.toUtf8();
+    QList<run_process> found;
+    const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString& entry : entries) {
+        bool number = false;
+        const pid_t pid = pid_t(entry.toInt(&number));
+        if (!number || pid == ::getpid())
+            continue;
+        QFile environment(QStringLiteral("/proc/%1/environ").arg(pid));
+        if (!environment.open(QIODevice::ReadOnly) || !environment.readAll().split('\0').contains(marker))
+            continue;
+        QFile command(QStringLiteral("/proc/%1/cmdline").arg(pid));
+        command.open(QIODevice::ReadOnly);
+        const QString exe = QFileInfo(QStringLiteral("/proc/%1/exe").arg(pid)).symLinkTarget();
+        found.append({pid, QFileInfo(exe).fileName(), QString::fromUtf8(command.readAll().replace('\0', ' '))});
+    }
+    return found;
+}
+
+QString listed(const QList<run_process>& processes)
+{
+    QStringList lines;
+    for (const run_process& p : processes)
+        lines << QStringLiteral("%1 %2").arg(p.pid).arg(p.command_line);
+    return lines.join('\n');
+}
+
+enum class way_out { program_crash, ctrl_c, sigterm };
+
+} // namespace
+
+Q_DECLARE_METATYPE(way_out)
+
 // ./scripts/run as a newcomer starts it, on a display of its own: the local services come up, the
 // program opens its window signed in (it asks the relay for the account's tokens), and nothing
-// else appears in front of it.
+// else appears in front of it. However a run ends, nothing it started is left running, also from
+// the second run on one profile on.
 class journey_run_smoke : public QObject
 {
     Q_OBJECT
@@ -25,52 +74,20 @@ public:
     explicit journey_run_smoke(QString display) : display_(std::move(display)) {}
 
 private slots:
-    void run_script_opens_the_signed_in_window()
+    void initTestCase()
     {
         if (display_.isEmpty())
             QSKIP("Xvfb did not start.");
-        const QString profile = bl::test::binary_dir() + QStringLiteral("/journeys/run_smoke");
-        QDir(profile).removeRecursively();
-        QProcess run;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("DISPLAY"), display_);
-        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-        environment.insert(QStringLiteral("BL_PROFILE"), profile);
-        // The program of this tree, as it is built.
-        environment.insert(QStringLiteral("BL_RUN_BUILT"), bl::test::binary_dir());
-        environment.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
-        run.setProcessEnvironment(environment);
-        run.setProcessChannelMode(QProcess::MergedChannels);
-        // A session of its own, so that the script, its bus, the services and the program end together.
-        run.setChildProcessModifier([] { ::setsid(); });
-        run.start(bl::test::source_dir() + QStringLiteral("/scripts/run"), {});
-        QVERIFY2(run.waitForStarted(10000), qPrintable(run.errorString()));
-        const auto end_run = qScopeGuard([&run] {
-            if (run.state() != QProcess::NotRunning) {
-                ::kill(-pid_t(run.processId()), SIGTERM);
-                if (!run.waitForFinished(15000)) {
-                    ::kill(-pid_t(run.processId()), SIGKILL);
-                    run.waitForFinished(5000);
-                }
-            }
-        });
+        QDir(profile()).removeRecursively();
+    }
 
+    void run_script_opens_the_signed_in_window()
+    {
+        QProcess run;
         QByteArray output;
-        const auto main_window_up = [&] {
-            output += run.readAll();
-            // The window asks the relay for the account's tokens (the path may carry a doubled slash).
-            static const QRegularExpression tokens(QStringLiteral("relay: POST /relay/+token-info"));
-            if (!tokens.match(QString::fromUtf8(output)).hasMatch())
-                return false;
-            for (const bl::test::x11_window& w : bl::test::x11_top_level_windows(display_))
-                if (w.viewable && w.title == QLatin1String("Nexo Brightloom") && w.geometry.width() >= 900)
-                    return true;
-            return false;
-        };
-        QVERIFY2(QTest::qWaitFor([&] { return main_window_up() || run.state() == QProcess::NotRunning; },
-                                 120000) &&
-                     run.state() != QProcess::NotRunning,
-                 output.right(4000).constData());
+        start(run);
+        const auto end_run = qScopeGuard([&] { stop(run); });
+        QVERIFY(wait_for_window(run, output));
         // Only the window: no sign-in dialog or error box over it.
         QTest::qWait(1000);
         int shown = 0;
@@ -79,11 +96,137 @@ private slots:
         const QImage picture = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
         screenshot::save(picture, QStringLiteral("run_smoke"));
         QCOMPARE(shown, 1);
-        QVERIFY(QDir(profile + QStringLiteral("/services")).exists(QStringLiteral("state.json")));
+        QVERIFY(QDir(profile() + QStringLiteral("/services")).exists(QStringLiteral("state.json")));
+        QVERIFY(close_the_window());
+        QVERIFY2(QTest::qWaitFor([&] { return run.state() == QProcess::NotRunning; }, 60000),
+                 "The script went on after the program had quit.");
+        QCOMPARE(run.exitCode(), 0);
+        QVERIFY(nothing_left());
+    }
+
+    // Later runs on the same profile, each ended another way.
+    void every_way_out_ends_the_run_data()
+    {
+        QTest::addColumn<way_out>("way");
+        QTest::newRow("program crashes") << way_out::program_crash;
+        QTest::newRow("Ctrl+C in the terminal") << way_out::ctrl_c;
+        QTest::newRow("SIGTERM to the script") << way_out::sigterm;
+    }
+
+    void every_way_out_ends_the_run()
+    {
+        QFETCH(way_out, way);
+        QProcess run;
+        QByteArray output;
+        start(run);
+        const auto end_run = qScopeGuard([&] { stop(run); });
+        QVERIFY(wait_for_window(run, output));
+        switch (way) {
+        case way_out::program_crash: {
+            const QList<run_process> running = processes_with_runtime(runtime());
+            const auto program = std::find_if(running.begin(), running.end(), [](const run_process& p) {
+                return p.program == QLatin1String("brightloom");
+            });
+            QVERIFY2(program != running.end(), qPrintable(listed(running)));
+            ::kill(program->pid, SIGKILL);
+            break;
+        }
+        case way_out::ctrl_c:
+            // A terminal sends it to the foreground process group, which the script leads here.
+            ::kill(-pid_t(run.processId()), SIGINT);
+            break;
+        case way_out::sigterm:
+            ::kill(pid_t(run.processId()), SIGTERM);
+            break;
+        }
+        QVERIFY2(QTest::qWaitFor([&] { return run.state() == QProcess::NotRunning; }, 60000),
+                 "The script did not end.");
+        QVERIFY(nothing_left());
     }
 
 private:
+    QString profile() const { return bl::test::binary_dir() + QStringLiteral("/journeys/run_smoke"); }
+    QString runtime() const { return profile() + QStringLiteral("/runtime"); }
+
+    void start(QProcess& run)
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("DISPLAY"), display_);
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        environment.insert(QStringLiteral("BL_PROFILE"), profile());
+        // The program of this tree, as it is built.
+        environment.insert(QStringLiteral("BL_RUN_BUILT"), bl::test::binary_dir());
+        environment.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+        run.setProcessEnvironment(environment);
+        run.setProcessChannelMode(QProcess::MergedChannels);
+        // A session and process group of its own, as a terminal gives the script it runs.
+        run.setChildProcessModifier([] { ::setsid(); });
+        run.start(bl::test::source_dir() + QStringLiteral("/scripts/run"), {});
+    }
+
+    // Ends what a failed check left: the script's group, then anything of the run still about.
+    void stop(QProcess& run)
+    {
+        if (run.state() != QProcess::NotRunning) {
+            ::kill(-pid_t(run.processId()), SIGTERM);
+            if (!run.waitForFinished(15000)) {
+                ::kill(-pid_t(run.processId()), SIGKILL);
+                run.waitForFinished(5000);
+            }
+        }
+        for (const run_process& p : processes_with_runtime(runtime()))
+            ::kill(p.pid, SIGKILL);
+    }
+
+    bool wait_for_window(QProcess& run, QByteArray& output)
+    {
+        if (!run.waitForStarted(10000)) {
+            qWarning("%s", qPrintable(run.errorString()));
+            return false;
+        }
+        const auto main_window_up = [&] {
+            output += run.readAll();
+            // The window asks the relay for the account's tokens (the path may carry a doubled slash).
+            static const QRegularExpression tokens(QStringLiteral("relay: POST /relay/+token-info"));
+            if (!tokens.match(QString::fromUtf8(output)).hasMatch())
+                return false;
+            window = main_window();
+            return window != 0;
+        };
+        output.clear();
+        window = 0;
+        const bool up = QTest::qWaitFor([&] { return main_window_up() || run.state() == QProcess::NotRunning; },
+                                        120000) &&
+                        run.state() != QProcess::NotRunning;
+        if (!up)
+            qWarning("%s", output.right(4000).constData());
+        return up;
+    }
+
+    quint32 main_window() const
+    {
+        for (const bl::test::x11_window& w : bl::test::x11_top_level_windows(display_))
+            if (w.viewable && w.title == QLatin1String("Nexo Brightloom") && w.geometry.width() >= 900)
+                return w.id;
+        return 0;
+    }
+
+    // The window closes as on Ctrl+Q (both end the program normally).
+    bool close_the_window() const { return bl::test::x11_close_window(display_, window); }
+
+    // The program, the services, the bus and the keyring of the run have all gone.
+    bool nothing_left() const
+    {
+        QList<run_process> left;
+        const bool gone = QTest::qWaitFor([&] { return (left = processes_with_runtime(runtime())).isEmpty(); },
+                                          15000);
+        if (!gone)
+            qWarning("Left running:\n%s", qPrintable(listed(left)));
+        return gone;
+    }
+
     QString display_;
+    quint32 window = 0;
 };
 
 int main(int argc, char** argv)

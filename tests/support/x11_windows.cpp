@@ -58,6 +58,7 @@ QList<x11_window> x11_top_level_windows(const QString& display)
     const xcb_window_t* children = xcb_query_tree_children(tree.get());
     for (int i = 0; i < xcb_query_tree_children_length(tree.get()); ++i) {
         x11_window w;
+        w.id = children[i];
         w.title = text_property(x.c, children[i], net_name);
         if (w.title.isEmpty())
             w.title = text_property(x.c, children[i], XCB_ATOM_WM_NAME);
@@ -71,6 +72,22 @@ QList<x11_window> x11_top_level_windows(const QString& display)
         out.append(w);
     }
     return out;
+}
+
+bool x11_close_window(const QString& display, quint32 window)
+{
+    connection x(display);
+    if (!x.ok())
+        return false;
+    xcb_client_message_event_t event{};
+    event.response_type = XCB_CLIENT_MESSAGE;
+    event.format = 32;
+    event.window = window;
+    event.type = atom(x.c, "WM_PROTOCOLS");
+    event.data.data32[0] = atom(x.c, "WM_DELETE_WINDOW");
+    event.data.data32[1] = XCB_CURRENT_TIME;
+    xcb_send_event(x.c, 0, window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&event));
+    return xcb_flush(x.c) > 0;
 }
 
 } // namespace bl::test

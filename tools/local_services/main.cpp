@@ -36,7 +36,7 @@ void on_signal(int)
     [[maybe_unused]] const ssize_t written = ::write(signal_pipe[0], &byte, 1);
 }
 
-// SIGTERM and SIGINT end the event loop, so that the last state is saved.
+// SIGTERM, SIGINT and SIGHUP end the event loop, so that the last state is saved.
 void quit_on_signals(QCoreApplication& app)
 {
     if (::socketpair(AF_UNIX, SOCK_STREAM, 0, signal_pipe) != 0)
@@ -45,6 +45,7 @@ void quit_on_signals(QCoreApplication& app)
     QObject::connect(notifier, &QSocketNotifier::activated, &app, [] { QCoreApplication::quit(); });
     std::signal(SIGTERM, on_signal);
     std::signal(SIGINT, on_signal);
+    std::signal(SIGHUP, on_signal);
 }
 
 void log_requests(bl::test::fake_http_server& server, const char* name)
