@@ -37,8 +37,8 @@ scripted_reply fake_connector_logins::start(const recorded_request&, const QStri
     }
     const QString state = QStringLiteral("login-state-%1").arg(++serial);
     logins.insert(state, running{how, provider, 0});
-    return scripted_reply::json(QJsonObject{{"redirect_uri", how.redirect_uri}, {"state", state}},
-                                how.start_status);
+    const QString page = how.redirect_uri.startsWith('/') ? nexo.base_url() + how.redirect_uri : how.redirect_uri;
+    return scripted_reply::json(QJsonObject{{"redirect_uri", page}, {"state", state}}, how.start_status);
 }
 
 scripted_reply fake_connector_logins::poll(const recorded_request& request)

@@ -64,6 +64,8 @@ public:
             start_error = error;
             return *this;
         }
+        // A path ("/…") names a page of the fake itself, on the port it listens on when the login
+        // starts (a server moved to another port hands out its new address).
         plan& page(const QString& uri)
         {
             redirect_uri = uri;

@@ -11,9 +11,12 @@
 #include <QBuffer>
 #include <QImage>
 #include <QImageReader>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QPointer>
 #include <QProcess>
 #include <QSignalSpy>
+#include <QTcpServer>
 #include <QTemporaryDir>
 
 namespace {
@@ -91,6 +94,33 @@ struct dam_client
         return succeeded(h) && h->data ? *h->data : QByteArray();
     }
 };
+
+// A 1-bit palette PNG of a grey ramp from black to white, dithered.
+QByteArray one_bit_ramp_png(int width, int height)
+{
+    QImage ramp(width, height, QImage::Format_RGB32);
+    for (int x = 0; x < width; ++x) {
+        const int grey = 255 * x / (width - 1);
+        for (int y = 0; y < height; ++y)
+            ramp.setPixel(x, y, qRgb(grey, grey, grey));
+    }
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    ramp.convertToFormat(QImage::Format_Mono, Qt::DiffuseDither).save(&buffer, "PNG");
+    return png;
+}
+
+// How many pixels of the picture's middle column are black or white.
+int black_or_white_in_middle(const QImage& picture)
+{
+    int count = 0;
+    for (int y = 0; y < picture.height(); ++y) {
+        const int grey = qGray(picture.pixel(picture.width() / 2, y));
+        count += grey <= 10 || grey >= 245 ? 1 : 0;
+    }
+    return count;
+}
 
 QString write_png(const QString& path, QColor colour)
 {
@@ -261,6 +291,57 @@ private slots:
         QCOMPARE(replaced->version, uploaded->version + 1);
         QVERIFY(replaced->thumbnail_url != uploaded->thumbnail_url);
         QCOMPARE(QColor(decoded(dam.download(replaced->download_url)).pixel(5, 5)), QColor(Qt::blue));
+    }
+
+    // The services move to their saved ports after a restart; the browser login that the program
+    // opens then still reaches the connector.
+    void the_login_page_lies_on_the_connectors_port()
+    {
+        demo_connector demo;
+        QTcpServer probe;
+        QVERIFY(probe.listen(QHostAddress::LocalHost));
+        const quint16 port = probe.serverPort();
+        probe.close();
+        QVERIFY(demo.service().server().move_to_port(port));
+
+        vel::nexo::client client;
+        QSignalSpy redirect(&client, &vel::nexo::client::login_redirect);
+        const QPointer<vel::nexo::handle> login = client.login_nexo(demo.base_url(), {});
+        QVERIFY(login);
+        QVERIFY(redirect.wait(10000));
+        const QUrl page = redirect.first().at(1).toUrl();
+        QCOMPARE(page.port(), int(port));
+        QNetworkAccessManager browser;
+        QNetworkReply* shown = browser.get(QNetworkRequest(page));
+        QVERIFY(QTest::qWaitFor([shown] { return shown->isFinished(); }, 10000));
+        QCOMPARE(shown->error(), QNetworkReply::NoError);
+        QVERIFY(shown->readAll().contains("Signed in to the demo DAM"));
+        delete shown;
+        QVERIFY(succeeded(login));
+    }
+
+    // An uploaded 1-bit picture keeps its shades of grey in its preview and its small rendition.
+    void previews_of_a_one_bit_picture_keep_its_greys()
+    {
+        QTemporaryDir media;
+        demo_connector demo(media.path());
+        dam_client dam(demo);
+        demo_dam::asset& added = demo.content().add_asset("spring", "Ramp.png", "image/png");
+        QVERIFY(demo_dam_media(media.path()).store_upload(added, one_bit_ramp_png(2400, 1600)));
+        const auto ramp = dam.find(QStringLiteral("spring"), QStringLiteral("Ramp.png"));
+        QVERIFY(ramp);
+        const QImage preview = decoded(dam.download(ramp->thumbnail_url));
+        QCOMPARE(preview.size(), QSize(300, 200));
+        const QImage small = decoded(dam.download(ramp->renditions.at(1).url));
+        QCOMPARE(small.width(), 640);
+        for (const QImage& picture : {preview, small}) {
+            // Mid grey down the middle, not dots of black and white.
+            const int middle = qGray(picture.pixel(picture.width() / 2, picture.height() / 2));
+            QVERIFY2(qAbs(middle - 128) < 40, qPrintable(QString::number(middle)));
+            QVERIFY2(black_or_white_in_middle(picture) < picture.height() / 10,
+                     qPrintable(QString::number(black_or_white_in_middle(picture))));
+            QVERIFY(qGray(picture.pixel(picture.width() / 10, 10)) < qGray(picture.pixel(picture.width() * 9 / 10, 10)));
+        }
     }
 
     // What the services hand out and what the DAM holds come back in the next run.

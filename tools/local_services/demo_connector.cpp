@@ -16,7 +16,7 @@ demo_connector::demo_connector(const QString& media_folder) : media(media_folder
                          QJsonObject{{"user", "Demo User"}, {"account", "Brightloom Demo"}});
                  });
     // The page the browser shows while the program polls; the login completes on the third poll.
-    logins.default_plan.pending(2).page(connector.base_url() + QStringLiteral("/demo-login"));
+    logins.default_plan.pending(2).page(QStringLiteral("/demo-login"));
     connector.on(
         QStringLiteral("/demo-login"), bl::test::fake_connector::auth::none,
         [](const bl::test::recorded_request&) {

@@ -29,6 +29,14 @@ QImage decoded(const QByteArray& bytes)
     return image;
 }
 
+// Scaled as it is, a 1-bit or palette picture stays one: its shades of grey turn into noise.
+QImage scaled_in_full_colour(const QImage& picture, int width, int height)
+{
+    const QImage full =
+        picture.convertToFormat(picture.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    return full.scaled(width, height, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+}
+
 } // namespace
 
 demo_dam_media::demo_dam_media(QString media_folder) : folder(std::move(media_folder))
@@ -103,8 +111,7 @@ QByteArray demo_dam_media::thumbnail(const demo_dam::asset& asset)
     const QImage picture = decoded(original(asset));
     if (picture.isNull())
         return {};
-    const QByteArray png =
-        encoded(picture.scaled(300, 200, Qt::KeepAspectRatio, Qt::SmoothTransformation), "PNG");
+    const QByteArray png = encoded(scaled_in_full_colour(picture, 300, 200), "PNG");
     thumbnails.insert(key, png);
     return png;
 }
@@ -118,9 +125,8 @@ QByteArray demo_dam_media::rendition(const demo_dam::asset& asset, const QString
         return {};
     if (id == QLatin1String("png"))
         return encoded(picture, "PNG");
-    const QImage small = picture.width() > 640 || picture.height() > 640
-                             ? picture.scaled(640, 640, Qt::KeepAspectRatio, Qt::SmoothTransformation)
-                             : picture;
+    const QImage small =
+        picture.width() > 640 || picture.height() > 640 ? scaled_in_full_colour(picture, 640, 640) : picture;
     return encoded(small.convertToFormat(QImage::Format_RGB32), "JPG");
 }
 
