@@ -42,6 +42,9 @@ myvel_session::myvel_session(myvel_api* api, const QString& lockup_image_path, c
     periodic.setInterval(periodic_interval_ms);
     connect(&check, &QTimer::timeout, this, &myvel_session::run_background_checks);
     connect(&periodic, &QTimer::timeout, this, &myvel_session::run_background_checks);
+    connect(&service_watch, &account_service_watch::retry_wanted, this, &myvel_session::check_myvel_auth_token);
+    // Any good answer of the token check (a sign-in's too) shows that the service is reachable.
+    connect(client_api, &myvel_api::auth_token_valid, &service_watch, [this] { service_watch.check_done(); });
 
     ++loads_pending;
     tokens.load(account, this, [this](const QString& token) {

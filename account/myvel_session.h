@@ -1,5 +1,6 @@
 #pragma once
 
+#include "account_service_watch.h"
 #include "account_token_store.h"
 
 #include <QObject>
@@ -68,6 +69,8 @@ public:
     const account_token_store& token_store() const { return tokens; }
     myvel_api* api() const { return client_api; }
     const QTimer& check_timer() const { return check; }
+    // Whether the account service answered the token check that the AI services wait on.
+    account_service_watch& account_service() { return service_watch; }
     const QTimer& periodic_timer() const { return periodic; }
 
 public slots:
@@ -104,6 +107,7 @@ private:
     account_token_store tokens;
     QTimer check;
     QTimer periodic;
+    account_service_watch service_watch;
 };
 
 } // namespace myvel

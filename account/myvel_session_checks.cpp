@@ -19,6 +19,22 @@ void release(const QPointer<vel::nexo::nexo_action_marker>& marker)
         marker->deleteLater();
 }
 
+// Why a token check brought no answer, for the user.
+QString failure_reason(api_error error, const QString& name, const QString& message, const myvel_api& api)
+{
+    if (error == api_timeout)
+        return QCoreApplication::translate("myvel::myvel_session", "no answer within %1 s (attempts: %2)")
+            .arg(api.default_timeout() / 1000.0)
+            .arg(api.default_retry_count() + 1);
+    QString text = message;
+    if (text.isEmpty())
+        text = error == api_no_error ? QCoreApplication::translate("myvel::myvel_session", "an unexpected answer")
+                                     : name;
+    while (text.endsWith(QLatin1Char('.')))
+        text.chop(1);
+    return text;
+}
+
 } // namespace
 
 void myvel_session::run_background_checks()
@@ -60,18 +76,27 @@ void myvel_session::check_nexo_auth_token()
 
 void myvel_session::check_myvel_auth_token()
 {
+    service_watch.check_started();
     auto* context = new QObject(this);
     connect(client_api, &myvel_api::auth_token_valid, context, [this, context] {
         end_one_shot_context(context, {client_api});
+        service_watch.check_done();
         check_for_updates();
     });
-    connect(client_api, &myvel_api::auth_token_invalid, context, [this, context](api_error error) {
+    connect(client_api, &myvel_api::auth_token_invalid, context,
+            [this, context](api_error error, const QString& name, const QString& message) {
         end_one_shot_context(context, {client_api});
         if (error == api_not_authorized) {
+            service_watch.check_done();
             unauth_during_background_check(QStringLiteral("myvel auth token"));
             emit login_token_invalid();
             return;
         }
+        // Without the account's id from this answer the AI services cannot be asked at all.
+        if (!client_api->get_uid())
+            service_watch.check_failed(client_api->base_url(), failure_reason(error, name, message, *client_api));
+        else
+            service_watch.check_done();
         check_for_updates();
     });
     client_api->check_auth_token(client_api->auth_token());

@@ -16,6 +16,7 @@
 #include "connector/nexo_client.h"
 #include "connector/nexo_live_url.h"
 #include "connector/nexo_session_state.h"
+#include "account/account_service_notice.h"
 #include "account/myvel_session.h"
 #include "dam/nexo_file_bar.h"
 #include "dam/nexo_sidebar.h"
@@ -107,6 +108,9 @@ MainWindow::MainWindow(QWidget* parent)
     dam_concern = std::make_unique<window_dam>(*this);
     setup_connector();
 
+    // Across the top while the account service cannot be reached: the models and tokens wait on it.
+    if (const QPointer<myvel::myvel_session> session = myvel::myvel_session::instance())
+        central_layout->addWidget(new myvel::account_service_notice(&session->account_service(), central), 0);
     central_layout->addWidget(header_concern->setup_layout_header(), 0);
     generation_concern->setup_generation_buttons();
     auto* row = new QHBoxLayout;

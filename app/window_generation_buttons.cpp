@@ -2,6 +2,8 @@
 
 #include "main_window.h"
 
+#include "account/account_service_notice.h"
+#include "account/myvel_session.h"
 #include "prompt_ui/PromptBox.h"
 #include "generation_checks.h"
 #include "dam/nexo_asset_identity.h"
@@ -110,6 +112,15 @@ bool window_generation::check_generation_request(bool generate, bool replace)
         vel::message_box::critical(&w, title, text, QMessageBox::Ok);
         return false;
     };
+    // No models because the account service has not answered: that is what the user must learn.
+    if (const QPointer<myvel::myvel_session> session = myvel::myvel_session::instance();
+        session && session->account_service().unreachable()
+        && api_service.get_available_models(vel::api_proxy::ai_model_type::image).isEmpty()) {
+        session->account_service().retry_now();
+        return critical(tr("Account service unreachable"),
+                        myvel::account_service_notice::text_for(session->account_service().address(),
+                                                                session->account_service().reason()));
+    }
     if (current_ai_model_id.isEmpty())
         return critical(tr("No AI model selected"), tr("You have to select an AI model."));
     if (generate && (gen_aspect_ratio.x() < 1 || gen_aspect_ratio.y() < 1))

@@ -206,6 +206,8 @@ QWidget* window_sidebars::setup_sidebar_right()
     // The update notice's button (main_window_preferences.cpp) stands beside the tokens.
     grid->addWidget(window.header().make_update_button(&window), 0, 1);
 
+    // "?" until the relay has told the balance, also when it never can.
+    window.update_ai_token_display();
     window.update_token_prices();
 
     auto* navigator_row = new QHBoxLayout;

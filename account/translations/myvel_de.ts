@@ -2,6 +2,24 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="de_DE">
 <context>
+    <name>myvel::account_service_notice</name>
+    <message>
+        <source>The account service at %1 could not be reached (%2). Until it answers there are no AI models and no token balance; Brightloom tries again shortly and whenever you click.</source>
+        <translation>Der Kontodienst unter %1 ist nicht erreichbar (%2). Bis er antwortet, gibt es keine KI-Modelle und keinen Token-Stand; Brightloom versucht es in Kürze und bei jedem Klick erneut.</translation>
+    </message>
+</context>
+<context>
+    <name>myvel::myvel_session</name>
+    <message>
+        <source>no answer within %1 s (attempts: %2)</source>
+        <translation>keine Antwort innerhalb von %1 s (Versuche: %2)</translation>
+    </message>
+    <message>
+        <source>an unexpected answer</source>
+        <translation>eine unerwartete Antwort</translation>
+    </message>
+</context>
+<context>
     <name>myvel::base_login_page</name>
     <message>
         <source>You have been logged out for security reasons.

@@ -15,6 +15,7 @@
 #include "bl_test_main.h"
 
 #include <QFile>
+#include <QKeyEvent>
 #include <QJsonArray>
 #include <QSignalSpy>
 #include <QTest>
@@ -23,6 +24,7 @@ using bl::test::account_services;
 using bl::test::url_catcher;
 using bl::test::fault;
 using bl::test::scripted_reply;
+using myvel::account_service_watch;
 using myvel::myvel_api;
 using myvel::myvel_session;
 
@@ -68,6 +70,9 @@ private slots:
     void rounds_rearm_the_periodic_timer();
     void update_signals_data();
     void update_signals();
+    void unanswered_check_is_asked_again_data();
+    void unanswered_check_is_asked_again();
+    void the_users_next_key_asks_at_once();
 
 private:
     QString prefix;
@@ -404,6 +409,89 @@ void test_myvel_session::update_signals()
     QCOMPARE(locked_spy.size(), locked ? 1 : 0);
     if (locked)
         QCOMPARE(locked_spy[0][0].toUrl(), QUrl("https://example.com/get"));
+}
+
+
+// The AI services wait on the account's id from the token check: a check that brings no answer
+// says where and why, and is sent again on a timer until the service answers.
+void test_myvel_session::unanswered_check_is_asked_again_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("refused") << "refused" << "Connection refused";
+    QTest::newRow("no answer") << "stall" << "no answer within 0.2 s (attempts: 1)";
+    QTest::newRow("500") << "500" << "HTTP 500";
+}
+
+void test_myvel_session::unanswered_check_is_asked_again()
+{
+    QFETCH(QString, fault);
+    QFETCH(QString, reason);
+    account_services services;
+    QVERIFY(bl::test::store_token(myvel::account_token_store(prefix), services.account_token));
+    myvel_api api(services.account.base_url());
+    api.set_default_timeout(200);
+    api.set_default_retry_count(0);
+    auto session = services.make_session(api, prefix);
+    services.sign_in_connector(*session);
+    if (fault == "refused")
+        QVERIFY(services.account.server().set_refusing(true));
+    if (fault == "stall")
+        services.account.script(users_me, {scripted_reply::failing(fault::stall)});
+    if (fault == "500")
+        services.account.script(users_me, {scripted_reply::json(QJsonObject{}, 500)});
+
+    account_service_watch& watch = session->account_service();
+    QSignalSpy unreachable(&watch, &account_service_watch::became_unreachable);
+    QSignalSpy reachable(&watch, &account_service_watch::became_reachable);
+    session->run_background_checks();
+    QTRY_COMPARE_WITH_TIMEOUT(unreachable.size(), 1, 10000);
+    QCOMPARE(watch.address(), services.account.base_url());
+    QVERIFY2(watch.reason().contains(reason), qPrintable(watch.reason()));
+    QVERIFY(!api.get_uid());
+    QVERIFY(watch.retry_timer().isActive());
+
+    if (fault == "refused")
+        QVERIFY(services.account.server().set_refusing(false));
+    QTRY_COMPARE_WITH_TIMEOUT(reachable.size(), 1, account_service_watch::first_retry_ms + 3000);
+    QVERIFY(!watch.unreachable());
+    QCOMPARE(api.get_uid().value_or(QString()), QStringLiteral("7"));
+    QVERIFY(!watch.retry_timer().isActive());
+
+    // Once the id is known a failed check changes nothing for the user.
+    QVERIFY(services.account.server().set_refusing(true));
+    QSignalSpy invalid(&api, &myvel_api::auth_token_invalid);
+    session->check_myvel_auth_token();
+    QVERIFY(invalid.wait(10000));
+    QVERIFY(!watch.unreachable());
+    QCOMPARE(unreachable.size(), 1);
+}
+
+// A key or a click asks again at once, though not sooner than a moment after the last try.
+void test_myvel_session::the_users_next_key_asks_at_once()
+{
+    account_services services;
+    QVERIFY(bl::test::store_token(myvel::account_token_store(prefix), services.account_token));
+    myvel_api api(services.account.base_url());
+    auto session = services.make_session(api, prefix);
+    services.sign_in_connector(*session);
+    QVERIFY(services.account.server().set_refusing(true));
+    account_service_watch& watch = session->account_service();
+    QSignalSpy reachable(&watch, &account_service_watch::became_reachable);
+    session->run_background_checks();
+    QTRY_VERIFY_WITH_TIMEOUT(watch.unreachable(), 10000);
+    QVERIFY(services.account.server().set_refusing(false));
+
+    QObject target;
+    QKeyEvent key(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
+    QCoreApplication::sendEvent(&target, &key);
+    QVERIFY(watch.retry_timer().isActive());
+    QTest::qWait(account_service_watch::least_gap_ms);
+    QCoreApplication::sendEvent(&target, &key);
+    // A check is out: the timer waits for its end.
+    QVERIFY(!watch.retry_timer().isActive());
+    QTRY_COMPARE_WITH_TIMEOUT(reachable.size(), 1, 2000);
+    QVERIFY(api.get_uid());
 }
 
 BL_TEST_MAIN(test_myvel_session)
