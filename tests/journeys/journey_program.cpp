@@ -34,9 +34,13 @@ MainWindow* start_program()
     QWidget* window = main_window();
     if (!QTest::qWaitForWindowExposed(window))
         return nullptr;
-    // Signed in: the relay's token count is on screen.
+    // Signed in: the relay's token count is on screen ("?" stands there until it has come).
     if (!QTest::qWaitFor(
-            [window] { return !label_starting_with(window, QStringLiteral("Tokens: ")).isEmpty(); }, 30000))
+            [window] {
+                const QString tokens = label_starting_with(window, QStringLiteral("Tokens: "));
+                return !tokens.isEmpty() && !tokens.contains(QLatin1Char('?'));
+            },
+            30000))
         return nullptr;
     return main_window();
 }
