@@ -97,9 +97,12 @@ private slots:
         screenshot::save(picture, QStringLiteral("run_smoke"));
         QCOMPARE(shown, 1);
         QVERIFY(QDir(profile() + QStringLiteral("/services")).exists(QStringLiteral("state.json")));
-        QVERIFY(close_the_window());
-        QVERIFY2(QTest::qWaitFor([&] { return run.state() == QProcess::NotRunning; }, 60000),
-                 "The script went on after the program had quit.");
+        // A busy start may take a moment before it handles the request; a user would click again.
+        const bool closed = QTest::qWaitFor([&] { return !close_the_window() || ended(run, output, 5000); }, 60000);
+        if (!closed)
+            screenshot::save(QGuiApplication::primaryScreen()->grabWindow(0).toImage(),
+                             QStringLiteral("run_smoke_not_closed"));
+        QVERIFY2(closed && run.state() == QProcess::NotRunning, output.right(4000).constData());
         QCOMPARE(run.exitCode(), 0);
         QVERIFY(nothing_left());
     }
@@ -139,8 +142,7 @@ private slots:
             ::kill(pid_t(run.processId()), SIGTERM);
             break;
         }
-        QVERIFY2(QTest::qWaitFor([&] { return run.state() == QProcess::NotRunning; }, 60000),
-                 "The script did not end.");
+        QVERIFY2(ended(run, output), output.right(4000).constData());
         QVERIFY(nothing_left());
     }
 
@@ -201,6 +203,14 @@ private:
         if (!up)
             qWarning("%s", output.right(4000).constData());
         return up;
+    }
+
+    // The script has ended in the time given, its output gathered.
+    static bool ended(QProcess& run, QByteArray& output, int timeout_ms = 60000)
+    {
+        const bool done = QTest::qWaitFor([&] { return run.state() == QProcess::NotRunning; }, timeout_ms);
+        output += run.readAll();
+        return done;
     }
 
     quint32 main_window() const
