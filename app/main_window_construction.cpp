@@ -49,8 +49,6 @@
 #include <QStandardPaths>
 #include <QVBoxLayout>
 
-MainWindow* MainWindow::instance_ = nullptr;
-
 
 MainWindow::MainWindow(QWidget* parent)
     : myvel::main_window(parent), tour_(this)
@@ -84,8 +82,6 @@ MainWindow::MainWindow(QWidget* parent)
     ui_bold_font_ = QFont(QStringLiteral("FreeSans"));
     ui_bold_font_.setWeight(QFont::Bold);
     ui_bold_font_.setPixelSize(12);
-
-    instance_ = this;
 
     const QString base = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
     QDir(base).mkpath(QStringLiteral("."));
@@ -187,8 +183,6 @@ MainWindow::~MainWindow()
 {
     view_->loader()->cancel_pending();
     save_settings();
-    if (instance_ == this)
-        instance_ = nullptr;
 }
 
 void MainWindow::setup_connector()
