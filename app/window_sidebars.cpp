@@ -5,6 +5,7 @@
 #include "dam/nexo_sidebar.h"
 #include "panel.h"
 #include "prompt_ui/ref_image_bar.h"
+#include "window_generation.h"
 #include "window_styles.h"
 
 #include "vel/ui/button_dark_flat.h"
@@ -207,7 +208,7 @@ QWidget* window_sidebars::setup_sidebar_right()
     grid->addWidget(window.header().make_update_button(&window), 0, 1);
 
     // "?" until the relay has told the balance, also when it never can.
-    window.update_ai_token_display();
+    window.generation().update_ai_token_display();
     window.update_token_prices();
 
     auto* navigator_row = new QHBoxLayout;
