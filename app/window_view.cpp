@@ -3,6 +3,7 @@
 #include "main_window.h"
 
 #include "textedit.h"
+#include "view_load_notice.h"
 #include "window_styles.h"
 
 #include "vel/image/background_image_loader_freeimage.h"
@@ -126,6 +127,8 @@ QWidget* window_view::setup_layout_view()
             navigator->zoom_to_fit();
     });
     close_ref_view_button->hide();
+    if (view)
+        load_problem_notice = new view_load_notice(view);
     setup_view_background_menu();
     return image_area;
 }
