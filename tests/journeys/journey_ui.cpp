@@ -142,16 +142,21 @@ bool choose(vel::native_button_combobox* combo, const QString& text)
     if (!combo)
         return false;
     click(combo);
-    QTest::qWait(50);
-    for (QPushButton* entry : combo->get_buttons()) {
-        if (plain(entry->text()) == text && entry->isEnabled()) {
-            click(entry);
-            QTest::qWait(50);
-            return true;
-        }
+    // The entries may still be filling (a category's prompts are read when it is chosen).
+    QPushButton* found = nullptr;
+    const bool listed = QTest::qWaitFor([&] {
+        for (QPushButton* entry : combo->get_buttons())
+            if (plain(entry->text()) == text && entry->isEnabled())
+                return (found = entry) != nullptr;
+        return false;
+    }, 5000);
+    if (!listed) {
+        combo->hidePopup();
+        return false;
     }
-    combo->hidePopup();
-    return false;
+    click(found);
+    QTest::qWait(50);
+    return true;
 }
 
 vel::native_button_combobox* combo_offering(QWidget* root, const QString& text)
