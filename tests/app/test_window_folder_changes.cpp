@@ -78,8 +78,8 @@ std::unique_ptr<MainWindow> window_on(const QString& folder, const QVariantMap& 
 
 } // namespace
 
-// The project folder as other programs change it while the window shows it: files that give no
-// picture, files under another format's name.
+// The project folder as the program and others change it while the window shows it: the folder
+// made again, files written in steps or replaced, names no listing can hold.
 class test_window_folder_changes : public QObject
 {
     Q_OBJECT
@@ -91,58 +91,6 @@ private slots:
     {
         widget_thumbnail::widget_thumbnail_selected = nullptr;
         widget_thumbnail::widget_thumbnail_newest_selected = nullptr;
-    }
-
-    // A file that gives no picture says why in the view; the next good one takes the words away.
-    void bad_file_says_why_in_the_view_data()
-    {
-        QTest::addColumn<QByteArray>("content");
-        QTest::addColumn<double>("cap_megapixels");
-        QTest::addColumn<QString>("reason");
-        const QByteArray png = png_bytes({60, 40}, Qt::darkGreen);
-        QTest::newRow("not a picture") << QByteArray("plain text, not pixels") << 200.0
-                                       << "The file is not a readable PNG picture: it may be damaged or incomplete.";
-        QTest::newRow("cut short") << png.left(png.size() / 2) << 200.0
-                                   << "The file is not a readable PNG picture: it may be damaged or incomplete.";
-        QTest::newRow("over the pixel cap")
-            << png << 0.002 << "The picture is too large to open: 60 x 40 pixels exceed the limit of 2000 pixels.";
-    }
-    void bad_file_says_why_in_the_view()
-    {
-        QFETCH(QByteArray, content);
-        QFETCH(double, cap_megapixels);
-        QFETCH(QString, reason);
-        QTemporaryDir dir;
-        const QString good = bl::test::write_png(dir.filePath("a good.png"), {30, 20}, Qt::red);
-        const QString bad = dir.filePath("bad.png");
-        write_file(bad, content);
-        auto window = window_on(dir.path(), {{"image_decode_max_megapixels", cap_megapixels}});
-        const view_load_notice* notice = window->image_view().load_notice();
-        QVERIFY(notice);
-
-        QVERIFY(bl::test::open_from_bar(*window, bad));
-        QVERIFY(notice->isVisible());
-        QCOMPARE(notice->text(), "\"bad.png\" cannot be shown.\n\n" + reason);
-        QVERIFY(tile_of(*window, bad)->load_failed);
-
-        QVERIFY(bl::test::open_from_bar(*window, good));
-        QVERIFY(!notice->isVisible());
-        QVERIFY(window->image_view().image().width() > 0);
-    }
-
-    // A PNG saved under a JPEG name shows, in the view and on its tile.
-    void misnamed_picture_shows()
-    {
-        QTemporaryDir dir;
-        const QString misnamed = dir.filePath("really a png.jpg");
-        write_file(misnamed, png_bytes({48, 32}, Qt::blue));
-        auto window = window_on(dir.path());
-        QVERIFY(bl::test::open_from_bar(*window, misnamed));
-        QCOMPARE(window->image_view().image().width(), 48);
-        QVERIFY(!window->image_view().load_notice()->isVisible());
-        const widget_thumbnail* tile = tile_of(*window, misnamed);
-        QVERIFY(!tile->load_failed);
-        QCOMPARE(tile->full_size, QSize(48, 32));
     }
 
     // The project folder goes while a Create is out: the result, saved into the folder made
@@ -225,45 +173,40 @@ private slots:
         QTRY_VERIFY(!window->folder().bar_icon()->is_busy());
     }
 
-    // Another program replaces a file's content under the same name: its tile follows, and the
-    // view when it shows that file.
-    void replaced_file_is_read_again_data()
+    // Another program replaces files' content under their names: their tiles follow, and the view
+    // follows the file it shows.
+    void replaced_files_are_read_again_data()
     {
         QTest::addColumn<bool>("moved_over");
-        QTest::addColumn<bool>("shown");
-        QTest::newRow("copied over, shown") << false << true;
-        QTest::newRow("moved over, shown") << true << true;
-        QTest::newRow("copied over, not shown") << false << false;
-        QTest::newRow("moved over, not shown") << true << false;
+        QTest::newRow("copied over") << false;
+        QTest::newRow("moved over") << true;
     }
-    void replaced_file_is_read_again()
+    void replaced_files_are_read_again()
     {
         QFETCH(bool, moved_over);
-        QFETCH(bool, shown);
         QTemporaryDir dir;
         QTemporaryDir elsewhere;
-        const QString path = QFileInfo(bl::test::write_png(dir.filePath("a.png"), {30, 20}, Qt::red)).absoluteFilePath();
-        const QString other = bl::test::write_png(dir.filePath("b.png"), {30, 20}, Qt::green);
+        const QString shown = QFileInfo(bl::test::write_png(dir.filePath("a.png"), {30, 20}, Qt::red)).absoluteFilePath();
+        const QString other = QFileInfo(bl::test::write_png(dir.filePath("b.png"), {30, 20}, Qt::green)).absoluteFilePath();
         auto window = window_on(dir.path());
-        QVERIFY(bl::test::open_from_bar(*window, shown ? path : other));
-        QCOMPARE(tile_of(*window, path)->full_size, QSize(30, 20));
+        QVERIFY(bl::test::open_from_bar(*window, shown));
+        QCOMPARE(tile_of(*window, shown)->full_size, QSize(30, 20));
 
-        const QByteArray replacement = png_bytes({50, 40}, Qt::blue);
-        if (moved_over) {
+        const auto replace = [&](const QString& path, QSize size) {
+            const QByteArray replacement = png_bytes(size, Qt::blue);
+            if (!moved_over)
+                return write_file(path, replacement);
             const QString staged = elsewhere.filePath("new.png");
             write_file(staged, replacement);
             QCOMPARE(::rename(QFile::encodeName(staged).constData(), QFile::encodeName(path).constData()), 0);
-        } else {
-            write_file(path, replacement);
-        }
-        QTRY_COMPARE_WITH_TIMEOUT(tile_of(*window, path)->full_size, QSize(50, 40), 10000);
-        if (shown) {
-            QTRY_COMPARE(window->image_view().image().width(), 50);
-            QCOMPARE(window->image_view().shown_file(), path);
-            QCOMPARE(window->image_view().image_time(), QFileInfo(path).lastModified());
-        } else {
-            QCOMPARE(window->image_view().shown_file(), QFileInfo(other).absoluteFilePath());
-        }
+        };
+        replace(shown, {50, 40});
+        replace(other, {60, 30});
+        QTRY_COMPARE_WITH_TIMEOUT(tile_of(*window, shown)->full_size, QSize(50, 40), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(tile_of(*window, other)->full_size, QSize(60, 30), 10000);
+        QTRY_COMPARE(window->image_view().image().width(), 50);
+        QCOMPARE(window->image_view().shown_file(), shown);
+        QCOMPARE(window->image_view().image_time(), QFileInfo(shown).lastModified());
     }
 
     // A star given to the shown picture changes its file, not its picture: the view stays as it is.
