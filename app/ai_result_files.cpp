@@ -1,7 +1,8 @@
 #include "ai_result_files.h"
 
-#include "prompts/GeneratedImageNames.h"
+#include "main_window_log.h"
 #include "project_file_writer.h"
+#include "prompts/GeneratedImageNames.h"
 
 #include "vel/image/metadata_bridge.h"
 
@@ -84,7 +85,7 @@ bool write_tagged_bytes(const QString& path, const QByteArray& bytes, const vel:
         options.prepare = [&tags](const QString& part) {
             if (vel::metadata_write_tags(part, tags))
                 return true;
-            qWarning("Gen AI: could not attach prompt/model metadata to the result bytes.");
+            qCWarning(main_window_log, "Gen AI: could not attach prompt/model metadata to the result bytes.");
             return false;
         };
     return project_file_writer::write_bytes_replacing_file(path, bytes, failed_path, options, error_number);

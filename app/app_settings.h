@@ -27,6 +27,7 @@ inline constexpr bool photoshop_transfer_full_res_default = true;
 inline constexpr QLatin1StringView prompt_history_limit{"prompt_history_limit"};
 inline constexpr int prompt_history_limit_default = 200;
 inline constexpr QLatin1StringView settings_file_last_image{"settings_file_last_image"};
+inline constexpr QLatin1StringView view_background_color{"view_background_color"};
 inline constexpr QLatin1StringView view_background_color_custom{"view_background_color_custom"};
 inline constexpr QLatin1StringView watermark_corner{"watermark_corner"};
 inline constexpr int watermark_corner_default = 1;

@@ -33,33 +33,20 @@
 #include "vel/ui/guided_tour.h"
 #include "vel/ui/palette.h"
 
-#include <QColor>
-#include <QDateTime>
 #include <QDialog>
-#include <QFileInfoList>
-#include <QFileSystemWatcher>
 #include <QList>
 #include <QFont>
-#include <QMainWindow>
 #include <QMap>
 #include <QPair>
 #include <QPoint>
-#include <QPointF>
 #include <QRect>
 #include <QPointer>
 #include <QRectF>
-#include <QSet>
 #include <QSettings>
-#include <QSize>
 #include <QString>
 #include <QStringList>
-#include <QTransform>
 #include <QUrl>
 
-#include <lcms2.h>
-
-#include <array>
-#include <functional>
 #include <memory>
 #include <vector>
 
@@ -122,21 +109,23 @@ private:
     std::unique_ptr<window_host_apps> host_apps_concern;
     std::unique_ptr<window_project_folder> folder_concern;
 
-    static MainWindow* instance_;
-
 public:
-    // Application events reach this while the window is shown.
+    // Application events reach this while the window is shown (main_window_events.cpp).
     bool event(QEvent* event) override;
 
     // Construction (main_window_construction.cpp)
-    void setup_ai_services();
     void setup_connector();
-    void setup_guided_tour();
-    void on_tour_step_changed();
-    void on_tour_finished();
+
+    // The AI services and the account's credentials (main_window_tokens.cpp)
+    void setup_ai_services();
     void set_account_credentials(const QString& token, const QString& second_credential);
     // The account layer's current pair, given to the AI services when both parts are known.
     void refresh_account_credentials();
+
+    // The guided tour (main_window_tour.cpp)
+    void setup_guided_tour();
+    void on_tour_step_changed();
+    void on_tour_finished();
 
     // Settings (main_window_settings.cpp)
     void load_settings();
@@ -159,41 +148,27 @@ public:
     // View area (main_window_view.cpp)
     QWidget* setup_layout_view();
     QWidget* setup_quick_start_page();
-    void show_quick_start_page();
 
     // Styles (main_window_styles.cpp)
     static void applyGlowEffect(QWidget* widget, int duration_ms);
 
     // Generation entry points; the jobs, models, prices and the lock are the generation object's
     // (window_generation.h, main_window_generation.cpp)
-    void update_ai_token_display();
     void update_token_prices();
-    void update_visualizer_action_button_prices();
     void update_model_list();
     QString model_name(const QString& model_id) const;
     void update_gen_edit_warning_icon();
     QMap<QString, vel::api_proxy::ai_model_info> ai_models_enabled() const;
     void set_ai_model(const QString& model_id, const QString& model_name);
-    void setModelInActiveVariantAndDefault(const QString& model_id, const QString& model_name);
     void set_gen_size(QPair<int, int> size, const QString& text);
     void setGenParamsInUI(const QString& modelId, const QString& modelName, int aspectW, int aspectH, bool glow);
     QString formatTabValidationMessage(int count, const QStringList& tab_names, const QString& one,
                                        const QString& several) const;
     void set_ai_processing_locked(bool locked);
-    std::pair<bool, QString> check_fit_for_edit() const;
-    void ai_cancel_jobs();
     bool ai_generate_or_edit_image_inner(bool generate, const QList<vel::PromptVariant>& variants, bool replace,
                                          bool true_size, bool multi_mode);
-    vel::reference_images_result getReferenceImagesFromSidebar(const vel::api_proxy::ai_model_info& model,
-                                                               bool labels, QSize mainSize,
-                                                               const QMap<QString, vel::SnippetPictureVariant>* map,
-                                                               std::pair<int, int> aspect);
     bool save_raw_image_bytes_to_workspace(const QByteArray& bytes, const QString& name_text,
                                            QString* saved_path = nullptr, QString* error_text = nullptr);
-    bool ai_generate_or_edit_image(bool generate, bool replace, button_round_quillon* button, bool from_multi_run,
-                                   bool multi_mode);
-    void ai_generate_or_edit_multiple_images(bool generate, bool replace, button_round_quillon* button,
-                                             bool multi_mode);
     // The annotation layer holds marks: it exists and is not of one colour (main_window_prices.cpp).
     bool annotation_layer_marked() const;
     int selected_thumbnail_count() const;
@@ -210,11 +185,10 @@ public:
     void record_prompt_in_history();
     void onPromptHistorySettingsChanged();
     void loadPromptFromExifToGui();
-    bool openSnippetInMainUi(const vel::Snippet& snippet, vel::SnippetCollection* collection);
-    bool openSnippetInMainUi(const vel::Snippet& snippet, vel::SnippetPictureMap pictures);
     void refreshPromptLibraryUiFromCollections();
     void addPromptToLibraryFromGui();
     void ensureQuickStartLoaded();
+    void show_quick_start_page();
     void positionDialogUnderPromptBox(QDialog* dialog);
     bool openVisualizerPromptInMainUi(const QString& promptData, QString* error);
 
@@ -233,8 +207,6 @@ public:
     void update_image(const QRect& area = QRect());
     void update_icc_lut();
     void zoom_to_fit();
-    void calc_image(vel::image_access_argb32 source, vel::image_unified<vel::image_crossbreed>& dest, const QRect& tile,
-                    const QRect& area, bool no_clipping_hatch, bool apply_display_table, bool include_drawing_layer);
     void setup_layout_general_color_manipulation(QVBoxLayout* target);
     // The "AI" label's rectangle in image pixels for the chosen label and corner.
     QRectF ai_watermark_rect() const;
@@ -242,7 +214,6 @@ public:
     void do_load_image(const QString& path, bool keep_project_folder);
     void load_image(const QString& path);
     void show_cloud_image_in_view(vel::image_unified<vel::image_freeimage> image, const QString& asset_name);
-    void setup_main_view(MainViewKind kind, const QString& text);
     void setup_reference_image_view(int index);
     // A dropped or pasted picture that has no file: shown as a reference.
     void show_unsaved_image(const vel::image_unified<vel::image_freeimage>& image);
@@ -271,7 +242,6 @@ public:
     void newcomer_detector(bool only_remember);
     void set_newcomer_detector_path(const QString& folder);
     void update_menu_project_folder();
-    void warn_folder_change_during_ai_processing();
     void apply_transfer_arrow_setting();
     QList<QPointer<widget_thumbnail>> get_selected_thumbnails() const;
     void deselect_thumbnails();
@@ -309,7 +279,6 @@ public:
     // The DAM side's entry points, calls into window_dam (main_window_connector.cpp)
     bool wait_for_cloud_thumbnail(widget_thumbnail* tile);
     void finish_cloud_view_wait(bool arrived);
-    void remember_open_cloud_folder(const QString& connection_id);
     void download_cloud_asset_to_workspace(widget_thumbnail* tile);
     bool download_cloud_asset_to_reference(widget_thumbnail* tile, widget_reference* slot);
     void set_thumbnail_breadcrumb_hover(widget_thumbnail* tile);

@@ -15,11 +15,6 @@ void MainWindow::finish_cloud_view_wait(bool arrived)
     dam().finish_cloud_view_wait(arrived);
 }
 
-void MainWindow::remember_open_cloud_folder(const QString& connection_id)
-{
-    dam().remember_open_cloud_folder(connection_id);
-}
-
 void MainWindow::download_cloud_asset_to_workspace(widget_thumbnail* tile)
 {
     dam().download_cloud_asset_to_workspace(tile);

@@ -48,8 +48,6 @@
 #include <QStandardPaths>
 #include <QVBoxLayout>
 
-MainWindow* MainWindow::instance_ = nullptr;
-
 
 MainWindow::MainWindow(QWidget* parent)
     : myvel::main_window(parent), tour_(this)
@@ -83,8 +81,6 @@ MainWindow::MainWindow(QWidget* parent)
     ui_bold_font_ = QFont(QStringLiteral("FreeSans"));
     ui_bold_font_.setWeight(QFont::Bold);
     ui_bold_font_.setPixelSize(12);
-
-    instance_ = this;
 
     const QString base = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
     QDir(base).mkpath(QStringLiteral("."));
@@ -183,8 +179,6 @@ MainWindow::~MainWindow()
 {
     view_->loader()->cancel_pending();
     save_settings();
-    if (instance_ == this)
-        instance_ = nullptr;
 }
 
 void MainWindow::setup_connector()

@@ -4,11 +4,6 @@
 
 // The names other parts of the program call; the generation object does the work.
 
-void MainWindow::update_ai_token_display()
-{
-    generation_concern->update_ai_token_display();
-}
-
 void MainWindow::update_token_prices()
 {
     generation_concern->update_token_prices();
@@ -39,11 +34,6 @@ void MainWindow::set_ai_model(const QString& model_id, const QString& model_name
     generation_concern->set_ai_model(model_id, model_name);
 }
 
-void MainWindow::setModelInActiveVariantAndDefault(const QString& model_id, const QString& model_name)
-{
-    generation_concern->setModelInActiveVariantAndDefault(model_id, model_name);
-}
-
 void MainWindow::set_gen_size(QPair<int, int> size, const QString& text)
 {
     generation_concern->set_gen_size(size, text);
@@ -66,43 +56,14 @@ void MainWindow::set_ai_processing_locked(bool locked)
     generation_concern->set_ai_processing_locked(locked);
 }
 
-std::pair<bool, QString> MainWindow::check_fit_for_edit() const
-{
-    return generation_concern->check_fit_for_edit();
-}
-
-void MainWindow::ai_cancel_jobs()
-{
-    generation_concern->ai_cancel_jobs();
-}
-
 bool MainWindow::ai_generate_or_edit_image_inner(bool generate, const QList<vel::PromptVariant>& variants,
                                                  bool replace, bool true_size, bool multi_mode)
 {
     return generation_concern->ai_generate_or_edit_image_inner(generate, variants, replace, true_size, multi_mode);
 }
 
-vel::reference_images_result MainWindow::getReferenceImagesFromSidebar(
-    const vel::api_proxy::ai_model_info& model, bool labels, QSize mainSize,
-    const QMap<QString, vel::SnippetPictureVariant>* map, std::pair<int, int> aspect)
-{
-    return generation_concern->getReferenceImagesFromSidebar(model, labels, mainSize, map, aspect);
-}
-
 bool MainWindow::save_raw_image_bytes_to_workspace(const QByteArray& bytes, const QString& name_text,
                                                    QString* saved_path, QString* error_text)
 {
     return generation_concern->save_raw_image_bytes_to_workspace(bytes, name_text, saved_path, error_text);
-}
-
-bool MainWindow::ai_generate_or_edit_image(bool generate, bool replace, button_round_quillon* button,
-                                           bool from_multi_run, bool multi_mode)
-{
-    return generation_concern->ai_generate_or_edit_image(generate, replace, button, from_multi_run, multi_mode);
-}
-
-void MainWindow::ai_generate_or_edit_multiple_images(bool generate, bool replace, button_round_quillon* button,
-                                                     bool multi_mode)
-{
-    generation_concern->ai_generate_or_edit_multiple_images(generate, replace, button, multi_mode);
 }

@@ -53,16 +53,6 @@ void MainWindow::loadPromptFromExifToGui()
     library_concern->loadPromptFromExifToGui();
 }
 
-bool MainWindow::openSnippetInMainUi(const vel::Snippet& snippet, vel::SnippetCollection* collection)
-{
-    return library_concern->openSnippetInMainUi(snippet, collection);
-}
-
-bool MainWindow::openSnippetInMainUi(const vel::Snippet& snippet, vel::SnippetPictureMap pictures)
-{
-    return library_concern->openSnippetInMainUi(snippet, std::move(pictures));
-}
-
 void MainWindow::refreshPromptLibraryUiFromCollections()
 {
     library_concern->refreshPromptLibraryUiFromCollections();

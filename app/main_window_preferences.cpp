@@ -2,6 +2,7 @@
 
 #include "app_settings.h"
 #include "dialog_settings.h"
+#include "main_window_log.h"
 #include "textedit.h"
 
 #include "prompts/SnippetCollection.h"
@@ -105,8 +106,8 @@ void MainWindow::apply_stored_settings(const QString& previous_language, const Q
 
     const QString version = settings_.value(vel::photoshop_api::default_ps_version_key, QString()).toString();
     if (version != previous_photoshop_version) {
-        qInfo("Selected Photoshop version changed from '%s' to '%s'.", qUtf8Printable(previous_photoshop_version),
-              qUtf8Printable(version));
+        qCInfo(main_window_log, "Selected Photoshop version changed from '%s' to '%s'.",
+               qUtf8Printable(previous_photoshop_version), qUtf8Printable(version));
         host_apps_concern->replace_photoshop_bridge(version);
     }
     update_model_list();

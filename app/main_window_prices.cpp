@@ -1,9 +1,5 @@
 #include "main_window.h"
 
-#include "assistant/VisualizerWidget.h"
-
-#include <QLoggingCategory>
-
 #include <cstring>
 #include <vector>
 
@@ -28,9 +24,4 @@ bool MainWindow::annotation_layer_marked() const
 int MainWindow::selected_thumbnail_count() const
 {
     return int(get_selected_thumbnails().size());
-}
-
-void MainWindow::update_visualizer_action_button_prices()
-{
-    library().update_visualizer_action_button_prices();
 }

@@ -37,11 +37,6 @@ void MainWindow::update_menu_project_folder()
     folder_concern->update_menu_project_folder();
 }
 
-void MainWindow::warn_folder_change_during_ai_processing()
-{
-    folder_concern->warn_folder_change_during_ai_processing();
-}
-
 void MainWindow::apply_transfer_arrow_setting()
 {
     folder_concern->apply_transfer_arrow_setting();

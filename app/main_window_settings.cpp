@@ -85,7 +85,7 @@ void MainWindow::load_settings()
 
     view_->restore_backgrounds(
         read_color(settings_, app_settings::view_background_color_custom, QColor(ui_color::view_custom)),
-        read_color(settings_, QStringLiteral("view_background_color"), QColor(ui_color::view_default)));
+        read_color(settings_, app_settings::view_background_color, QColor(ui_color::view_default)));
 
     library().restore_last_category(settings_.value(QStringLiteral("last_manually_selected_category")).toString());
 

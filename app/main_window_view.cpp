@@ -83,11 +83,6 @@ void MainWindow::show_cloud_image_in_view(vel::image_unified<vel::image_freeimag
     view_->show_cloud_image_in_view(std::move(image), asset_name);
 }
 
-void MainWindow::setup_main_view(MainViewKind kind, const QString& text)
-{
-    view_->setup_main_view(kind, text);
-}
-
 void MainWindow::setup_reference_image_view(int index)
 {
     view_->setup_reference_image_view(index);
@@ -140,13 +135,6 @@ void MainWindow::update_icc_lut()
 void MainWindow::zoom_to_fit()
 {
     view_->zoom_to_fit();
-}
-
-void MainWindow::calc_image(vel::image_access_argb32 source, vel::image_unified<vel::image_crossbreed>& dest,
-                            const QRect& tile, const QRect& area, bool no_clipping_hatch, bool apply_display_table,
-                            bool include_drawing_layer)
-{
-    view_->calc_image(source, dest, tile, area, no_clipping_hatch, apply_display_table, include_drawing_layer);
 }
 
 vel::image_access_argb32 MainWindow::get_input_image()

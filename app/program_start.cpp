@@ -14,6 +14,7 @@
 #include "vel/ui/local_file_uri_mime_converter.h"
 #include "vel/ui/native_button_combobox.h"
 #include "vel/ui/settings_save_notice_box.h"
+#include "vel/ui/user_notice_box.h"
 
 #include <QLibraryInfo>
 #include <QTranslator>
@@ -25,6 +26,8 @@ void prepare_program()
     qSetMessagePattern(
         QStringLiteral("%{time hh:mm:ss.zzz} [%{qthreadptr}] %{if-category}%{category}: %{endif}%{message}"));
     vel::install_qt_message_handler(true, false);
+    // The toolkit's notices (out of memory, a fatal error, the log window's questions) as boxes.
+    vel::install_user_notice_box();
     QCoreApplication::setOrganizationName(QStringLiteral("Nexo"));
     QCoreApplication::setOrganizationDomain(QStringLiteral("nexo.example"));
     QCoreApplication::setApplicationName(QStringLiteral("Nexo Brightloom"));

@@ -1,4 +1,5 @@
 #include "token_prices.h"
+#include "main_window_log.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -120,12 +121,12 @@ fit_result check_fit_for_edit(const vel::api_proxy::ai_model_info* model, QSize 
                               bool selection_checked, const QRectF& crop)
 {
     if (!model) {
-        qWarning("Gen Edit: check_fit_for_edit() - No model selected");
+        qCWarning(main_window_log, "Gen Edit: check_fit_for_edit() - No model selected");
         return {true, QStringLiteral("No model selected")};
     }
     if (main_image.width() <= 0 || main_image.height() <= 0) {
-        qWarning("Gen Edit: check_fit_for_edit() - No image loaded (size: %dx%d)",
-                 qMax(0, main_image.width()), qMax(0, main_image.height()));
+        qCWarning(main_window_log, "Gen Edit: check_fit_for_edit() - No image loaded (size: %dx%d)",
+                  qMax(0, main_image.width()), qMax(0, main_image.height()));
         return {true, QStringLiteral("No image loaded")};
     }
     QSize size = main_image;

@@ -1,6 +1,7 @@
 #include "window_generation.h"
 
 #include "main_window.h"
+#include "main_window_log.h"
 
 #include <QLoggingCategory>
 
@@ -30,8 +31,8 @@ void window_generation::set_account_credentials(const QString& token, const QStr
 
 void window_generation::on_api_token_info(const vel::api_proxy::token_info& info)
 {
-    qDebug("Token information update: valid=%d, used=%d, limit=%d, plan=\"%s\"", int(info.valid), info.used,
-           info.limit, info.subscription.toUtf8().constData());
+    qCDebug(main_window_log, "Token information update: valid=%d, used=%d, limit=%d, plan=\"%s\"",
+            int(info.valid), info.used, info.limit, info.subscription.toUtf8().constData());
     token_valid = info.valid;
     token_plan = info.subscription;
     tokens_used = info.used;

@@ -2,9 +2,10 @@
 
 #include "main_window.h"
 
-#include "prompt_ui/PromptBox.h"
 #include "app_settings.h"
+#include "main_window_log.h"
 #include "model_choice.h"
+#include "prompt_ui/PromptBox.h"
 #include "prompt_ui/ref_image_bar.h"
 
 #include "vel/ui/button_dark_flat.h"
@@ -88,7 +89,7 @@ void window_generation::update_model_list()
     });
     for (const QString& id : ids) {
         const auto& model = enabled[id];
-        qDebug("Model: %s (id=%s)", qPrintable(model.display_name), qPrintable(id));
+        qCDebug(main_window_log, "Model: %s (id=%s)", qPrintable(model.display_name), qPrintable(id));
         ai_reference_limit_widest = std::max(ai_reference_limit_widest, model.reference_image_limit);
         const QString name = model.display_name;
         auto* entry = w.header().model_combo()->add_button(name, std::function<void()>([this, id, name] { set_ai_model(id, name); }));

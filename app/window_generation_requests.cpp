@@ -4,6 +4,7 @@
 
 #include "assistant/SystemPromptManager.h"
 #include "image_replace_area_blend.h"
+#include "main_window_log.h"
 #include "picture_operations.h"
 #include "reference_image_checks.h"
 #include "request_prompt.h"
@@ -71,7 +72,7 @@ bool window_generation::ai_generate_or_edit_image_inner(bool generate, const QLi
         if (!send_ai_requests(generate, variants, replace, true_size, multi_mode))
             return false;
     } catch (const std::exception& e) {
-        qWarning("Preparing an AI request failed: %s", e.what());
+        qCWarning(main_window_log, "Preparing an AI request failed: %s", e.what());
         set_ai_processing_locked(false);
         return false;
     }
@@ -109,7 +110,8 @@ bool window_generation::send_ai_requests(bool generate, const QList<vel::PromptV
         request.model_id = variant.aiModelId.isEmpty() ? current_ai_model_id : variant.aiModelId;
         // The client takes no request for a model it does not know; its size rules are unknown too.
         if (!models.contains(request.model_id)) {
-            qWarning("No AI request for the unknown model \"%s\".", qUtf8Printable(request.model_id));
+            qCWarning(main_window_log, "No AI request for the unknown model \"%s\".",
+                      qUtf8Printable(request.model_id));
             continue;
         }
         const bool labels =
@@ -242,7 +244,8 @@ void window_generation::register_ai_job(const QPointer<vel::api_proxy::handle>& 
 {
     // The client gives no handle only for a model it does not know; no result will come for it.
     if (!handle) {
-        qWarning("The AI relay client took no request for model \"%s\".", qUtf8Printable(request.model_id));
+        qCWarning(main_window_log, "The AI relay client took no request for model \"%s\".",
+                  qUtf8Printable(request.model_id));
         return;
     }
     running_ai_jobs.push_back(std::make_unique<job_ai_processing>());

@@ -2,12 +2,13 @@
 
 #include "main_window.h"
 
-#include "prompts/GeneratedImageNames.h"
 #include "ai_result_files.h"
 #include "ai_result_rescue.h"
 #include "app_settings.h"
 #include "image_replace_area_blend.h"
+#include "main_window_log.h"
 #include "picture_operations.h"
+#include "prompts/GeneratedImageNames.h"
 #include "unsaved_ai_result.h"
 
 #include "vel/core/write_failure.h"
@@ -56,8 +57,8 @@ void window_generation::finish_ai_job(job_ai_processing* job, const QPointer<vel
 void window_generation::save_ai_result(job_ai_processing& job, vel::api_proxy::handle& handle,
                                 const ai_request_data& request)
 {
-    qDebug("Request finished. ok=%d, error=%d, error_text=\"%s\"", int(handle.success), int(handle.error),
-           qUtf8Printable(handle.error_text));
+    qCDebug(main_window_log, "Request finished. ok=%d, error=%d, error_text=\"%s\"", int(handle.success),
+            int(handle.error), qUtf8Printable(handle.error_text));
     if (!handle.success || handle.error != vel::api_proxy::no_error) {
         show_ai_processing_error(handle.error_text.isEmpty()
                                      ? tr("An unknown error occurred during AI processing.")
@@ -98,7 +99,7 @@ void window_generation::save_ai_result(job_ai_processing& job, vel::api_proxy::h
         if (ai_result_files::image_bytes_format(*handle.result_image_data, &kept.format))
             kept.bytes = *handle.result_image_data;
         else
-            qWarning("Gen AI: model bytes are not a decodable image");
+            qCWarning(main_window_log, "Gen AI: model bytes are not a decodable image");
     }
     if (!kept.bytes.isEmpty() && !folder_of(w.folder().project_folder()).isEmpty()) {
         if (job.cancelled.load())
@@ -114,12 +115,12 @@ bool window_generation::save_ai_result_bytes(const QByteArray& bytes, const QStr
 {
     QString format;
     if (!ai_result_files::image_bytes_format(bytes, &format)) {
-        qWarning("Gen AI: model bytes are not a decodable image");
+        qCWarning(main_window_log, "Gen AI: model bytes are not a decodable image");
         return false;
     }
     const QString folder = folder_of(w.folder().project_folder());
     if (!QDir(folder).exists() && !QDir().mkpath(folder)) {
-        qWarning("Gen AI: could not create the project folder for the raw-bytes save");
+        qCWarning(main_window_log, "Gen AI: could not create the project folder for the raw-bytes save");
         return false;
     }
     const QString path = ai_result_files::result_file_path(folder, base_name, format);
@@ -127,10 +128,11 @@ bool window_generation::save_ai_result_bytes(const QByteArray& bytes, const QStr
     auto ahead = std::make_unique<vel::image_decode_ahead>(bytes, path);
     QString failed_path;
     if (!ai_result_files::write_tagged_bytes(path, bytes, tags, &failed_path, error_number)) {
-        qWarning("Gen AI: raw-bytes write failed (%s)", qUtf8Printable(failed_path.isEmpty() ? path : failed_path));
+        qCWarning(main_window_log, "Gen AI: raw-bytes write failed (%s)",
+                  qUtf8Printable(failed_path.isEmpty() ? path : failed_path));
         return false;
     }
-    qDebug("Saved AI result bytes to %s", qUtf8Printable(path));
+    qCDebug(main_window_log, "Saved AI result bytes to %s", qUtf8Printable(path));
     w.image_view().expect_written_file(std::move(ahead), tags);
     take_written_result(path);
     return true;
@@ -139,9 +141,9 @@ bool window_generation::save_ai_result_bytes(const QByteArray& bytes, const QStr
 void window_generation::save_ai_result_image(job_ai_processing& job, vel::api_proxy::handle& handle,
                                       const ai_request_data& request, unsaved_ai_result& kept)
 {
-    qDebug("Fallback to decoded image path");
+    qCDebug(main_window_log, "Fallback to decoded image path");
     if (!handle.result_image) {
-        qDebug("No result image.");
+        qCDebug(main_window_log, "No result image.");
         show_ai_processing_error(tr("No image was returned from the server."));
         return;
     }
@@ -166,14 +168,15 @@ void window_generation::save_ai_result_image(job_ai_processing& job, vel::api_pr
     const QString folder = folder_of(w.folder().project_folder());
     const QString path =
         folder.isEmpty() ? QString() : ai_result_files::result_file_path(folder, kept.base_name, QStringLiteral("jpg"));
-    qDebug("Result image is %dx%d. Saving to %s", result.width(), result.height(), qUtf8Printable(path));
+    qCDebug(main_window_log, "Result image is %dx%d. Saving to %s", result.width(), result.height(),
+            qUtf8Printable(path));
     // Without a project folder there is nowhere to save; never the working directory.
     if (!path.isEmpty() && result.save(path, 85, vel::save_libraries::freeimage, true, false, false)) {
-        qDebug("Save ok");
+        qCDebug(main_window_log, "Save ok");
         take_written_result(path);
         return;
     }
-    qDebug("Save failed");
+    qCDebug(main_window_log, "Save failed");
     kept.image = std::move(result);
     const QString reason = path.isEmpty() ? tr("No project folder is set.")
                                           : vel::write_failure_reason(folder, kept.error_number, kept.size_on_disk());

@@ -4,6 +4,7 @@
 
 #include "app_settings.h"
 #include "bridges/photoshop_waiting_overlay.h"
+#include "main_window_log.h"
 #include "window_sidebars.h"
 
 #include "vel/core/temp_filename.h"
@@ -205,7 +206,7 @@ void window_host_apps::take_from_host_app(const host_app& app)
         result = affinity_bridge_on_demand()->save_active_layer(
             full ? vel::affinity_api::reduced : vel::affinity_api::full, path);
     if (!result.isEmpty()) {
-        qDebug("Saved image from external editor at: '%s'.", qUtf8Printable(result));
+        qCDebug(main_window_log, "Saved image from external editor at: '%s'.", qUtf8Printable(result));
         return;
     }
     const QString hint = host_app_hint(app);

@@ -2,11 +2,12 @@
 
 #include "main_window.h"
 
+#include "app_settings.h"
+#include "main_window_log.h"
 #include "prompt_ui/PromptBox.h"
+#include "prompt_ui/ref_image_bar.h"
 #include "prompts/PromptSaving.h"
 #include "prompts/SnippetCollection.h"
-#include "app_settings.h"
-#include "prompt_ui/ref_image_bar.h"
 
 #include "vel/ui/button_dark.h"
 #include "vel/ui/message_box.h"
@@ -82,7 +83,8 @@ void window_library::record_prompt_in_history()
         history_collection, text, window.header().prompt_box()->variants(), std::move(pictures));
     // An empty record would count as a copy of other entries: nothing is removed then.
     if (item.seed.isEmpty()) {
-        qWarning("Prompt history: the prompt could not be stored in \"%s\".", qUtf8Printable(history_folder));
+        qCWarning(main_window_log, "Prompt history: the prompt could not be stored in \"%s\".",
+                  qUtf8Printable(history_folder));
         return;
     }
     QSet<QString> removed = history_collection->removeDuplicatesOf(item);

@@ -2,6 +2,7 @@
 
 #include "main_window.h"
 
+#include "main_window_log.h"
 #include "window_generation.h"
 
 #include "assistant/DialogPromptAI.h"
@@ -243,7 +244,7 @@ void window_library::onVisualizerFullImageReady(const QByteArray& bytes, const Q
     QString saved;
     QString error;
     if (window.save_raw_image_bytes_to_workspace(bytes, sourceId, &saved, &error)) {
-        qDebug("Visualizer full-size image saved to %s", qPrintable(saved));
+        qCDebug(main_window_log, "Visualizer full-size image saved to %s", qPrintable(saved));
         return;
     }
     warnPlain(&window, tr("Save Image from Visual Inpiration Tool Failed"), error.trimmed());

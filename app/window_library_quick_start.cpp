@@ -1,6 +1,7 @@
 #include "window_library.h"
 
 #include "main_window.h"
+#include "main_window_log.h"
 
 #include "prompt_ui/PromptBox.h"
 #include "prompt_ui/QuickStartGridWidget.h"
@@ -31,7 +32,7 @@ constexpr quint32 kQuickStartOptions = vel::SnippetCollectionOption::StoreAsZip;
 void window_library::loadPromptStoresOnFirstShow()
 {
     if (!extractBundledQuickStartPrompts())
-        qWarning("Quick Start extract failed; continuing with existing runtime data.");
+        qCWarning(main_window_log, "Quick Start extract failed; continuing with existing runtime data.");
     library_collection.loadFromDirectoryLayout(library_folder, vel::SnippetCollectionOption::StoreAsZip,
                                                vel::SnippetLoadDepth::Metadata);
     populatePromptHistory();
@@ -48,11 +49,13 @@ bool window_library::extractBundledQuickStartPrompts()
 {
     const QString source = quickStartBundledResourcePath();
     if (!QFileInfo(source).isDir()) {
-        qInfo("Quick Start extract: bundled source '%s' not found, skipping.", source.toUtf8().constData());
+        qCInfo(main_window_log, "Quick Start extract: bundled source '%s' not found, skipping.",
+               source.toUtf8().constData());
         return true;
     }
     if (!QDir().mkpath(quickstart_folder)) {
-        qWarning("Quick Start extract: failed to create target '%s'.", quickstart_folder.toUtf8().constData());
+        qCWarning(main_window_log, "Quick Start extract: failed to create target '%s'.",
+                  quickstart_folder.toUtf8().constData());
         return false;
     }
     return vel::extractQuickStartPromptsFromDirectory(source, quickstart_folder);

@@ -2,6 +2,7 @@
 
 #include "main_window.h"
 
+#include "app_settings.h"
 #include "textedit.h"
 #include "view_load_notice.h"
 #include "window_styles.h"
@@ -195,7 +196,7 @@ void window_view::set_view_background_color(const QColor& color)
 {
     view_background_color = color;
     update_image();
-    win.settings().setValue(QStringLiteral("view_background_color"), color);
+    win.settings().setValue(app_settings::view_background_color, color);
 }
 
 

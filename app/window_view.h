@@ -93,10 +93,11 @@ public:
     QRect mapped_area() const { return visible_area; }
     // The next repaint recomputes the display even when the view did not move.
     void force_redraw() { view_redraw_forced = true; }
+
+    // The start-up and the view's background (window_view.cpp)
     // The start-up is done: from now on the view computes and follows the navigator's changes.
     void become_ready();
     void follow_navigator_changes();
-
     // Colours of the view's background
     QColor background() const { return view_background_color; }
     QColor custom_background() const { return view_background_color_custom; }

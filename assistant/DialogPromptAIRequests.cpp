@@ -4,6 +4,7 @@
 
 #include "SystemPromptManager.h"
 #include "SystemTextEdit.h"
+#include "assistant_log.h"
 
 #include "ai/api_proxy.h"
 #include "ai/handle.h"
@@ -73,7 +74,7 @@ void DialogPromptAI::commitSystemPromptOrRollBack(const char* warning)
 {
     if (m_systemPromptManager && !m_systemPromptManager->commitSession(m_systemPromptWidget)) {
         m_systemPromptManager->rollbackSession(m_systemPromptWidget);
-        qWarning("%s", warning);
+        qCWarning(assistant_log, "%s", warning);
     }
 }
 

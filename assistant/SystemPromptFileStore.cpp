@@ -1,4 +1,5 @@
 #include "SystemPromptFileStore.h"
+#include "assistant_log.h"
 
 #include "vel/core/safe_path.h"
 
@@ -142,7 +143,8 @@ void SystemPromptFileStore::normalizeFileNames()
         if (moved)
             m_fileMap.insert(record.id, target);
         else
-            qWarning() << "SystemPromptFileStore: failed to normalize filename" << current << "->" << target;
+            qCWarning(assistant_log) << "SystemPromptFileStore: failed to normalize filename" << current
+                                     << "->" << target;
     }
 }
 
@@ -185,7 +187,7 @@ bool SystemPromptFileStore::upsert(const SystemPromptRecord& record)
     const bool stale = !oldPath.isEmpty() && oldPath != newPath
         && (!samePath(oldPath, newPath) || !sameFileOnDisk(oldPath, newPath));
     if (stale && QFileInfo::exists(oldPath) && !QFile::remove(oldPath))
-        qWarning() << "SystemPromptFileStore: failed to remove replaced file" << oldPath;
+        qCWarning(assistant_log) << "SystemPromptFileStore: failed to remove replaced file" << oldPath;
     const auto position = m_idIndex.constFind(record.id);
     if (position != m_idIndex.cend()) {
         m_records[position.value()] = record;
@@ -205,7 +207,7 @@ bool SystemPromptFileStore::remove(const QString& id)
         return false;
     const QString path = m_fileMap.value(id);
     if (!path.isEmpty() && QFileInfo::exists(path) && !QFile::remove(path)) {
-        qWarning() << "SystemPromptFileStore: failed to remove" << path;
+        qCWarning(assistant_log) << "SystemPromptFileStore: failed to remove" << path;
         return false;
     }
     m_records.removeAt(position.value());
@@ -251,12 +253,12 @@ bool SystemPromptFileStore::serializeToFile(const SystemPromptRecord& record, co
     const QByteArray bytes = QJsonDocument(object).toJson(QJsonDocument::Indented);
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        qWarning() << "SystemPromptFileStore: cannot open for writing" << path;
+        qCWarning(assistant_log) << "SystemPromptFileStore: cannot open for writing" << path;
         return false;
     }
     if (file.write(bytes) != bytes.size()) {
         file.cancelWriting();
-        qWarning() << "SystemPromptFileStore: short write" << path;
+        qCWarning(assistant_log) << "SystemPromptFileStore: short write" << path;
         return false;
     }
     return file.commit();
@@ -270,7 +272,7 @@ bool SystemPromptFileStore::deserializeFromFile(const QString& path, SystemPromp
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &error);
     if (error.error != QJsonParseError::NoError || !document.isObject()) {
-        qWarning() << "SystemPromptFileStore: invalid JSON" << path << error.errorString();
+        qCWarning(assistant_log) << "SystemPromptFileStore: invalid JSON" << path << error.errorString();
         return false;
     }
     const QJsonObject object = document.object();
@@ -278,7 +280,7 @@ bool SystemPromptFileStore::deserializeFromFile(const QString& path, SystemPromp
     const bool typeOk = type.isUndefined()
         || (type.isString() && type.toString().trimmed().compare(QLatin1String("systemprompt"), Qt::CaseInsensitive) == 0);
     if (!typeOk) {
-        qWarning() << "SystemPromptFileStore: unexpected type in" << path;
+        qCWarning(assistant_log) << "SystemPromptFileStore: unexpected type in" << path;
         return false;
     }
     record.id = object.value(QLatin1String("id")).toString().trimmed();

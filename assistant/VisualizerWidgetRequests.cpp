@@ -1,6 +1,7 @@
 // The visualizer's requests to the relay and how their results are applied.
 #include "VisualizerWidget.h"
 
+#include "assistant_log.h"
 #include "visualizer_painting.h"
 #include "visualizer_thumbnail_cache.h"
 
@@ -330,7 +331,9 @@ void VisualizerWidget::onFullImageFinished(prompt_visualizer_handle* handle, con
         if (current)
             emit fullImageReady(*handle->image_data, sourceId);
     } else if (handle->success && handle->image) {
-        qWarning("Visualizer full-size request returned image_data without raw_data; this should not happen.");
+        qCWarning(
+            assistant_log,
+            "Visualizer full-size request returned image_data without raw_data; this should not happen.");
         if (current)
             emit fullImageFetchFailed(sourceId, tr("The server response did not include image data."));
     } else if (current) {

@@ -1,7 +1,8 @@
 # cmake -DSOURCE_DIR=<checkout> -P BlCheckLayering.cmake
 # Fails when a library includes a header of a library above it in the link order, and when a file
 # names another library's header without its folder ("nexo_client.h" for "connector/nexo_client.h"),
-# which reads like a header of its own folder. Each offending include is printed with its file.
+# which reads like a header of its own folder. Inside the toolkit, only ui/ includes ui/: the pixel,
+# log and system code tell the user through callbacks. Each offending include is printed with its file.
 
 # Link order, lowest first: folder in the checkout, and the prefix its headers are included by.
 set(folders platform vel_toolkit/vel bridges ai prompts connector account prompt_ui assistant dam app)
@@ -29,6 +30,14 @@ function(check_file source level own_prefix)
   file(STRINGS "${SOURCE_DIR}/${source}" lines REGEX "^[ \t]*#[ \t]*include[ \t]*\"")
   foreach(line IN LISTS lines)
     string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*\"([^\"]+)\".*$" "\\1" included "${line}")
+    if(own_prefix STREQUAL "vel" AND NOT source MATCHES "^vel_toolkit/vel/ui/")
+      get_filename_component(name "${included}" NAME)
+      if(included MATCHES "^vel/ui/" OR (NOT included MATCHES "/" AND EXISTS "${SOURCE_DIR}/vel_toolkit/vel/ui/${name}"))
+        message("${source}: #include \"${included}\": only the toolkit's ui/ includes ui/")
+        math(EXPR faults "${faults} + 1")
+        continue()
+      endif()
+    endif()
     set(target -1)
     set(bare FALSE)
     string(REGEX MATCH "^[a-z_]+/" first "${included}")
@@ -79,5 +88,5 @@ endforeach()
 if(faults GREATER 0)
   message(FATAL_ERROR "${faults} include(s) break the library order "
     "platform, vel, bridges, ai, prompts, connector, account, prompt_ui, assistant, dam, app, "
-    "or name another library's header without its folder")
+    "or name another library's header without its folder, or bring ui/ into the toolkit's lower folders")
 endif()

@@ -140,7 +140,8 @@ void nexo_asset_upload::start_confirm(const QString& code, const QString& techni
 bool nexo_asset_upload::begin_confirm_reread()
 {
     const int before = store->n_open_folder_reads();
-    // The store may publish from inside the call; those listings are not the test's yet.
+    // The store may publish from inside the call: that is the listing from before the re-read, not the
+    // one the check waits for.
     confirm.rereading = true;
     const bool started = store->reread_open_folder();
     confirm.rereading = false;

@@ -421,7 +421,7 @@ void nexo_store::apply_connection_failed()
 
 bool nexo_store::refused_by_guard()
 {
-    if (!transfer_guard || !transfer_guard())
+    if (!transfers_running())
         return false;
     emit cloud_switch_refused();
     return true;

@@ -115,156 +115,98 @@ public:
     static const QString browse_state_settings_key;
     static const QString recent_folders_settings_key;
     static const QString recent_searches_settings_key;
-    static const QString show_only_images_settings_key;
-    static const QString root_folder_id;
     static constexpr int folder_id_role = Qt::UserRole;
     static constexpr int children_loaded_role = Qt::UserRole + 1;
 
     nexo_store(vel::nexo::client* client, QObject* parent = nullptr);
     ~nexo_store() override;
 
-    // States, status and operations.
+    // States, status and the two long operations (nexo_store.cpp).
     screen status() const;
     QString access_text(screen::access access) const;
     bool is_nexo_ready() const;
     static cloud_error classify_answer(const vel::nexo::handle* h);
-    void note_nexo_answer(const vel::nexo::handle* h);
     void watch(QPointer<vel::nexo::handle> h, const QString& tag,
                const std::function<void(vel::nexo::handle*)>& on_success,
                const std::function<void(vel::nexo::handle*)>& on_failure, bool keep_handle,
                bool report_progress);
-    void end_operation(nexo_state state);
     void cancel_operation();
+    // Resets the store for a new connector login; the session itself comes from the client's owner.
     void login_nexo();
     void restore_saved_state();
-    void restore_session();
     void refresh_session();
-    void begin_session_restore();
     void apply_connection_failed();
     void set_transfer_guard(std::function<bool()> guard);
-    bool transfers_running() const { return transfer_guard && transfer_guard(); }
     void append_log(const QString& line);
-    vel::nexo::client* client() const { return nexo_client; }
     operation current() const { return current_operation; }
     nexo_state connector() const { return connector_state; }
 
-    // Connections and providers.
+    // Connections and providers (nexo_store_connections.cpp).
     QList<connection_entry> connections() const;
     QStringList ordered_connection_ids() const;
-    QHash<QString, QString> automatic_connection_names() const;
     QString automatic_connection_name(const QString& id) const;
     bool is_connection_listed(const QString& id) const;
     bool is_login_needed(const QString& id) const;
-    QString connection_id_for_provider(const QString& provider_id) const;
-    QString earliest_connection_id(const QString& provider_id) const;
-    QString first_logged_in_connection(const QString& provider_id) const;
     provider_item selected_provider_item() const;
     QString open_connection_label() const;
     QString login_text() const;
     QString last_connection_provider() const;
     bool is_provider_accepting_uploads(const QString& provider_id) const;
     bool is_connection_name_free(const QString& id, const QString& name) const;
-    void open_connection(const QString& id);
     void select_connection(const QString& id, bool open_root);
-    void open_provider(const QString& provider_id, bool open_root);
     void reconnect(const QString& id);
-    void login_open_connection(bool open_root);
     void connect_available(const QString& provider_id);
-    void begin_connection_login(const QString& provider_id, bool open_root, const QString& connection_id);
     void disconnect_connection(const QString& id);
     void set_connection_name(const QString& id, const QString& name);
-    QString ensure_connection_id(const QString& provider_id);
-    void assign_missing_connection_order();
     void adopt_toolkit_connections();
-    void sync_selected_provider();
-    void check_connections();
-    void list_providers();
-    void accept_provider_list(const QList<vel::nexo::provider>& list);
-    void reject_provider_list(bool no_answer, bool auth_problem);
-    void close_connection_and_providers();
 
-    // Browse state and recents.
+    // Browse state and recents (nexo_store_recents.cpp).
     void load_browse_state();
     void write_browse_state();
-    void schedule_browse_state_save();
     void load_recent_folders();
     void save_recent_folders();
     void load_recent_searches();
     void save_recent_searches();
     void add_recent_folder(const QString& provider_id, const QString& folder_id, const QString& folder_path);
-    void prune_recent_folders();
-    void prune_recent_searches();
-    void bind_recent_connection_ids();
     void remember_search(const QString& text, search_scope scope);
     void clear_recent_searches(const QString& key);
-    QStringList folder_name_path_for(const QString& folder_id) const;
     QString folder_display_path(const QString& folder_id) const;
-    QStringList folder_id_path_for(const QString& folder_id) const;
     QStringList ids_for_names(const QStringList& names, const QString& folder_id,
                               const QStringList& id_path) const;
-    QString display_path_for_folder(const QString& folder_id) const;
     void open_recent_folder(const QString& provider_id, const QString& folder_id,
                             const QStringList& folder_id_path, const QString& folder_path,
                             const QString& connection_id);
-    void open_pending_recent_folder();
-    void drop_pending_recent_folder();
-    void finish_pending_recent_folder_if_shown();
     void set_show_only_images(bool value);
 
-    // Folder listings and paging.
-    struct folder_listing
-    {
-        QList<vel::nexo::folder> folders;
-        QList<vel::nexo::asset> assets;
-        QList<vel::nexo::search_filter> filters;
-        int total = 0;
-        bool complete = false;
-        bool stalled = false;
-    };
+    // Folder listings and paging (nexo_store_listing.cpp).
     const nexo_store_state::dam_state& open_state() const;
     QString open_folder_id() const;
     int open_folder_state() const;
-    void announce_folder_state();
-    void set_open_folder_id(const QString& folder_id);
     void select_folder(const QString& folder_id, const QStringList& id_path, const QString& display_path);
-    void show_open_folder();
     void read_folder(const QString& folder_id, bool show);
     void load_next_page();
     bool reread_open_folder();
     void set_shown_bar_folder(const QString& folder_id) { shown_bar_folder = folder_id; }
-    void publish_browse_result(const QString& connection_id, const QList<vel::nexo::folder>& folders,
-                               const QList<vel::nexo::asset>& assets, bool append, bool listing_complete);
-    void show_open_folder_error(cloud_error error);
     QList<vel::nexo::asset> open_folder_assets() const;
     int shown_asset_count() const;
     bool is_open_folder_complete() const;
     bool is_open_folder_final() const;
     bool is_loading_listing() const;
-    bool has_more_assets() const;
     bool is_tree_loading() const;
-    bool is_listing_fetch_needed(const QString& folder_id) const;
     int n_open_folder_reads() const { return read_serials.value(open_folder_id(), 0); }
     void clear_folder_loading();
-    void drop_folder_last_page();
 
-    // The folder tree.
-    void clear_folder_tree();
+    // The folder tree (nexo_store_tree.cpp).
     void rebuild_folder_tree(bool read, bool keep_if_root);
-    void stash_folder_tree();
-    QStandardItem* find_folder_item(QStandardItem* start, const QString& folder_id) const;
-    void populate_folder_children(const QString& folder_id, const QList<vel::nexo::folder>& folders);
     void set_folder_expanded(const QString& folder_id, bool expanded);
-    void reselect_open_folder();
-    QString parent_of_folder(const QString& folder_id) const;
-    QString child_id_named(const QString& parent_id, const QString& name) const;
-
     QModelIndex index_for_folder(const QString& folder_id) const;
     QString folder_id_of(const QModelIndex& index) const;
     QString tree_placeholder() const;
     // The store is changing the tree model or its selection itself.
     bool is_updating_tree() const { return updating_tree; }
 
-    // Asset queries: a text search, a filter selection, or both, in place of the folder listing.
+    // Asset queries: a text search, a filter selection, or both, in place of the folder listing
+    // (nexo_store_query.cpp); changes to one listed asset (nexo_store_edits.cpp).
     struct asset_query
     {
         QString text;
@@ -284,8 +226,6 @@ public:
         bool failed = false;
         bool rejected = false;
     };
-    // Changes one listed asset in place: the list, the asset's index, the listing's total.
-    using asset_edit = std::function<void(QList<vel::nexo::asset>&, int, int&)>;
 
     bool has_asset_query() const { return !query_.text.isEmpty() || !query_.filter_ids.isEmpty(); }
     bool set_search_text(const QString& text, search_scope scope);
@@ -293,24 +233,16 @@ public:
     QList<vel::nexo::search_filter> available_filters() const;
     QStringList filter_ids_after_pick(const QString& option_id) const;
     bool set_filter_ids(const QStringList& ids);
-    QString folder_for_new_search() const;
-    void run_asset_query(bool rerun);
-    void fetch_next_query_page();
-    void save_first_query_page(const QString& connection_id, vel::nexo::handle* h);
-    void save_next_query_page(const QString& connection_id, vel::nexo::handle* h);
-    void drop_asset_query(bool force);
-    void drop_query_thumbnails(const QString& connection_id);
     bool refresh_shown_assets();
     QString chosen_rendition(const QString& connection_id, const QString& asset_id) const;
     void set_chosen_rendition(const QString& connection_id, const QString& asset_id, const QString& rendition_id);
-    bool change_listed_asset(const QString& connection_id, const QString& asset_id, const asset_edit& edit);
+    QList<vel::nexo::asset> shown_assets() const;
+    bool is_shown_listing_complete() const;
+    bool is_shown_listing_final() const;
     void rename_listed_asset(const QString& connection_id, const QString& asset_id, const QString& new_name);
     void remove_listed_asset(const QString& connection_id, const QString& asset_id);
     void fetch_listed_asset(const QString& connection_id, const QString& asset_id);
     void reread_asset_listings(const QString& connection_id, const QString& asset_id);
-    QList<vel::nexo::asset> shown_assets() const;
-    bool is_shown_listing_complete() const;
-    bool is_shown_listing_final() const;
 
     // What the widgets and the window read; the store alone changes it.
     const asset_query& query() const { return query_; }
@@ -347,6 +279,10 @@ signals:
     void cloud_switch_refused();
 
 private:
+    static const QString show_only_images_settings_key;
+    static const QString root_folder_id;
+
+    // States, status and the two long operations.
     void connect_client();
     void open_login(const QString& provider, const QUrl& url);
     void on_nexo_session_changed();
@@ -354,20 +290,74 @@ private:
     void on_provider_reauth_required(const QString& connection_id);
     void on_session_state_changed(const QVariantMap& state);
     void announce();
+    void note_nexo_answer(const vel::nexo::handle* h);
+    void end_operation(nexo_state state);
+    void restore_session();
+    void begin_session_restore();
+    bool transfers_running() const { return transfer_guard && transfer_guard(); }
     bool refused_by_guard();
     bool has_nexo_session() const;
     bool has_connection(const QString& id) const;
     QString providers_text() const;
-    QString provider_label(const QString& provider_id) const;
     screen::access access_now() const;
     screen::listing listing_now(const screen& s) const;
     bool root_row_exists() const;
+
+    // Connections and providers.
+    QString provider_label(const QString& provider_id) const;
+    QHash<QString, QString> automatic_connection_names() const;
+    QString connection_id_for_provider(const QString& provider_id) const;
+    QString earliest_connection_id(const QString& provider_id) const;
+    QString first_logged_in_connection(const QString& provider_id) const;
+    void open_connection(const QString& id);
+    void open_provider(const QString& provider_id, bool open_root);
+    void login_open_connection(bool open_root);
+    void begin_connection_login(const QString& provider_id, bool open_root, const QString& connection_id);
     void on_dam_login_success();
     void on_dam_login_failure(vel::nexo::handle* h);
-    void fail_pending_folder();
+    QString ensure_connection_id(const QString& provider_id);
+    void assign_missing_connection_order();
+    void sync_selected_provider();
+    void check_connections();
+    void list_providers();
+    void accept_provider_list(const QList<vel::nexo::provider>& list);
+    void reject_provider_list(bool no_answer, bool auth_problem);
+    void close_connection_and_providers();
+
+    // Browse state and recents.
+    void schedule_browse_state_save();
+    void prune_recent_folders();
+    void prune_recent_searches();
+    void bind_recent_connection_ids();
     // True when the entry named a connection as its provider and now names both rightly.
     bool repair_recent_provider(nexo_store_state::recent_folder& entry) const;
-    QStandardItemModel* make_tree_model();
+    QStringList folder_name_path_for(const QString& folder_id) const;
+    QStringList folder_id_path_for(const QString& folder_id) const;
+    QString display_path_for_folder(const QString& folder_id) const;
+    void open_pending_recent_folder();
+    void fail_pending_folder();
+    void drop_pending_recent_folder();
+    void finish_pending_recent_folder_if_shown();
+
+    // Folder listings and paging.
+    struct folder_listing
+    {
+        QList<vel::nexo::folder> folders;
+        QList<vel::nexo::asset> assets;
+        QList<vel::nexo::search_filter> filters;
+        int total = 0;
+        bool complete = false;
+        bool stalled = false;
+    };
+    void announce_folder_state();
+    void set_open_folder_id(const QString& folder_id);
+    void show_open_folder();
+    void publish_browse_result(const QString& connection_id, const QList<vel::nexo::folder>& folders,
+                               const QList<vel::nexo::asset>& assets, bool append, bool listing_complete);
+    void show_open_folder_error(cloud_error error);
+    bool has_more_assets() const;
+    bool is_listing_fetch_needed(const QString& folder_id) const;
+    void drop_folder_last_page();
     bool any_visible(const QList<vel::nexo::asset>& assets) const;
     bool begin_folder_read(const QString& folder_id, bool show, int& serial, int& answer_generation);
     void on_first_page(vel::nexo::handle* page, const QString& connection, const QString& folder_id,
@@ -400,7 +390,15 @@ private:
     void delete_unless_kept(vel::nexo::handle* page);
     bool is_current_answer(int answer_generation, const QString& connection_id, const QString& folder_id,
                            int serial) const;
+
+    // The folder tree.
+    QStandardItemModel* make_tree_model();
+    void clear_folder_tree();
+    void stash_folder_tree();
+    QStandardItem* find_folder_item(QStandardItem* start, const QString& folder_id) const;
+    void populate_folder_children(const QString& folder_id, const QList<vel::nexo::folder>& folders);
     void update_tree_from_listing(const QString& folder_id);
+    void reselect_open_folder();
     void reapply_expansion_at(QStandardItem* row);
     void reapply_expansions();
     void load_expanded_folders();
@@ -412,6 +410,20 @@ private:
     QString reveal_step_name(int index) const;
     bool has_known_children(const QString& folder_id) const;
     QList<vel::nexo::folder> known_child_folders(const QString& folder_id) const;
+    QString parent_of_folder(const QString& folder_id) const;
+    QString child_id_named(const QString& parent_id, const QString& name) const;
+
+    // Asset queries and changes to one listed asset.
+    // Changes one listed asset in place: the list, the asset's index, the listing's total.
+    using asset_edit = std::function<void(QList<vel::nexo::asset>&, int, int&)>;
+    QString folder_for_new_search() const;
+    void run_asset_query(bool rerun);
+    void fetch_next_query_page();
+    void save_first_query_page(const QString& connection_id, vel::nexo::handle* h);
+    void save_next_query_page(const QString& connection_id, vel::nexo::handle* h);
+    void drop_asset_query(bool force);
+    void drop_query_thumbnails(const QString& connection_id);
+    bool change_listed_asset(const QString& connection_id, const QString& asset_id, const asset_edit& edit);
     void finish_listed_asset_change(const QString& connection_id, const QString& asset_id, bool read_again);
 
     QPointer<vel::nexo::client> nexo_client;

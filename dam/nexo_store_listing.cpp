@@ -154,14 +154,14 @@ void nexo_store::select_folder(const QString& folder_id, const QStringList& id_p
 {
     if (folder_id.isEmpty() || updating_tree)
         return;
-    if (transfer_guard && transfer_guard()) {
+    if (transfers_running()) {
         if (folder_id == open_folder_id() || switch_refusal_queued)
             return;
         // However often the selection moves meanwhile, the refusal is answered once.
         switch_refusal_queued = true;
         QTimer::singleShot(0, this, [this] {
             reselect_open_folder();
-            if (transfer_guard && transfer_guard())
+            if (transfers_running())
                 emit cloud_switch_refused();
             switch_refusal_queued = false;
         });

@@ -339,7 +339,7 @@ void nexo_store::open_pending_recent_folder()
         return;
     if (!is_nexo_ready() || current_operation != operation::none)
         return;
-    if (transfer_guard && transfer_guard()) {
+    if (transfers_running()) {
         emit cloud_switch_refused();
         drop_pending_recent_folder();
         return;

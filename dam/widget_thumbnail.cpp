@@ -6,8 +6,8 @@
 #include "vel/ui/progress_spinner.h"
 
 #include <QCursor>
-#include <QDebug>
 #include <QEasingCurve>
+#include <QLoggingCategory>
 #include <QMouseEvent>
 #include <QPropertyAnimation>
 
@@ -32,6 +32,8 @@ const QString widget_thumbnail::cloud_asset_mime_type = QStringLiteral("applicat
 const QString widget_thumbnail::local_asset_mime_type = QStringLiteral("application/x-quillon-local-asset");
 
 namespace {
+
+Q_LOGGING_CATEGORY(thumbnail_log, "thumbnails")
 
 constexpr int tile_width = 85;
 constexpr int tile_height = 81;
@@ -159,7 +161,7 @@ void widget_thumbnail::set_star_rating(int rating)
     tags.insert(QStringLiteral("RatingPercent"), percent);
     // A rating the file does not carry would come back wrong on the next visit: keep the old one.
     if (!vel::metadata_write_tags(path, tags)) {
-        qWarning().noquote() << "Could not write the rating to" << path;
+        qCWarning(thumbnail_log).noquote() << "Could not write the rating to" << path;
         star_row->update();
         return;
     }

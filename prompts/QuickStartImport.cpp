@@ -1,5 +1,6 @@
 #include "QuickStartImport.h"
 
+#include "PromptsLog.h"
 #include "QuickStartLocalPaths.h"
 #include "SnippetCollection.h"
 #include "SnippetIndex.h"
@@ -150,7 +151,7 @@ bool removeFilesWithoutUuid(QuickStartExistingFileIndex& existing)
 {
     for (const QString& path : std::as_const(existing.pathsWithoutUuid)) {
         if (QFileInfo::exists(path) && !QFile::remove(path)) {
-            qWarning("Quick Start extract: failed to remove '%s'.", path.toUtf8().constData());
+            qCWarning(prompts_log, "Quick Start extract: failed to remove '%s'.", path.toUtf8().constData());
             return false;
         }
         const QString lower = QFileInfo(path).fileName().toLower();
@@ -207,7 +208,8 @@ Step importOneFile(Run& run, const QString& source, const QString& mirrored)
 {
     quint32 sourceCrc = 0;
     if (!computeFileCrc32(source, &sourceCrc)) {
-        qWarning("Quick Start extract: failed to CRC source '%s'.", source.toUtf8().constData());
+        qCWarning(prompts_log, "Quick Start extract: failed to CRC source '%s'.",
+                  source.toUtf8().constData());
         return Step::Next;
     }
     const QString lower = QFileInfo(source).fileName().toLower();
@@ -224,7 +226,8 @@ Step importOneFile(Run& run, const QString& source, const QString& mirrored)
 
     QuickStartFileMeta sourceMeta = readQuickStartFileMeta(source, nullptr, false);
     if (!sourceMeta.valid) {
-        qWarning("Quick Start extract: failed to read source metadata '%s'.", source.toUtf8().constData());
+        qCWarning(prompts_log, "Quick Start extract: failed to read source metadata '%s'.",
+                  source.toUtf8().constData());
         return Step::Next;
     }
     sourceMeta.crc32 = sourceCrc;
@@ -252,8 +255,8 @@ Step importOneFile(Run& run, const QString& source, const QString& mirrored)
 
     QDir().mkpath(QFileInfo(location).absolutePath());
     if (!copyReplacing(source, location)) {
-        qWarning("Quick Start extract: failed to copy '%s' -> '%s'.", source.toUtf8().constData(),
-                 location.toUtf8().constData());
+        qCWarning(prompts_log, "Quick Start extract: failed to copy '%s' -> '%s'.",
+                  source.toUtf8().constData(), location.toUtf8().constData());
         return Step::Stop;
     }
     // Built-in files may be read-only; the user edits the copy in place.
@@ -348,7 +351,8 @@ bool extractQuickStartPromptsFromDirectory(const QString& sourceRoot, const QStr
             QDir::cleanPath(run.targetRoot.absoluteFilePath(run.sourceRoot.relativeFilePath(entry.filePath())));
         if (entry.isDir()) {
             if (!QDir().mkpath(mirrored)) {
-                qWarning("Quick Start extract: failed to create directory '%s'.", mirrored.toUtf8().constData());
+                qCWarning(prompts_log, "Quick Start extract: failed to create directory '%s'.",
+                          mirrored.toUtf8().constData());
                 return false;
             }
             continue;

@@ -1,5 +1,6 @@
 #include "SnippetCollection.h"
 
+#include "PromptsLog.h"
 #include "SnippetFileFormat.h"
 #include "SnippetIndex.h"
 
@@ -96,7 +97,7 @@ Snippet SnippetCollection::addSnippet(const QString& text, SnippetPictureMap pic
 
     const bool asZip = record.options & SnippetCollectionOption::StoreAsZip;
     if (path.isEmpty() || !writeSnippetFile(record, std::move(pictures), path, asZip)) {
-        qWarning() << "Failed to save snippet to file" << path;
+        qCWarning(prompts_log) << "Failed to save snippet to file" << path;
         if (cache)
             s_cachedPictures.remove(record.seed);
         return Snippet();

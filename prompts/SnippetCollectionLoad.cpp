@@ -1,4 +1,5 @@
 // Loading a collection's folder, single files and records on demand.
+#include "PromptsLog.h"
 #include "SnippetCollection.h"
 #include "SnippetIndex.h"
 
@@ -63,7 +64,7 @@ void SnippetCollection::loadFileIntoList(const QString& path, SnippetLoadDepth d
     Snippet record;
     bool fromIndex = false;
     if (!loadOneSnippetFile(path, depth, record, &fromIndex, &index)) {
-        qWarning() << "Failed to load snippet from:" << path;
+        qCWarning(prompts_log) << "Failed to load snippet from:" << path;
         return;
     }
     record.options = m_defaultOptions;
@@ -88,7 +89,7 @@ void SnippetCollection::loadFileIntoList(const QString& path, SnippetLoadDepth d
 bool SnippetCollection::loadSnippets(SnippetLoadDepth depth)
 {
     if (!ensureStorageDirectory()) {
-        qWarning() << "Failed to ensure storage directory exists:" << m_storagePath;
+        qCWarning(prompts_log) << "Failed to ensure storage directory exists:" << m_storagePath;
         return false;
     }
     for (const Snippet& s : std::as_const(m_snippets))
@@ -145,12 +146,12 @@ bool SnippetCollection::ensureSnippetFullyLoaded(const QString& seed)
         return false;
     const Snippet& old = m_snippets[position];
     if (old.filePath.isEmpty() || !QFileInfo::exists(old.filePath)) {
-        qWarning() << "ensureSnippetFullyLoaded: missing file for seed" << seed;
+        qCWarning(prompts_log) << "ensureSnippetFullyLoaded: missing file for seed" << seed;
         return false;
     }
     Snippet parsed;
     if (!loadSnippetFromFile(old.filePath, parsed)) {
-        qWarning() << "ensureSnippetFullyLoaded: failed to load" << old.filePath;
+        qCWarning(prompts_log) << "ensureSnippetFullyLoaded: failed to load" << old.filePath;
         return false;
     }
     parsed.options = old.options ? old.options : m_defaultOptions;

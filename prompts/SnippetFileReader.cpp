@@ -1,5 +1,6 @@
 // Reading prompt files and filling records from prompt documents.
 #include "PromptValidation.h"
+#include "PromptsLog.h"
 #include "SnippetCollection.h"
 #include "SnippetFileFormat.h"
 #include "SnippetZip.h"
@@ -20,7 +21,7 @@ bool beginFileRead(const QString& path, Snippet& snippet, QString* version, cons
     if (version)
         version->clear();
     if (!QFileInfo::exists(path)) {
-        qWarning() << missingMessage << path;
+        qCWarning(prompts_log) << missingMessage << path;
         return false;
     }
     snippet.filePath = cleanAbsoluteFilePath(path);
@@ -37,7 +38,7 @@ void readOptionalString(const QJsonObject& o, const char* key, QString& target, 
     if (value.isString())
         target = value.toString();
     else
-        qWarning("%s", typeWarning);
+        qCWarning(prompts_log, "%s", typeWarning);
 }
 
 void readVersion(const QJsonObject& o, QString* version)
@@ -57,14 +58,14 @@ void readDatetime(const QJsonObject& o, Snippet& snippet)
     if (value.isUndefined())
         return;
     if (!value.isString()) {
-        qWarning("Invalid 'datetime' field type in JSON");
+        qCWarning(prompts_log, "Invalid 'datetime' field type in JSON");
         return;
     }
     const QDateTime parsed = QDateTime::fromString(value.toString(), Qt::ISODate);
     if (parsed.isValid())
         snippet.datetime = parsed;
     else
-        qWarning("Invalid datetime format in JSON");
+        qCWarning(prompts_log, "Invalid datetime format in JSON");
 }
 
 SnippetVariant variantFromJson(const QJsonObject& o)
@@ -99,7 +100,7 @@ void readVariants(const QJsonObject& o, Snippet& snippet)
     if (value.isUndefined())
         return;
     if (!value.isArray()) {
-        qWarning("Invalid 'variants' field type in JSON");
+        qCWarning(prompts_log, "Invalid 'variants' field type in JSON");
         return;
     }
     for (const QJsonValue& element : value.toArray()) {
@@ -117,7 +118,7 @@ bool applyTextFixups(Snippet& snippet)
         return true;
     }
     if (snippet.text.trimmed().isEmpty()) {
-        qWarning("Missing 'text' and 'variants' in JSON");
+        qCWarning(prompts_log, "Missing 'text' and 'variants' in JSON");
         return false;
     }
     SnippetVariant v;
@@ -139,7 +140,7 @@ QJsonDocument parseWithWarning(const QByteArray& bytes, const char* prefix, cons
     QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
     *ok = error.error == QJsonParseError::NoError;
     if (!*ok)
-        qWarning() << prefix << error.errorString() << ") in:" << path;
+        qCWarning(prompts_log) << prefix << error.errorString() << ") in:" << path;
     return document;
 }
 
@@ -149,7 +150,7 @@ bool SnippetCollection::deserializeSnippetFromJsonObject(const QJsonDocument& do
                                                          QString* version)
 {
     if (!document.isObject()) {
-        qWarning("JSON document is not an object");
+        qCWarning(prompts_log, "JSON document is not an object");
         return false;
     }
     const QJsonObject o = unwrapPromptObject(document.object());
@@ -158,7 +159,7 @@ bool SnippetCollection::deserializeSnippetFromJsonObject(const QJsonDocument& do
     const QJsonValue text = o.value(QLatin1String("text"));
     if (!text.isUndefined()) {
         if (!text.isString()) {
-            qWarning("Invalid 'text' field type in JSON");
+            qCWarning(prompts_log, "Invalid 'text' field type in JSON");
             return false;
         }
         snippet.text = text.toString();
@@ -183,7 +184,7 @@ bool SnippetCollection::deserializeSnippetFromJsonFile(const QString& path, Snip
         return false;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        qWarning() << "Failed to open JSON file:" << path;
+        qCWarning(prompts_log) << "Failed to open JSON file:" << path;
         return false;
     }
     bool ok = false;
@@ -197,7 +198,7 @@ bool SnippetCollection::deserializeSnippetFromZipFile(const QString& path, Snipp
         return false;
     const QByteArray bytes = readSnippetJsonFromZip(path);
     if (bytes.isEmpty()) {
-        qWarning() << "Failed to read JSON from zip:" << path;
+        qCWarning(prompts_log) << "Failed to read JSON from zip:" << path;
         return false;
     }
     bool ok = false;

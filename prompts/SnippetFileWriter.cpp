@@ -1,8 +1,9 @@
 // Writing whole prompt files, JSON or zip.
-#include "vel/core/atomic_file_writer.h"
+#include "PromptsLog.h"
 #include "SnippetCollection.h"
 #include "SnippetFileFormat.h"
 #include "SnippetZip.h"
+#include "vel/core/atomic_file_writer.h"
 
 #include <QJsonArray>
 #include <QUuid>
@@ -141,13 +142,13 @@ bool SnippetCollection::serializeSnippetWithRefPicturesToJson(Snippet& snippet, 
     case atomic_write_result::ok:
         return true;
     case atomic_write_result::open_failed:
-        qWarning() << "Failed to open JSON file for writing:" << path;
+        qCWarning(prompts_log) << "Failed to open JSON file for writing:" << path;
         return false;
     case atomic_write_result::write_failed:
     case atomic_write_result::commit_failed:
         break;
     }
-    qWarning() << "Failed to write all data to JSON file:" << path;
+    qCWarning(prompts_log) << "Failed to write all data to JSON file:" << path;
     return false;
 }
 
@@ -156,14 +157,14 @@ bool SnippetCollection::serializeSnippetWithRefPicturesToZip(Snippet& snippet, S
 {
     const QByteArray json = snippetDocumentBytes(snippet, pictures);
     if (json.size() > kMaxZipEntryBytes) {
-        qWarning() << "Prompt too large for a zip file:" << path;
+        qCWarning(prompts_log) << "Prompt too large for a zip file:" << path;
         return false;
     }
     const QByteArray archive = buildSingleEntryZip(json, snippetZipEntryName(path));
     if (archive.isEmpty())
         return false;
     if (write_file_atomically(path, archive) != atomic_write_result::ok) {
-        qWarning() << "Failed to write zip file:" << path;
+        qCWarning(prompts_log) << "Failed to write zip file:" << path;
         return false;
     }
     return true;

@@ -1,4 +1,5 @@
 // Reading the reference pictures of prompt files, with the process-wide cache.
+#include "PromptsLog.h"
 #include "SnippetCollection.h"
 #include "SnippetFileFormat.h"
 #include "SnippetZip.h"
@@ -100,13 +101,14 @@ SnippetPictureMap SnippetCollection::extractPicturesFromJsonFile(const QString& 
         return {};
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        qWarning() << "Failed to open JSON file:" << path;
+        qCWarning(prompts_log) << "Failed to open JSON file:" << path;
         return {};
     }
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &error);
     if (error.error != QJsonParseError::NoError || !document.isObject()) {
-        qWarning() << "Failed to parse JSON file (error:" << error.errorString() << ") in:" << path;
+        qCWarning(prompts_log) << "Failed to parse JSON file (error:" << error.errorString()
+                               << ") in:" << path;
         return {};
     }
     return extractPicturesFromJsonObject(document.object());

@@ -1,4 +1,5 @@
 #include "SnippetZip.h"
+#include "PromptsLog.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -127,7 +128,8 @@ public:
         if (m_archive)
             zip_source_keep(m_buffer);
         else
-            qWarning("libzip zip_open error %d: %s", zip_error_code_zip(&error), zip_error_strerror(&error));
+            qCWarning(prompts_log, "libzip zip_open error %d: %s", zip_error_code_zip(&error),
+                      zip_error_strerror(&error));
         zip_error_fini(&error);
     }
     ~MemoryArchive()
@@ -148,8 +150,8 @@ public:
         if (!m_archive)
             return {};
         if (zip_close(m_archive) != 0) {
-            qWarning("libzip zip_close error %d: %s", zip_error_code_zip(zip_get_error(m_archive)),
-                     zip_strerror(m_archive));
+            qCWarning(prompts_log, "libzip zip_close error %d: %s",
+                      zip_error_code_zip(zip_get_error(m_archive)), zip_strerror(m_archive));
             return {};
         }
         m_archive = nullptr;
@@ -171,7 +173,7 @@ QByteArray buildSingleEntryZip(const QByteArray& json, const QString& entryName)
     // The entry reads straight from `json`, which outlives zip_close.
     zip_source_t* entry = zip_source_buffer(memory.archive(), json.constData(), zip_uint64_t(json.size()), 0);
     if (!entry || zip_file_add(memory.archive(), entryName.toUtf8().constData(), entry, ZIP_FL_ENC_UTF_8) < 0) {
-        qWarning("libzip zip_file_add error: %s", zip_strerror(memory.archive()));
+        qCWarning(prompts_log, "libzip zip_file_add error: %s", zip_strerror(memory.archive()));
         if (entry)
             zip_source_free(entry);
         return {};

@@ -1,6 +1,7 @@
 #include "SnippetsUtils.h"
 
 #include "FileNameLimits.h"
+#include "PromptsLog.h"
 #include "SnippetCollection.h"
 #include "SnippetCollectionOption.h"
 #include "SnippetIndex.h"
@@ -81,7 +82,7 @@ void moveIntoFolder(const QString& file, const QString& folder)
     if (!QFileInfo::exists(file) || QFileInfo::exists(target))
         return; // a name clash leaves the file where it is
     if (!QFile::rename(file, target))
-        qWarning() << "Failed to move file" << file << "to" << target;
+        qCWarning(prompts_log) << "Failed to move file" << file << "to" << target;
 }
 
 // Which of a category's numbered folder names `folder` is (1 for the plain

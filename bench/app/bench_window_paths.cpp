@@ -255,7 +255,6 @@ void add_open_case(const std::string& label, const QString& picture)
             const QStringList names = cold_names(picture, folder);
             MainWindow& window = *state->window;
             window.folder().use_project_folder(folder);
-            window.update_thumbnail_bar(); // the folder change does not refresh the bar yet
             spin_until([&] {
                 return window.folder().local_row_tiles().size() == names.size() && !window.folder().thumbnails_pending();
             });

@@ -2,8 +2,9 @@
 
 #include "application_log_test_access.h"
 #include "vel/log/application_log.h"
-#include "vel/ui/message_box.h"
 #include "vel/log/qt_message_handler.h"
+#include "vel/ui/message_box.h"
+#include "vel/ui/user_notice_box.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -73,6 +74,7 @@ private slots:
     {
         QCoreApplication::setApplicationName("Brightloom Test");
         QCoreApplication::setApplicationVersion("1.9.5");
+        vel::install_user_notice_box();
         QCOMPARE(vel::application_log::instance(), nullptr);
         vel::application_log::init(qApp);
         vel::application_log* first = vel::application_log::instance();

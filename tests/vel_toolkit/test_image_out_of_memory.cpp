@@ -3,6 +3,7 @@
 #include "vel/image/image_out_of_memory.h"
 #include "vel/image/image_unified_crossbreed.h"
 #include "vel/ui/message_box.h"
+#include "vel/ui/user_notice_box.h"
 
 #include <QList>
 #include <QMessageBox>
@@ -20,6 +21,7 @@ class test_image_out_of_memory : public QObject
     Q_OBJECT
     QList<QSize> shown;
 private slots:
+    void initTestCase() { vel::install_user_notice_box(); }
     void init()
     {
         shown.clear();

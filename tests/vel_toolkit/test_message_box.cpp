@@ -1,13 +1,17 @@
 #include "bl_test_main.h"
 
+#include "vel/core/user_notice.h"
 #include "vel/ui/input_dialog.h"
 #include "vel/ui/message_box.h"
+#include "vel/ui/user_notice_box.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+
+#include <thread>
 
 namespace {
 
@@ -31,6 +35,7 @@ private slots:
         vel::message_box::scripted_answer = nullptr;
         vel::message_box::verbose = false;
         vel::input_dialog::new_flat_style = false;
+        vel::user_notice::set_presenter(nullptr);
     }
 
     void default_button_data()
@@ -116,6 +121,71 @@ private slots:
         vel::message_box::scripted_answer = [](QDialog*) {};
         QTest::ignoreMessage(QtDebugMsg, "MessageBox \"Über\" \"Text\": Cancel");
         QCOMPARE(vel::message_box::critical(nullptr, QString::fromUtf8("Über"), "Text"), QMessageBox::Cancel);
+    }
+
+    // The toolkit's pixel and log code tell and ask through user_notice; the box layer draws it.
+    void user_notices_show_as_boxes_data()
+    {
+        QTest::addColumn<int>("level");
+        QTest::addColumn<int>("icon");
+        QTest::addColumn<int>("buttons");
+        QTest::addColumn<int>("clicked");
+        QTest::addColumn<bool>("answer");
+        using kind = vel::user_notice::kind;
+        const int ok = QMessageBox::Ok;
+        const int yes_no = QMessageBox::Yes | QMessageBox::No;
+        QTest::newRow("information") << int(kind::information) << int(QMessageBox::Information) << ok << ok
+                                     << false;
+        QTest::newRow("warning") << int(kind::warning) << int(QMessageBox::Warning) << ok << ok << false;
+        QTest::newRow("critical") << int(kind::critical) << int(QMessageBox::Critical) << ok << ok << false;
+        QTest::newRow("question, yes")
+            << int(kind::question) << int(QMessageBox::Question) << yes_no << int(QMessageBox::Yes) << true;
+        QTest::newRow("question, no")
+            << int(kind::question) << int(QMessageBox::Question) << yes_no << int(QMessageBox::No) << false;
+        QTest::newRow("question, closed") << int(kind::question) << int(QMessageBox::Question) << yes_no
+                                          << int(QMessageBox::NoButton) << false;
+    }
+    void user_notices_show_as_boxes()
+    {
+        QFETCH(int, level);
+        QFETCH(int, icon);
+        QFETCH(int, buttons);
+        QFETCH(int, clicked);
+        QFETCH(bool, answer);
+        vel::install_user_notice_box();
+        QWidget parent;
+        QStringList seen;
+        vel::message_box::scripted_answer = [&](QDialog* dialog) {
+            auto* box = qobject_cast<vel::message_box*>(dialog);
+            QVERIFY(box);
+            QCOMPARE(int(box->icon()), icon);
+            QCOMPARE(box->standardButtons().toInt(), buttons);
+            QCOMPARE(box->parentWidget(), &parent);
+            seen << box->windowTitle() + "|" + box->text();
+            if (clicked != QMessageBox::NoButton)
+                box->button(QMessageBox::StandardButton(clicked))->click();
+        };
+        const auto kind = vel::user_notice::kind(level);
+        if (kind == vel::user_notice::kind::question)
+            QCOMPARE(vel::user_notice::ask(&parent, "Title", "Text"), answer);
+        else
+            vel::user_notice::tell(kind, &parent, "Title", "Text");
+        QCOMPARE(seen, QStringList{"Title|Text"});
+    }
+
+    void user_notices_without_a_box_are_logged()
+    {
+        bool asked = false;
+        vel::message_box::scripted_answer = [&](QDialog*) { asked = true; };
+        QTest::ignoreMessage(QtWarningMsg, "Clear? - Really clear?");
+        QVERIFY(!vel::user_notice::ask(nullptr, "Clear?", "Really clear?"));
+        // Off the GUI thread the box layer shows nothing either.
+        vel::install_user_notice_box();
+        std::thread worker([] {
+            vel::user_notice::tell(vel::user_notice::kind::information, nullptr, "Saved", "Where to");
+        });
+        worker.join();
+        QVERIFY(!asked);
     }
 
     void get_item_data()

@@ -1,10 +1,9 @@
 #include "image_out_of_memory.h"
 #include "vel/log/toolkit_log.h"
 
-#include "vel/ui/message_box.h"
+#include "vel/core/user_notice.h"
 
-#include <QApplication>
-#include <QMessageBox>
+#include <QCoreApplication>
 #include <QObject>
 #include <QThread>
 
@@ -20,32 +19,24 @@ bool on_gui_thread()
 
 void show_box(QSize size)
 {
-    QMessageBox box(QMessageBox::Critical,
-                    QObject::tr("Out Of Memory while creating an image of %1 x %2 pixels")
-                        .arg(size.width())
-                        .arg(size.height()),
-                    QObject::tr("There seems to be not enough usable main memory (RAM) for an image of %1 x %2 "
-                                "pixels.\nTry working with smaller images or try checking various settings to "
-                                "see what could cause such big images.")
-                        .arg(size.width())
-                        .arg(size.height()),
-                    QMessageBox::Ok);
-    box.setDefaultButton(QMessageBox::Ok);
-    message_box::run_modal(&box);
+    user_notice::tell(
+        user_notice::kind::critical, nullptr,
+        QObject::tr("Out Of Memory while creating an image of %1 x %2 pixels")
+            .arg(size.width())
+            .arg(size.height()),
+        QObject::tr("There seems to be not enough usable main memory (RAM) for an image of %1 x %2 "
+                    "pixels.\nTry working with smaller images or try checking various settings to "
+                    "see what could cause such big images.")
+            .arg(size.width())
+            .arg(size.height()));
 }
 
 } // namespace
 
 void show_image_out_of_memory(QSize size)
 {
+    // A worker thread does not wait for the user.
     if (!on_gui_thread()) {
-        qCWarning(image_log).noquote()
-            << QStringLiteral("Out of memory while creating an image of %1 x %2 pixels")
-                   .arg(size.width())
-                   .arg(size.height());
-        return;
-    }
-    if (!qobject_cast<QApplication*>(QCoreApplication::instance())) {
         qCWarning(image_log).noquote()
             << QStringLiteral("Out of memory while creating an image of %1 x %2 pixels")
                    .arg(size.width())

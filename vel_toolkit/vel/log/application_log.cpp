@@ -1,7 +1,8 @@
 #include "vel/log/application_log.h"
 
+#include "vel/core/user_notice.h"
 #include "vel/log/log_text_limit.h"
-#include "vel/ui/message_box.h"
+#include "vel/log/toolkit_log.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -277,10 +278,8 @@ void application_log::drain()
 
 void application_log::clear_logs()
 {
-    if (message_box::question(window, tr("Clear application logs"),
-                              tr("Do you really want to clear the application logs?"),
-                              QMessageBox::Yes | QMessageBox::No)
-        != QMessageBox::Yes)
+    if (!user_notice::ask(window, tr("Clear application logs"),
+                          tr("Do you really want to clear the application logs?")))
         return;
     for (auto& entry : sources) {
         entry.text.clear();
@@ -368,29 +367,31 @@ QString application_log::save_log()
     const QByteArray bytes = get_log_report().toUtf8();
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Text)) {
-        message_box::warning(window, title,
-                             tr("Can't save the application logs to\n%1\n\nYou might not have write permission or "
-                                "the disk might be full.")
-                                 .arg(path));
+        user_notice::tell(
+            user_notice::kind::warning, window, title,
+            tr("Can't save the application logs to\n%1\n\nYou might not have write permission or "
+               "the disk might be full.")
+                .arg(path));
         return QString();
     }
     const qint64 written = file.write(bytes);
     if (written != bytes.size()) {
         file.cancelWriting();
-        message_box::warning(window, title,
-                             tr("Failed to write the complete application logs to\n%1\n\nCould only write %2/%3 "
-                                "bytes. The disk might be full.")
-                                 .arg(path)
-                                 .arg(qMax<qint64>(written, 0))
-                                 .arg(bytes.size()));
+        user_notice::tell(user_notice::kind::warning, window, title,
+                          tr("Failed to write the complete application logs to\n%1\n\nCould only write %2/%3 "
+                             "bytes. The disk might be full.")
+                              .arg(path)
+                              .arg(qMax<qint64>(written, 0))
+                              .arg(bytes.size()));
         return QString();
     }
     if (!file.commit()) {
-        qDebug("Failed to flush logfile QFile instance.");
-        message_box::warning(window, title,
-                             tr("Can't save the application logs to\n%1\n\nYou might not have write permission or "
-                                "the disk might be full.")
-                                 .arg(path));
+        qCDebug(core_log, "Failed to flush logfile QFile instance.");
+        user_notice::tell(
+            user_notice::kind::warning, window, title,
+            tr("Can't save the application logs to\n%1\n\nYou might not have write permission or "
+               "the disk might be full.")
+                .arg(path));
         return QString();
     }
     return path;
@@ -401,8 +402,8 @@ void application_log::on_save_clicked()
     const QString path = save_log();
     if (path.isEmpty())
         return;
-    message_box::information(window, tr("Application logs saved"),
-                             tr("The application logs were saved to\n%1").arg(path));
+    user_notice::tell(user_notice::kind::information, window, tr("Application logs saved"),
+                      tr("The application logs were saved to\n%1").arg(path));
 }
 
 } // namespace vel

@@ -1,6 +1,6 @@
 #include "vel/log/qt_message_handler.h"
 
-#include "vel/ui/message_box.h"
+#include "vel/core/user_notice.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -60,10 +60,11 @@ void show_fatal_box(const QString& message)
     QCoreApplication* app = QCoreApplication::instance();
     if (!app || QThread::currentThread() != app->thread())
         return;
-    message_box::critical(nullptr, QCoreApplication::translate("vel::qt_message_handler", "Fatal error"),
-                          QCoreApplication::translate("vel::qt_message_handler",
-                                                      "%1 encountered a fatal error and must be terminated:\n%2")
-                              .arg(QGuiApplication::applicationDisplayName(), message));
+    user_notice::tell(user_notice::kind::critical, nullptr,
+                      QCoreApplication::translate("vel::qt_message_handler", "Fatal error"),
+                      QCoreApplication::translate("vel::qt_message_handler",
+                                                  "%1 encountered a fatal error and must be terminated:\n%2")
+                          .arg(QGuiApplication::applicationDisplayName(), message));
 }
 
 void message_handler(QtMsgType type, const QMessageLogContext& context, const QString& message)

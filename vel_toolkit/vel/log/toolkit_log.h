@@ -13,7 +13,9 @@ Q_DECLARE_LOGGING_CATEGORY(timer_log)
 Q_DECLARE_LOGGING_CATEGORY(image_log)
 // Colour transforms; a missing profile is debug, off by default.
 Q_DECLARE_LOGGING_CATEGORY(transform_log)
-// Assertions, and the toolkit's widgets used the wrong way.
+// Assertions, the toolkit's widgets used the wrong way, the log window's own failures.
 Q_DECLARE_LOGGING_CATEGORY(core_log)
+// Display profiles.
+Q_DECLARE_LOGGING_CATEGORY(system_log)
 
 } // namespace vel

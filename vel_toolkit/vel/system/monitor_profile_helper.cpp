@@ -1,4 +1,5 @@
 #include "monitor_profile_helper.h"
+#include "vel/log/toolkit_log.h"
 
 #include "platform/display_icc_profile.h"
 
@@ -13,12 +14,12 @@ cmsHPROFILE monitor_profile_helper::get_primary_display_profile()
 {
     const QByteArray bytes = platform::display_icc_profile::primary_display_bytes();
     if (bytes.isEmpty()) {
-        qDebug("Requested screen has no ICC profile assocciated");
+        qCDebug(system_log, "Requested screen has no ICC profile assocciated");
         return nullptr;
     }
     cmsHPROFILE profile = cmsOpenProfileFromMem(bytes.constData(), cmsUInt32Number(bytes.size()));
     if (!profile)
-        qDebug("cmsOpenProfileFromMem failed");
+        qCDebug(system_log, "cmsOpenProfileFromMem failed");
     return profile;
 }
 

@@ -1,4 +1,5 @@
 #include "vel/ui/button_dark.h"
+#include "vel/log/toolkit_log.h"
 
 #include <QButtonGroup>
 #include <QDragEnterEvent>
@@ -217,7 +218,7 @@ bool button_dark::set_highlighter(img_highlighter& target, const QString& path, 
     target.highlight_color = highlight_color;
     target.update();
     if (path.isEmpty() || !QFileInfo::exists(path)) {
-        qWarning("Can't open icon: '%s'.", qUtf8Printable(path));
+        qCWarning(core_log, "Can't open icon: '%s'.", qUtf8Printable(path));
         return false;
     }
     target.path = path;

@@ -1,4 +1,5 @@
 #include "vel/ui/message_box.h"
+#include "vel/log/toolkit_log.h"
 
 #include "vel/ui/dialog_css_parts.h"
 
@@ -77,9 +78,8 @@ QMessageBox::StandardButton message_box::runMessageBox(QMessageBox* box)
     run_modal(box);
     QAbstractButton* clicked = box->clickedButton();
     if (verbose)
-        qDebug("MessageBox \"%s\" \"%s\": %s", box->windowTitle().toUtf8().constData(),
-               box->text().toUtf8().constData(),
-               clicked ? clicked->text().toUtf8().constData() : "Cancel");
+        qCDebug(core_log, "MessageBox \"%s\" \"%s\": %s", box->windowTitle().toUtf8().constData(),
+                box->text().toUtf8().constData(), clicked ? clicked->text().toUtf8().constData() : "Cancel");
     if (!clicked)
         return QMessageBox::Cancel;
     return box->standardButton(clicked);
