@@ -153,6 +153,9 @@ private:
     void save_ai_result_image(job_ai_processing& job, vel::api_proxy::handle& handle, const ai_request_data& request,
                               unsaved_ai_result& kept);
     void show_ai_processing_error(const QString& text);
+    // A result written into the project folder: taken by the next scan at once; a folder that cannot be
+    // watched any more is told, with where the file went.
+    void take_written_result(const QString& path);
 
     void on_generation_button_clicked(button_round_quillon* button);
     // Shows the first failed check in a critical box (or the model question for Replace).

@@ -134,6 +134,7 @@ bool window_generation::save_ai_result_bytes(const QByteArray& bytes, const QStr
     }
     qCDebug(main_window_log, "Saved AI result bytes to %s", qUtf8Printable(path));
     w.image_view().expect_written_file(std::move(ahead), tags);
+    take_written_result(path);
     return true;
 }
 
@@ -172,6 +173,7 @@ void window_generation::save_ai_result_image(job_ai_processing& job, vel::api_pr
     // Without a project folder there is nowhere to save; never the working directory.
     if (!path.isEmpty() && result.save(path, 85, vel::save_libraries::freeimage, true, false, false)) {
         qCDebug(main_window_log, "Save ok");
+        take_written_result(path);
         return;
     }
     qCDebug(main_window_log, "Save failed");
@@ -183,6 +185,18 @@ void window_generation::save_ai_result_image(job_ai_processing& job, vel::api_pr
     if (w.image_view().zoom_navigator())
         w.image_view().zoom_navigator()->zoom_to_fit();
     ai_result_rescue(&w, window_view::image_output_filters(true)).offer(kept, path, reason);
+}
+
+void window_generation::take_written_result(const QString& path)
+{
+    if (w.folder().note_written_file(path))
+        return;
+    // Nothing brings the file into the bar by itself: the user learns where it is.
+    vel::message_box::information(
+        &w, tr("AI Result Saved"),
+        tr("The result was saved to:\n\n%1\n\nThe project folder cannot be watched, so new files in it may not "
+           "show in the bar until the folder is opened again.")
+            .arg(path));
 }
 
 void window_generation::show_ai_processing_error(const QString& text)
@@ -224,5 +238,6 @@ bool window_generation::save_raw_image_bytes_to_workspace(const QByteArray& byte
                         .arg(failed_path.isEmpty() ? path : failed_path));
     if (saved_path)
         *saved_path = path;
+    take_written_result(path);
     return true;
 }

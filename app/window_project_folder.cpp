@@ -7,11 +7,9 @@
 #include "dialog_settings.h"
 #include "dam/nexo_file_bar.h"
 #include "dam/thumbnail_bar_icon.h"
-#include "thumbnail_listing.h"
 #include "dam/widget_thumbnail.h"
 #include "window_styles.h"
 
-#include "vel/core/timer.h"
 #include "vel/image/background_image_loader_freeimage.h"
 #include "vel/image/image_file_name_filters.h"
 #include "vel/ui/button_dark.h"
@@ -26,14 +24,12 @@
 #include "vel/ui/widget_image_area.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QMenu>
 #include <QScrollBar>
 #include <QSettings>
 #include <QStandardPaths>
-#include <QStackedWidget>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -85,7 +81,10 @@ window_project_folder::window_project_folder(MainWindow& window)
 {
     connect(thumbnail_loader, &vel::background_image_loader_freeimage::signal_image_loaded_with_size, this,
             &window_project_folder::handle_loaded_thumbnail, Qt::QueuedConnection);
-    connect(&folder_watcher, &QFileSystemWatcher::directoryChanged, this, [this] { newcomer_detector(false); });
+    connect(&folder_watcher, &QFileSystemWatcher::directoryChanged, this, [this](const QString& folder) {
+        log_unlisted_names(folder);
+        newcomer_detector(false);
+    });
     connect(&newcomer_timer_, &QTimer::timeout, this, [this] { newcomer_detector(false); });
     newcomer_timer_.setSingleShot(true);
 }
@@ -123,6 +122,7 @@ void window_project_folder::switch_project_folder(const QString& folder, const Q
         thumbnail_loader->cancel_pending();
         // Cancelled loads never deliver: the old folder's tiles are no longer awaited.
         pending_thumbnails.clear();
+        held_thumbnails.clear();
         tiles_to_make = false;
         sync_local_bar_icon();
     }
@@ -147,28 +147,9 @@ void window_project_folder::switch_project_folder(const QString& folder, const Q
     update_thumbnail_bar();
 }
 
-void window_project_folder::start_watching()
-{
-    // The first shot comes as soon as the event loop runs.
-    newcomer_timer_.start();
-    newcomer_detector(true);
-    update_thumbnail_bar();
-}
-
 void window_project_folder::set_save_folder(const QString& folder)
 {
     project_folder_ = folder;
-}
-
-void window_project_folder::note_own_file(const QString& path)
-{
-    known_files.insert(QFileInfo(path).absoluteFilePath());
-}
-
-void window_project_folder::reload_thumbnail(const QString& path)
-{
-    thumbnail_loader->queue_image_load(path, thumbnail_box.width(), thumbnail_box.height());
-    pending_thumbnails.insert(path);
 }
 
 QAbstractButton* window_project_folder::select_folder_button() const
@@ -293,8 +274,10 @@ QWidget* window_project_folder::setup_layout_thumbnail_bar()
 void window_project_folder::follow_renamed_file(const QString& old_path, const QString& new_path)
 {
     // The scan would take the new name for a newcomer and open the file afresh.
-    if (known_files.remove(old_path))
-        known_files.insert(new_path);
+    if (const auto known = known_files.constFind(old_path); known != known_files.constEnd()) {
+        known_files.insert(new_path, *known);
+        known_files.remove(old_path);
+    }
     if (!window.image_view().follow_renamed_file(old_path, new_path))
         return;
     if (window.settings().value(app_settings::image_loaded).toString() == old_path)
@@ -321,54 +304,6 @@ void window_project_folder::follow_gone_file(const QFileInfoList& previous)
         if (QFileInfo(previous[i].absoluteFilePath()).isFile())
             return window.do_load_image(previous[i].absoluteFilePath(), false);
     window.image_view().show_empty_folder();
-}
-
-void window_project_folder::newcomer_detector(bool only_remember)
-{
-    if (!newcomer_detection_enabled_)
-        return;
-    vel::timer t("newcomer_detector", false, 0, vel::timer::hierarchy_mode_default(), true);
-    QElapsedTimer clock;
-    clock.start();
-
-    QSet<QString> found;
-    for (const QString& folder : folder_watcher.directories()) {
-        if (!QFileInfo(folder).isDir()) {
-            folder_watcher.removePath(folder);
-            continue;
-        }
-        for (const QFileInfo& file : image_listing_dir(folder).entryInfoList())
-            if (file.size() > 0)
-                found.insert(file.absoluteFilePath());
-    }
-    const double elapsed = double(clock.nsecsElapsed() / 1000) / 1e6;
-
-    if (!only_remember && !found.isEmpty()) {
-        const QString newcomer = thumbnail_listing::pick_newcomer(found, known_files);
-        if (!newcomer.isEmpty()) {
-            window.do_load_image(newcomer, false);
-            window.zoom_to_fit();
-            window.image_view().set_fit_on_load(true);
-            if (window.view_stack())
-                window.view_stack()->setCurrentIndex(0);
-        }
-    }
-    if (found != known_files) {
-        known_files = found;
-        update_thumbnail_bar();
-    }
-    if (elapsed < 0.2)
-        newcomer_timer_.start(1000);
-}
-
-void window_project_folder::set_newcomer_detector_path(const QString& folder)
-{
-    const QStringList watched = folder_watcher.directories();
-    if (!watched.isEmpty())
-        folder_watcher.removePaths(watched);
-    if (!folder.isEmpty())
-        folder_watcher.addPath(folder);
-    newcomer_detector(true);
 }
 
 void window_project_folder::sync_local_bar_icon()

@@ -2,7 +2,9 @@
 
 #include "vel/image/image_unified_freeimage.h"
 
+#include <QDateTime>
 #include <QDir>
+#include <QHash>
 #include <QFileInfoList>
 #include <QFileSystemWatcher>
 #include <QList>
@@ -79,8 +81,13 @@ public:
     // While false, the detector neither scans nor opens files (the window writes results meanwhile).
     bool newcomer_detection_enabled() const { return newcomer_detection_enabled_; }
     void set_newcomer_detection_enabled(bool enabled) { newcomer_detection_enabled_ = enabled; }
-    // A file the window wrote itself: no newcomer for the next scan.
+    // A file the window wrote itself: no newcomer for the next scan, and no change to follow.
     void note_own_file(const QString& path);
+    // A new file the window wrote into its project folder in one piece: the next scan takes it as
+    // a newcomer at once, without waiting for it to stop growing. A project folder that had gone
+    // and that the write made again is watched and listed again. False when the file's folder
+    // cannot be watched, so that the caller tells the user where the file went.
+    bool note_written_file(const QString& path);
     // The file's bytes were replaced: its tile reads the thumbnail again.
     void reload_thumbnail(const QString& path);
     // The periodic rescan, for tests that count its runs.
@@ -134,8 +141,30 @@ public:
     void view_drop(QDropEvent* event);
 
 private:
+    // What a scan compares of a file to tell whether it changed.
+    struct file_state
+    {
+        qint64 size = -1;
+        QDateTime modified;
+        bool operator==(const file_state&) const = default;
+    };
+    static file_state state_of(const QFileInfo& file);
     // The folder's pictures as the bar lists them, by name.
     static QDir image_listing_dir(const QString& folder);
+    // The watched folder that went away and is back is watched again.
+    void watch_returned_folder();
+    bool watches(const QString& folder) const;
+    // Files of the scan that changed since they were taken: each waits until a scan finds it as the
+    // scan before did; those that have come to rest are taken (newcomers, changed files).
+    void take_settled_files(const QHash<QString, file_state>& found, const QSet<QString>& present, bool only_remember,
+                            QStringList& newcomers, QStringList& changed);
+    // A file that came to rest with new content: its tile reads it again and, `in_view`, the view
+    // shows it anew when it shows that file.
+    void follow_changed_file(const QString& path, bool in_view);
+    // The thumbnails held back while their files were being written are asked for once they are done.
+    void release_thumbnail(const QString& path);
+    // Names in the folder that no listing of the program can hold are logged, once each.
+    void log_unlisted_names(const QString& folder);
     bool make_missing_tiles();
     // The tile of the file in the view becomes the selected one, scrolled into view.
     void select_shown_tile();
@@ -189,7 +218,16 @@ private:
     QMap<QString, int> thumbnail_ratings;
     QString rated_folder;
     QFileInfoList last_listing;
-    QSet<QString> known_files;
+    // The files as the detector took them (opened, remembered, followed), the previous scan's
+    // states, and the files found that have not come to rest since they appeared or changed.
+    QHash<QString, file_state> known_files;
+    QHash<QString, file_state> last_scan;
+    QSet<QString> unsettled;
+    // Tiles whose thumbnail waits until their file has come to rest.
+    QSet<QString> held_thumbnails;
+    // The folder set_newcomer_detector_path() watches, to be watched again when it comes back.
+    QString watched_folder;
+    QSet<QString> logged_unlisted;
     QPointer<widget_thumbnail> hovered_thumbnail_;
 
     // Drag hover over the window or the view

@@ -134,7 +134,9 @@ void window_project_folder::load_mime(const QMimeData* data, Qt::KeyboardModifie
             const QString path = QDir(project_folder_).filePath(name);
             QString reason;
             if (outside_image_intake::write_png(picture, path, &reason)) {
-                // The folder watcher brings the new file into the view.
+                // The folder watcher brings the new file into the view; unwatched, it is opened here.
+                if (!note_written_file(path))
+                    window.do_load_image(path, false);
                 window.setup_reference_image_view(-1);
                 if (window.view_stack())
                     window.view_stack()->setCurrentIndex(0);

@@ -50,6 +50,9 @@ void window_project_folder::update_thumbnail_bar()
                 continue;
             }
             QWidget* gone = item->widget();
+            // A held thumbnail is never asked for: its tile is no longer awaited.
+            if (tile && held_thumbnails.remove(tile->path))
+                pending_thumbnails.remove(tile->path);
             delete local_thumbnail_layout->takeAt(i);
             if (gone) {
                 gone->hide();
@@ -96,11 +99,17 @@ bool window_project_folder::make_missing_tiles()
                 window.dam().file_bar()->upload_file(t);
         });
         connect(tile, &widget_thumbnail::renamed, this, &window_project_folder::follow_renamed_file);
+        // A rating changes the file, not its picture.
+        connect(tile, &widget_thumbnail::tags_written, this, &window_project_folder::note_own_file);
         connect(tile, &widget_thumbnail::refresh_requested, this, &window_project_folder::update_thumbnail_bar);
         tile->on_click = [this, tile](const QString&) {
             on_local_thumbnail_clicked(tile, QGuiApplication::keyboardModifiers());
         };
-        thumbnail_loader->queue_image_load(tile->path, thumbnail_box.width(), thumbnail_box.height());
+        // A file still being written is read once it has come to rest.
+        if (unsettled.contains(tile->path))
+            held_thumbnails.insert(tile->path);
+        else
+            thumbnail_loader->queue_image_load(tile->path, thumbnail_box.width(), thumbnail_box.height());
         pending_thumbnails.insert(tile->path);
     });
 

@@ -4,6 +4,7 @@
 
 #include "app_settings.h"
 #include "textedit.h"
+#include "view_load_notice.h"
 #include "window_styles.h"
 
 #include "vel/image/background_image_loader_freeimage.h"
@@ -127,6 +128,8 @@ QWidget* window_view::setup_layout_view()
             navigator->zoom_to_fit();
     });
     close_ref_view_button->hide();
+    if (view)
+        load_problem_notice = new view_load_notice(view);
     setup_view_background_menu();
     return image_area;
 }

@@ -27,6 +27,7 @@
 #include <optional>
 
 class MainWindow;
+class view_load_notice;
 
 namespace vel {
 class image_decode_ahead;
@@ -163,6 +164,8 @@ public:
     vel::background_image_loader_freeimage* loader() const { return image_loader; }
     QMenu* background_menu() const { return view_background_menu; }
     vel::button_dark_flat* close_reference_view_button() const { return close_ref_view_button; }
+    // Why the shown file gives no picture; hidden while it does.
+    const view_load_notice* load_notice() const { return load_problem_notice; }
     // Contrast, chroma and luminance, in that order, and their x8 buttons.
     std::array<vel::fader_long_round*, 3> faders() const { return {contrast_fader, chroma_fader, luminance_fader}; }
     std::array<vel::button_dark_flat*, 3> x8_buttons() const
@@ -265,6 +268,8 @@ private:
     };
     std::optional<written_file> take_written_file(const QString& path);
     void preload_neighbours(const QString& path);
+    // The file gave no picture: the view says why instead of staying silently black.
+    void show_load_problem(const QString& path);
 
     // Output (window_view_output.cpp)
     void write_saved_image(QWidget* saving_box, const QString& target, bool from_dialog);
@@ -279,6 +284,7 @@ private:
     bool view_ready = false;
     bool fit_on_load = true;
     vel::widget_image_area* image_area = nullptr;
+    view_load_notice* load_problem_notice = nullptr;
     vel::navigator_zoom_widget_2* navigator = nullptr;
     vel::background_image_loader_freeimage* image_loader = nullptr;
     QImage checkerboard;

@@ -14,11 +14,13 @@
 #include "prompt_ui/ref_image_bar.h"
 #include "prompt_ui/widget_reference.h"
 #include "dam/widget_thumbnail.h"
+#include "view_load_notice.h"
 
 #include "vel/core/timer.h"
 #include "vel/image/background_image_loader_freeimage.h"
 #include "vel/image/folder_navigation.h"
 #include "vel/image/image_decode_ahead.h"
+#include "vel/image/image_file_problem.h"
 #include "vel/image/image_thread_registry.h"
 #include "vel/image/image_threaded_process.h"
 #include "vel/image/shared_color_transforms.h"
@@ -205,6 +207,8 @@ void window_view::load_image(const QString& path)
     prepare_main_image_for_view(main_image.decoded_opaque);
     t.add_step("prepare for view", 0);
     setup_main_view(MainViewKind::local_file, path);
+    if (main_image.width() <= 0 || main_image.height() <= 0)
+        show_load_problem(path);
     apply_zoom_on_load();
     t.add_step("setup and zoom", 0);
     vel::exif_tag_map description;
@@ -309,6 +313,14 @@ void window_view::show_metadata_prompt(const vel::exif_tag_map& tags)
                                                                    : vel::PromptBox::ActionButtonState::Active);
 }
 
+void window_view::show_load_problem(const QString& path)
+{
+    const QString reason = vel::image_file_problem(path);
+    qCWarning(main_window_log).noquote() << QStringLiteral("Cannot show \"%1\": %2").arg(path, reason);
+    if (load_problem_notice)
+        load_problem_notice->show_problem(path, reason);
+}
+
 void window_view::preload_neighbours(const QString& path)
 {
     std::vector<QString> paths;
@@ -344,6 +356,8 @@ void window_view::setup_main_view(MainViewKind kind, const QString& text)
 {
     if (win.main_view_clock())
         win.main_view_clock()->note_change();
+    if (load_problem_notice)
+        load_problem_notice->clear();
     main_view_kind = kind;
     // The view's file is what "settings_file_last_image" restores at the next start.
     if (image_area) {
@@ -424,6 +438,9 @@ void window_view::setup_reference_image_view(int index)
     }
     if (close_ref_view_button)
         close_ref_view_button->setVisible(index >= 0);
+    // A reference shown in the view has its picture; the file's problem comes back with the file.
+    if (load_problem_notice)
+        load_problem_notice->setVisible(index < 0 && !load_problem_notice->text().isEmpty());
 }
 
 void window_view::step_loaded_image(int step)

@@ -167,6 +167,7 @@ void widget_thumbnail::set_star_rating(int rating)
     }
     star_rating = rating;
     star_row->update();
+    emit tags_written(path);
 }
 
 void widget_thumbnail::set_chosen_rendition(const QString& id)

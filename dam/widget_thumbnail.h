@@ -121,6 +121,8 @@ signals:
     void refresh_requested();
     // The tile's file was renamed from its menu; refresh_requested follows.
     void renamed(const QString& old_path, const QString& new_path);
+    // The tile wrote tags (its star rating) into its file.
+    void tags_written(const QString& path);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

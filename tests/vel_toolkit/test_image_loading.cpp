@@ -8,6 +8,7 @@
 #include "vel/image/background_image_loader_freeimage.h"
 #include "vel/image/exif_orientation_code.h"
 #include "vel/image/image_decode_guard.h"
+#include "vel/image/image_file_problem.h"
 #include "vel/image/image_unified_crossbreed.h"
 #include "vel/image/image_unified_freeimage.h"
 #include "vel/image/metadata_bridge.h"
@@ -24,6 +25,7 @@
 #include <FreeImage.h>
 #include <cstring>
 #include <lcms2.h>
+#include <unistd.h>
 
 using namespace image_test_files;
 
@@ -422,6 +424,85 @@ private slots:
         QVERIFY(!image);
         vel::image_unified<vel::image_crossbreed> qt_image(file, false, false, true);
         QVERIFY(qt_image.isNull());
+    }
+
+    // A picture under another format's name opens by what it holds, in the view's load and the
+    // thumbnails' box load alike.
+    void misnamed_pictures_open_by_content_data()
+    {
+        QTest::addColumn<QByteArray>("format");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("PNG named .jpg") << QByteArray("PNG") << "png inside.jpg";
+        QTest::newRow("JPEG named .png") << QByteArray("JPEG") << "jpeg inside.png";
+        QTest::newRow("PNG named .tif") << QByteArray("PNG") << "png inside.tif";
+    }
+    void misnamed_pictures_open_by_content()
+    {
+        QFETCH(QByteArray, format);
+        QFETCH(QString, name);
+        const QString file = dir.filePath(name);
+        QVERIFY(quadrants(64, 32).save(file, format.constData(), 95));
+        vel::image_unified<vel::image_freeimage> image(file, false, false, true);
+        QVERIFY(image);
+        QCOMPARE(quadrant_letters(shown(image)), QString("RGBW"));
+        vel::image_unified<vel::image_freeimage> thumbnail;
+        const vel::box_load loaded = thumbnail.load_for_box(file, QSize(16, 16));
+        QVERIFY(thumbnail);
+        QCOMPARE(loaded.whole, QSize(64, 32));
+    }
+
+    // What the user is told when a file gives no picture.
+    void load_problems_data()
+    {
+        QTest::addColumn<QByteArray>("content"); // "-": no file
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<double>("cap_megapixels");
+        QTest::addColumn<QString>("problem");
+        QByteArray png;
+        {
+            QBuffer buffer(&png);
+            buffer.open(QIODevice::WriteOnly);
+            quadrants(40, 40).save(&buffer, "PNG");
+        }
+        QTest::newRow("gone") << QByteArray("-") << "gone.png" << 200.0 << "The file no longer exists.";
+        QTest::newRow("empty") << QByteArray() << "empty.png" << 200.0 << "The file is empty.";
+        QTest::newRow("text named .png") << QByteArray("plain text, not pixels") << "text.png" << 200.0
+                                         << "The file is not a readable PNG picture: it may be damaged or incomplete.";
+        QTest::newRow("cut short") << png.left(png.size() / 2) << "cut.png" << 200.0
+                                   << "The file is not a readable PNG picture: it may be damaged or incomplete.";
+        QTest::newRow("over the pixel cap")
+            << png << "large.png" << 0.001
+            << "The picture is too large to open: 40 x 40 pixels exceed the limit of 1000 pixels.";
+        QTest::newRow("no picture format") << QByteArray("plain text") << "text.nope" << 200.0
+                                           << "The file holds no picture in a format the program reads.";
+    }
+    void load_problems()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(QString, name);
+        QFETCH(double, cap_megapixels);
+        QSettings().setValue(vel::image_freeimage::image_decode_max_megapixels_key, cap_megapixels);
+        const QString file = dir.filePath(name);
+        if (content != "-") {
+            QFile out(file);
+            QVERIFY(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            out.write(content);
+        }
+        vel::image_unified<vel::image_freeimage> image(file, false, false, true);
+        QVERIFY(!image);
+        QTEST(vel::image_file_problem(file), "problem");
+    }
+
+    void unreadable_file_problem()
+    {
+        if (geteuid() == 0)
+            QSKIP("root reads every file");
+        const QString file = dir.filePath("locked.png");
+        QVERIFY(quadrants(8, 8).save(file, "PNG"));
+        QVERIFY(QFile::setPermissions(file, QFileDevice::WriteOwner));
+        vel::image_unified<vel::image_freeimage> image(file, false, false, true);
+        QVERIFY(!image);
+        QCOMPARE(vel::image_file_problem(file), QStringLiteral("The file cannot be read: Permission denied."));
     }
 
     void bytes_from_outside_data()

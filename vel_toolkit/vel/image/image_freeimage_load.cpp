@@ -47,15 +47,6 @@ QByteArray srgb_profile_bytes()
     return bytes;
 }
 
-int load_flags(FREE_IMAGE_FORMAT fif, bool raw_preview)
-{
-    if (fif == FIF_JPEG)
-        return JPEG_ACCURATE;
-    if (fif == FIF_RAW)
-        return 0x100 | (raw_preview ? RAW_PREVIEW : 0);
-    return 0;
-}
-
 bool supported_depth(unsigned bpp)
 {
     switch (bpp) {
@@ -320,7 +311,7 @@ bool refuse_outside_bytes(FREE_IMAGE_FORMAT fif, FreeImageIO& io, qbytearray_str
         return true;
     }
     stream.position = 0;
-    const QString refusal = announced_size_refusal(fif, io, stream, load_flags(fif, false));
+    const QString refusal = announced_size_refusal(fif, io, stream, freeimage_load_flags(fif, false));
     if (refusal.isEmpty())
         return false;
     qCWarning(image_log).noquote() << "Refused image data: " + refusal;
@@ -341,7 +332,7 @@ void decode_from_memory(image_freeimage& image, const QByteArray& data, const ex
     }
     replace_bitmap(image, nullptr);
     stream.position = 0;
-    FIBITMAP* dib = FreeImage_LoadFromHandle(fif, &io, &stream, load_flags(fif, false));
+    FIBITMAP* dib = FreeImage_LoadFromHandle(fif, &io, &stream, freeimage_load_flags(fif, false));
     if (!dib)
         return;
     finish_decoding(image, dib, tags, source);
@@ -370,21 +361,39 @@ void image_freeimage::load(QString path, const exif_tag_map& tags, bool raw_prev
     finish_load(decode_file(path, raw_preview, 0), path, tags, 0);
 }
 
-FIBITMAP* image_freeimage::decode_file(const QString& path, bool raw_preview, int size_hint)
+namespace {
+
+FIBITMAP* decode_file_as(FREE_IMAGE_FORMAT fif, const QString& path, bool raw_preview, int size_hint)
 {
-    if (!QFile(path).open(QIODevice::ReadOnly))
-        return nullptr;
     // Names are passed as the file system's bytes, without normalising them.
     const QByteArray name = QFile::encodeName(path);
-    const auto fif = FREE_IMAGE_FORMAT(freeimage_format_from_file_name(path));
     // A small file may announce a huge picture, just like bytes from outside.
-    const QString refusal = fif == FIF_UNKNOWN ? QString() : file_size_refusal(fif, path, load_flags(fif, raw_preview));
+    const QString refusal = file_size_refusal(fif, path, freeimage_load_flags(fif, raw_preview));
     if (!refusal.isEmpty()) {
         qCWarning(image_log).noquote() << "Refused to decode " + path + ": " + refusal;
         return nullptr;
     }
     const int hint = fif == FIF_JPEG && size_hint > 0 ? std::min(size_hint, 0xFFFF) << 16 : 0;
-    return FreeImage_Load(fif, name.constData(), load_flags(fif, raw_preview) | hint);
+    return FreeImage_Load(fif, name.constData(), freeimage_load_flags(fif, raw_preview) | hint);
+}
+
+} // namespace
+
+FIBITMAP* image_freeimage::decode_file(const QString& path, bool raw_preview, int size_hint)
+{
+    if (!QFile(path).open(QIODevice::ReadOnly))
+        return nullptr;
+    const auto by_name = FREE_IMAGE_FORMAT(freeimage_format_from_file_name(path));
+    if (by_name != FIF_UNKNOWN)
+        if (FIBITMAP* decoded = decode_file_as(by_name, path, raw_preview, size_hint))
+            return decoded;
+    // A picture under another format's name (a PNG saved as ".jpg") is read by what it holds.
+    const auto by_content = FREE_IMAGE_FORMAT(freeimage_format_from_content(path));
+    if (by_content == FIF_UNKNOWN || by_content == by_name)
+        return nullptr;
+    qCInfo(image_log).noquote() << QStringLiteral("%1 holds %2 data: decoded as such")
+                                       .arg(path, QLatin1String(FreeImage_GetFormatFromFIF(by_content)));
+    return decode_file_as(by_content, path, raw_preview, size_hint);
 }
 
 FIBITMAP* image_freeimage::decode_file_wide(const QString& path, bool& wide_upright)
@@ -392,7 +401,7 @@ FIBITMAP* image_freeimage::decode_file_wide(const QString& path, bool& wide_upri
     wide_upright = false;
     // What the wide decode leaves, and a refusal with its message, go FreeImage's way.
     const bool wide_jpeg = freeimage_format_from_file_name(path) == FIF_JPEG && QFile(path).open(QIODevice::ReadOnly)
-        && file_size_refusal(FIF_JPEG, path, load_flags(FIF_JPEG, false)).isEmpty();
+        && file_size_refusal(FIF_JPEG, path, freeimage_load_flags(FIF_JPEG, false)).isEmpty();
     if (FIBITMAP* wide = wide_jpeg ? decode_jpeg_wide(path) : nullptr) {
         wide_upright = true;
         return wide;
@@ -409,7 +418,7 @@ FIBITMAP* image_freeimage::decode_bytes_as_file(const QByteArray& data, const QS
     qbytearray_stream stream{&bytes, 0};
     FreeImageIO io{};
     setQByteArrayIO(&io, false);
-    const int flags = load_flags(fif, false);
+    const int flags = freeimage_load_flags(fif, false);
     const QString refusal = announced_size_refusal(fif, io, stream, flags);
     if (!refusal.isEmpty()) {
         qCWarning(image_log).noquote() << "Refused to decode the bytes of " + path + ": " + refusal;
@@ -424,7 +433,8 @@ FIBITMAP* image_freeimage::allocate_turn_target(const QString& path)
     const QByteArray name = QFile::encodeName(path);
     if (freeimage_format_from_file_name(path) != FIF_JPEG || !QFile(path).open(QIODevice::ReadOnly))
         return nullptr;
-    FIBITMAP* header = FreeImage_Load(FIF_JPEG, name.constData(), FIF_LOAD_NOPIXELS | load_flags(FIF_JPEG, false));
+    FIBITMAP* header =
+        FreeImage_Load(FIF_JPEG, name.constData(), FIF_LOAD_NOPIXELS | freeimage_load_flags(FIF_JPEG, false));
     if (!header)
         return nullptr;
     // Only what the decode will be allowed to make, and only for the 24-bit decodes that are turned while widening.
